@@ -5,6 +5,10 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "DataServerTestSupport.h"
 #include "engine/core/storage/BlobBuffer.h"
@@ -23,7 +27,9 @@
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Strings.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
+#include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/cursor/testsupport/CursorOptions.h"
 
 using namespace dataservertest;
@@ -1124,5 +1130,50 @@ TEST_F(ServerCursorTest, TableWithoutBlobFieldsOpensAndReads) {
   EXPECT_EQ(c->GetBlobFieldCount(), 0);
   c->CloseCursor(true);
 }
+
+#ifndef _WIN32
+// A server whose exclusive tables read through views: another program cuts a table's data
+// file short under a client's scan. The client gets 9217; the server and its sessions go on.
+TEST_F(ServerCursorTest, AFileCutShortUnderAViewFailsTheRequestNotTheServer) {
+  TScopedEngineSettings settings(h.Engine);
+  // A small cache, so that a second scan reads the file again.
+  settings.Limits([](TEngineLimits& limits) {
+    limits.MappedReads = true;
+    limits.MaxTableDataBufferCount = 16;
+  });
+  TDataDirectory* dir = Sales();
+  auto exclusive = [&] {
+    std::unique_ptr<TDataCursor> c(Open(dir, false));
+    ChangeOpenOptions(*c, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
+    c->OpenCursor();
+    return c;
+  };
+  std::vector<Integer> all;
+  {
+    std::unique_ptr<TDataCursor> writer = exclusive();
+    for (Integer id = 1; id <= 400; ++id) {
+      Append(*writer, id, "row " + IntToStr(id));
+      all.push_back(id);
+    }
+  }
+  std::unique_ptr<TDataCursor> c = exclusive();
+  ASSERT_EQ(Ids(*c), all);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(::truncate(OsResolvePath(AppendPathDelimiter(SalesFolder) + "people.dat").c_str(), 20000) == 0 ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_EQ(EngineErrorCodeOf([&] { Ids(*c); }), ZDB_READERR);
+  // The same session reads what is left, and a new one logs in.
+  std::vector<Byte> r(c->GetRecordSize());
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  EXPECT_EQ(IdOf(*c, r.data()), 1);
+  EXPECT_NE(Sales("Reader"), nullptr);
+}
+#endif
 
 }  // namespace
