@@ -151,7 +151,7 @@ TEST(DataTable, CreateWriteReopenRenameDelete) {
   for (const char* ext : {".dat", ".idx", ".blb"}) EXPECT_FALSE(OsFileExists(folder / ("folks" + std::string(ext))));
 }
 
-TEST(DataTable, OnlyAMissingIndexIsRecreated) {
+TEST(DataTable, OnlyAMissingIndexIsRecreatedAReadErrorFailsTheOpen) {
   TestFolder folder;
   Db db(folder.Path());
   db.Dir->CloseTable(db.Make("t"));
@@ -165,34 +165,39 @@ TEST(DataTable, OnlyAMissingIndexIsRecreated) {
   db.Dir->CloseTable(t);
 
   // Present but unreadable, cut short or failing on the disk: the open fails with 9217 and
-  // leaves the file as it was.
+  // leaves the file as it was. The data and BLOB files alike: a read error is never taken
+  // for a missing file.
   const std::vector<Byte> whole = ReadAll(folder / "t.idx");
-  struct Case {
+  const struct {
+    const char* file;
     const char* label;
-    std::vector<Byte> bytes;
     uint64_t failingRead;  // the position of the read that fails, or none
   } cases[] = {
-      {"cut short", std::vector<Byte>(100, 0x5A), UINT64_MAX},
-      {"header read fails", whole, 0},
-      {"descriptors read fail", whole, uint64_t(IndexHeaderSize)},
+      {"t.idx", "cut short", UINT64_MAX},
+      {"t.idx", "header read fails", 0},
+      {"t.idx", "descriptors read fail", uint64_t(IndexHeaderSize)},
+      {"t.dat", "header read fails", 0},
+      {"t.blb", "header read fails", 0},
   };
-  for (const Case& c : cases) {
-    ASSERT_NO_FATAL_FAILURE(WriteAt(folder / "t.idx", 0, c.bytes, true));
+  for (const auto& c : cases) {
+    const std::string label = std::string(c.file) + ", " + c.label;
+    if (c.failingRead == UINT64_MAX) ASSERT_NO_FATAL_FAILURE(WriteAt(folder / c.file, 0, std::vector<Byte>(100, 0x5A), true));
+    const std::vector<Byte> before = ReadAll(folder / c.file);
     {
       TScopedFaultSeam seam([&](OsFileOp op, const std::string& name, uint64_t position, size_t) {
-        const bool hit = op == OsFileOp::Read && position == c.failingRead && TScopedFaultSeam::NameEndsWith(name, "t.idx");
+        const bool hit = op == OsFileOp::Read && position == c.failingRead && TScopedFaultSeam::NameEndsWith(name, c.file);
         return hit ? OS_ERROR_IO_DEVICE : OS_ERROR_SUCCESS;
       });
-      EXPECT_EQ(EngineErrorCodeOf([&] { db.Dir->OpenTable("t", "", {.Verify = true}); }), ZDB_READERR) << c.label;
-      EXPECT_EQ(seam.Failed(), c.failingRead == UINT64_MAX ? 0 : 1) << c.label;
+      EXPECT_EQ(EngineErrorCodeOf([&] { db.Dir->OpenTable("t", "", {.Verify = true}); }), ZDB_READERR) << label;
+      EXPECT_EQ(seam.Failed(), c.failingRead == UINT64_MAX ? 0 : 1) << label;
     }
-    EXPECT_EQ(ReadAll(folder / "t.idx"), c.bytes) << c.label;
-    EXPECT_FALSE(OsFileExists(folder / "t.ibk")) << c.label;
-    EXPECT_EQ(db.Dir->FindTable("t", false), nullptr) << c.label;
+    EXPECT_EQ(ReadAll(folder / c.file), before) << label;
+    EXPECT_FALSE(OsFileExists(folder / "t.ibk")) << label;
+    EXPECT_EQ(db.Dir->FindTable("t", false), nullptr) << label;
+    if (c.failingRead == UINT64_MAX) ASSERT_NO_FATAL_FAILURE(WriteAt(folder / "t.idx", 0, whole, true));
   }
 
   // Once the disk reads again the table opens as it was.
-  ASSERT_NO_FATAL_FAILURE(WriteAt(folder / "t.idx", 0, whole, true));
   t = db.Dir->OpenTable("t", "", {.Verify = true});
   EXPECT_FALSE(t->GetIndexRecreated());
   db.Dir->CloseTable(t);
