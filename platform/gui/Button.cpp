@@ -59,7 +59,7 @@ void TButton::WndProc(TMessage& Message) {
       break;
     case CM_DIALOGCHAR:
       // The caption's letter presses it from any control of its form.
-      if (IsAccel(static_cast<char>(Message.WParam), GetCaption()) && CanFocus()) {
+      if (IsCaptionAccel(static_cast<char>(Message.WParam), GetCaption()) && CanFocus()) {
         Click();
         Message.Result = 1;
         return;

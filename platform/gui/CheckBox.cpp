@@ -38,7 +38,7 @@ void TCustomCheckBox::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case CM_DIALOGCHAR:
       // The caption's letter takes the focus and toggles, as a click would.
-      if (IsAccel(static_cast<char>(Message.WParam), GetCaption()) && CanFocus()) {
+      if (IsCaptionAccel(static_cast<char>(Message.WParam), GetCaption()) && CanFocus()) {
         SetFocus();
         if (Focused()) Toggle();
         Message.Result = 1;

@@ -605,7 +605,7 @@ void SetCaptureControl(TControl* Control) {
   TControl::FCaptureControl = Control;
 }
 
-bool IsAccel(char Ch, const String& Caption) {
+bool IsCaptionAccel(char Ch, const String& Caption) {
   for (size_t i = 0; i + 1 < Caption.size(); ++i) {
     if (Caption[i] != '&') continue;
     if (Caption[++i] == '&') continue;

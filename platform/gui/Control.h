@@ -342,4 +342,4 @@ TControl* GetCaptureControl();
 void SetCaptureControl(TControl* Control);
 TCustomForm* GetParentForm(TControl* Control, bool TopForm = true);
 // Whether Ch (either case) is the caption's accelerator: the character after its first single "&".
-bool IsAccel(char Ch, const String& Caption);
+bool IsCaptionAccel(char Ch, const String& Caption);

@@ -117,7 +117,7 @@ void TCustomLabel::WndProc(TMessage& Message) {
   if (Message.Msg == CM_DIALOGCHAR) {
     Message.Result = 0;
     if (FFocusControl != nullptr && GetEnabled() && FShowAccelChar &&
-        IsAccel(static_cast<char>(Message.WParam), FText) && FFocusControl->CanFocus()) {
+        IsCaptionAccel(static_cast<char>(Message.WParam), FText) && FFocusControl->CanFocus()) {
       FFocusControl->SetFocus();
       Message.Result = 1;
     }

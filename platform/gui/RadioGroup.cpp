@@ -36,7 +36,7 @@ void TRadioButton::WndProc(TMessage& Message) {
   if (Message.Msg == CM_DIALOGCHAR) {
     // The caption's letter takes the focus and checks it.
     Message.Result = 0;
-    if (IsAccel(static_cast<char>(Message.WParam), GetCaption()) && CanFocus()) {
+    if (IsCaptionAccel(static_cast<char>(Message.WParam), GetCaption()) && CanFocus()) {
       SetFocus();
       if (Focused()) SetChecked(true);
       Message.Result = 1;

@@ -41,7 +41,7 @@ void TSpeedButton::WndProc(TMessage& Message) {
   if (Message.Msg == CM_DIALOGCHAR) {
     // The caption's letter presses it from any control of its form.
     Message.Result = 0;
-    if (IsAccel(static_cast<char>(Message.WParam), GetCaption()) && IsShowing() && GetEnabled()) {
+    if (IsCaptionAccel(static_cast<char>(Message.WParam), GetCaption()) && IsShowing() && GetEnabled()) {
       Click();
       Message.Result = 1;
     }
