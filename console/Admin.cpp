@@ -13,12 +13,19 @@
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/Format.h"
 
+namespace {
+// The main window's class: its window class carries the name.
+constexpr const char* MainWindowClass = "TFormPrincipal";
+}  // namespace
+
 Integer RunMainBlock(const std::function<void()>& CreateForms) {
   // Never closed: it marks the running program until the process ends.
   HANDLE mutex = CreateMutexA(nullptr, FALSE, GetShortTitle().c_str());
   if (mutex == nullptr) return 0;
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     ShowNotice(GetShortTitle(), "The program is already running.", mkWarning);
+    // The copy that runs comes forward in place of this one.
+    ActivateProgramWindow(MainWindowClass);
     return 0;
   }
   ResolveRootFolder();
@@ -49,6 +56,10 @@ Integer RunAdmin(const std::vector<String>& Args) {
     Application->CreateForm(main);
     FormComun = NewForm<TFormComun>(Application);
     Application->Run();
+    // Before the units shut down: the main window writes the connection settings as it goes.
+    FreeObject(FormComun);
+    FormComun = nullptr;
+    FreeObject(main);
   });
   table.reset();
   FinalizeConsole();

@@ -40,13 +40,19 @@ void ReadConnectionSettings(const String& Folder, const String& FileName, TConne
   const TConnectionSettings d;
   Settings.RemoteHost = Cut(ini.ReadString(SettingsSection, "Remote Host", d.RemoteHost), 255);
   Settings.RemoteAddress = Cut(ini.ReadString(SettingsSection, "Remote Address", d.RemoteAddress), 255);
-  Settings.RemotePort = Word(ini.ReadInteger(SettingsSection, "Remote Port", d.RemotePort));
+  Settings.AddressStored = ini.ValueExists(SettingsSection, "Remote Address");
+  // A number the file spoils (edited by hand, cut off) takes the default rather than wrapping.
+  auto number = [&](const char* Ident, Integer Default, Integer Low, Integer High) {
+    const Integer value = ini.ReadInteger(SettingsSection, Ident, Default);
+    return value < Low || value > High ? Default : value;
+  };
+  Settings.RemotePort = Word(number("Remote Port", d.RemotePort, 1, 65535));
   Settings.RemoteService = Cut(ini.ReadString(SettingsSection, "Remote Service", d.RemoteService), 255);
-  Settings.RemoteCompression = Byte(ini.ReadInteger(SettingsSection, "Remote Compression", d.RemoteCompression));
+  Settings.RemoteCompression = Byte(number("Remote Compression", d.RemoteCompression, 0, 9));
   Settings.RemoteTracing = ini.ReadBool(SettingsSection, "Remote Tracing", d.RemoteTracing);
   Settings.RemotePinging = ini.ReadBool(SettingsSection, "Remote Pinging", d.RemotePinging);
-  Settings.RemotePingInterval = Word(ini.ReadInteger(SettingsSection, "Remote Ping Interval", d.RemotePingInterval));
-  Settings.RemoteTimeout = Word(ini.ReadInteger(SettingsSection, "Remote Timeout", d.RemoteTimeout));
+  Settings.RemotePingInterval = Word(number("Remote Ping Interval", d.RemotePingInterval, 1, 65535));
+  Settings.RemoteTimeout = Word(number("Remote Timeout", d.RemoteTimeout, 1, 65535));
 }
 
 void WriteConnectionSettings(const String& Folder, const String& FileName, const TConnectionSettings& Settings) {

@@ -32,6 +32,8 @@ struct TConnectionSettings {
   bool RemotePinging = false;
   Word RemotePingInterval = 60;
   Word RemoteTimeout = 300;
+  // The file held an address of its own (the last login's), not the default.
+  bool AddressStored = false;
 };
 void ReadConnectionSettings(const String& Folder, const String& FileName, TConnectionSettings& Settings);
 void WriteConnectionSettings(const String& Folder, const String& FileName, const TConnectionSettings& Settings);

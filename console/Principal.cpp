@@ -479,6 +479,10 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   InitConnectionRecord(Login);
   Login.Host = Settings.RemoteHost;
   Login.Address = Cut(ServerAddresses.AdminAddress, 15);
+  // A server ini that names no address of its own leaves the one of the last login.
+  if (NormalizeIPAddress(Login.Address).empty() && Settings.AddressStored &&
+      IsValidIPAddress(Settings.RemoteAddress))
+    Login.Address = Cut(NormalizeIPAddress(Settings.RemoteAddress), 15);
   if (Trim(Login.Host).empty() && NormalizeIPAddress(Login.Address).empty()) {
     String host, address, error;
     if (GetLocalHostInfo(host, address, error)) Login.Address = address;
@@ -490,15 +494,7 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
 }
 
 TFormPrincipal::~TFormPrincipal() {
-  try {
-    Settings.RemoteHost = Login.Host;
-    Settings.RemoteAddress = StripIPLeadingZeros(Login.Address);
-    Settings.RemotePort = Word(Login.Port);
-    Settings.RemoteCompression = Login.Compression;
-    WriteConnectionSettings(GetRootFolder(), GetExeFileName(false), Settings);
-  } catch (...) {
-    ReportUnthrowable("Error saving the connection settings");
-  }
+  SaveConnectionSettings();
   try {
     CloseDataSession();
     SesionAdmin->Close();
@@ -508,6 +504,18 @@ TFormPrincipal::~TFormPrincipal() {
   if (Application) {
     Application->OnHint = nullptr;
     Application->OnException = nullptr;
+  }
+}
+
+void TFormPrincipal::SaveConnectionSettings() {
+  try {
+    Settings.RemoteHost = Login.Host;
+    Settings.RemoteAddress = StripIPLeadingZeros(Login.Address);
+    Settings.RemotePort = Word(Login.Port);
+    Settings.RemoteCompression = Login.Compression;
+    WriteConnectionSettings(GetRootFolder(), GetExeFileName(false), Settings);
+  } catch (...) {
+    ReportUnthrowable("Error saving the connection settings");
   }
 }
 
@@ -523,18 +531,15 @@ void TFormPrincipal::WndProc(TMessage& Message) {
         return;
       }
       break;
-    case WM_CLOSE:
-      if (!AskToClose()) {
-        Message.Result = 0;
-        return;
+    case WM_ENDSESSION:
+      // The system ends the process after this message: what shut-down keeps is kept now.
+      if (Message.WParam) {
+        TCloseAction action = caHide;
+        DoClose(action);
+        SaveConnectionSettings();
       }
-      FClosing = true;
-      try {
-        if (AccDesconectar->GetEnabled()) AccDesconectar->Execute();
-      } catch (...) {
-        ReportUnthrowable("Error disconnecting at close");
-      }
-      break;
+      Message.Result = 0;
+      return;
     case WM_SIZING: {
       // The window keeps its size.
       RECT r;
@@ -547,13 +552,25 @@ void TFormPrincipal::WndProc(TMessage& Message) {
   tFormBase::WndProc(Message);
 }
 
-bool TFormPrincipal::AskToClose() {
+bool TFormPrincipal::CloseQuery() {
+  if (!tFormBase::CloseQuery()) return false;
   if (!ConfirmLeaveConfigEdit()) return false;
   if (SesionAdmin->GetActive() && !IsServerRunning() &&
       !AskConfirmation("Warning", String(StoppedServerText) + "Do you want to exit the program with the server inactive?",
                        true, mkWarning, bmYesNo))
     return false;
   return AskConfirmation("", "Do you want to exit the program?", false, mkConfirmation, bmYesNo);
+}
+
+void TFormPrincipal::DoClose(TCloseAction& Action) {
+  tFormBase::DoClose(Action);
+  if (Action == caNone) return;
+  FClosing = true;
+  try {
+    if (AccDesconectar->GetEnabled()) AccDesconectar->Execute();
+  } catch (...) {
+    ReportUnthrowable("Error disconnecting at close");
+  }
 }
 
 void TFormPrincipal::DoShow() {

@@ -137,9 +137,14 @@ class TFormPrincipal : public tFormBase {
   String RootFolder;
 
   void WndProc(TMessage& Message) override;
+  // Every way out asks here: a pending configuration edit, a stopped server, then the exit question.
+  bool CloseQuery() override;
+  // Writes the connection settings into the program's ini file.
+  void SaveConnectionSettings();
 
  protected:
   void DoShow() override;
+  void DoClose(TCloseAction& Action) override;
   void Paint() override;
   // The user actions' keys reach them only on the users page.
   void KeyDown(Word& Key, TShiftState Shift) override;
@@ -172,7 +177,6 @@ class TFormPrincipal : public tFormBase {
   void PlaceUserSearch();
   void ShowUserCount();
   void SplitterMoved();
-  bool AskToClose();
   bool FClosing = false, FFirstPaintDone = false, FBackupBeforeConnect = false;
   Integer FConfigEditFlag = 0;
   bool FDenyLogins = false;

@@ -428,6 +428,15 @@ void ShellOpen(const String& Document, const String& Parameters, const String& F
                 Folder.empty() ? nullptr : Folder.c_str(), ShowCommand);
 }
 
+bool ActivateProgramWindow(const String& WindowClass) {
+  HWND wnd = FindWindowA(WindowClass.c_str(), nullptr);
+  if (!wnd) return false;
+  if (IsIconic(wnd)) ShowWindow(wnd, SW_RESTORE);
+  BringWindowToTop(wnd);
+  SetForegroundWindow(wnd);
+  return true;
+}
+
 void RunOrActivateProgram(const String& Document, const String& Parameters, const String& Folder,
                           Integer ShowCommand, const String& WindowClass, bool SingleInstance) {
   if (!SingleInstance || WindowClass.empty()) {
@@ -440,9 +449,7 @@ void RunOrActivateProgram(const String& Document, const String& Parameters, cons
     return;
   }
   if (ShowCommand != 0) {
-    if (IsIconic(wnd)) ShowWindow(wnd, SW_RESTORE);
-    BringWindowToTop(wnd);
-    SetForegroundWindow(wnd);
+    ActivateProgramWindow(WindowClass);
     return;
   }
   // A running copy is asked to end so that the document starts hidden; a

@@ -96,6 +96,8 @@ Integer GetDriveKind(const String& Path);
 String ShellOpenTarget(const String& Document);
 // A program started hidden (SW_HIDE) gets no window at all, not even a console.
 void ShellOpen(const String& Document, const String& Parameters, const String& Folder, Integer ShowCommand);
+// Restores the top-level window of the class and brings it to the top; false when there is none.
+bool ActivateProgramWindow(const String& WindowClass);
 void RunOrActivateProgram(const String& Document, const String& Parameters, const String& Folder,
                           Integer ShowCommand, const String& WindowClass, bool SingleInstance);
 void PostQuitToWindow(const String& WindowClass, const String& Title);

@@ -94,6 +94,30 @@ void TConsoleDriver::PressKey(TWinControl* Control, Word Key) {
   Application->ProcessMessages();
 }
 
+void TConsoleDriver::PressAltKey(TWinControl* Control, char Letter) {
+  HWND h = Control->GetHandle();
+  ::SetFocus(h);
+  PostMessageA(h, WM_SYSCHAR, static_cast<Byte>(Letter), 0x20000001);  // bit 29: Alt is down
+  Application->ProcessMessages();
+}
+
+void TConsoleDriver::MouseClickAt(TWinControl* Control, const TPoint& Client) {
+  const TPoint p = Control->ClientToScreen(Client);
+  SetCursorPos(p.X, p.Y);
+  Application->ProcessMessages();
+  INPUT input[2] = {};
+  input[0].type = input[1].type = INPUT_MOUSE;
+  input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, input, sizeof(INPUT));
+  // Both reach the queue at once; they are served when none is left in it.
+  for (int i = 0; i < 200 && HIWORD(GetQueueStatus(QS_MOUSEBUTTON)) != 0; ++i) {
+    Application->ProcessMessages();
+    Sleep(5);
+  }
+  Application->ProcessMessages();
+}
+
 void TConsoleDriver::TypeKeys(TWinControl* Control, const String& Text) {
   HWND h = Control->GetHandle();
   ::SetFocus(h);

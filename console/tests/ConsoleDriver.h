@@ -52,6 +52,13 @@ class TConsoleDriver {
   static void TypeKeys(TWinControl* Control, const String& Text);
   // Presses one virtual key in a windowed control.
   static void PressKey(TWinControl* Control, Word Key);
+  // Alt with a letter in a windowed control, as the system reports the pair
+  // (the character message a menu key makes).
+  static void PressAltKey(TWinControl* Control, char Letter);
+  // A press and release of the left mouse button at Client (the control's
+  // client coordinates) as the hardware reports them, served through the
+  // application's loop until both are handled.
+  static void MouseClickAt(TWinControl* Control, const TPoint& Client);
   static void ChooseMenu(TMenuItem* Item) { Item->Click(); }
   // Shows a form with the pointer off it: a tool button shown under the place
   // an earlier test left the pointer would draw hot and put its hint up.

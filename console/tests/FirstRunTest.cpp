@@ -13,6 +13,7 @@
 #include "console/ProgramNames.h"
 #include "console/Utilidades.h"
 #include "console/tests/KitServer.h"
+#include "console/tests/ProgramWindows.h"
 #include "console/tests/ScreenShot.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/OsSystem.h"
@@ -23,78 +24,15 @@
 #include "platform/rtl/Strings.h"
 #include "tools/ConsoleKit.h"
 
+using console_test::ChildWithText;
+using console_test::Children;
+using console_test::CopyFileTo;
+using console_test::EndServers;
+using console_test::FindTop;
+using console_test::ServerProcess;
+using console_test::TextOf;
+
 namespace {
-
-String TextOf(HWND Window) {
-  char buf[512] = {};
-  SendMessageTimeoutA(Window, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 2000, nullptr);
-  return buf;
-}
-
-// A top-level window of the process with this caption.
-HWND FindTop(DWORD Pid, const String& Caption) {
-  struct TSearch {
-    DWORD pid;
-    String caption;
-    HWND found = nullptr;
-  } s{Pid, Caption};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<TSearch*>(p);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid == s->pid && IsWindowVisible(w) && TextOf(w) == s->caption) {
-          s->found = w;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&s));
-  return s.found;
-}
-
-// The texts of every child window, in order.
-std::vector<HWND> Children(HWND Parent) {
-  std::vector<HWND> list;
-  EnumChildWindows(
-      Parent,
-      [](HWND w, LPARAM p) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&list));
-  return list;
-}
-
-HWND ChildWithText(HWND Parent, const String& Text) {
-  for (HWND w : Children(Parent))
-    if (TextOf(w) == Text) return w;
-  return nullptr;
-}
-
-void CopyFileTo(const String& From, const String& To) { ASSERT_TRUE(CopyFileA(From.c_str(), To.c_str(), FALSE)) << From; }
-
-// Ends every Rirada.exe whose image lies in Folder.
-Integer EndServers(const String& Folder) {
-  Integer ended = 0;
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  PROCESSENTRY32 e{};
-  e.dwSize = sizeof e;
-  for (BOOL ok = Process32First(snap, &e); ok; ok = Process32Next(snap, &e)) {
-    if (_stricmp(e.szExeFile, "Rirada.exe") != 0) continue;
-    HANDLE p = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID);
-    if (!p) continue;
-    char path[MAX_PATH] = {};
-    DWORD size = MAX_PATH;
-    if (QueryFullProcessImageNameA(p, 0, path, &size) && StartsText(Folder, path)) {
-      TerminateProcess(p, 0);
-      ++ended;
-    }
-    CloseHandle(p);
-  }
-  CloseHandle(snap);
-  return ended;
-}
 
 // The screen rectangle of the first button of the first visible tool bar of
 // Main, read from the other process's bar through memory lent to it.
@@ -129,25 +67,6 @@ void MouseClick(const POINT& P) {
   input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   SendInput(2, input, sizeof(INPUT));
-}
-
-// The process id of the Rirada.exe whose image lies in Folder, 0 when none runs.
-DWORD ServerProcess(const String& Folder) {
-  DWORD found = 0;
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  PROCESSENTRY32 e{};
-  e.dwSize = sizeof e;
-  for (BOOL ok = Process32First(snap, &e); ok && !found; ok = Process32Next(snap, &e)) {
-    if (_stricmp(e.szExeFile, "Rirada.exe") != 0) continue;
-    HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID);
-    if (!p) continue;
-    char path[MAX_PATH] = {};
-    DWORD size = MAX_PATH;
-    if (QueryFullProcessImageNameA(p, 0, path, &size) && StartsText(Folder, path)) found = e.th32ProcessID;
-    CloseHandle(p);
-  }
-  CloseHandle(snap);
-  return found;
 }
 
 // Visible top-level windows of the process, or showing the server's name.

@@ -57,6 +57,14 @@ void TButton::WndProc(TMessage& Message) {
         return;
       }
       break;
+    case CM_DIALOGCHAR:
+      // The caption's letter presses it from any control of its form.
+      if (IsCaptionAccel(static_cast<char>(Message.WParam), GetCaption()) && CanFocus()) {
+        Click();
+        Message.Result = 1;
+        return;
+      }
+      break;
     case CN_CTLCOLORBTN:
       // Buttons draw their own face; the parent's brush only fills the corners.
       Message.Result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));

@@ -36,6 +36,15 @@ void TCustomCheckBox::Toggle() {
 
 void TCustomCheckBox::WndProc(TMessage& Message) {
   switch (Message.Msg) {
+    case CM_DIALOGCHAR:
+      // The caption's letter takes the focus and toggles, as a click would.
+      if (IsCaptionAccel(static_cast<char>(Message.WParam), GetCaption()) && CanFocus()) {
+        SetFocus();
+        if (Focused()) Toggle();
+        Message.Result = 1;
+        return;
+      }
+      break;
     case CN_COMMAND:
       if (HIWORD(Message.WParam) == BN_CLICKED) {
         Toggle();

@@ -353,15 +353,26 @@ void TControl::WndProc(TMessage& Message) {
   }
 }
 
+namespace {
+// Releases of the left button handled so far: a press whose default handling
+// ran a message loop may find its release already gone.
+unsigned gLeftButtonUps = 0;
+}  // namespace
+
 void TControl::WMMouseButton(TMessage& Message) {
+  const unsigned upsBefore = gLeftButtonUps;
+  if (Message.Msg == WM_LBUTTONUP) ++gLeftButtonUps;
   DefaultHandler(Message);
   Integer x = MessageX(Message), y = MessageY(Message);
   TShiftState shift = KeysToShiftState(Message.WParam);
   switch (Message.Msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      if (FControlStyle.Contains(csCaptureMouse)) SetMouseCapture(true);
-      if (FControlStyle.Contains(csClickEvents)) FControlState.Include(csClicked);
+      // A capture taken after the release would keep the next click from its control.
+      if (gLeftButtonUps == upsBefore) {
+        if (FControlStyle.Contains(csCaptureMouse)) SetMouseCapture(true);
+        if (FControlStyle.Contains(csClickEvents)) FControlState.Include(csClicked);
+      }
       if (Message.Msg == WM_LBUTTONDBLCLK) {
         shift.Include(ssDouble);
         if (FControlStyle.Contains(csDoubleClicks)) DblClick();
@@ -592,6 +603,15 @@ void SetCaptureControl(TControl* Control) {
   if (!host || !host->HandleAllocated()) return;
   ::SetCapture(host->GetHandle());
   TControl::FCaptureControl = Control;
+}
+
+bool IsCaptionAccel(char Ch, const String& Caption) {
+  for (size_t i = 0; i + 1 < Caption.size(); ++i) {
+    if (Caption[i] != '&') continue;
+    if (Caption[++i] == '&') continue;
+    return std::toupper(static_cast<unsigned char>(Caption[i])) == std::toupper(static_cast<unsigned char>(Ch));
+  }
+  return false;
 }
 
 TCustomForm* GetParentForm(TControl* Control, bool TopForm) {

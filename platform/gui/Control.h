@@ -341,3 +341,5 @@ class TControl : public TComponent {
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* Control);
 TCustomForm* GetParentForm(TControl* Control, bool TopForm = true);
+// Whether Ch (either case) is the caption's accelerator: the character after its first single "&".
+bool IsCaptionAccel(char Ch, const String& Caption);

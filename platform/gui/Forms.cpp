@@ -354,6 +354,14 @@ TModalResult TCustomForm::ShowModal() {
       reinterpret_cast<LPARAM>(&ctx));
   for (HWND w : disabled) EnableWindow(w, FALSE);
   if (Application) ++Application->FModalLevel;
+  // The form belongs to the window it answers while it is up: it stays above
+  // that window, and the system gives the keyboard back there.
+  const HWND owner = ModalOwner(previousActive);
+  const HWND formerOwner = GetWindow(FHandle, GW_OWNER);
+  if (owner) SetWindowLongPtrA(FHandle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  TScopeExit ownerBack([&] {
+    if (owner && FHandle) SetWindowLongPtrA(FHandle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(formerOwner));
+  });
   // On a failure the other windows are enabled again before this one hides, so one of them gets the focus.
   TScopeExit hideOnError([this] {
     if (FVisible) Hide();
@@ -375,7 +383,8 @@ TModalResult TCustomForm::ShowModal() {
       CloseModal();
   } while (FModalResult == mrNone);
   // Activate the previous window before hiding, so the focus goes back to it.
-  if (previousActive && IsWindow(previousActive)) {
+  const bool giveBack = previousActive && previousActive != FHandle && IsWindow(previousActive);
+  if (giveBack) {
     for (HWND w : disabled)
       if (IsWindow(w)) EnableWindow(w, TRUE);
     disabled.clear();
@@ -383,7 +392,23 @@ TModalResult TCustomForm::ShowModal() {
   }
   Hide();
   hideOnError.Dismiss();
+  // A window manager may hand the focus elsewhere when this window goes.
+  if (giveBack && IsWindowVisible(previousActive) && IsWindowEnabled(previousActive)) {
+    SetForegroundWindow(previousActive);
+    if (GetFocus() == nullptr) ::SetFocus(previousActive);
+  }
   return FModalResult;
+}
+
+HWND TCustomForm::ModalOwner(HWND PreviousActive) {
+  if (FParent) return nullptr;
+  auto usable = [this](TCustomForm* Form) {
+    return Form && Form != this && !Form->FParent && Form->HandleAllocated() && IsWindowVisible(Form->FHandle);
+  };
+  auto* active = dynamic_cast<TCustomForm*>(FindControl(PreviousActive));
+  if (usable(active)) return active->FHandle;
+  TCustomForm* main = Application ? Application->GetMainForm() : nullptr;
+  return usable(main) ? main->FHandle : nullptr;
 }
 
 void TCustomForm::CloseModal() {
@@ -645,6 +670,10 @@ void TCustomForm::WndProc(TMessage& Message) {
     case WM_CLOSE:
       Close();
       Message.Result = 0;
+      return;
+    case WM_QUERYENDSESSION:
+      // The system's shut-down asks as closing the form would.
+      Message.Result = CloseQuery() ? TRUE : FALSE;
       return;
     case WM_HELP:
       WMHelp(Message);

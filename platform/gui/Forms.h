@@ -164,6 +164,8 @@ class TCustomForm : public TWinControl {
   void CloseModal();
 
  private:
+  // The window a modal showing belongs to: the form that was active, else the shown main form.
+  HWND ModalOwner(HWND PreviousActive);
   friend class TApplication;
   friend class TWinControl;
   TModalResult FModalResult = mrNone;

@@ -1,7 +1,5 @@
 #include "platform/gui/Label.h"
 
-#include <cctype>
-
 #include "platform/gui/Messages.h"
 
 TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
@@ -115,25 +113,11 @@ void TCustomLabel::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent == FFocusControl) FFocusControl = nullptr;
 }
 
-namespace {
-
-// Whether Ch is the character after the caption's first single "&".
-bool IsLabelAccel(char Ch, const String& Caption) {
-  for (size_t i = 0; i + 1 < Caption.size(); ++i) {
-    if (Caption[i] != '&') continue;
-    if (Caption[++i] == '&') continue;
-    return std::toupper(static_cast<unsigned char>(Caption[i])) == std::toupper(static_cast<unsigned char>(Ch));
-  }
-  return false;
-}
-
-}  // namespace
-
 void TCustomLabel::WndProc(TMessage& Message) {
   if (Message.Msg == CM_DIALOGCHAR) {
     Message.Result = 0;
     if (FFocusControl != nullptr && GetEnabled() && FShowAccelChar &&
-        IsLabelAccel(static_cast<char>(Message.WParam), FText) && FFocusControl->CanFocus()) {
+        IsCaptionAccel(static_cast<char>(Message.WParam), FText) && FFocusControl->CanFocus()) {
       FFocusControl->SetFocus();
       Message.Result = 1;
     }

@@ -186,8 +186,10 @@ void TListItems::EndUpdate() {
 
 TListView::TListView(TComponent* AOwner)
     : TWinControl(AOwner), FColumns(std::make_unique<TListColumns>(this)), FItems(std::make_unique<TListItems>(this)) {
-  // The window runs its own click loop; clicks come back as notifications.
+  // The window runs its own click loop, which takes the button's release:
+  // clicks come back as notifications, and the capture is its own.
   FControlStyle.Exclude(csClickEvents);
+  FControlStyle.Exclude(csCaptureMouse);
   FTabStop = true;
   SetBounds(0, 0, 250, 150);
 }

@@ -59,6 +59,9 @@ void TTabSheet::CMTextChanged(TMessage& Message) {
 
 TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner) {
   FControlStyle.Include(csAcceptsControls);
+  // The tab window handles its own clicks; a page change may run messages
+  // (the button's release among them) before its press returns.
+  FControlStyle.Exclude(csCaptureMouse);
   FTabStop = true;
   SetBounds(0, 0, 289, 193);
 }

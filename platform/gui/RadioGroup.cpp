@@ -33,6 +33,16 @@ void TRadioButton::SetChecked(bool Value) {
 }
 
 void TRadioButton::WndProc(TMessage& Message) {
+  if (Message.Msg == CM_DIALOGCHAR) {
+    // The caption's letter takes the focus and checks it.
+    Message.Result = 0;
+    if (IsCaptionAccel(static_cast<char>(Message.WParam), GetCaption()) && CanFocus()) {
+      SetFocus();
+      if (Focused()) SetChecked(true);
+      Message.Result = 1;
+    }
+    return;
+  }
   if (Message.Msg == CN_COMMAND && HIWORD(Message.WParam) == BN_CLICKED) {
     SetChecked(true);
     Message.Result = 0;

@@ -38,6 +38,15 @@ void TSpeedButton::Click() {
 }
 
 void TSpeedButton::WndProc(TMessage& Message) {
+  if (Message.Msg == CM_DIALOGCHAR) {
+    // The caption's letter presses it from any control of its form.
+    Message.Result = 0;
+    if (IsCaptionAccel(static_cast<char>(Message.WParam), GetCaption()) && IsShowing() && GetEnabled()) {
+      Click();
+      Message.Result = 1;
+    }
+    return;
+  }
   if (Message.Msg == CN_COMMAND && HIWORD(Message.WParam) == BN_CLICKED) {
     Click();
     Message.Result = 0;

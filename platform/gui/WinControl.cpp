@@ -68,7 +68,12 @@ TWinControl* TWinControl::CreateParented(HWND ParentWindow) {
 }
 
 TWinControl* TWinControl::FindControl(HWND Wnd) {
-  return Wnd ? static_cast<TWinControl*>(GetPropA(Wnd, kControlProp)) : nullptr;
+  if (!Wnd) return nullptr;
+  // Another copy of the program marks its windows alike: that value is an
+  // address in the other process.
+  DWORD process = 0;
+  if (!GetWindowThreadProcessId(Wnd, &process) || process != GetCurrentProcessId()) return nullptr;
+  return static_cast<TWinControl*>(GetPropA(Wnd, kControlProp));
 }
 
 HWND TWinControl::GetHandle() {

@@ -94,7 +94,7 @@ class TWinControl : public TControl {
   TKeyEvent OnKeyDown, OnKeyUp;
   TKeyPressEvent OnKeyPress;
 
-  // The control whose window is Wnd, or nullptr.
+  // The control whose window is Wnd, or nullptr (always for another process's window).
   static TWinControl* FindControl(HWND Wnd);
 
  protected:

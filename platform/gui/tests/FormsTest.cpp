@@ -420,3 +420,71 @@ TEST(FormCreation, CloseHidesAndCloseQueryCanRefuse) {
   EXPECT_FALSE(f->GetVisible());
   FreeObject(f);
 }
+
+namespace {
+
+// A box whose own handling of a press serves the queued messages first, as a
+// page change or a system control's click loop may.
+class TPumpingBox : public TBox {
+ public:
+  using TBox::TBox;
+  int Downs = 0;
+
+ protected:
+  void DefaultHandler(TMessage& Message) override {
+    if (Message.Msg == WM_LBUTTONDOWN) Application->ProcessMessages();
+    TBox::DefaultHandler(Message);
+  }
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override {
+    ++Downs;
+    TBox::MouseDown(Button, Shift, X, Y);
+  }
+};
+
+}  // namespace
+
+TEST_F(FormsTest, APressWhoseReleaseWentDuringItsHandlingTakesNoCapture) {
+  auto* box = new TPumpingBox(Form);
+  box->SetBounds(310, 200, 80, 60);
+  box->SetParent(Form);
+  ASSERT_NO_FATAL_FAILURE(ShowForm());
+  ASSERT_NO_FATAL_FAILURE(ClickAt(CenterOf(box)));
+  EXPECT_EQ(box->Downs, 1);
+  EXPECT_EQ(GetCapture(), nullptr) << "the next click would go to the box";
+  EXPECT_EQ(box->Clicks, 0) << "no click waits for a release that has gone";
+  // A click elsewhere reaches its own control.
+  ASSERT_NO_FATAL_FAILURE(ClickAt(CenterOf(Form->Panel)));
+  EXPECT_EQ(Form->Panel->Clicks, 1);
+  EXPECT_EQ(box->Clicks, 0);
+}
+
+TEST_F(FormsTest, AModalFormBelongsToTheActiveFormAndGivesItTheFocusBack) {
+  ASSERT_NO_FATAL_FAILURE(ShowForm());
+  Form->First->SetTabStop(true);
+  Form->First->SetFocus();
+  SetForegroundWindow(Form->GetHandle());
+  ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == Form->GetHandle() && Form->First->Focused(); }));
+  TForm* dialog = NewForm<TForm>(nullptr);
+  HWND owner = nullptr;
+  SetModalAnswerHook([&](TCustomForm* f) {
+    owner = GetWindow(f->GetHandle(), GW_OWNER);
+    return mrCancel;
+  });
+  const HWND formerOwner = GetWindow(dialog->GetHandle(), GW_OWNER);
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+  EXPECT_EQ(owner, Form->GetHandle());
+  EXPECT_EQ(GetWindow(dialog->GetHandle(), GW_OWNER), formerOwner) << "only while it is up";
+  EXPECT_EQ(GetActiveWindow(), Form->GetHandle());
+  EXPECT_EQ(GetFocus(), Form->First->GetHandle());
+  FreeObject(dialog);
+}
+
+TEST(FormCreation, TheSystemsEndOfSessionAsksTheCloseQuery) {
+  TForm* f = NewForm<TForm>(nullptr);
+  bool allow = false;
+  f->OnCloseQuery = [&](TObject*, bool& CanClose) { CanClose = allow; };
+  EXPECT_EQ(SendMessageA(f->GetHandle(), WM_QUERYENDSESSION, 0, 0), FALSE);
+  allow = true;
+  EXPECT_EQ(SendMessageA(f->GetHandle(), WM_QUERYENDSESSION, 0, 0), TRUE);
+  FreeObject(f);
+}

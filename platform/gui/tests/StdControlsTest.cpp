@@ -8,11 +8,14 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Button.h"
 #include "platform/gui/Buttons.h"
+#include "platform/gui/CheckBox.h"
 #include "platform/gui/Edit.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/GroupBox.h"
 #include "platform/gui/Label.h"
 #include "platform/gui/Memo.h"
+#include "platform/gui/RadioGroup.h"
+#include "platform/gui/SpeedButton.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/gui/TestSeams.h"
@@ -220,6 +223,62 @@ TEST(StdControls, LabelAcceleratorFocusesItsControl) {
   EXPECT_EQ(label->GetFocusControl(), nullptr);
   button->Perform(CN_CHAR, 'n', 0);
   EXPECT_EQ(GetFocus(), button->GetHandle());
+}
+
+TEST(StdControls, ButtonLettersWorkFromAnyControlOfTheForm) {
+  TFormGuard g;
+  auto* panel = Add<TPanel>(g.form, g.form);
+  panel->SetAlign(alClient);
+  auto* edit = Add<TEdit>(panel, g.form);
+  auto* box = Add<TCheckBox>(panel, g.form);
+  box->SetTop(30);
+  box->SetCaption("&Keep");
+  auto* radio = Add<TRadioButton>(panel, g.form);
+  radio->SetTop(60);
+  radio->SetCaption("&Red");
+  auto* go = Add<TButton>(panel, g.form);
+  go->SetTop(90);
+  go->SetCaption("&Go");
+  auto* zoom = Add<TSpeedButton>(panel, g.form);
+  zoom->SetTop(120);
+  zoom->SetCaption("&Zoom");
+  auto* halt = Add<TButton>(panel, g.form);
+  halt->SetTop(150);
+  halt->SetCaption("&Halt");
+  halt->SetEnabled(false);
+  int goes = 0, zooms = 0, halts = 0;
+  go->OnClick = [&](TObject*) { ++goes; };
+  zoom->OnClick = [&](TObject*) { ++zooms; };
+  halt->OnClick = [&](TObject*) { ++halts; };
+  g.form->Show();
+  // Alt with the letter, as the system sends it to the focused control.
+  auto alt = [&](TWinControl* From, char Ch) {
+    g.form->FocusControl(From);
+    PostMessageA(From->GetHandle(), WM_SYSCHAR, static_cast<Byte>(Ch), 0x20000001);
+    Application->ProcessMessages();
+  };
+  alt(edit, 'g');
+  EXPECT_EQ(goes, 1) << "from an edit";
+  alt(box, 'G');
+  EXPECT_EQ(goes, 2) << "from a check box, either case";
+  alt(edit, 'z');
+  EXPECT_EQ(zooms, 1);
+  alt(edit, 'k');
+  EXPECT_TRUE(box->GetChecked());
+  EXPECT_EQ(GetFocus(), box->GetHandle()) << "a check box takes the focus and toggles";
+  alt(edit, 'r');
+  EXPECT_TRUE(radio->GetChecked());
+  alt(edit, 'h');
+  EXPECT_EQ(halts, 0) << "a disabled button";
+  go->SetVisible(false);
+  alt(edit, 'g');
+  EXPECT_EQ(goes, 2) << "a hidden button";
+  // Without Alt an edit keeps its characters.
+  g.form->FocusControl(edit);
+  PostMessageA(edit->GetHandle(), WM_CHAR, 'z', 1);
+  Application->ProcessMessages();
+  EXPECT_EQ(zooms, 1);
+  EXPECT_EQ(edit->GetText(), "z");
 }
 
 TEST(StdControls, DefaultAndCancelButtonsAnswerEnterAndEscapeFromInsideAPanel) {
