@@ -229,13 +229,15 @@ void TDataQuery::CreateResultTable() {
   options.NoTriggers = true;
   cursor.SetOpenOptions(options);
   cursor.SetResultCursor(true);
-  // Server sessions share one temporary folder: a name taken meanwhile gives way to the next.
+  // Server sessions share one temporary folder: a name taken meanwhile (its files there, or held
+  // open by their maker) gives way to the next.
   for (Integer attempt = 0;; ++attempt) {
     try {
       cursor.CreateTable(p, nullptr, {}, {}, false);
       break;
     } catch (const EZDBEngineError& e) {
-      if (!cursor.GetTemporary() || e.EngineErrorCode != ZDB_TABLEEXISTS || attempt >= 100) throw;
+      const bool collision = e.EngineErrorCode == ZDB_TABLEEXISTS || e.EngineErrorCode == ZDB_OSEACCES;
+      if (!cursor.GetTemporary() || !collision || attempt >= 100) throw;
       const String name = RemoveFileExt(ResultDatabase->MakeTempTableName(), engineOptions.TableDataTempExtension);
       cursor.SetTableName(name);
       cursor.SetDisplayName("query (" + name + ")");

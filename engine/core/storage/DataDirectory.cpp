@@ -1,6 +1,8 @@
 #include "engine/core/storage/DataDirectory.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/core/DataEngine.h"
@@ -16,12 +18,29 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "platform/os/OsSystem.h"
 #include "platform/rtl/Unthrowable.h"
 
+namespace {
 
+// Five digits that differ between the directories a process opens (a server's sessions share
+// one temporary folder) and most likely between processes; a name's record settles the rest.
+// Thread ids would not do: threads come and go, and two of them may share their first digits.
+String NewTempNamePrefix() {
+  static std::atomic<Cardinal> serial{0};
+  const Cardinal n = OsGetProcessId() * 7919u + serial.fetch_add(1, std::memory_order_relaxed);
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%05u", static_cast<unsigned>(n % 100000u));
+  return digits;
+}
+
+}  // namespace
 
 TDataDirectory::TDataDirectory(TStorageSession* session, const String& directory, const String& databaseName)
-    : FSession(session), FDatabaseName(databaseName.substr(0, MaxDatabaseNameLength)), FDirectory(directory) {
+    : FSession(session),
+      FDatabaseName(databaseName.substr(0, MaxDatabaseNameLength)),
+      FDirectory(directory),
+      FTempNamePrefix(NewTempNamePrefix()) {
   SetOwner(session);
   if (!IsRemote()) {
     FLocks = std::make_unique<TDataDirectoryLocks>(FSession->GetEngine(), FDirectory, IsMemory());
@@ -222,10 +241,9 @@ bool TDataDirectory::TableExists(const String& name, bool openOnly, bool tempora
 }
 
 String TDataDirectory::MakeTempTableName() {
-  const String prefix = IntToStr(std::llabs(static_cast<long long>(GetThreadIdValue()))).substr(0, 5);
   const String ext = FSession->GetEngine()->GetOptions().TableDataTempExtension;
   for (Int64 n = 0;; ++n) {
-    const String candidate = prefix + IntToStr(n) + ext;
+    const String candidate = FTempNamePrefix + IntToStr(n) + ext;
     if (TableExists(candidate, false, true)) continue;
     if (!FTempTables || FTempTables->TryRecord(RemoveFileExt(candidate, ext))) return candidate;
   }

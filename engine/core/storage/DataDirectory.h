@@ -118,6 +118,7 @@ class TDataDirectory : public TSafeObject {
   TStorageSession* FSession;
   String FDatabaseName;
   String FDirectory;
+  const String FTempNamePrefix;
   std::unique_ptr<TDataDirectoryLocks> FLocks;
   std::unique_ptr<TTempTableRecords> FTempTables;  // not for memory, remote or read-only databases
   std::vector<std::unique_ptr<TDataTable>> FTables;  // sorted by name

@@ -7,6 +7,7 @@
 #include "engine/core/storage/TableJournal.h"
 #include "engine/core/storage/TableSwap.h"
 #include "engine/core/sys/SysWrappers.h"
+#include "platform/os/OsError.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/Strings.h"
@@ -48,7 +49,9 @@ bool TTempTableRecords::TryRecord(const String& tableName) {
   auto record = std::make_unique<OsFile>();
   const String name = RecordName(FDirectory, tableName);
   if (!record->Open(name, OsOpenMode::CreateNew, OsAccess::ReadWrite, OsShare::Exclusive)) {
-    if (OsFileExists(name)) return false;
+    // Another session's name, though it may have let it go since: either way, the next name.
+    const uint32_t error = OsGetLastError();
+    if (error == OS_ERROR_FILE_EXISTS || error == OS_ERROR_ALREADY_EXISTS || OsFileExists(name)) return false;
     RaiseEngineError(LastOsErrorToEngineError(), {.Message = name});
   }
   FHeld[AnsiUpperCase(tableName)] = {tableName, std::move(record)};

@@ -59,10 +59,17 @@ TEST(DataDirectory, SharingNamesAndTempNames) {
   EXPECT_EQ(session.OpenDataDirectory("other", folder.Path(), false, false, false), d);
   EXPECT_NE(session.OpenDataDirectory("other", folder.Path(), false, false, true), d);
 
-  const String prefix = IntToStr(Int64(GetThreadIdValue())).substr(0, 5);
-  EXPECT_EQ(d->MakeTempTableName(), prefix + "0.dat");
+  const String first = d->MakeTempTableName();
+  ASSERT_EQ(first.size(), 10u);
+  const String prefix = first.substr(0, 5);
+  EXPECT_EQ(first, prefix + "0.dat");
   std::ofstream(folder / (prefix + "0.dat")).put('x');
   EXPECT_EQ(d->MakeTempTableName(), prefix + "1.dat");
+  // Another directory of the process on the same folder (a server's sessions share one) names
+  // its tables apart.
+  TDataSession second(ActiveEngine());
+  TDataDirectory* other = second.OpenDataDirectory("", folder.Path(), false, false, false);
+  EXPECT_NE(other->MakeTempTableName().substr(0, 5), prefix);
   EXPECT_TRUE(d->TableExists(prefix + "0", false, false));
   EXPECT_FALSE(d->TableExists(prefix + "0", true, false));
 }

@@ -2,8 +2,11 @@
 // transactions and the server's log.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "DataServerTestSupport.h"
 #include "engine/core/EngineErrorCodes.h"
@@ -380,3 +383,39 @@ TEST_F(ServerStatementTest, MutatedStatementRequestsAreRefusedAndTheServerServes
 }
 
 }  // namespace
+
+// Each unprepared SELECT makes a result table in the server's one temporary folder: sessions
+// running side by side must never take each other's names.
+TEST_F(ServerStatementTest, ManySessionsRunningUnpreparedSelectsSideBySide) {
+  constexpr int SessionCount = 16;
+  const int rounds = std::getenv("ZDB_SELECT_ROUNDS") ? std::atoi(std::getenv("ZDB_SELECT_ROUNDS")) : 500;
+  std::vector<TDataDirectory*> dbs;
+  // Each user may hold ten connections.
+  for (int i = 0; i < SessionCount; ++i) dbs.push_back(Sales(i % 2 ? "Reader" : "Writer"));
+  std::atomic<int> failures{0};
+  std::vector<std::string> firstFailure(SessionCount);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < SessionCount; ++i)
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < rounds && failures == 0; ++round) {
+        const int id = 1 + (i + round) % 2;
+        try {
+          TQueryStatement s(dbs[size_t(i)]);
+          s.Prepare("SELECT id, name FROM people WHERE id = " + std::to_string(id));
+          String plan;
+          TDataCursor* c = s.Execute({}, false, plan);
+          const std::vector<std::string> expected{id == 1 ? "1|Ann" : "2|Bob"};
+          if (c == nullptr || Rows(*c) != expected) {
+            firstFailure[size_t(i)] = "wrong rows in round " + std::to_string(round);
+            ++failures;
+          }
+        } catch (const std::exception& e) {
+          firstFailure[size_t(i)] = "round " + std::to_string(round) + ": " + e.what();
+          ++failures;
+        }
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures, 0);
+  for (const auto& f : firstFailure) EXPECT_EQ(f, "");
+}
