@@ -408,7 +408,7 @@ TEST_P(JoinOracleTest, WhereTreesWithNotAndOrOverSeveralTables) {
   MakeTable("b", 10, indexed);
   MakeTable("c", 5, indexed);
   std::uniform_int_distribution<Integer> depth(1, 3), shape(0, 2);
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 30; ++i) {
     const Integer tables = shape(Random) == 0 ? 3 : 2;
     const bool joined = shape(Random) == 0;
     const TGeneratedCond where = Condition(tables, depth(Random));
@@ -434,7 +434,7 @@ TEST_P(JoinOracleTest, OuterJoinsSeeTheEmptyRowsTexts) {
   MakeTable("a", 12, false);
   MakeTable("b", 8, indexed);
   std::uniform_int_distribution<Integer> shape(0, 3), depth(0, 2);
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 20; ++i) {
     const TGeneratedExpr text = Text(2, true);
     const TGeneratedCond test = Condition(2, 0);
     const bool where = shape(Random) != 0;

@@ -90,7 +90,8 @@ TEST_P(SqlTextSearchTest, SelectItemsAndJoins) {
             (std::set<Integer>{1}));
 }
 
-TEST_P(SqlTextSearchTest, RecordTextsPassTheEnginesTextFilterAsTheIndexDoes) {
+// The hook belongs to the engine that evaluates: a server's engine has hooks of its own.
+SQL_LOCAL_TEST(SqlTextSearchTest, RecordTextsPassTheEnginesTextFilterAsTheIndexDoes) {
   // The hook spells one word another way: the index and the record's own text must agree.
   Engine()->SetOnTextIndexFilter([](const String&, const String&, String& text) {
     for (size_t at = text.find("colour"); at != String::npos; at = text.find("colour", at)) text.replace(at, 6, "color");
