@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr const char* Usage = "usage: zdbtool [--password PASSWORD]... FOLDER tables | lockfile | info TABLE\n";
-
 // A page or block number minus one, wide enough for any stored value.
 long long Before(Integer number) { return static_cast<long long>(number) - 1; }
 
@@ -34,6 +32,7 @@ bool ReadFile(const String& name, std::vector<Byte>& bytes, size_t limit) {
 struct TTool {
   std::FILE* Out;
   std::FILE* Err;
+  String Command;
   std::vector<String> Passwords;
   // The table's cipher once a given password fits its check.
   std::optional<TCryptoContext> Cipher;
@@ -43,7 +42,7 @@ struct TTool {
   }
 
   int Fail(const char* text, const String& what) {
-    std::fprintf(Err, "zdbtool: %s: %s\n", text, what.c_str());
+    std::fprintf(Err, "zdbtool %s: %s: %s\n", Command.c_str(), text, what.c_str());
     return 1;
   }
 
@@ -189,22 +188,22 @@ bool TakeZdbToolPasswords(std::vector<String>& args, std::vector<String>& passwo
   return true;
 }
 
-int RunZdbTool(const std::vector<String>& arguments, std::FILE* out, std::FILE* err) {
-  TTool tool{out, err, {}, std::nullopt};
-  std::vector<String> args = arguments;
-  if (!TakeZdbToolPasswords(args, tool.Passwords) || args.size() < 2) {
-    std::fputs(Usage, err);
+int RunZdbInfoCommand(const std::vector<String>& args, const std::vector<String>& passwords, std::FILE* out,
+                      std::FILE* err) {
+  if (args.size() < 2) return -1;
+  const String& command = args[1];
+  if (command != "tables" && command != "lockfile" && command != "info") return -1;
+  if (args.size() != (command == "info" ? 3u : 2u)) {
+    std::fprintf(err, "zdbtool %s: %s\n", command.c_str(), command == "info" ? "needs one table" : "takes no arguments");
     return 2;
   }
+  TTool tool{out, err, command, passwords, std::nullopt};
   TDataEngine* engine = Engine();
   if (!engine->Active) engine->Activate("zdb.lck");
   String folder = args[0];
   if (!OsDirectoryExists(folder)) return tool.Fail("no such folder", folder);
   folder = IncludeTrailingPathDelimiter(folder);
-  const String& command = args[1];
   if (command == "tables") return tool.Tables(folder);
   if (command == "lockfile") return tool.LockFileList(folder);
-  if (command == "info" && args.size() >= 3) return tool.Info(folder, args[2]);
-  std::fputs(Usage, err);
-  return 2;
+  return tool.Info(folder, args[2]);
 }

@@ -1,9 +1,9 @@
 #pragma once
-// The commands of zdbtool, callable from its tests:
-//   [--password PASSWORD]... FOLDER tables | lockfile | info TABLE
+// The file commands of zdbtool:
+//   FOLDER tables | lockfile | info TABLE
 // An encrypted table shows its clear data header only, unless a password given fits it.
 // Reads the files without opening them for writing; 0 on success, 1 for a missing or
-// corrupt file or folder, 2 for a usage error.
+// corrupt file or folder, 2 for a usage error; -1 when the arguments are none of these.
 #include <cstdio>
 #include <vector>
 
@@ -11,4 +11,5 @@
 
 // Takes every "--password PASSWORD" out of args; false when one lacks its value.
 bool TakeZdbToolPasswords(std::vector<String>& args, std::vector<String>& passwords);
-int RunZdbTool(const std::vector<String>& args, std::FILE* out, std::FILE* err);
+int RunZdbInfoCommand(const std::vector<String>& args, const std::vector<String>& passwords, std::FILE* out,
+                      std::FILE* err);

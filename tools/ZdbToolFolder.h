@@ -7,11 +7,12 @@
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/Types.h"
 
-// False, having written the message to err, when Folder does not exist.
-inline bool StartEngineForFolder(const String& Folder, std::FILE* err) {
+// False, having written the message (naming the command) to err, when Folder does not exist.
+inline bool StartEngineForFolder(const String& Folder, std::FILE* err, const String& command = String()) {
   TDataEngine* engine = Engine();
   if (!engine->Active) engine->Activate("zdb.lck");
   if (OsDirectoryExists(Folder)) return true;
-  std::fprintf(err, "zdbtool: no such folder: %s\n", Folder.c_str());
+  const String who = command.empty() ? String("zdbtool") : "zdbtool " + command;
+  std::fprintf(err, "%s: no such folder: %s\n", who.c_str(), Folder.c_str());
   return false;
 }

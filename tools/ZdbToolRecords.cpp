@@ -8,6 +8,9 @@
 #include "engine/core/storage/BlobBuffer.h"
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/RecordFormat.h"
@@ -22,14 +25,6 @@
 #include "tools/ZdbToolFolder.h"
 
 namespace {
-
-constexpr const char* RecordUsage =
-    "usage: zdbtool FOLDER create TABLE NAME:TYPE[:SIZE]... [--index NAME:FIELD[,FIELD]...]"
-    " [--unique NAME:FIELD[,FIELD]...]\n"
-    "       zdbtool FOLDER append TABLE VALUE...\n"
-    "       zdbtool FOLDER list TABLE [INDEX]\n"
-    "types: string:SIZE, integer, autoinc, smallint, word, largeint, float, boolean, date (YYYY-MM-DD),\n"
-    "       time (HH:MM[:SS]), timestamp (YYYY-MM-DD HH:MM[:SS]), memo, blob; NULL or '' is no value\n";
 
 // A definition or value the user must fix; reported with exit code 2.
 struct TUsageError : std::runtime_error {
@@ -162,6 +157,15 @@ struct TRecordTool {
       }
     }
     if (fields.empty()) throw TUsageError("create needs at least one field");
+    // The engine would cut a longer name to its limit; a name the user did not write is refused.
+    for (const TFieldDesc& f : fields)
+      if (Integer(f.FieldName.size()) > MaxCursorFieldNameLength)
+        Engine()->RaiseError(ZDB_INVALIDFIELDNAME, TEngineErrorContext{.Table = table, .Field = f.FieldName});
+    for (const auto& [text, unique] : indexes) {
+      const String name = Trim(text.substr(0, text.find(':')));
+      if (Integer(name.size()) > MaxIndexNameLength)
+        Engine()->RaiseError(ZDB_INVALIDINDEXNAME, TEngineErrorContext{.Table = table, .Index = name});
+    }
     TTableCreateParams params;
     params.Fields = fields;
     params.Indexes.push_back(DefaultPrimaryIndexDesc());
@@ -354,7 +358,7 @@ int RunZdbRecordCommand(const std::vector<String>& args, std::FILE* out, std::FI
   if (args.size() < 2) return -1;
   const String& command = args[1];
   if (command != "create" && command != "append" && command != "list") return -1;
-  if (!StartEngineForFolder(args[0], err)) return 1;
+  if (!StartEngineForFolder(args[0], err, command)) return 1;
   const String folder = IncludeTrailingPathDelimiter(args[0]);
   TRecordTool tool{out, err};
   try {
@@ -362,10 +366,10 @@ int RunZdbRecordCommand(const std::vector<String>& args, std::FILE* out, std::FI
     if (command == "append") return tool.Append(folder, args);
     return tool.List(folder, args);
   } catch (const TUsageError& e) {
-    std::fprintf(err, "zdbtool: %s\n%s", e.what(), RecordUsage);
+    std::fprintf(err, "zdbtool %s: %s\n", command.c_str(), e.what());
     return 2;
   } catch (const std::exception& e) {
-    std::fprintf(err, "zdbtool: %s\n", e.what());
+    std::fprintf(err, "zdbtool %s: %s\n", command.c_str(), e.what());
     return 1;
   }
 }

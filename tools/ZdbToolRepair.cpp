@@ -10,21 +10,15 @@
 #include "platform/rtl/Strings.h"
 #include "tools/ZdbToolFolder.h"
 
-namespace {
-
-constexpr const char* RepairUsage = "usage: zdbtool FOLDER verify TABLE | repair TABLE | upgrade TABLE\n";
-
-}  // namespace
-
 int RunZdbRepairCommand(const std::vector<String>& args, std::FILE* out, std::FILE* err) {
   if (args.size() < 2) return -1;
   const String& command = args[1];
   if (command != "verify" && command != "repair" && command != "upgrade") return -1;
   if (args.size() != 3) {
-    std::fprintf(err, "%s", RepairUsage);
+    std::fprintf(err, "zdbtool %s: needs one table\n", command.c_str());
     return 2;
   }
-  if (!StartEngineForFolder(args[0], err)) return 1;
+  if (!StartEngineForFolder(args[0], err, command)) return 1;
   try {
     TDataSession session(Engine());
     TDataDirectory* directory =
@@ -42,7 +36,7 @@ int RunZdbRepairCommand(const std::vector<String>& args, std::FILE* out, std::FI
     cursor->UpgradeTable();
     return newer ? 1 : 0;
   } catch (const std::exception& e) {
-    std::fprintf(err, "zdbtool: %s\n", e.what());
+    std::fprintf(err, "zdbtool %s: %s\n", command.c_str(), e.what());
     return 1;
   }
 }

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* SqlUsage = "usage: zdbtool FOLDER sql \"STATEMENT\" [--plan]\n";
-
 void PrintRows(TDataCursor& c, std::FILE* out) {
   std::vector<Integer> shown;
   const std::vector<TFieldDesc>& fields = c.GetFieldDescs();
@@ -40,10 +38,10 @@ int RunZdbSqlCommand(const std::vector<String>& args, std::FILE* out, std::FILE*
   if (args.size() < 2 || args[1] != "sql") return -1;
   const bool plan = args.size() == 4 && args[3] == "--plan";
   if (args.size() < 3 || (args.size() == 4 && !plan) || args.size() > 4) {
-    std::fputs(SqlUsage, err);
+    std::fputs("zdbtool sql: needs one statement and at most --plan\n", err);
     return 2;
   }
-  if (!StartEngineForFolder(args[0], err)) return 1;
+  if (!StartEngineForFolder(args[0], err, "sql")) return 1;
   try {
     TDataSession session(Engine());
     session.SetPrivateDir(IncludeTrailingPathDelimiter(args[0]));
@@ -60,7 +58,7 @@ int RunZdbSqlCommand(const std::vector<String>& args, std::FILE* out, std::FILE*
     if (plan) std::fputs(planText.c_str(), out);
     return 0;
   } catch (const std::exception& e) {
-    std::fprintf(err, "zdbtool: %s\n", e.what());
+    std::fprintf(err, "zdbtool sql: %s\n", e.what());
     return 1;
   }
 }

@@ -14,11 +14,6 @@
 
 namespace {
 
-constexpr const char* TransferUsage =
-    "usage: zdbtool FOLDER export TABLE FILE [--delimiter C] [--names]\n"
-    "       zdbtool FOLDER import TABLE FILE [--delimiter C] [--names]\n"
-    "       zdbtool FOLDER optimize TABLE INDEX [--no-backup]\n";
-
 struct TUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -72,9 +67,19 @@ int Run(const String& folder, const std::vector<String>& args, std::FILE* out) {
         c->ExportTable(o.Positional[1], o.Delimiter, fields, "yyyy-mm-dd", "hh:mm:ss", '.', o.Names, false);
     std::fprintf(out, "exported %d records\n", n);
   } else {
+    Integer cut = 0, firstLine = 0, firstColumn = 0;
+    c->OnImportValueCut = [&](Integer line, Integer column) {
+      if (cut++ == 0) {
+        firstLine = line;
+        firstColumn = column;
+      }
+    };
     const Integer n =
         c->ImportTable(o.Positional[1], o.Delimiter, fields, "yyyy-mm-dd", "hh:mm:ss", '.', o.Names, false);
     std::fprintf(out, "imported %d records\n", n);
+    if (cut > 0)
+      std::fprintf(out, "cut %d %s, the first at line %d, column %d\n", cut,
+                   cut == 1 ? "value to fit its field" : "values to fit their fields", firstLine, firstColumn);
   }
   return 0;
 }
@@ -85,21 +90,21 @@ int RunZdbTransferCommand(const std::vector<String>& args, std::FILE* out, std::
   if (args.size() < 2) return -1;
   const String& command = args[1];
   if (command != "export" && command != "import" && command != "optimize") return -1;
-  if (!StartEngineForFolder(args[0], err)) return 1;
+  if (!StartEngineForFolder(args[0], err, command)) return 1;
   try {
     return Run(IncludeTrailingPathDelimiter(args[0]), args, out);
   } catch (const TUsageError& e) {
-    std::fprintf(err, "zdbtool: %s\n%s", e.what(), TransferUsage);
+    std::fprintf(err, "zdbtool %s: %s\n", command.c_str(), e.what());
     return 2;
   } catch (const EZDBEngineError& e) {
     // The import's message names no place; the user needs the line to mend.
     String where;
     if (e.EngineErrorCode == ZDB_IMPORTERROR && e.ContextLine > 0)
       where = " at line " + IntToStr(e.ContextLine) + ", column " + IntToStr(e.ContextColumn);
-    std::fprintf(err, "zdbtool: %s%s\n", e.what(), where.c_str());
+    std::fprintf(err, "zdbtool %s: %s%s\n", command.c_str(), e.what(), where.c_str());
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(err, "zdbtool: %s\n", e.what());
+    std::fprintf(err, "zdbtool %s: %s\n", command.c_str(), e.what());
     return 1;
   }
 }

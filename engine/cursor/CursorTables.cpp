@@ -30,7 +30,6 @@ constexpr Integer MinBlobBlockSize = 64;
 constexpr Integer MaxNewBlobBlockSize = 65536;
 constexpr Integer MaxStringSize = 512;
 constexpr Integer MaxWideStringSize = 256;
-constexpr Integer MaxFieldNameLength = 60;
 constexpr Integer RecordIDKeyPart = 5;     // RecordID and its not-null byte
 constexpr Integer RecordHashKeyPart = 17;  // RecordHash and its not-null byte
 constexpr Integer RecordIDSuffix = 4;
@@ -149,7 +148,7 @@ void TDataCursor::ValidateFieldDescriptors(std::vector<TFieldDesc>& fields, bool
   Integer offset = RecordSystemSize;
   for (size_t i = 0; i < fields.size(); ++i) {
     TFieldDesc& f = fields[i];
-    f.FieldName = Trim(f.FieldName).substr(0, MaxFieldNameLength);
+    f.FieldName = Trim(f.FieldName).substr(0, MaxCursorFieldNameLength);
     const String& name = f.FieldName;
     if (name.empty() || SameText(name, RecordIDFieldName) || SameText(name, RecordHashFieldName) ||
         !IsIdentStartChar(name[0]))

@@ -48,6 +48,7 @@ class TDataSession;
 class TStrings;
 
 inline constexpr Integer MaxCursorTableNameLength = 60;
+inline constexpr Integer MaxCursorFieldNameLength = 60;
 inline constexpr Integer CursorRecordBufferCount = 4;
 inline constexpr Integer BlobBlockHeaderBytes = 18;
 
@@ -404,6 +405,8 @@ class TDataCursor : public TSafeObject,
                       TLocaleStringList& words, Integer length, const char* text);
   // The words a field's text gives the text index: through the engine's filter, then split.
   void IndexedTextWords(const String& fieldName, Integer length, const char* text, TLocaleStringList& words);
+  // The words of a record's own text for TEXTSEARCH and TEXTOCCURS (counted, as a search needs).
+  void RecordTextWords(const String& columnName, Integer length, const char* text, TLocaleStringList& words);
   void AddTextWords(SmallInt field, const String& fieldName, Integer physicalRecord, Integer recordId,
                     Integer length, const char* text);
   void DeleteTextWords(SmallInt field, const String& fieldName, Integer recordId, Integer length, const char* text);
@@ -529,6 +532,9 @@ class TDataCursor : public TSafeObject,
   Integer ImportTable(const String& fileName, char delimiter, std::vector<const TFieldDesc*> fields,
                       const String& dateFormat, const String& timeFormat, char decimalSeparator, bool fieldNames,
                       bool progress);
+  // Told of each text value the import stored cut to its field's size (1-based line and column);
+  // local imports only.
+  std::function<void(Integer line, Integer column)> OnImportValueCut;
   Integer ExportTable(const String& fileName, char delimiter, const std::vector<const TFieldDesc*>& fields,
                       const String& dateFormat, const String& timeFormat, char decimalSeparator, bool fieldNames,
                       bool progress);

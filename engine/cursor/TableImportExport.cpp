@@ -33,6 +33,14 @@ bool IsDateTimeType(Byte type) {
 }
 bool IsDecimalType(Byte type) { return type == FIELD_TYPE_FLOAT || type == FIELD_TYPE_BCD; }
 
+// A text longer than its field: stored cut. Trailing blanks are dropped anyway and do not count.
+bool IsCutOnImport(const TFieldDesc& desc, const String& value) {
+  if (desc.DataType != FIELD_TYPE_STRING) return false;
+  const size_t room = std::min<size_t>(size_t(std::max<Integer>(desc.PhysicalSize - 1, 0)), MaxImportValueLength);
+  const size_t kept = desc.SubType == FIELD_SUBTYPE_FIXED_CHAR ? value.size() : value.find_last_not_of(' ') + 1;
+  return kept > room;
+}
+
 }  // namespace
 
 String TTableImportExport::ResolveTextFileName(const String& fileName) const {
@@ -132,7 +140,10 @@ Integer TTableImportExport::Import(const String& fileName, char delimiter, std::
       if (!text.empty()) FCursor.PutBlob(desc->FieldNo, record.data(), false, Integer(text.size()), text.data(), 0);
       return;
     }
-    const String text = parser.GetTokenValue().substr(0, MaxImportValueLength);
+    const String value = parser.GetTokenValue();
+    const String text = value.substr(0, MaxImportValueLength);
+    if (FCursor.OnImportValueCut && IsCutOnImport(*desc, value))
+      FCursor.OnImportValueCut(parser.GetLine(), parser.TokenColumn());
     std::fill(work.begin(), work.end(), Byte(0));
     std::memcpy(work.data(), text.data(), text.size());
     bool ok = true;

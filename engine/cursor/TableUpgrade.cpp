@@ -194,8 +194,13 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
     return;
   }
   const Byte* l = legacy.data();
-  // Legacy encryption used a file key of its own; such tables are refused rather than misread.
-  if (l[86] != 0) FCursor.Fail(ZDB_BADSIGNATURE);
+  // Legacy encryption used a file key of its own; such tables are refused rather than misread,
+  // with the reason in the log and the version error rather than one of a damaged file.
+  if (l[86] != 0) {
+    FCursor.DoLogMessage(name + " is an encrypted table of an older version and cannot be upgraded" +
+                         ", upgrade aborted");
+    FCursor.Fail(ZDB_OLDVERSION);
+  }
   FCursor.DoLogMessage("Upgrade of table " + name + " to version " + versionText + " started at " +
                        DateTimeToStr(Now()));
 

@@ -308,13 +308,24 @@ Integer CountWord(Cardinal locale, const TLocaleStringList& words, const String&
 
 }  // namespace
 
+void TDataCursor::RecordTextWords(const String& columnName, Integer length, const char* text,
+                                  TLocaleStringList& words) {
+  // The record's text is seen as the index saw it: through the engine's text filter hook.
+  Integer filteredLength = length;
+  String filtered;
+  const char* source = text == nullptr ? text
+                                       : GetSession()->GetEngine()->DoTextIndexFilter(
+                                             FOptions.TableName, columnName, text, length, filteredLength, filtered);
+  SplitTextWords(FOptions.TableName, columnName, false, true, words, text == nullptr ? 0 : filteredLength, source);
+}
+
 bool TDataCursor::TextSearch(SmallInt fieldNumber, const String& columnName, Integer columnSize,
                              const Byte* columnValue, const String& searchText) {
   (void)fieldNumber;
   const char* text = reinterpret_cast<const char*>(columnValue);
   const Integer length = text ? Integer(strnlen(text, size_t(std::max<Integer>(columnSize, 0)))) : 0;
   TLocaleStringList have, wanted;
-  SplitTextWords(FOptions.TableName, columnName, false, true, have, length, text);
+  RecordTextWords(columnName, length, text, have);
   SplitTextWords(FOptions.TableName, columnName, true, false, wanted, Integer(searchText.size()), searchText.c_str());
   bool any = false;
   for (Integer i = 0; i < wanted.GetCount(); ++i) {
@@ -331,7 +342,7 @@ Integer TDataCursor::TextOccurs(SmallInt fieldNumber, const String& columnName, 
   (void)fieldNumber;
   const char* text = reinterpret_cast<const char*>(columnValue);
   TLocaleStringList have, wanted;
-  SplitTextWords(FOptions.TableName, columnName, false, true, have, text ? columnLength : 0, text);
+  RecordTextWords(columnName, text ? columnLength : 0, text, have);
   SplitTextWords(FOptions.TableName, columnName, true, false, wanted, Integer(searchText.size()), searchText.c_str());
   Integer total = 0;
   for (Integer i = 0; i < wanted.GetCount(); ++i) {

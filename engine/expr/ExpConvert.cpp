@@ -503,8 +503,12 @@ void AssignConvertedValue(TExpToken& target, const TExpToken& source) {
         static_cast<size_t>(std::max({ExpConvertBufferSize, sourceHeld, targetBytes, Integer{BcdSize}})), 0);
     if (sourceHeld > 0) std::memcpy(work.data(), source.GetValue(), static_cast<size_t>(sourceHeld));
     const auto clampSize = [](Integer size) { return static_cast<Word>(std::clamp<Integer>(size, 0, 0xFFFF)); };
+    // A value's text is made whole and then cut to the target's size, as a text source is: a
+    // CAST to a shorter text keeps the text's start rather than turning it into NULL.
+    const bool textFromOther = target.DataType == FIELD_TYPE_STRING && source.DataType != FIELD_TYPE_STRING;
+    const Integer convertSize = textFromOther ? static_cast<Integer>(work.size()) : target.Size;
     const bool ok = ConvertFieldValue(source.DataType, clampSize(source.Size), source.Scale, target.DataType,
-                                      clampSize(target.Size), target.Scale, work.data(),
+                                      clampSize(convertSize), target.Scale, work.data(),
                                       static_cast<Integer>(work.size()));
     if (ok) {
       if (target.DataType == FIELD_TYPE_STRING && target.Size > 0) work[static_cast<size_t>(target.Size - 1)] = 0;

@@ -21,6 +21,8 @@ bool IsMultiTableComparison(const TDataQuery& query, TExpToken* node) {
   if (node == nullptr) return false;
   if (node->Kind == tkBinaryOperator && (node->Code == opAnd || node->Code == opOr))
     return IsMultiTableComparison(query, node->Left) || IsMultiTableComparison(query, node->Right);
+  // A NOT hides nothing: moved out alone, its comparison would lose the NOT or the OR around it.
+  if (node->Kind == tkUnaryOperator && node->Code == opNot) return IsMultiTableComparison(query, node->Left);
   if (!IsColumnComparison(node)) return false;
   String left, right;
   query.GetReferencedTables(left, 255, node->Left);

@@ -1,5 +1,6 @@
 // Evaluation over the current source rows and over result rows.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/storage/FieldTypes.h"
@@ -49,12 +50,28 @@ void ReadColumn(TDataCursor& cursor, const Byte* record, TExpToken* column) {
   column->IsNull = isNull;
 }
 
+void ClearColumn(TDataCursor& cursor, TExpToken* column) {
+  const TFieldDesc* field = cursor.GetFieldDescByNumber(column->FieldNumber);
+  const bool memo = field->DataType == FIELD_TYPE_BLOB && field->SubType == FIELD_SUBTYPE_MEMO;
+  const Integer bytes = field->DataType == FIELD_TYPE_BLOB ? (memo ? 1 : 0) : field->PhysicalSize;
+  column->SetValueCapacity(std::max<Integer>(bytes, 1));
+  column->SetDataSize(bytes);
+  std::memset(column->GetValue(), 0, size_t(std::max<Integer>(bytes, 1)));
+  column->IsNull = true;
+}
+
 }  // namespace
 
 void TDataQuery::GetSourceColumnValue(void*, const Byte*, TExpToken* column) {
   auto* table = dynamic_cast<TSourceTable*>(column->ColumnSource);
-  if (table == nullptr || table->Cursor == nullptr || table->RecordBuffer.empty() || table->NullRow) {
+  if (table == nullptr || table->Cursor == nullptr || table->RecordBuffer.empty()) {
     column->IsNull = true;
+    return;
+  }
+  if (table->NullRow) {
+    // Texts are concatenated and ordered by the bytes they hold: the empty row holds nothing, not
+    // the last row the target read.
+    ClearColumn(*table->Cursor, column);
     return;
   }
   ReadColumn(*table->Cursor, table->RecordBuffer.data(), column);

@@ -5,6 +5,7 @@
 #include "engine/expr/ExpVerifier.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/Join.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
@@ -49,20 +50,23 @@ void TDataQuery::DistributeWhereConditions() {
 bool TDataQuery::DistributeCondition(TExpToken*& node) {
   String names;
   const bool mixed = GetReferencedTables(names, kNamesLength, node);
+  // A NOT or an OR over several tables holds together: any part of it moved out alone as a join
+  // or scan condition would change what the whole answers.
+  const bool severalTables = names.find(';') != String::npos;
   if (node->Kind == tkUnaryOperator && node->Code == opNot) {
-    if (mixed || IsMultiTableComparison(*this, node->Left)) {
+    if (mixed || severalTables || IsMultiTableComparison(*this, node->Left)) {
       AddToScanExpression(Detach(node));
       return true;
     }
-    if (node->Left != nullptr && DistributeCondition(node->Left)) {
-      FreeExpTree(node);
-      return true;
-    }
+    // An operand over one table stays where it is.
+    const bool operandMoved = node->Left != nullptr && DistributeCondition(node->Left);
+    ZDB_ASSERT(!operandMoved);
+    (void)operandMoved;
     return false;
   }
   if (node->Kind == tkBinaryOperator && (node->Code == opAnd || node->Code == opOr)) {
-    if (node->Code == opOr &&
-        (mixed || IsMultiTableComparison(*this, node->Left) || IsMultiTableComparison(*this, node->Right))) {
+    if (node->Code == opOr && (mixed || severalTables || IsMultiTableComparison(*this, node->Left) ||
+                               IsMultiTableComparison(*this, node->Right))) {
       AddToScanExpression(Detach(node));
       return true;
     }

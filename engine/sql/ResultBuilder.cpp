@@ -185,6 +185,9 @@ void TResultBuilder::Fold(TResultField& c, TAccumulator& a) {
   TExpToken* argument = c.Expression->GetArgument(0);
   Q.EvaluateOverSources(argument);
   if (argument->IsNull) return;
+  // The aggregate sees the value as its column stores it, and an empty text is stored as NULL
+  // (NULL + NULL, for one, is an empty text that is not flagged NULL).
+  if (argument->DataType == FIELD_TYPE_STRING && (argument->Size <= 0 || argument->GetValue()[0] == 0)) return;
   ++a.Count;
   switch (c.AggregateKind) {
     case akCount:

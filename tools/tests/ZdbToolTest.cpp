@@ -9,7 +9,7 @@
 #include "platform/os/testsupport/TestFolder.h"
 #include "engine/core/testsupport/SmallTable.h"
 #include "platform/os/OsFile.h"
-#include "tools/ZdbToolCommands.h"
+#include "tools/ZdbToolDispatch.h"
 #include "platform/os/testsupport/ToolRun.h"
 
 namespace {
@@ -148,4 +148,78 @@ TEST(ZdbTool, PageAndBlockCountsAtTheirLowestStoredValue) {
   EXPECT_EQ(r.Code, 0) << r.Err;
   EXPECT_TRUE(Has(r.Out, "pages -2147483649")) << r.Out;
   EXPECT_TRUE(Has(r.Out, "blocks -2147483649")) << r.Out;
+}
+
+TEST(ZdbTool, HelpListsEveryCommandOfTheDispatchList) {
+  const TToolRun help = RunTool({"--help"});
+  ASSERT_EQ(help.Code, 0) << help.Err;
+  EXPECT_EQ(help.Out, ZdbToolUsage());
+  ASSERT_FALSE(ZdbToolCommands().empty());
+  for (const TZdbToolCommand& c : ZdbToolCommands()) {
+    const std::string line = std::string("\n  ") + c.Name + (*c.Arguments ? " " : "") + c.Arguments + "\n";
+    EXPECT_TRUE(Has(help.Out, line)) << c.Name << "\n" << help.Out;
+  }
+  const TToolRun none = RunTool({});
+  EXPECT_EQ(none.Code, 2);
+  EXPECT_EQ(none.Err, ZdbToolUsage());
+
+  TestFolder folder;
+  const TToolRun unknown = RunTool({folder.Path(), "explode"});
+  EXPECT_EQ(unknown.Code, 2);
+  EXPECT_EQ(unknown.Err, "zdbtool: unknown command 'explode'\n" + ZdbToolUsage());
+}
+
+TEST(ZdbTool, ErrorsNameTheirCommand) {
+  TestFolder folder;
+  MakeSample(folder);
+  const struct {
+    std::vector<String> Args;
+    int Code;
+    std::string Text;
+  } cases[] = {
+      {{folder / "nothere", "import", "t", "f"}, 1, "zdbtool import: no such folder"},
+      {{folder / "nothere", "tables"}, 1, "zdbtool tables: no such folder"},
+      {{folder.Path(), "info", "absent"}, 1, "zdbtool info: cannot read"},
+      {{folder.Path(), "list", "absent"}, 1, "zdbtool list: "},
+      {{folder.Path(), "backupinfo", folder / "people.dat"}, 1, "zdbtool backupinfo: not a backup file"},
+      {{folder.Path(), "sql", "SELECT nothing FROM people"}, 1, "zdbtool sql: "},
+      {{folder.Path(), "optimize", "people"},
+       2,
+       "zdbtool optimize: optimize needs TABLE INDEX\n"
+       "usage: zdbtool [--password PASSWORD]... FOLDER optimize TABLE INDEX [--no-backup]\n"},
+      {{folder.Path(), "verify"}, 2, "usage: zdbtool [--password PASSWORD]... FOLDER verify TABLE\n"},
+  };
+  for (const auto& c : cases) {
+    const TToolRun r = RunTool(c.Args);
+    EXPECT_EQ(r.Code, c.Code) << c.Text << "\n" << r.Err;
+    EXPECT_TRUE(Has(r.Err, c.Text)) << r.Err;
+  }
+}
+
+TEST(ZdbTool, NamesOverTheEnginesLimitAreRefused) {
+  TestFolder folder;
+  const String at60(60, 't'), over(61, 't');
+  const struct {
+    std::vector<String> Args;
+    std::string Text;
+  } refused[] = {
+      {{folder.Path(), "create", over, "Id:integer"}, "zdbtool create: ZDB Engine Error # 11013"},
+      {{folder.Path(), "create", "t", over + ":integer"}, "Invalid or duplicate field name '" + over + "'"},
+      {{folder.Path(), "create", "t", "Id:integer", "--index", over + ":Id"},
+       "Invalid secondary index name '" + over + "'"},
+      {{folder.Path(), "list", over}, "zdbtool list: ZDB Engine Error # 11010"},
+      {{folder.Path(), "import", over, "file.txt"}, "zdbtool import: ZDB Engine Error # 11010"},
+  };
+  for (const auto& c : refused) {
+    const TToolRun r = RunTool(c.Args);
+    EXPECT_EQ(r.Code, 1) << c.Text << "\n" << r.Err;
+    EXPECT_TRUE(Has(r.Err, c.Text)) << r.Err;
+  }
+  TToolRun r = RunTool({folder.Path(), "tables"});
+  EXPECT_EQ(r.Out, "");
+  r = RunTool({folder.Path(), "create", at60, at60 + ":integer", "--index", at60 + ":" + at60});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  r = RunTool({folder.Path(), "info", at60});
+  EXPECT_TRUE(Has(r.Out, "field    1 " + at60)) << r.Out;
+  EXPECT_TRUE(Has(r.Out, "index  1 " + at60)) << r.Out;
 }

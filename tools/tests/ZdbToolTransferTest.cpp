@@ -67,4 +67,22 @@ TEST_F(ZdbToolTransferTest, AnImportThatCannotReadALineFails) {
   EXPECT_NE(Err.find("line 2, column 4"), std::string::npos) << Err;
 }
 
+TEST_F(ZdbToolTransferTest, AnImportReportsTheValuesItCut) {
+  ASSERT_EQ(Run({"create", "t", "Id:integer", "Name:string:3", "Small:smallint"}), 0);
+  std::ofstream(File("fits.txt"), std::ios::binary) << "1,abc   ,5\r\n2,ab,-32768\r\n";
+  std::string out;
+  ASSERT_EQ(Run({"import", "t", File("fits.txt")}, &out), 0) << Err;
+  EXPECT_EQ(out, "imported 2 records\n");
+  std::ofstream(File("long.txt"), std::ios::binary) << "3,abc,1\r\n4,abcdef,5\r\n5,ab,7\r\n6,'abcd',1\r\n";
+  ASSERT_EQ(Run({"import", "t", File("long.txt")}, &out), 0) << Err;
+  EXPECT_EQ(out, "imported 4 records\ncut 2 values to fit their fields, the first at line 2, column 3\n");
+  // A number beyond its field is refused, not cut.
+  std::ofstream(File("wide.txt"), std::ios::binary) << "8,ab,70000\r\n";
+  EXPECT_EQ(Run({"import", "t", File("wide.txt")}, &out), 1);
+  EXPECT_NE(Err.find("11309"), std::string::npos) << Err;
+  std::ofstream(File("one.txt"), std::ios::binary) << "7,abcd,1";
+  ASSERT_EQ(Run({"import", "t", File("one.txt")}, &out), 0) << Err;
+  EXPECT_EQ(out, "imported 1 records\ncut 1 value to fit its field, the first at line 1, column 3\n");
+}
+
 }  // namespace

@@ -139,6 +139,22 @@ TEST_F(CursorUpgradeTest, TruncatedOldTableFailsAndStaysAsItWas) {
   EXPECT_EQ(ReadWholeFile(Folder / "short.dat"), data);
 }
 
+TEST_F(CursorUpgradeTest, EncryptedOldTablesAreRefusedAsSuch) {
+  WriteLegacyTable(Folder.Path(), "secret", 4);
+  std::vector<Byte> data = ReadWholeFile(Folder / "secret.dat");
+  data[86] = 1;  // the legacy encryption flag
+  WriteWholeFile(Folder / "secret.dat", data);
+  const std::vector<String> files = FolderListing(Folder.Path());
+  std::vector<String> lines;
+  TDataCursor* c = Cursor("secret");
+  c->SetLogEvent(nullptr, [&](TObject*, const String& line) { lines.push_back(line); });
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->UpgradeTable(); }), ZDB_OLDVERSION);
+  EXPECT_EQ(lines, (std::vector<String>{
+                       "secret is an encrypted table of an older version and cannot be upgraded, upgrade aborted"}));
+  EXPECT_EQ(FolderListing(Folder.Path()), files);
+  EXPECT_EQ(ReadWholeFile(Folder / "secret.dat"), data);
+}
+
 TEST_F(CursorUpgradeTest, CurrentAndNewerTablesAreLeftAlone) {
   Cursor("items")->CreateTable(PlainDefinition(), nullptr, {}, {}, false);
   const std::vector<Byte> before = ReadWholeFile(Folder / "items.dat");

@@ -1,7 +1,16 @@
 // The ways a join finds its target's rows: by the target's filter, by a key search on an index,
 // by a hash of the target's values. Over generated tables with NULLs, duplicates and deleted
-// records, every way gives the filter's rows in the filter's order, forward and backward.
+// records, every way gives the filter's rows in the filter's order, forward and backward; and
+// random WHERE trees and outer joins give the rows a plain evaluation of the statement gives.
+#include <gmock/gmock.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
 #include <random>
+#include <set>
+#include <tuple>
 
 #include "engine/sql/JoinLookup.h"
 #include "engine/sql/tests/JoinFixture.h"
@@ -192,5 +201,283 @@ TEST_F(JoinRepeatTest, ARepeatedJoinSeesItsTargetsNewRows) {
     EXPECT_EQ(ResultRows(), (std::vector<std::string>{"1|7", "2|5", "3|6"}));
   }
 }
+
+// --- random statements against a plain evaluation -------------------------------------------------
+
+// One row of a generated table: id, two numbers and a text, each but id possibly NULL.
+struct TOracleRow {
+  Integer Id = 0;
+  std::optional<Integer> X, Y;
+  std::optional<std::string> T;
+};
+
+// A value under the engine's rules: a NULL text holds the empty text; a concatenation is never NULL.
+struct TOracleValue {
+  bool Null = false;
+  bool Text = false;
+  Int64 Number = 0;
+  std::string Chars;
+};
+
+// The current row of each FROM table (nullptr: an outer join's empty row).
+using TOracleRows = std::array<const TOracleRow*, 3>;
+using TOracleExpr = std::function<TOracleValue(const TOracleRows&)>;
+using TOracleCond = std::function<bool(const TOracleRows&)>;
+
+struct TGeneratedExpr {
+  std::string Sql;
+  TOracleExpr Value;
+};
+struct TGeneratedCond {
+  std::string Sql;
+  TOracleCond Holds;
+};
+
+bool CompareValues(const std::string& op, const TOracleValue& l, const TOracleValue& r) {
+  const bool ordering = op != "=" && op != "<>";
+  int order = 0;
+  if (l.Text && ordering) {
+    // Decided on the buffers as they stand, NULL flags not consulted.
+    order = l.Chars.compare(r.Chars);
+  } else if (l.Null || r.Null) {
+    const bool both = l.Null && r.Null;
+    if (op == "=") return both;
+    if (op == "<>") return !both;
+    if (op == ">=" || op == "<=") return both;
+    return false;
+  } else {
+    order = l.Text ? l.Chars.compare(r.Chars) : (l.Number < r.Number ? -1 : l.Number > r.Number ? 1 : 0);
+  }
+  if (op == "=") return order == 0;
+  if (op == "<>") return order != 0;
+  if (op == ">") return order > 0;
+  if (op == "<") return order < 0;
+  if (op == ">=") return order >= 0;
+  return order <= 0;
+}
+
+class JoinOracleTest : public JoinFixture, public ::testing::WithParamInterface<int> {
+ protected:
+  void Run(const std::string& sql) {
+    NewStatement().Prepare(sql);
+    ExecuteStatement();
+  }
+
+  void MakeTable(const std::string& name, Integer count, bool indexed) {
+    std::uniform_int_distribution<Integer> number(0, 4), chance(0, 5), text(0, 6);
+    static const char* texts[] = {"A", "B", "C", "Ab", "Ba", "BB", "Ca"};
+    Run("CREATE TABLE " + name + " (id INTEGER, x INTEGER, y INTEGER, t VARCHAR(4))");
+    std::vector<TOracleRow>& rows = Tables[name];
+    for (Integer i = 1; i <= count; ++i) {
+      TOracleRow r;
+      r.Id = i;
+      if (chance(Random) > 0) r.X = number(Random);
+      if (chance(Random) > 0) r.Y = number(Random);
+      if (chance(Random) > 0) r.T = texts[text(Random)];
+      auto num = [](const std::optional<Integer>& v) { return v ? std::to_string(*v) : std::string("NULL"); };
+      Run("INSERT INTO " + name + " VALUES (" + std::to_string(i) + ", " + num(r.X) + ", " + num(r.Y) + ", " +
+          (r.T ? "'" + *r.T + "'" : std::string("NULL")) + ")");
+      rows.push_back(r);
+    }
+    // Deleted records among the kept ones.
+    const Integer gone = 1 + Integer(Random() % Cardinal(count));
+    Run("DELETE FROM " + name + " WHERE id = " + std::to_string(gone));
+    rows.erase(rows.begin() + (gone - 1));
+    if (indexed) {
+      Run("CREATE INDEX " + name + "x ON " + name + " (x)");
+      Run("CREATE INDEX " + name + "t ON " + name + " (t)");
+    }
+  }
+
+  // A number of one of the tables (index into the FROM list), or a constant.
+  TGeneratedExpr Number(Integer tables, bool column) {
+    std::uniform_int_distribution<Integer> table(0, tables - 1), pick(0, 3), constant(0, 4);
+    if (!column && pick(Random) == 0) {
+      const Integer k = constant(Random);
+      return {std::to_string(k), [k](const TOracleRows&) { return TOracleValue{false, false, k, {}}; }};
+    }
+    const Integer t = table(Random);
+    const bool x = pick(Random) < 2;
+    TGeneratedExpr c{std::string(Names[size_t(t)]) + (x ? ".x" : ".y"), [t, x](const TOracleRows& rows) {
+                   const TOracleRow* r = rows[size_t(t)];
+                   const std::optional<Integer>& v = r == nullptr ? std::nullopt : x ? r->X : r->Y;
+                   return v ? TOracleValue{false, false, *v, {}} : TOracleValue{true, false, 0, {}};
+                 }};
+    if (pick(Random) != 0) return c;
+    // A sum: NULL when either side is.
+    TGeneratedExpr other = Number(tables, false);
+    return {c.Sql + " + " + other.Sql, [l = c.Value, r = other.Value](const TOracleRows& rows) {
+              const TOracleValue a = l(rows), b = r(rows);
+              return a.Null || b.Null ? TOracleValue{true, false, 0, {}}
+                                      : TOracleValue{false, false, a.Number + b.Number, {}};
+            }};
+  }
+
+  TGeneratedExpr Text(Integer tables, bool column) {
+    std::uniform_int_distribution<Integer> table(0, tables - 1), pick(0, 3), constant(0, 3);
+    static const char* constants[] = {"B", "Ab", "C", "#"};
+    if (!column && pick(Random) == 0) {
+      const std::string k = constants[constant(Random)];
+      return {"'" + k + "'", [k](const TOracleRows&) { return TOracleValue{false, true, 0, k}; }};
+    }
+    const Integer t = table(Random);
+    TGeneratedExpr c{std::string(Names[size_t(t)]) + ".t", [t](const TOracleRows& rows) {
+                   const TOracleRow* r = rows[size_t(t)];
+                   return r != nullptr && r->T ? TOracleValue{false, true, 0, *r->T} : TOracleValue{true, true, 0, {}};
+                 }};
+    if (pick(Random) != 0) return c;
+    TGeneratedExpr other = Text(tables, false);
+    return {c.Sql + " + " + other.Sql, [l = c.Value, r = other.Value](const TOracleRows& rows) {
+              return TOracleValue{false, true, 0, l(rows).Chars + r(rows).Chars};
+            }};
+  }
+
+  TGeneratedCond Condition(Integer tables, Integer depth) {
+    std::uniform_int_distribution<Integer> pick(0, 9), op(0, 5);
+    static const char* ops[] = {"=", "<>", ">", "<", ">=", "<="};
+    const Integer kind = depth == 0 ? 9 : pick(Random);
+    if (kind < 2) {
+      TGeneratedCond c = Condition(tables, depth - 1);
+      return {"NOT (" + c.Sql + ")", [h = c.Holds](const TOracleRows& rows) { return !h(rows); }};
+    }
+    if (kind < 6) {
+      TGeneratedCond l = Condition(tables, depth - 1), r = Condition(tables, depth - 1);
+      const bool isAnd = kind < 4;
+      return {"(" + l.Sql + (isAnd ? ") AND (" : ") OR (") + r.Sql + ")",
+              [isAnd, a = l.Holds, b = r.Holds](const TOracleRows& rows) {
+                return isAnd ? a(rows) && b(rows) : a(rows) || b(rows);
+              }};
+    }
+    const std::string o = ops[op(Random)];
+    const bool text = kind >= 8;
+    TGeneratedExpr l = text ? Text(tables, true) : Number(tables, true);
+    TGeneratedExpr r = text ? Text(tables, false) : Number(tables, false);
+    return {l.Sql + " " + o + " " + r.Sql,
+            [o, a = l.Value, b = r.Value](const TOracleRows& rows) { return CompareValues(o, a(rows), b(rows)); }};
+  }
+
+  // Every combination of the first `tables` tables' rows; b may stand empty after a LEFT OUTER
+  // JOIN on a.x = b.x.
+  template <typename F>
+  void ForEachRow(Integer tables, bool outer, F visit) {
+    TOracleRows rows{};
+    for (const TOracleRow& a : Tables["a"]) {
+      rows[0] = &a;
+      bool matched = false;
+      for (const TOracleRow& b : Tables["b"]) {
+        rows[1] = &b;
+        if (outer && !SameX(a, b)) continue;
+        matched = true;
+        if (tables == 2) {
+          visit(rows);
+          continue;
+        }
+        for (const TOracleRow& c : Tables["c"]) {
+          rows[2] = &c;
+          visit(rows);
+        }
+      }
+      if (outer && !matched) {
+        rows[1] = nullptr;
+        visit(rows);
+      }
+    }
+  }
+
+  // a.x = b.x as the dialect has it: NULL = NULL holds.
+  static bool SameX(const TOracleRow& a, const TOracleRow& b) { return a.X == b.X; }
+  static std::string Shown(const TOracleValue& v) {
+    if (v.Null || (v.Text && v.Chars.empty())) return "NULL";  // an empty text is stored as NULL
+    return v.Text ? v.Chars : std::to_string(v.Number);
+  }
+  static std::string IdOf(const TOracleRow* r) { return r == nullptr ? "NULL" : std::to_string(r->Id); }
+
+  std::vector<std::string> Sorted(std::vector<std::string> rows) {
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+
+  std::mt19937 Random{20261214u + Cardinal(GetParam())};
+  std::map<std::string, std::vector<TOracleRow>> Tables;
+  static constexpr const char* Names[] = {"a", "b", "c"};
+};
+
+TEST_P(JoinOracleTest, WhereTreesWithNotAndOrOverSeveralTables) {
+  const bool indexed = GetParam() % 2 == 1;
+  MakeTable("a", 12, false);
+  MakeTable("b", 10, indexed);
+  MakeTable("c", 5, indexed);
+  std::uniform_int_distribution<Integer> depth(1, 3), shape(0, 2);
+  for (int i = 0; i < 30; ++i) {
+    const Integer tables = shape(Random) == 0 ? 3 : 2;
+    const bool joined = shape(Random) == 0;
+    const TGeneratedCond where = Condition(tables, depth(Random));
+    std::string sql = "SELECT a.id, b.id" + std::string(tables == 3 ? ", c.id" : "") + " FROM a" +
+                      (joined ? " JOIN b ON a.x = b.x" : ", b") + (tables == 3 ? ", c" : "") + " WHERE " + where.Sql;
+    std::vector<std::string> expected;
+    ForEachRow(tables, false, [&](const TOracleRows& rows) {
+      if (joined && !SameX(*rows[0], *rows[1])) return;
+      if (!where.Holds(rows)) return;
+      std::string row = IdOf(rows[0]) + "|" + IdOf(rows[1]);
+      if (tables == 3) row += "|" + IdOf(rows[2]);
+      expected.push_back(row);
+    });
+    Run(sql);
+    EXPECT_EQ(Sorted(ResultRows()), Sorted(expected)) << sql << " round " << GetParam();
+    Run("SELECT COUNT(*) FROM " + sql.substr(sql.find(" FROM ") + 6));
+    EXPECT_THAT(ResultRows(), ::testing::ElementsAre(std::to_string(expected.size()))) << sql;
+  }
+}
+
+TEST_P(JoinOracleTest, OuterJoinsSeeTheEmptyRowsTexts) {
+  const bool indexed = GetParam() % 2 == 1;
+  MakeTable("a", 12, false);
+  MakeTable("b", 8, indexed);
+  std::uniform_int_distribution<Integer> shape(0, 3), depth(0, 2);
+  for (int i = 0; i < 20; ++i) {
+    const TGeneratedExpr text = Text(2, true);
+    const TGeneratedCond test = Condition(2, 0);
+    const bool where = shape(Random) != 0;
+    const TGeneratedCond filter = Condition(2, depth(Random));
+    const std::string from = shape(Random) == 0 ? " FROM b RIGHT OUTER JOIN a ON a.x = b.x"
+                                                : " FROM a LEFT OUTER JOIN b ON a.x = b.x";
+    const std::string condition = where ? " WHERE " + filter.Sql : "";
+    std::vector<std::string> rows, distinct;
+    std::vector<std::tuple<std::string, Integer, Integer, std::string>> ordered;
+    std::optional<std::string> least, most;
+    ForEachRow(2, true, [&](const TOracleRows& r) {
+      if (where && !filter.Holds(r)) return;
+      const TOracleValue v = text.Value(r);
+      const std::string shown = Shown(v);
+      rows.push_back(IdOf(r[0]) + "|" + IdOf(r[1]) + "|" + shown + "|" + (test.Holds(r) ? "True" : "False"));
+      if (std::find(distinct.begin(), distinct.end(), shown) == distinct.end()) distinct.push_back(shown);
+      // NULLs sort first: an empty key, and 0 for the empty row's id.
+      ordered.emplace_back(v.Null ? std::string() : v.Chars, r[0]->Id, r[1] ? r[1]->Id : 0,
+                           IdOf(r[0]) + "|" + IdOf(r[1]) + "|" + shown);
+      if (!v.Chars.empty()) {
+        if (!least || v.Chars < *least) least = v.Chars;
+        if (!most || v.Chars > *most) most = v.Chars;
+      }
+    });
+    const std::string select = "SELECT a.id, b.id, " + text.Sql + ", " + test.Sql + from + condition;
+    Run(select);
+    EXPECT_EQ(Sorted(ResultRows()), Sorted(rows)) << select << " round " << GetParam();
+    const std::string unique = "SELECT DISTINCT " + text.Sql + from + condition;
+    Run(unique);
+    EXPECT_EQ(Sorted(ResultRows()), Sorted(distinct)) << unique;
+    const std::string order = "SELECT a.id, b.id, " + text.Sql + " AS k" + from + condition + " ORDER BY k, a.id, b.id";
+    std::sort(ordered.begin(), ordered.end());
+    std::vector<std::string> inOrder;
+    for (const auto& o : ordered) inOrder.push_back(std::get<3>(o));
+    Run(order);
+    EXPECT_EQ(ResultRows(), inOrder) << order;
+    const std::string extremes = "SELECT MIN(" + text.Sql + "), MAX(" + text.Sql + ")" + from + condition;
+    Run(extremes);
+    EXPECT_THAT(ResultRows(), ::testing::ElementsAre((least ? *least : "NULL") + "|" + (most ? *most : "NULL")))
+        << extremes;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, JoinOracleTest, ::testing::Range(0, 4));
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <set>
 
+#include "engine/core/DataEngine.h"
 #include "engine/cursor/DataCursor.h"
+#include "platform/rtl/ScopeExit.h"
 #include "engine/sql/tests/JoinFixture.h"
 
 using namespace sqltest;
@@ -86,6 +88,31 @@ TEST_P(SqlTextSearchTest, SelectItemsAndJoins) {
   EXPECT_EQ(Ids("SELECT i.id FROM indexed i, plain p WHERE i.id = p.id AND TEXTSEARCH('green' IN i.title) AND "
                 "TEXTSEARCH('grey' IN p.notes)"),
             (std::set<Integer>{1}));
+}
+
+// The hook belongs to the engine that evaluates: a server's engine has hooks of its own.
+SQL_LOCAL_TEST(SqlTextSearchTest, RecordTextsPassTheEnginesTextFilterAsTheIndexDoes) {
+  // The hook spells one word another way: the index and the record's own text must agree.
+  Engine()->SetOnTextIndexFilter([](const String&, const String&, String& text) {
+    for (size_t at = text.find("colour"); at != String::npos; at = text.find("colour", at)) text.replace(at, 6, "color");
+  });
+  TScopeExit unhook([] { Engine()->SetOnTextIndexFilter(nullptr); });
+  for (const char* table : {"hooked", "hookedplain"}) {
+    Run(String("CREATE TABLE ") + table + " (id INTEGER, title VARCHAR(40)" +
+        (String(table) == "hooked" ? ", TEXT INDEX (title))" : ")"));
+    for (const char* row : {"1, 'colour red'", "2, 'color blue colour'", "3, 'grey'"})
+      Run(String("INSERT INTO ") + table + " VALUES (" + row + ")");
+  }
+  for (const char* table : {"hooked", "hookedplain"}) {
+    for (const char* condition : {"TEXTSEARCH('color' IN title)", "TEXTOCCURS('color' IN title) > 0"}) {
+      EXPECT_EQ(CursorFiltered(table, condition), (std::set<Integer>{1, 2})) << table << ": " << condition;
+      EXPECT_EQ(Ids(String("SELECT DISTINCT id FROM ") + table + " WHERE " + condition), (std::set<Integer>{1, 2}))
+          << table << ": " << condition;
+    }
+    Run(String("SELECT id, TEXTSEARCH('colour' IN title), TEXTOCCURS('colo*' IN title) FROM ") + table +
+        " ORDER BY id");
+    EXPECT_THAT(ResultRows(), ElementsAre("1|False|1", "2|False|2", "3|False|0")) << table;
+  }
 }
 
 SQL_LOCAL_TEST(SqlTextSearchTest, TheIndexedTableIsFilteredThroughItsTextIndex) {
