@@ -310,7 +310,8 @@ class TTableRestore {
   // replaces step aside first, the data file comes in last, and a process that dies on
   // the way leaves the next opening to finish. A failure undoes the moves done.
   void Commit() {
-    TTableSwap swap(FDirectory.GetDirectory(), FTableName, FInMemory);
+    TTableSwap swap(FDirectory.GetDirectory(), FTableName, FInMemory,
+                    FDirectory.GetStorageSession()->GetOptions().ForceBufferFlush);
     std::vector<String> aside;
     for (const TRestoredFile& file : FFiles) {
       aside.push_back(ChangeFileExt(ExtractFileName(file.Temporary), ".old"));
