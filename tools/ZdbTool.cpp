@@ -1,5 +1,6 @@
 // zdbtool: looks into a database folder and works on its tables.
-// Every command takes --password PASSWORD (repeatable) for encrypted tables.
+// Every command takes --password PASSWORD (repeatable) for encrypted tables, and --flush to
+// force every write of the run to the disk.
 //   zdbtool FOLDER tables | lockfile | info TABLE
 //   zdbtool FOLDER backup ARCHIVE [-level N] [-desc TEXT] [TABLE...]   (no TABLE: every table)
 //   zdbtool FOLDER restore ARCHIVE [TABLE...]                          (no TABLE: all in the archive)
@@ -36,6 +37,7 @@ struct TToolDatabase {
   TDataSession Session{Engine()};
   TDataDirectory* Directory;
   explicit TToolDatabase(const String& folder) {
+    SetUpZdbToolSession(Session);
     for (const String& password : passwords) Session.AddPassword(password);
     Directory = Session.OpenDataDirectory("zdbtool", folder, false, false, false);
     Directory->SetMessageHandler([](const String& text) { std::printf("%s\n", text.c_str()); });
@@ -104,7 +106,8 @@ int RunBackupCommand(const std::vector<String>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<String> all(argv + 1, argv + argc);
+  std::vector<String> all(argv + 1, argv + argc);
+  ZdbToolFlush = TakeZdbToolFlush(all);
   std::vector<String> args = all;
   if (TakeZdbToolPasswords(args, passwords)) {
     const int backup = RunBackupCommand(args);

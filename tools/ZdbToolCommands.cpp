@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* Usage = "usage: zdbtool [--password PASSWORD]... FOLDER tables | lockfile | info TABLE\n";
+constexpr const char* Usage = "usage: zdbtool [--password PASSWORD]... [--flush] FOLDER tables | lockfile | info TABLE\n";
 
 // A page or block number minus one, wide enough for any stored value.
 long long Before(Integer number) { return static_cast<long long>(number) - 1; }
