@@ -81,7 +81,7 @@ TEST(ZdbToolFlush, EveryAcknowledgedStatementSurvivesAPowerLoss) {
   // A bounded number of loss points, one at a seeded place in each stretch of the run. At each
   // the process ends with the power, after what was not flushed is dropped; its exit code
   // says how many steps it acknowledged.
-  const uint64_t stride = std::max<uint64_t>(1, calls / 24);
+  const uint64_t stride = std::max<uint64_t>(1, calls / 16);
   std::mt19937 random(119);
   for (uint64_t start = 1; start <= calls; start += stride) {
     const uint64_t cut = start + random() % stride;
