@@ -37,11 +37,11 @@ TTempTableRecords::TTempTableRecords(const TEngineOptions& options, const String
 TTempTableRecords::~TTempTableRecords() {
   for (auto& [key, held] : FHeld) {
     held.Record->Close();
-    if (!TableFilesExist(held.TableName)) OsDeleteFile(RecordName(FDirectory, held.TableName));
+    if (!TableFilesExist(held.Name)) OsDeleteFile(RecordName(FDirectory, held.Name));
   }
   for (auto& [key, held] : FHeldFiles) {
     held.Record->Close();
-    if (!OsFileExists(FDirectory + held.TableName)) OsDeleteFile(FileRecordName(FDirectory, held.TableName));
+    if (!OsFileExists(FDirectory + held.Name)) OsDeleteFile(FileRecordName(FDirectory, held.Name));
   }
 }
 
@@ -75,7 +75,7 @@ void TTempTableRecords::ReleaseFile(const String& fileName) {
   const auto it = FHeldFiles.find(AnsiUpperCase(fileName));
   if (it == FHeldFiles.end() || OsFileExists(FDirectory + fileName)) return;
   it->second.Record->Close();
-  OsDeleteFile(FileRecordName(FDirectory, it->second.TableName));
+  OsDeleteFile(FileRecordName(FDirectory, it->second.Name));
   FHeldFiles.erase(it);
 }
 
@@ -83,7 +83,7 @@ void TTempTableRecords::Release(const String& tableName) {
   const auto it = FHeld.find(AnsiUpperCase(tableName));
   if (it == FHeld.end() || TableFilesExist(tableName)) return;
   it->second.Record->Close();
-  OsDeleteFile(RecordName(FDirectory, it->second.TableName));
+  OsDeleteFile(RecordName(FDirectory, it->second.Name));
   FHeld.erase(it);
 }
 
@@ -113,9 +113,7 @@ bool TTempTableRecords::DeleteTableFiles(const String& tableName) const {
   return deleted;
 }
 
-void TTempTableRecords::RemoveFileLeftovers() {
-  std::vector<OsFileInfo> records;
-  if (!OsListFolder(FDirectory + "*" + FileRecordExtension, records)) return;
+void TTempTableRecords::RemoveFileLeftovers(const std::vector<OsFileInfo>& records) {
   const size_t extLength = String(FileRecordExtension).size();
   for (const OsFileInfo& entry : records) {
     if (entry.IsDirectory || entry.Name.size() <= extLength) continue;
@@ -144,7 +142,7 @@ void TTempTableRecords::RemoveLeftovers() {
     // The open of that table reports it.
   }
   if (!swapsDone) return;
-  RemoveFileLeftovers();
+  RemoveFileLeftovers(files);
   const size_t extLength = String(RecordExtension).size();
   for (const OsFileInfo& entry : records) {
     if (entry.IsDirectory || entry.Name.size() <= extLength) continue;

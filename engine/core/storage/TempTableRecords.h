@@ -7,10 +7,12 @@
 // way, each by a record of its own name.
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/Types.h"
 
 class OsFile;
+struct OsFileInfo;
 struct TEngineOptions;
 
 class TTempTableRecords {
@@ -42,13 +44,13 @@ class TTempTableRecords {
   bool TableFilesExist(const String& tableName) const;
   bool TableInUse(const String& tableName) const;
   bool DeleteTableFiles(const String& tableName) const;
-  void RemoveFileLeftovers();
+  void RemoveFileLeftovers(const std::vector<OsFileInfo>& records);
 
   // The owning engine's extensions; that engine outlives the records.
   const TEngineOptions& FOptions;
   String FDirectory;
   struct THeld {
-    String TableName;
+    String Name;  // of the table or the work file
     std::unique_ptr<OsFile> Record;
   };
   using THeldMap = std::map<String, THeld>;
