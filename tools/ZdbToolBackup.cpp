@@ -20,6 +20,7 @@ struct TToolDatabase {
   TDataSession Session{Engine()};
   TDataDirectory* Directory;
   TToolDatabase(const String& folder, const std::vector<String>& passwords, std::FILE* out) {
+    SetUpZdbToolSession(Session);
     for (const String& password : passwords) Session.AddPassword(password);
     Directory = Session.OpenDataDirectory("zdbtool", folder, false, false, false);
     Directory->SetMessageHandler([out](const String& text) { std::fprintf(out, "%s\n", text.c_str()); });

@@ -8,6 +8,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "tools/ZdbToolBackup.h"
 #include "tools/ZdbToolCommands.h"
+#include "tools/ZdbToolFolder.h"
 #include "tools/ZdbToolRecords.h"
 #include "tools/ZdbToolRepair.h"
 #include "tools/ZdbToolSql.h"
@@ -58,7 +59,7 @@ const std::vector<TZdbToolCommand>& ZdbToolCommands() {
 }
 
 String ZdbToolUsage() {
-  String text = "usage: zdbtool [--password PASSWORD]... FOLDER COMMAND\n       zdbtool --help\ncommands:\n";
+  String text = "usage: zdbtool [--password PASSWORD]... [--flush] FOLDER COMMAND\n       zdbtool --help\ncommands:\n";
   for (const TZdbToolCommand& c : ZdbToolCommands())
     text += String("  ") + c.Name + (*c.Arguments ? " " : "") + c.Arguments + "\n";
   text +=
@@ -74,6 +75,7 @@ int RunZdbTool(const std::vector<String>& arguments, std::FILE* out, std::FILE* 
     return 0;
   }
   std::vector<String> args = arguments;
+  ZdbToolFlush = TakeZdbToolFlush(args);
   std::vector<String> passwords;
   if (!TakeZdbToolPasswords(args, passwords)) {
     std::fprintf(err, "zdbtool: --password needs a password\n%s", ZdbToolUsage().c_str());
@@ -102,7 +104,7 @@ int RunZdbTool(const std::vector<String>& arguments, std::FILE* out, std::FILE* 
   }
   const int code = command->Run(args, passwords, out, err);
   if (code == 2)
-    std::fprintf(err, "usage: zdbtool [--password PASSWORD]... FOLDER %s%s%s\n", command->Name,
+    std::fprintf(err, "usage: zdbtool [--password PASSWORD]... [--flush] FOLDER %s%s%s\n", command->Name,
                  *command->Arguments ? " " : "", command->Arguments);
   return code;
 }

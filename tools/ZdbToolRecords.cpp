@@ -130,6 +130,7 @@ struct TDatabase {
   TDataSession Session{Engine()};
   TDataDirectory* Directory;
   explicit TDatabase(const String& folder) {
+    SetUpZdbToolSession(Session);
     Directory = Session.OpenDataDirectory("zdbtool", folder, false, false, false);
   }
   // The directory frees its cursors.

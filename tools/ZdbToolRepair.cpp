@@ -21,6 +21,7 @@ int RunZdbRepairCommand(const std::vector<String>& args, std::FILE* out, std::FI
   if (!StartEngineForFolder(args[0], err, command)) return 1;
   try {
     TDataSession session(Engine());
+    SetUpZdbToolSession(session);
     TDataDirectory* directory =
         session.OpenDataDirectory("zdbtool", IncludeTrailingPathDelimiter(args[0]), false, false, false);
     // The directory owns its cursors.

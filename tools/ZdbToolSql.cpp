@@ -44,6 +44,7 @@ int RunZdbSqlCommand(const std::vector<String>& args, std::FILE* out, std::FILE*
   if (!StartEngineForFolder(args[0], err, "sql")) return 1;
   try {
     TDataSession session(Engine());
+    SetUpZdbToolSession(session);
     session.SetPrivateDir(IncludeTrailingPathDelimiter(args[0]));
     TDataDirectory* database =
         session.OpenDataDirectory("zdbtool", IncludeTrailingPathDelimiter(args[0]), false, false, false);

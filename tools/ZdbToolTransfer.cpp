@@ -50,6 +50,7 @@ int Run(const String& folder, const std::vector<String>& args, std::FILE* out) {
   const String& command = args[1];
   const TOptions o = ParseOptions(args, command != "optimize");
   TDataSession session(Engine());
+  SetUpZdbToolSession(session);
   TDataDirectory* db = session.OpenDataDirectory("zdbtool", folder, false, false, false);
   const bool optimize = command == "optimize";
   // The directory frees the cursor.

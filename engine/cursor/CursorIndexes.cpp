@@ -182,6 +182,12 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
     FTable->RestoreIndexFile(directory, false, true);
     FTable->DiscardBuffers(true, true, true);
   };
+  // What a killed build leaves of the index file's copy goes at the next open of the database.
+  const String backupFile = FTable->TableName + GetSession()->GetEngine()->GetOptions().TableIndexBackupExtension;
+  const bool recorded = FDatabase->RecordWorkFile(backupFile);
+  TScopeExit unrecord([&] {
+    if (recorded) FDatabase->ReleaseWorkFile(backupFile);
+  });
   FTable->BackupIndexFile(directory);
   Integer number = 0;
   {

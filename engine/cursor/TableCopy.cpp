@@ -10,6 +10,7 @@
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/storage/RecordFormat.h"
+#include "engine/core/storage/StorageSession.h"
 #include "engine/core/storage/TableSwap.h"
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/file/FileRegistry.h"
@@ -151,7 +152,8 @@ void TTableCopy::Optimize(const String& indexName, bool noBackup) {
   if (FCursor.FDatabase->FindTable(FCursor.FOptions.TableName, FCursor.FOptions.Temporary))
     FCursor.FDatabase->CloseTable(FCursor.FOptions.TableName, FCursor.FOptions.Temporary);
   if (second.database->FindTable(workName)) second.database->CloseTable(workName);
-  TTableSwap swap(FCursor.FDatabase->GetDirectory(), FCursor.FOptions.TableName, FCursor.FDatabase->IsMemory());
+  TTableSwap swap(FCursor.FDatabase->GetDirectory(), FCursor.FOptions.TableName, FCursor.FDatabase->IsMemory(),
+                  FCursor.FDatabase->GetStorageSession()->GetOptions().ForceBufferFlush);
   swap.ReplaceWith(e->GetOptions(), workName, false);
   if (noBackup) swap.DeleteAside(e->GetOptions(), false);
   swap.Run();

@@ -14,6 +14,7 @@
 #include "engine/core/text/LocaleStringList.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/storage/RecordFormat.h"
+#include "engine/core/storage/StorageSession.h"
 #include "engine/core/storage/TableSwap.h"
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
@@ -69,8 +70,8 @@ struct TPercentReporter {
 // names first and is deleted only once the new files stand under its names; the swap's
 // journal completes it should the process die in between.
 void SwapTableFiles(const TDataEngine& e, const String& directory, const String& source, const String& work,
-                    bool keepBackup, bool inMemory) {
-  TTableSwap swap(directory, source, inMemory);
+                    bool keepBackup, bool inMemory, bool sync) {
+  TTableSwap swap(directory, source, inMemory, sync);
   swap.ReplaceWith(e.GetOptions(), work, false);
   if (!keepBackup) swap.DeleteAside(e.GetOptions(), false);
   swap.Run();
@@ -391,6 +392,7 @@ void TTableRestructure::RewriteTable(const TTableCreateParams& params, const std
   work->CloseCursor(true);
   FCursor.CloseCursor(true);
   if (!lost.Continue) return;
-  SwapTableFiles(engine, directory, sourceName, workName, !noBackup && !inMemory, inMemory);
+  SwapTableFiles(engine, directory, sourceName, workName, !noBackup && !inMemory, inMemory,
+                 FCursor.FDatabase->GetStorageSession()->GetOptions().ForceBufferFlush);
   completed = true;
 }

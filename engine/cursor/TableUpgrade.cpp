@@ -15,6 +15,7 @@
 #include "engine/core/storage/IndexPageFormat.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/storage/TextParamPages.h"
+#include "engine/core/storage/StorageSession.h"
 #include "engine/core/storage/TableSwap.h"
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
@@ -421,7 +422,7 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
 
   if (FCursor.FDatabase->FindTable(name)) FCursor.FDatabase->CloseTable(name);
   if (FCursor.FDatabase->FindTable(workName)) FCursor.FDatabase->CloseTable(workName);
-  TTableSwap swap(directory, name, inMemory);
+  TTableSwap swap(directory, name, inMemory, FCursor.FDatabase->GetStorageSession()->GetOptions().ForceBufferFlush);
   swap.ReplaceWith(engine.GetOptions(), workName, true);
   swap.Run();
   swapped = true;

@@ -178,6 +178,16 @@ bool OsFile::Flush() {
   return SysFlush();
 }
 
+// Defined by each system's file-system unit.
+namespace detail {
+bool SysSyncDirectory(const std::string& name);
+}
+
+bool OsSyncDirectory(const std::string& name) {
+  if (const uint32_t fault = InjectedFault(OsFileOp::Flush, name, 0, 0)) return Fail(fault, false);
+  return detail::SysSyncDirectory(name);
+}
+
 bool OsFile::Map(uint64_t size) {
   if (!CheckOpen()) return false;
   if (!mappingAllowed || FViewFaulted) {

@@ -40,6 +40,10 @@ bool OsSetReadOnly(const std::string& name, bool readOnly);
 bool OsDeleteFile(const std::string& name);
 // Refuses an existing target with OS_ERROR_ALREADY_EXISTS.
 bool OsRenameFile(const std::string& oldName, const std::string& newName);
+// The folder's entries (files created, renamed or deleted in it) reach the disk. The fault seam
+// is asked with OsFileOp::Flush and the folder's name. Windows keeps them with the files' own
+// flushes: nothing to do there.
+bool OsSyncDirectory(const std::string& name);
 bool OsCreateDirectory(const std::string& name);  // one level
 bool OsRemoveDirectory(const std::string& name);  // must be empty
 

@@ -47,3 +47,17 @@ void ReportUnthrowable(const String& What, const TUnthrowableSink& Sink) noexcep
   }
   std::fprintf(stderr, "%s\n", text.empty() ? What.c_str() : text.c_str());
 }
+
+void ReportLogLine(const String& Text) noexcept {
+  try {
+    TUnthrowableSink hook;
+    {
+      std::lock_guard<std::mutex> lock(HookLock());
+      hook = InstalledHook();
+    }
+    if (hook) return hook(Text);
+  } catch (...) {
+    // The hook failed: standard error is the last place left.
+  }
+  std::fprintf(stderr, "%s\n", Text.c_str());
+}

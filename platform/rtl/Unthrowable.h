@@ -10,3 +10,6 @@
 using TUnthrowableSink = std::function<void(const String& Text)>;
 void SetUnthrowableHook(TUnthrowableSink Hook);
 void ReportUnthrowable(const String& What, const TUnthrowableSink& Sink = nullptr) noexcept;
+// A line for the same log outside any failure (what the engine set right on its own and a
+// person should hear of): to the hook, else standard error. Never throws.
+void ReportLogLine(const String& Text) noexcept;

@@ -186,8 +186,8 @@ TEST(ZdbTool, ErrorsNameTheirCommand) {
       {{folder.Path(), "optimize", "people"},
        2,
        "zdbtool optimize: optimize needs TABLE INDEX\n"
-       "usage: zdbtool [--password PASSWORD]... FOLDER optimize TABLE INDEX [--no-backup]\n"},
-      {{folder.Path(), "verify"}, 2, "usage: zdbtool [--password PASSWORD]... FOLDER verify TABLE\n"},
+       "usage: zdbtool [--password PASSWORD]... [--flush] FOLDER optimize TABLE INDEX [--no-backup]\n"},
+      {{folder.Path(), "verify"}, 2, "usage: zdbtool [--password PASSWORD]... [--flush] FOLDER verify TABLE\n"},
   };
   for (const auto& c : cases) {
     const TToolRun r = RunTool(c.Args);

@@ -253,6 +253,14 @@ void TDataDirectory::ReleaseTempTable(const String& tableName) {
   if (FTempTables) FTempTables->Release(tableName);
 }
 
+bool TDataDirectory::RecordWorkFile(const String& fileName) {
+  return FTempTables && FTempTables->TryRecordFile(fileName);
+}
+
+void TDataDirectory::ReleaseWorkFile(const String& fileName) {
+  if (FTempTables) FTempTables->ReleaseFile(fileName);
+}
+
 TDataTable* TDataDirectory::OpenTable(const String& tableName, const String& displayName,
                                       const TTableOpenOptions& options) {
   const bool sharesLayout = options.ResultCursor == options.SourceCursor;

@@ -72,6 +72,11 @@ class TDataDirectory : public TSafeObject {
   String MakeTempTableName();
   // For a step that renamed such a table away; deleting it through here releases it too.
   void ReleaseTempTable(const String& tableName);
+  // A work file (a name inside the folder) recorded the same way while it is made and used;
+  // false when it could not be (a memory or read-only database, or recorded already).
+  bool RecordWorkFile(const String& fileName);
+  // After the file is gone; a file still there keeps its record for the next open.
+  void ReleaseWorkFile(const String& fileName);
   // The listed table of that name, or nullptr.
   TDataTable* FindTable(const String& tableName, bool temporary = false) const;
   TDataTable* OpenTable(const String& tableName, const String& displayName, const TTableOpenOptions& options);

@@ -276,6 +276,14 @@ void TDataTable::CreateFiles(const TTableCreateParams& params) {
       FBlobFile->CreateFile();
       FBlobFile->WriteHeader(true);
     }
+    // Under a forced flush a table whose creation was acknowledged is on the disk, its
+    // folder's entries included.
+    if (FDirectory && !FDirectory->IsMemory() && GetStorageSession() &&
+        GetStorageSession()->GetOptions().ForceBufferFlush) {
+      for (TBufferedFile* f : AllFiles())
+        if (f->IsOpen()) f->Flush();
+      if (!OsSyncDirectory(FDirectory->GetDirectory())) FDataFile->RaiseError(ZDB_WRITEERR);
+    }
     FLockEntry = (Exclusive || !FDirectory || !FDirectory->GetLocks())
                      ? nullptr
                      : FDirectory->GetLocks()->GetTableLocks(TableName);

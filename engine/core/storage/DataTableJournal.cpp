@@ -1,6 +1,8 @@
 // The rollback journal of an open table: the old bytes of everything a flush overwrites,
 // kept until the flush is complete, so that a process that dies in between leaves the
 // table as it was before that flush.
+#include <array>
+
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/storage/DataTable.h"
@@ -29,7 +31,14 @@ void TDataTable::BeginJournal() {
   // a writer without it (under a table lock, or exclusive) marks its journal as live.
   const bool writeLocked = FLockEntry && FLockEntry->Holds(LockHeldWrite);
   FJournalLive = !writeLocked && TryDataLock(true, FLimits.DataFileLockTop, 1);
-  FJournal->Begin({FDataFile.get(), FIndexFile.get(), FBlobFile.get()});
+  // The journal names the table by its data header as it is on disk.
+  std::array<Byte, TableHeaderSize> disk{};
+  const Byte* header = FDataFile->GetDiskHeader();
+  if (header == nullptr) {
+    FDataFile->ReadAt(0, disk.data(), TableHeaderSize);
+    header = disk.data();
+  }
+  FJournal->Begin({FDataFile.get(), FIndexFile.get(), FBlobFile.get()}, header);
 }
 
 void TDataTable::SaveHeader(Integer which) {
@@ -54,8 +63,13 @@ void TDataTable::Journal(TBufferedFile& file, Int64 offset, Integer count) {
       FDataFile->WriteHeader(true);
     }
   }
-  if (offset == 0 && count == TableHeaderSize) SaveHeader(which);
-  else FJournal->Save(which, offset, count);
+  if (offset == 0 && count == TableHeaderSize) {
+    SaveHeader(which);
+    // Only the data file's header is written whole at offset 0, from its image in memory.
+    if (which == 0) FJournal->HeaderWritten(FDataFile->Header().Image);
+  } else {
+    FJournal->Save(which, offset, count);
+  }
   FJournal->Wrote(which, offset, count);
   FJournal->Persist(forced);
 }

@@ -295,6 +295,8 @@ class TTableRestore {
     TRestoredFile file;
     file.Target = FDirectory.GetDirectory() + storedName;
     file.Temporary = files.MakeTempFileName(FDirectory.GetDirectory(), ".rst", FInMemory);
+    // What a killed restore leaves goes at the next open of the database.
+    if (FDirectory.RecordWorkFile(ExtractFileName(file.Temporary))) FRecorded.push_back(ExtractFileName(file.Temporary));
     TEngineFile target(files);
     target.FileName = file.Temporary;
     target.InMemory = FInMemory;
@@ -310,7 +312,8 @@ class TTableRestore {
   // replaces step aside first, the data file comes in last, and a process that dies on
   // the way leaves the next opening to finish. A failure undoes the moves done.
   void Commit() {
-    TTableSwap swap(FDirectory.GetDirectory(), FTableName, FInMemory);
+    TTableSwap swap(FDirectory.GetDirectory(), FTableName, FInMemory,
+                    FDirectory.GetStorageSession()->GetOptions().ForceBufferFlush);
     std::vector<String> aside;
     for (const TRestoredFile& file : FFiles) {
       aside.push_back(ChangeFileExt(ExtractFileName(file.Temporary), ".old"));
@@ -323,6 +326,7 @@ class TTableRestore {
     swap.Delete(ExtractFileName(TTableJournal::NameFor(String(), FTableName)));
     swap.Run();
     FFiles.clear();
+    Release();
   }
 
  private:
@@ -331,12 +335,19 @@ class TTableRestore {
     for (auto it = FFiles.rbegin(); it != FFiles.rend(); ++it)
       if (files.FileExists(it->Temporary, FInMemory)) (void)files.DeleteFile(it->Temporary, FInMemory);
     FFiles.clear();
+    Release();
+  }
+
+  void Release() {
+    for (const String& name : FRecorded) FDirectory.ReleaseWorkFile(name);
+    FRecorded.clear();
   }
 
   TDataDirectory& FDirectory;
   String FTableName;
   bool FInMemory;
   std::vector<TRestoredFile> FFiles;
+  std::vector<String> FRecorded;
 };
 
 struct TFileKind {

@@ -7,30 +7,55 @@
 
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
+#include "engine/core/codec/MD5.h"
+#include "engine/core/file/BufferedFile.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/sys/FreedMemory.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/Unthrowable.h"
 
 std::function<void()> TTableJournal::OnWrite;
 
 namespace {
 
-constexpr Byte Magic[4] = {'Z', 'R', 'J', '1'};
-// Magic, salt, the three sizes, checksum.
-constexpr size_t HeaderSize = 4 + 4 + 8 * TTableJournal::FileCount + 4;
+constexpr Byte Magic[4] = {'Z', 'R', 'J', '2'};
+// Magic, salt, the data header's change counter and digest at the start, the three sizes, checksum.
+constexpr size_t CounterAt = 8;
+constexpr size_t DigestAt = 12;
+constexpr size_t SizesAt = 28;
+constexpr size_t HeaderSize = SizesAt + 8 * TTableJournal::FileCount + 4;
 // File, offset, length, checksum.
 constexpr size_t EntryHeadSize = 1 + 8 + 4 + 4;
+// An entry in place of a file number: the data header is written with the digest it holds
+// (its offset is that header's change counter).
+constexpr Byte HeaderMark = 0x80;
+// Recovery reads entries through a buffer of this size, however large they are.
+constexpr size_t ChunkSize = 64 * 1024;
 
-// Eight bytes a step: a flush journals whole pages, and this runs over all of them.
+// Eight bytes a step: a flush journals whole pages, and this runs over all of them. Every
+// part added but the last is a multiple of eight bytes long.
+class TChecksum {
+ public:
+  explicit TChecksum(Cardinal seed = 2166136261u) : FHash(seed) {}
+  void Add(const Byte* data, size_t size) {
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) FHash = (FHash ^ LoadU64(data + i)) * 0x100000001B3ULL;
+    for (; i < size; ++i) FHash = (FHash ^ data[i]) * 0x100000001B3ULL;
+  }
+  Cardinal Value() const { return Cardinal(FHash ^ (FHash >> 32)); }
+
+ private:
+  UInt64 FHash;
+};
+
 Cardinal Checksum(const Byte* data, size_t size, Cardinal seed = 2166136261u) {
-  UInt64 h = seed;
-  size_t i = 0;
-  for (; i + 8 <= size; i += 8) h = (h ^ LoadU64(data + i)) * 0x100000001B3ULL;
-  for (; i < size; ++i) h = (h ^ data[i]) * 0x100000001B3ULL;
-  return Cardinal(h ^ (h >> 32));
+  TChecksum sum(seed);
+  sum.Add(data, size);
+  return sum.Value();
 }
 
 // Entries carry their journal's salt, so that those a longer earlier journal left
@@ -60,31 +85,99 @@ Cardinal NextSalt() {
   RaiseEngineError(code, context);
 }
 
-// Puts the noted bytes back and cuts the files to their old sizes; false for a journal
-// whose header did not reach the file (the table was not written after it began).
-bool Apply(const std::vector<Byte>& bytes, const TTableJournal::TFiles& files) {
-  if (!ValidHeader(bytes.data(), bytes.size())) return false;
-  const Cardinal salt = LoadU32(bytes.data() + 4);
-  std::array<bool, TTableJournal::FileCount> touched{};
-  size_t at = HeaderSize;
-  // A torn entry ends the list: the write it stood for never started.
-  while (at + EntryHeadSize <= bytes.size()) {
-    const Byte* head = bytes.data() + at;
-    const Byte which = head[0];
-    const Int64 offset = LoadI64(head + 1);
-    const Cardinal length = LoadU32(head + 9);
-    if (which >= TTableJournal::FileCount || offset < 0 || length > bytes.size() - at - EntryHeadSize) break;
-    const Byte* data = head + EntryHeadSize;
-    if (LoadU32(head + 13) != Checksum(data, length, EntrySeed(head, salt))) break;
-    TEngineFile* file = files[which];
-    if (file != nullptr && file->IsOpen()) {
-      file->WriteAt(offset, data, Integer(length));
-      touched[which] = true;
-    }
-    at += EntryHeadSize + length;
+// A new entry at the end of pending, its data still to fill in; SealEntry then sums it.
+Byte* AppendEntry(std::vector<Byte>& pending, Byte which, Int64 offset, size_t length) {
+  const size_t at = pending.size();
+  pending.resize(at + EntryHeadSize + length);
+  Byte* head = pending.data() + at;
+  head[0] = which;
+  StoreI64(head + 1, offset);
+  StoreU32(head + 9, Cardinal(length));
+  return head;
+}
+
+void SealEntry(Byte* head, Cardinal salt) {
+  const Cardinal length = LoadU32(head + 9);
+  StoreU32(head + 13, Checksum(head + EntryHeadSize, length, EntrySeed(head, salt)));
+}
+
+// A journal on disk, read entry by entry through one buffer.
+class TJournalReader {
+ public:
+  struct TEntry {
+    Byte Which;
+    Int64 Offset;
+    Cardinal Length;
+    Int64 DataAt;
+  };
+
+  TJournalReader(OsFile& file, const String& name, Int64 size) : FFile(file), FName(name), FSize(size) {}
+
+  bool ReadHeader() {
+    if (FSize < Int64(HeaderSize)) return false;
+    Read(0, FHeader, HeaderSize);
+    return ValidHeader(FHeader, HeaderSize);
   }
+  const Byte* Header() const { return FHeader; }
+  Cardinal Salt() const { return LoadU32(FHeader + 4); }
+
+  // The entries whose checksums hold, in order: a torn one ends the list (the write it
+  // stood for never started).
+  template <class F>
+  void Walk(F visit) {
+    Int64 at = Int64(HeaderSize);
+    Byte head[EntryHeadSize];
+    while (at + Int64(EntryHeadSize) <= FSize) {
+      Read(at, head, EntryHeadSize);
+      TEntry entry{head[0], LoadI64(head + 1), LoadU32(head + 9), at + Int64(EntryHeadSize)};
+      const bool known = entry.Which < TTableJournal::FileCount || (entry.Which == HeaderMark && entry.Length == 16);
+      if (!known || entry.Offset < 0 || Int64(entry.Length) > FSize - entry.DataAt) return;
+      TChecksum sum(EntrySeed(head, Salt()));
+      ForData(entry, [&](Int64, const Byte* data, size_t count) { sum.Add(data, count); });
+      if (LoadU32(head + 13) != sum.Value()) return;
+      visit(entry);
+      at = entry.DataAt + entry.Length;
+    }
+  }
+
+  // The entry's bytes in pieces, with their offset within the entry.
+  template <class F>
+  void ForData(const TEntry& entry, F use) {
+    if (FChunk.empty()) FChunk.resize(ChunkSize);
+    for (Int64 done = 0; done < Int64(entry.Length);) {
+      const size_t count = size_t(std::min<Int64>(Int64(ChunkSize), Int64(entry.Length) - done));
+      Read(entry.DataAt + done, FChunk.data(), count);
+      use(done, FChunk.data(), count);
+      done += Int64(count);
+    }
+  }
+
+ private:
+  void Read(Int64 at, Byte* into, size_t count) {
+    if (FFile.ReadAt(uint64_t(at), into, count) != Int64(count)) Fail(FName, ZDB_READERR);
+  }
+
+  OsFile& FFile;
+  const String& FName;
+  Int64 FSize;
+  Byte FHeader[HeaderSize]{};
+  std::vector<Byte> FChunk;
+};
+
+// Puts the noted bytes back and cuts the files to their old sizes; the header was read.
+void Apply(TJournalReader& reader, const TTableJournal::TFiles& files) {
+  std::array<bool, TTableJournal::FileCount> touched{};
+  reader.Walk([&](const TJournalReader::TEntry& entry) {
+    if (entry.Which >= TTableJournal::FileCount) return;
+    TEngineFile* file = files[entry.Which];
+    if (file == nullptr || !file->IsOpen()) return;
+    reader.ForData(entry, [&](Int64 done, const Byte* data, size_t count) {
+      file->WriteAt(entry.Offset + done, data, Integer(count));
+    });
+    touched[entry.Which] = true;
+  });
   for (Integer i = 0; i < TTableJournal::FileCount; ++i) {
-    const Int64 size = LoadI64(bytes.data() + 8 + 8 * i);
+    const Int64 size = LoadI64(reader.Header() + SizesAt + 8 * i);
     TEngineFile* file = files[size_t(i)];
     if (file == nullptr || !file->IsOpen()) continue;
     if (size >= 0 && file->GetFile()->GetSize().ValueOr(0) != size) {
@@ -93,7 +186,11 @@ bool Apply(const std::vector<Byte>& bytes, const TTableJournal::TFiles& files) {
     }
     if (touched[size_t(i)]) file->Flush();
   }
-  return true;
+}
+
+String FolderOf(const String& name) {
+  const size_t slash = name.find_last_of("/\\");
+  return slash == String::npos ? String() : name.substr(0, slash + 1);
 }
 
 }  // namespace
@@ -127,13 +224,16 @@ void TTableJournal::Clear(bool flush) {
 
 void TTableJournal::Reset() {
   FActive = false;
+  FForced = false;
+  FTouched.fill(false);
   ReleaseWorkBuffer(FPending);
   FWritten = 0;
   for (auto& saved : FSaved) saved.clear();
 }
 
-void TTableJournal::Begin(const TFiles& files) {
+void TTableJournal::Begin(const TFiles& files, const Byte* dataHeader) {
   if (FActive) return;
+  ZDB_ASSERT(dataHeader != nullptr);
   const bool known = FSizesKnown && files == FFiles;
   FFiles = files;
   for (Integer i = 0; i < FileCount; ++i) {
@@ -149,10 +249,21 @@ void TTableJournal::Begin(const TFiles& files) {
   std::memcpy(FPending.data(), Magic, 4);
   FSalt = NextSalt();
   StoreU32(FPending.data() + 4, FSalt);
-  for (Integer i = 0; i < FileCount; ++i) StoreI64(FPending.data() + 8 + 8 * i, FSizes[size_t(i)]);
+  std::memcpy(FPending.data() + CounterAt, dataHeader + TableHeaderChangeCountOffset, 4);
+  const TMD5Digest digest = MD5DigestOfBuffer(dataHeader, TableHeaderSize);
+  std::memcpy(FPending.data() + DigestAt, digest.data(), digest.size());
+  for (Integer i = 0; i < FileCount; ++i) StoreI64(FPending.data() + SizesAt + 8 * i, FSizes[size_t(i)]);
   StoreU32(FPending.data() + HeaderSize - 4, Checksum(FPending.data(), HeaderSize - 4));
   FWritten = 0;
   FActive = true;
+}
+
+void TTableJournal::HeaderWritten(const Byte* dataHeader) {
+  ZDB_ASSERT(FActive);
+  const TMD5Digest digest = MD5DigestOfBuffer(dataHeader, TableHeaderSize);
+  Byte* head = AppendEntry(FPending, HeaderMark, LoadU32(dataHeader + TableHeaderChangeCountOffset), digest.size());
+  std::memcpy(head + EntryHeadSize, digest.data(), digest.size());
+  SealEntry(head, FSalt);
 }
 
 void TTableJournal::Save(Integer which, Int64 offset, Integer count, const Byte* known) {
@@ -175,16 +286,11 @@ void TTableJournal::Save(Integer which, Int64 offset, Integer count, const Byte*
   }
   for (const TRange& gap : gaps) {
     const size_t length = size_t(gap.End - gap.Start);
-    const size_t at = FPending.size();
-    FPending.resize(at + EntryHeadSize + length);
-    Byte* head = FPending.data() + at;
+    Byte* head = AppendEntry(FPending, Byte(which), gap.Start, length);
     Byte* data = head + EntryHeadSize;
     if (known != nullptr) std::memcpy(data, known + (gap.Start - offset), length);
     else FFiles[size_t(which)]->ReadAt(gap.Start, data, Integer(length), true);
-    head[0] = Byte(which);
-    StoreI64(head + 1, gap.Start);
-    StoreU32(head + 9, Cardinal(length));
-    StoreU32(head + 13, Checksum(data, length, EntrySeed(head, FSalt)));
+    SealEntry(head, FSalt);
     const auto place = std::upper_bound(saved.begin(), saved.end(), gap.Start,
                                         [](Int64 value, const TRange& r) { return value < r.Start; });
     saved.insert(place, gap);
@@ -200,6 +306,7 @@ void TTableJournal::Save(Integer which, Int64 offset, Integer count, const Byte*
 
 void TTableJournal::Wrote(Integer which, Int64 offset, Integer count) {
   ZDB_ASSERT(FActive && which >= 0 && which < FileCount);
+  FTouched[size_t(which)] = true;
   Int64& end = FEnds[size_t(which)];
   if (end < 0) return;
   end = count == 0 ? offset : std::max(end, offset + count);
@@ -207,11 +314,14 @@ void TTableJournal::Wrote(Integer which, Int64 offset, Integer count) {
 
 void TTableJournal::Persist(bool forced) {
   if (!FActive || FPending.empty()) return;
+  // A journal the disk may lose with its folder's entry protects nothing.
+  const bool created = forced && !FFile && !OsFileExists(FName);
   if (!OpenFile(OsOpenMode::OpenAlways)) Fail(FName, ZDB_WRITEERR);
   Step();
   if (FFile->WriteAt(uint64_t(FWritten), FPending.data(), FPending.size()) != Int64(FPending.size()) ||
-      (forced && !FFile->Flush()))
+      (forced && !FFile->Flush()) || (created && !OsSyncDirectory(FolderOf(FName))))
     Fail(FName, ZDB_WRITEERR);
+  FForced = FForced || forced;
   FWritten += Int64(FPending.size());
   ReleaseWorkBuffer(FPending);
 }
@@ -219,8 +329,15 @@ void TTableJournal::Persist(bool forced) {
 void TTableJournal::Commit() {
   if (!FActive) return;
   if (FWritten > 0) {
+    // Under a forced flush every write of the table is on the disk before the journal lets go
+    // of its old bytes, those of buffers written early to make room included.
+    if (FForced)
+      for (Integer i = 0; i < FileCount; ++i) {
+        TEngineFile* file = FFiles[size_t(i)];
+        if (FTouched[size_t(i)] && file != nullptr && file->IsOpen()) file->Flush();
+      }
     Step();
-    Clear(false);
+    Clear(FForced);
   }
   Reset();
   FSizesKnown = true;
@@ -229,33 +346,91 @@ void TTableJournal::Commit() {
 void TTableJournal::RollBack() {
   if (!FActive) return;
   if (FWritten > 0) {
-    std::vector<Byte> bytes(size_t(FWritten), 0);
-    if (FFile->ReadAt(0, bytes.data(), bytes.size()) != FWritten) Fail(FName, ZDB_READERR);
-    Apply(bytes, FFiles);
+    TJournalReader reader(*FFile, FName, FWritten);
+    if (!reader.ReadHeader()) Fail(FName, ZDB_READERR);
+    Apply(reader, FFiles);
     Clear(true);
   }
   Reset();
   FSizesKnown = false;
 }
 
+TTableJournal::TState TTableJournal::ReadState() {
+  const Int64 size = FFile->GetSize();
+  if (size < 0) Fail(FName, ZDB_READERR);
+  Byte head[HeaderSize] = {};
+  const size_t count = size_t(std::min<Int64>(size, Int64(HeaderSize)));
+  if (count > 0 && FFile->ReadAt(0, head, count) != Int64(count)) Fail(FName, ZDB_READERR);
+  static constexpr Byte Cleared[4] = {};
+  if (count == 0 || (count >= 4 && std::memcmp(head, Cleared, 4) == 0)) return TState::None;
+  return ValidHeader(head, count) ? TState::Valid : TState::Damaged;
+}
+
 bool TTableJournal::Left() {
   ZDB_ASSERT(!FActive);
   if (!FFile && (!OsFileExists(FName) || !OpenFile(OsOpenMode::OpenExisting))) return false;
-  Byte head[HeaderSize];
-  return FFile->ReadAt(0, head, HeaderSize) == Int64(HeaderSize) && ValidHeader(head, HeaderSize);
+  return ReadState() != TState::None;
 }
 
 bool TTableJournal::Recover(const TFiles& files) {
   ZDB_ASSERT(!FActive);
   if (!FFile) return false;
-  const Int64 size = FFile->GetSize();
-  if (size < 0) Fail(FName, ZDB_READERR);
-  std::vector<Byte> bytes(size_t(size), 0);
-  if (size > 0 && FFile->ReadAt(0, bytes.data(), bytes.size()) != size) Fail(FName, ZDB_READERR);
   FSizesKnown = false;
-  if (!Apply(bytes, files)) return false;
+  const TState state = ReadState();
+  if (state == TState::None) return false;
+  if (state == TState::Damaged) {
+    SetAside("is damaged");
+    return false;
+  }
+  TJournalReader reader(*FFile, FName, FFile->GetSize());
+  if (!reader.ReadHeader()) Fail(FName, ZDB_READERR);
+  // The table's data header must be the one the flush began with or one it wrote.
+  std::array<Byte, TableHeaderSize> now{};
+  TEngineFile* data = files[0];
+  const bool whole = data != nullptr && data->IsOpen() &&
+                     data->ReadAt(0, now.data(), TableHeaderSize, true) == TableHeaderSize;
+  const TMD5Digest digest = MD5DigestOfBuffer(now.data(), now.size());
+  bool matches = whole && std::memcmp(digest.data(), reader.Header() + DigestAt, digest.size()) == 0;
+  if (whole && !matches)
+    reader.Walk([&](const TJournalReader::TEntry& entry) {
+      if (entry.Which != HeaderMark || matches) return;
+      reader.ForData(entry, [&](Int64, const Byte* bytes, size_t count) {
+        matches = count == digest.size() && std::memcmp(bytes, digest.data(), count) == 0;
+      });
+    });
+  if (!matches) {
+    SetAside("does not belong to the table as it is (the journal's flush began at change " +
+             IntToStr(Int64(LoadU32(reader.Header() + CounterAt))) + ", the table is at change " +
+             IntToStr(Int64(LoadU32(now.data() + TableHeaderChangeCountOffset))) + ")");
+    return false;
+  }
+  Apply(reader, files);
   Clear(true);
   return true;
+}
+
+void TTableJournal::SetAside(const String& reason) {
+  const String aside = SetAsideName(FName);
+  bool kept = false;
+  {
+    OsFile copy;
+    if (copy.Open(aside, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::DenyNone)) {
+      std::vector<Byte> chunk(ChunkSize);
+      const Int64 size = FFile->GetSize();
+      kept = size >= 0;
+      for (Int64 at = 0; kept && at < size;) {
+        const size_t count = size_t(std::min<Int64>(Int64(ChunkSize), size - at));
+        kept = FFile->ReadAt(uint64_t(at), chunk.data(), count) == Int64(count) &&
+               copy.WriteAt(uint64_t(at), chunk.data(), count) == Int64(count);
+        at += Int64(count);
+      }
+      kept = kept && copy.Flush();
+    }
+  }
+  // Cleared either way: it must never be applied to this table.
+  Clear(true);
+  ReportLogLine("Rollback journal " + FName + " " + reason + ": not applied, " +
+                (kept ? "set aside as " + aside : String("cleared (it could not be set aside as ") + aside + ")"));
 }
 
 bool TTableJournal::Pending(const String& name) {

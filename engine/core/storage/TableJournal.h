@@ -5,6 +5,10 @@
 // dies before leaves it valid, and the next holder of the table's write lock puts the old
 // bytes back. The file stays open between flushes: creating and removing it each time cost
 // more than the flush itself.
+// A journal names the state of the table it belongs to: the data header as it was on disk when
+// the flush began, and each data header the flush writes. One that matches none of them (another
+// table's, or its own from before later commits) or whose header is damaged is never applied: it
+// is set aside under SetAsideName and reported to the process's log.
 #include <array>
 #include <functional>
 #include <memory>
@@ -31,8 +35,11 @@ class TTableJournal {
   bool IsActive() const { return FActive; }
 
   // Starts a journal unless one runs: the sizes of the files (nullptr or closed: none),
-  // as the last journal left them unless forgotten since.
-  void Begin(const TFiles& files);
+  // as the last journal left them unless forgotten since; dataHeader: the data file's
+  // header bytes as they are on disk.
+  void Begin(const TFiles& files, const Byte* dataHeader);
+  // The data header is about to be written with these bytes.
+  void HeaderWritten(const Byte* dataHeader);
   // Notes the old bytes of [offset, offset + count) of file `which` that lie within its
   // size at Begin and were not noted yet; count 0 stands for everything from offset on.
   // known: those bytes as they are on disk, when the caller has them (count above 0).
@@ -46,21 +53,24 @@ class TTableJournal {
     FSizesKnown = false;
   }
   // What was noted reaches the journal file before the table's file is written;
-  // forced: to the disk.
+  // forced: to the disk (then the files written and the commit reach it too).
   void Persist(bool forced);
   // The commit point: the journal's header is cleared.
   void Commit();
   // Puts the old bytes back through the table's own files and clears the journal.
   void RollBack();
 
-  // A journal with a valid header is on disk (left by a dead process, or a live one's).
+  // A journal with a valid or a damaged header is on disk (left by a dead process, or a
+  // live one's).
   bool Left();
   // Puts back what a dead process left through files and clears the journal; false when
-  // there was none or it was torn before the table was written.
+  // there was none, it was torn before the table was written, or it was set aside.
   bool Recover(const TFiles& files);
 
   // The journal of that table; directory ends with a path delimiter.
   static String NameFor(const String& directory, const String& tableName);
+  // Where a journal that must not be applied goes.
+  static String SetAsideName(const String& name) { return name + ".bad"; }
 
   // Tests: a journal file of that name holds an uncommitted flush.
   static bool Pending(const String& name);
@@ -75,9 +85,13 @@ class TTableJournal {
   struct TRange {
     Int64 Start, End;
   };
+  enum class TState { None, Valid, Damaged };
   void Reset();
   bool OpenFile(OsOpenMode mode);
   void Clear(bool flush);
+  TState ReadState();
+  // Copies the journal beside itself, clears it and reports why.
+  void SetAside(const String& reason);
 
   String FName;
   bool FActive = false;
@@ -86,6 +100,8 @@ class TTableJournal {
   // The sizes the writes of the running journal leave, kept for the next one.
   std::array<Int64, FileCount> FEnds{};
   bool FSizesKnown = false;
+  std::array<bool, FileCount> FTouched{};
+  bool FForced = false;
   std::array<std::vector<TRange>, FileCount> FSaved;
   std::vector<Byte> FPending;
   std::unique_ptr<OsFile> FFile;

@@ -9,6 +9,7 @@
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/text/PathRoutines.h"
+#include "platform/os/OsFileSystem.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
@@ -62,6 +63,10 @@ void DeleteIfThere(const String& name, bool inMemory) {
   if (file.Exists()) file.Delete();
 }
 
+void SyncFolder(const String& directory) {
+  if (!OsSyncDirectory(directory)) RaiseEngineError(ZDB_WRITEERR, {.Message = directory});
+}
+
 void PutName(std::vector<Byte>& out, const String& name) {
   const size_t at = out.size();
   out.resize(at + 2);
@@ -71,10 +76,10 @@ void PutName(std::vector<Byte>& out, const String& name) {
 
 }  // namespace
 
-TTableSwap::TTableSwap(const String& directory, const String& tableName, bool inMemory)
+TTableSwap::TTableSwap(const String& directory, const String& tableName, bool inMemory, bool sync)
     : FDirectory(AppendPathDelimiter(directory)),
       FTableName(tableName),
-      FJournal(JournalName(directory, tableName)), FInMemory(inMemory) {}
+      FJournal(JournalName(directory, tableName)), FInMemory(inMemory), FSync(sync && !inMemory) {}
 
 TTableSwap::~TTableSwap() = default;
 
@@ -194,6 +199,7 @@ void TTableSwap::Run() {
     const std::vector<Byte> bytes = Encode(steps);
     journal.Write(bytes.data(), Integer(bytes.size()));
     journal.Flush();
+    if (FSync) SyncFolder(FDirectory);
   }
   if (OnStep) OnStep(0);
 
@@ -220,6 +226,7 @@ void TTableSwap::Run() {
       DeleteIfThere(FDirectory + s.From, FInMemory);
     else
       RenameFile(FDirectory + s.From, FInMemory, FDirectory + s.To);
+    if (FSync && !s.Delete) SyncFolder(FDirectory);
   }
   undo.Dismiss();
   if (OnStep) OnStep(Integer(steps.size() + 1));
@@ -254,7 +261,12 @@ bool TTableSwap::Recover(const String& directory, const String& tableName, bool 
   if (!bytes.empty()) journal.ReadAt(0, bytes.data(), Integer(bytes.size()));
   std::vector<TStep> steps;
   const bool whole = Decode(bytes, steps);
-  if (whole) Forward(AppendPathDelimiter(directory), steps, false);
+  if (whole) {
+    Forward(AppendPathDelimiter(directory), steps, false);
+    // Rare, and nobody's flush setting is known here: the renames reach the disk before the
+    // journal that would redo them goes.
+    SyncFolder(AppendPathDelimiter(directory));
+  }
   journal.TryLockRegion(false, LiveLockOffset, 1);
   journal.Close();
   journal.Delete();

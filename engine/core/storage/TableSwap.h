@@ -12,8 +12,9 @@ struct TEngineOptions;
 
 class TTableSwap {
  public:
-  // Names are file names inside the directory.
-  TTableSwap(const String& directory, const String& tableName, bool inMemory);
+  // Names are file names inside the directory. sync (a forced flush): the folder reaches the
+  // disk after the journal is written and after each rename.
+  TTableSwap(const String& directory, const String& tableName, bool inMemory, bool sync = false);
   ~TTableSwap();
   TTableSwap(const TTableSwap&) = delete;
   TTableSwap& operator=(const TTableSwap&) = delete;
@@ -55,5 +56,6 @@ class TTableSwap {
   String FTableName;
   String FJournal;
   bool FInMemory;
+  bool FSync;
   std::vector<TStep> FSteps;
 };

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr const char* RecordExtension = ".tmr";
+constexpr const char* FileRecordExtension = ".tmf";
 
 // A work table takes the ordinary extensions and a result table the temporary ones.
 std::vector<String> FileNames(const TEngineOptions& e, const String& stem) {
@@ -37,8 +38,16 @@ TTempTableRecords::TTempTableRecords(const TEngineOptions& options, const String
 TTempTableRecords::~TTempTableRecords() {
   for (auto& [key, held] : FHeld) {
     held.Record->Close();
-    if (!TableFilesExist(held.TableName)) OsDeleteFile(RecordName(FDirectory, held.TableName));
+    if (!TableFilesExist(held.Name)) OsDeleteFile(RecordName(FDirectory, held.Name));
   }
+  for (auto& [key, held] : FHeldFiles) {
+    held.Record->Close();
+    if (!OsFileExists(FDirectory + held.Name)) OsDeleteFile(FileRecordName(FDirectory, held.Name));
+  }
+}
+
+String TTempTableRecords::FileRecordName(const String& directory, const String& fileName) {
+  return directory + fileName + FileRecordExtension;
 }
 
 String TTempTableRecords::RecordName(const String& directory, const String& tableName) {
@@ -46,23 +55,38 @@ String TTempTableRecords::RecordName(const String& directory, const String& tabl
 }
 
 bool TTempTableRecords::TryRecord(const String& tableName) {
+  return Hold(RecordName(FDirectory, tableName), FHeld, tableName);
+}
+
+bool TTempTableRecords::TryRecordFile(const String& fileName) {
+  return Hold(FileRecordName(FDirectory, fileName), FHeldFiles, fileName);
+}
+
+bool TTempTableRecords::Hold(const String& recordName, THeldMap& into, const String& name) {
   auto record = std::make_unique<OsFile>();
-  const String name = RecordName(FDirectory, tableName);
-  if (!record->Open(name, OsOpenMode::CreateNew, OsAccess::ReadWrite, OsShare::Exclusive)) {
+  if (!record->Open(recordName, OsOpenMode::CreateNew, OsAccess::ReadWrite, OsShare::Exclusive)) {
     // Another session's name, though it may have let it go since: either way, the next name.
     const uint32_t error = OsGetLastError();
-    if (error == OS_ERROR_FILE_EXISTS || error == OS_ERROR_ALREADY_EXISTS || OsFileExists(name)) return false;
-    RaiseEngineError(LastOsErrorToEngineError(), {.Message = name});
+    if (error == OS_ERROR_FILE_EXISTS || error == OS_ERROR_ALREADY_EXISTS || OsFileExists(recordName)) return false;
+    RaiseEngineError(LastOsErrorToEngineError(), {.Message = recordName});
   }
-  FHeld[AnsiUpperCase(tableName)] = {tableName, std::move(record)};
+  into[AnsiUpperCase(name)] = {name, std::move(record)};
   return true;
+}
+
+void TTempTableRecords::ReleaseFile(const String& fileName) {
+  const auto it = FHeldFiles.find(AnsiUpperCase(fileName));
+  if (it == FHeldFiles.end() || OsFileExists(FDirectory + fileName)) return;
+  it->second.Record->Close();
+  OsDeleteFile(FileRecordName(FDirectory, it->second.Name));
+  FHeldFiles.erase(it);
 }
 
 void TTempTableRecords::Release(const String& tableName) {
   const auto it = FHeld.find(AnsiUpperCase(tableName));
   if (it == FHeld.end() || TableFilesExist(tableName)) return;
   it->second.Record->Close();
-  OsDeleteFile(RecordName(FDirectory, it->second.TableName));
+  OsDeleteFile(RecordName(FDirectory, it->second.Name));
   FHeld.erase(it);
 }
 
@@ -92,9 +116,26 @@ bool TTempTableRecords::DeleteTableFiles(const String& tableName) const {
   return deleted;
 }
 
+void TTempTableRecords::RemoveFileLeftovers(const std::vector<OsFileInfo>& records) {
+  const size_t extLength = String(FileRecordExtension).size();
+  for (const OsFileInfo& entry : records) {
+    if (entry.IsDirectory || entry.Name.size() <= extLength) continue;
+    const String fileName = entry.Name.substr(0, entry.Name.size() - extLength);
+    if (FHeldFiles.count(AnsiUpperCase(fileName))) continue;
+    OsFile record;
+    // Its maker holds it until the file is gone.
+    if (!record.Open(FDirectory + entry.Name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::Exclusive)) continue;
+    const bool deleted = !OsFileExists(FDirectory + fileName) || OsDeleteFile(FDirectory + fileName);
+    record.Close();
+    if (deleted) OsDeleteFile(FDirectory + entry.Name);
+  }
+}
+
 void TTempTableRecords::RemoveLeftovers() {
-  std::vector<OsFileInfo> records;
-  if (!OsListFolder(FDirectory + "*" + RecordExtension, records) || records.empty()) return;
+  std::vector<OsFileInfo> records, files;
+  OsListFolder(FDirectory + "*" + RecordExtension, records);
+  OsListFolder(FDirectory + "*" + FileRecordExtension, files);
+  if (records.empty() && files.empty()) return;
   // A swap a dead process left still needs its work table: it goes first, and while one is
   // left (still running, or failing) nothing is removed.
   bool swapsDone = false;
@@ -104,6 +145,7 @@ void TTempTableRecords::RemoveLeftovers() {
     // The open of that table reports it.
   }
   if (!swapsDone) return;
+  RemoveFileLeftovers(files);
   const size_t extLength = String(RecordExtension).size();
   for (const OsFileInfo& entry : records) {
     if (entry.IsDirectory || entry.Name.size() <= extLength) continue;

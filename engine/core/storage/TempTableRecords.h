@@ -2,13 +2,17 @@
 // The work and result tables a database object is making, each recorded by a small file
 // beside them that stays open, exclusively, while its table is in use: the system lets go
 // of it when the process dies, so the next open of the database tells a leftover from a
-// table still being made, and never touches a table that was not recorded.
+// table still being made, and never touches a table that was not recorded. Work files (an
+// index file's copy while an index is built, a file a restore expands) are recorded the same
+// way, each by a record of its own name.
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/Types.h"
 
 class OsFile;
+struct OsFileInfo;
 struct TEngineOptions;
 
 class TTempTableRecords {
@@ -25,22 +29,33 @@ class TTempTableRecords {
   bool TryRecord(const String& tableName);
   // The record goes once the table's files are gone; while they are there it stays.
   void Release(const String& tableName);
-  // Deletes the recorded tables no process holds, once no swap left unfinished may need them.
+  // Before a work file (a name inside the directory) is made; false when it is recorded already.
+  bool TryRecordFile(const String& fileName);
+  // Once the file is gone the record goes; while it is there it stays.
+  void ReleaseFile(const String& fileName);
+  // Deletes the recorded tables and work files no process holds, once no swap left
+  // unfinished may need them.
   void RemoveLeftovers();
 
   static String RecordName(const String& directory, const String& tableName);
+  static String FileRecordName(const String& directory, const String& fileName);
 
  private:
   bool TableFilesExist(const String& tableName) const;
   bool TableInUse(const String& tableName) const;
   bool DeleteTableFiles(const String& tableName) const;
+  void RemoveFileLeftovers(const std::vector<OsFileInfo>& records);
 
   // The owning engine's extensions; that engine outlives the records.
   const TEngineOptions& FOptions;
   String FDirectory;
   struct THeld {
-    String TableName;
+    String Name;  // of the table or the work file
     std::unique_ptr<OsFile> Record;
   };
-  std::map<String, THeld> FHeld;  // by upper-case name
+  using THeldMap = std::map<String, THeld>;
+  THeldMap FHeld;       // by upper-case name
+  THeldMap FHeldFiles;  // by upper-case file name
+  // Creates and holds the record; false when it is there already.
+  static bool Hold(const String& recordName, THeldMap& into, const String& name);
 };

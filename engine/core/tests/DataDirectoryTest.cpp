@@ -79,11 +79,15 @@ TEST(DataDirectory, TheNextOpenRemovesRecordedLeftoverTempTables) {
   TestFolder folder;
   // As a killed process leaves them: 900 recorded, 901 not, 902 recorded but open
   // elsewhere, 903 a record whose table had already gone.
+  // Work files likewise: an index file's copy and a restore's file recorded, one copy not,
+  // and a restore's file whose maker still holds its record.
   for (const char* name : {"900.dat", "900.idx", "900.blb", "900.rbj", "900.tmr", "901.dat", "901.idx", "902.dat",
-                           "902.idx", "902.tmr", "903.tmr"})
+                           "902.idx", "902.tmr", "903.tmr", "t.ibk", "t.ibk.tmf", "u.ibk", "904.rst", "904.rst.tmf",
+                           "905.rst", "905.rst.tmf"})
     std::ofstream(folder / name).put('x');
-  OsFile holder;
+  OsFile holder, fileHolder;
   ASSERT_TRUE(holder.Open(folder / "902.dat", OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone));
+  ASSERT_TRUE(fileHolder.Open(folder / "905.rst.tmf", OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone));
   TDataSession maker(ActiveEngine());
   TDataDirectory* d = maker.OpenDataDirectory("", folder.Path(), false, false, false);
   const String work = RemoveFileExt(d->MakeTempTableName(), ".dat");
@@ -95,7 +99,9 @@ TEST(DataDirectory, TheNextOpenRemovesRecordedLeftoverTempTables) {
   const std::pair<std::string, bool> expected[] = {
       {"900.dat", false}, {"900.idx", false}, {"900.blb", false}, {"900.rbj", false}, {"900.tmr", false},
       {"901.dat", true},  {"901.idx", true},  {"902.dat", true},  {"902.idx", true},  {"902.tmr", true},
-      {"903.tmr", false}, {work + ".dat", true}, {work + ".tmr", true}};
+      {"903.tmr", false}, {work + ".dat", true}, {work + ".tmr", true},
+      {"t.ibk", false},   {"t.ibk.tmf", false}, {"u.ibk", true},  {"904.rst", false}, {"904.rst.tmf", false},
+      {"905.rst", true},  {"905.rst.tmf", true}};
   for (const auto& [name, kept] : expected) EXPECT_EQ(OsFileExists(folder / name), kept) << name;
 
   // Its maker deletes it, and the record goes with it.

@@ -87,6 +87,19 @@ class CursorKillTest : public EditFixture {
     return left;
   }
 
+  // Opens the folder afresh and lists the work files (index file copies, restored files and
+  // their records) left.
+  std::vector<std::string> WorkFilesAfterReopen() {
+    {
+      TDataSession session(ActiveEngine());
+      session.OpenDataDirectory("", Folder.Path(), false, false, false);
+    }
+    std::vector<std::string> left;
+    for (const String& name : FolderListing(Folder.Path()))
+      if (name.ends_with(".ibk") || name.ends_with(".rst") || name.ends_with(".tmf")) left.push_back(name);
+    return left;
+  }
+
   void FillItems() {
     TDataCursor* c = Open();
     for (const char* code : {"a", "b", "c"}) Append(*c, Item(*c, code, 1, "bob"));
@@ -303,6 +316,7 @@ CURSOR_LOCAL_TEST(CursorFlushKillTest, EveryFlushKilledAtEachWriteLeavesBeforeOr
         }
       });
       ASSERT_FALSE(HasFailure());
+      EXPECT_EQ(WorkFilesAfterReopen(), std::vector<std::string>{});
       seen.push_back(Rows());
       EXPECT_FALSE(TTableJournal::Pending(Folder / "items.rbj"));
       EXPECT_FALSE(OsFileExists(TTableSwap::JournalName(Folder.Path(), "items")));

@@ -145,6 +145,20 @@ bool OsDeleteFile(const std::string& name) {
   return true;
 }
 
+bool detail::SysSyncDirectory(const std::string& name) {
+  const std::string path = OsResolvePath(name.empty() ? std::string(".") : name);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    detail::SetErrnoError(errno, path);
+    return false;
+  }
+  const bool synced = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!synced) detail::SetErrnoError(error, path);
+  return synced;
+}
+
 bool OsRenameFile(const std::string& oldName, const std::string& newName) {
   std::string source = OsResolvePath(oldName);
   struct stat sourceStat, targetStat;

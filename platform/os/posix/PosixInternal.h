@@ -15,4 +15,6 @@ std::string ParentOf(const std::string& path);
 // The environment is one unguarded block in the C library: every read and change of ours goes
 // through this, and a read copies the value before the lock is let go. False when not set.
 bool ReadEnvironment(const std::string& name, std::string& value);
+// The system half of OsSyncDirectory.
+bool SysSyncDirectory(const std::string& name);
 }  // namespace detail

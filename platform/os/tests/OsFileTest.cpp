@@ -482,6 +482,23 @@ TEST(OsFileSystem, ListingAndFolders) {
   EXPECT_GT(totalBytes, 0u);
 }
 
+// The seam sees a folder's sync as a flush of the folder, and can fail it.
+TEST(OsFileSystem, FolderSyncGoesThroughTheFaultSeam) {
+  TestFolder dir;
+  EXPECT_TRUE(OsSyncDirectory(dir.Path()));
+  static std::string seen;
+  OsSetFaultSeam([](OsFileOp op, const std::string& name, uint64_t, size_t) {
+    seen = name;
+    return op == OsFileOp::Flush ? uint32_t(OS_ERROR_IO_DEVICE) : uint32_t(OS_ERROR_SUCCESS);
+  });
+  const bool synced = OsSyncDirectory(dir.Path());
+  const uint32_t error = OsGetLastError();
+  OsSetFaultSeam(nullptr);
+  EXPECT_FALSE(synced);
+  EXPECT_EQ(error, uint32_t(OS_ERROR_IO_DEVICE));
+  EXPECT_EQ(seen, dir.Path());
+}
+
 TEST(OsFileSystem, FileTimes) {
   TestFolder dir;
   ASSERT_NO_FATAL_FAILURE(WriteFile(dir / "t.dat", "a"));

@@ -25,6 +25,11 @@ void FillInfo(DWORD attributes, uint64_t size, const FILETIME& written, const st
 
 }  // namespace
 
+bool detail::SysSyncDirectory(const std::string& name) {
+  (void)name;
+  return true;
+}
+
 std::string OsResolvePath(const std::string& name) { return name; }
 
 bool OsFileExists(const std::string& name) {

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/storage/DataTable.h"
+#include "engine/core/storage/TableJournal.h"
+#include "engine/core/testsupport/SmallTable.h"
+#include "engine/core/testsupport/TestDatabase.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/os/testsupport/TestFolder.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Unthrowable.h"
+
+namespace {
+
+std::string JournalTestRead(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void JournalTestWrite(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+struct TTableBytes {
+  std::string Data, Index, Journal;
+};
+
+TTableBytes BytesOf(const TestFolder& folder, const std::string& table) {
+  return {JournalTestRead(folder / (table + ".dat")), JournalTestRead(folder / (table + ".idx")), JournalTestRead(folder / (table + ".rbj"))};
+}
+
+void PutTable(const TestFolder& folder, const std::string& table, const TTableBytes& bytes) {
+  JournalTestWrite(folder / (table + ".dat"), bytes.Data);
+  JournalTestWrite(folder / (table + ".idx"), bytes.Index);
+}
+
+// A table "t" with two rows, then a third whose flush is caught at its last write: the files
+// as a process killed there leaves them (the journal pending) and as they were before.
+struct TCaughtFlush {
+  TTableBytes Before, Killed;
+};
+
+TCaughtFlush CatchFlush(const TestFolder& folder) {
+  TCaughtFlush caught;
+  TTestDatabase db(folder.Path());
+  db.Dir->CloseTable(db.Dir->CreateTable("t", "", false, false, SmallTableParams(false)));
+  TDataTable* t = db.Dir->OpenTable("t", "", {});
+  InsertSmallRow(*t, 1, "one");
+  InsertSmallRow(*t, 2, "two");
+  caught.Before = BytesOf(folder, "t");
+  std::optional<TTableBytes> last;
+  TTableJournal::OnWrite = [&] {
+    if (TTableJournal::Pending(folder / "t.rbj")) last = BytesOf(folder, "t");
+  };
+  TScopeExit unhook([] { TTableJournal::OnWrite = nullptr; });
+  InsertSmallRow(*t, 3, "three");
+  TTableJournal::OnWrite = nullptr;
+  db.Dir->CloseTable(t);
+  EXPECT_TRUE(last.has_value());
+  if (last) caught.Killed = *last;
+  return caught;
+}
+
+Integer RecordCountOf(const TestFolder& folder, const std::string& table) {
+  TTestDatabase db(folder.Path());
+  TDataTable* t = db.Dir->OpenTable(table, "", {});
+  const Integer count = t->GetRecordCount();
+  db.Dir->CloseTable(t);
+  return count;
+}
+
+class TableJournalTest : public ::testing::Test {
+ protected:
+  TableJournalTest() {
+    SetUnthrowableHook([this](const String& text) { Log.push_back(text); });
+  }
+  ~TableJournalTest() override { SetUnthrowableHook(nullptr); }
+
+  // Opening the table leaves its files as they are, sets the journal aside and says so once.
+  void ExpectSetAside(const TestFolder& folder, const std::string& table, const std::string& journal) {
+    const TTableBytes before = BytesOf(folder, table);
+    EXPECT_EQ(RecordCountOf(folder, table), 2);
+    const TTableBytes after = BytesOf(folder, table);
+    EXPECT_EQ(after.Data, before.Data);
+    EXPECT_EQ(after.Index, before.Index);
+    EXPECT_FALSE(TTableJournal::Pending(folder / (table + ".rbj")));
+    EXPECT_EQ(JournalTestRead(folder / (table + ".rbj.bad")), journal);
+    ASSERT_EQ(Log.size(), 1u);
+    EXPECT_NE(Log[0].find(table + ".rbj"), String::npos) << Log[0];
+    EXPECT_NE(Log[0].find("set aside as"), String::npos) << Log[0];
+  }
+
+  std::vector<String> Log;
+};
+
+TEST_F(TableJournalTest, AJournalLeftByADeadFlushPutsItsTableBack) {
+  TestFolder made, crashed;
+  const TCaughtFlush caught = CatchFlush(made);
+  ASSERT_NE(caught.Killed.Data, caught.Before.Data);
+  PutTable(crashed, "t", caught.Killed);
+  JournalTestWrite(crashed / "t.rbj", caught.Killed.Journal);
+  EXPECT_EQ(RecordCountOf(crashed, "t"), 2);
+  const TTableBytes after = BytesOf(crashed, "t");
+  EXPECT_EQ(after.Data, caught.Before.Data);
+  EXPECT_EQ(after.Index, caught.Before.Index);
+  EXPECT_FALSE(OsFileExists(crashed / "t.rbj.bad"));
+  EXPECT_TRUE(Log.empty());
+}
+
+// Put back after recovery and one more commit, the journal meets the same change counter
+// its flush once wrote, but not the same header.
+TEST_F(TableJournalTest, TheTablesOwnJournalAfterLaterCommitsIsSetAside) {
+  TestFolder made, crashed;
+  const TCaughtFlush caught = CatchFlush(made);
+  PutTable(crashed, "t", caught.Killed);
+  JournalTestWrite(crashed / "t.rbj", caught.Killed.Journal);
+  {
+    TTestDatabase db(crashed.Path());
+    TDataTable* t = db.Dir->OpenTable("t", "", {});
+    InsertSmallRow(*t, 4, "four");
+    db.Dir->CloseTable(t);
+  }
+  ASSERT_TRUE(Log.empty());
+  JournalTestWrite(crashed / "t.rbj", caught.Killed.Journal);
+  const TTableBytes before = BytesOf(crashed, "t");
+  EXPECT_EQ(RecordCountOf(crashed, "t"), 3);
+  EXPECT_EQ(BytesOf(crashed, "t").Data, before.Data);
+  EXPECT_EQ(BytesOf(crashed, "t").Index, before.Index);
+  EXPECT_EQ(JournalTestRead(crashed / "t.rbj.bad"), caught.Killed.Journal);
+  ASSERT_EQ(Log.size(), 1u);
+  EXPECT_NE(Log[0].find("does not belong"), String::npos) << Log[0];
+}
+
+TEST_F(TableJournalTest, AnotherTablesPendingJournalIsSetAside) {
+  TestFolder made, other;
+  const TCaughtFlush caught = CatchFlush(made);
+  {
+    TTestDatabase db(other.Path());
+    db.Dir->CloseTable(db.Dir->CreateTable("u", "", false, false, SmallTableParams(false)));
+    TDataTable* u = db.Dir->OpenTable("u", "", {});
+    InsertSmallRow(*u, 1, "uno");
+    InsertSmallRow(*u, 2, "dos");
+    db.Dir->CloseTable(u);
+  }
+  JournalTestWrite(other / "u.rbj", caught.Killed.Journal);
+  ExpectSetAside(other, "u", caught.Killed.Journal);
+  EXPECT_NE(Log[0].find("does not belong"), String::npos) << Log[0];
+}
+
+TEST_F(TableJournalTest, ADamagedJournalIsReportedAndSetAsideWithTheTableUntouched) {
+  TestFolder made, crashed;
+  const TCaughtFlush caught = CatchFlush(made);
+  // A torn flush stays as it is: what would put it back can't be trusted.
+  PutTable(crashed, "t", caught.Before);
+  std::string damaged = caught.Killed.Journal;
+  damaged[30] = char(damaged[30] ^ 0x40);
+  JournalTestWrite(crashed / "t.rbj", damaged);
+  ExpectSetAside(crashed, "t", damaged);
+  EXPECT_NE(Log[0].find("damaged"), String::npos) << Log[0];
+}
+
+}  // namespace

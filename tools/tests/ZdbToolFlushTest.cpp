@@ -1,0 +1,120 @@
+// zdbtool --flush against a power loss at each point of a run of statements: every statement
+// the tool acknowledged is there afterwards, and the table verifies.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "platform/os/testsupport/PowerLossModel.h"
+#include "platform/os/testsupport/TestFolder.h"
+#include "platform/os/testsupport/ToolRun.h"
+#include "platform/rtl/ScopeExit.h"
+#include "tools/ZdbToolFolder.h"
+#include "tools/ZdbToolRecords.h"
+#include "tools/ZdbToolRepair.h"
+#include "tools/ZdbToolSql.h"
+
+#ifndef _WIN32
+namespace {
+
+const std::vector<std::vector<String>> Steps = {
+    {"create", "t", "Id:integer", "Name:string:20", "Notes:memo", "--unique", "ById:Id", "--index", "ByName:Name"},
+    {"append", "t", "1", "ann", "short"},
+    {"append", "t", "2", "bob", "memo of bob"},
+    {"sql", "UPDATE t SET Notes = '" + String(3000, 'u') + "' WHERE Id = 1"},
+    {"sql", "DELETE FROM t WHERE Id = 2"},
+    {"sql", "INSERT INTO t (Id, Name, Notes) SELECT Id + 10, Name, Notes FROM t"},
+};
+
+int RunStep(const String& folder, const std::vector<String>& step) {
+  std::vector<String> args = step;
+  args.insert(args.begin(), folder);
+  return CaptureToolRun([&](std::FILE* out, std::FILE* err) {
+           return step[0] == "sql" ? RunZdbSqlCommand(args, out, err) : RunZdbRecordCommand(args, out, err);
+         }).Code;
+}
+
+// The rows by each index; empty when there is no table.
+std::string Listing(const String& folder) {
+  std::string all;
+  for (const char* index : {"", "ByName"}) {
+    std::vector<String> args = {folder, "list", "t"};
+    if (*index) args.push_back(index);
+    const TToolRun r =
+        CaptureToolRun([&](std::FILE* out, std::FILE* err) { return RunZdbRecordCommand(args, out, err); });
+    if (r.Code != 0) return r.Err.find("# 11010 ") != std::string::npos ? std::string() : "list failed: " + r.Err;
+    all += r.Out;
+  }
+  return all;
+}
+
+bool Verifies(const String& folder) {
+  const std::vector<String> args = {folder, "verify", "t"};
+  return CaptureToolRun([&](std::FILE* out, std::FILE* err) { return RunZdbRepairCommand(args, out, err); }).Code ==
+         0;
+}
+
+TEST(ZdbToolFlush, EveryAcknowledgedStatementSurvivesAPowerLoss) {
+  std::vector<String> args = {"--flush", "f", "tables"};
+  ASSERT_TRUE(TakeZdbToolFlush(args));
+  EXPECT_EQ(args, (std::vector<String>{"f", "tables"}));
+  ZdbToolFlush = true;
+  TScopeExit off([] { ZdbToolFlush = false; });
+
+  // The listing after each step, and how many calls of the file layer the run makes.
+  std::vector<std::string> states{std::string()};
+  uint64_t calls = 0;
+  {
+    TestFolder folder;
+    TPowerLossModel model;
+    for (const auto& step : Steps) {
+      ASSERT_EQ(RunStep(folder.Path(), step), 0) << step[0];
+      states.push_back(Listing(folder.Path()));
+    }
+    calls = model.Calls();
+  }
+  ASSERT_GT(calls, 0u);
+  // A bounded number of loss points, one at a seeded place in each stretch of the run. At each
+  // the process ends with the power, after what was not flushed is dropped; its exit code
+  // says how many steps it acknowledged.
+  const uint64_t stride = std::max<uint64_t>(1, calls / 16);
+  std::mt19937 random(119);
+  for (uint64_t start = 1; start <= calls; start += stride) {
+    const uint64_t cut = start + random() % stride;
+    SCOPED_TRACE("power lost at call " + std::to_string(cut));
+    TestFolder folder;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      TPowerLossModel model;
+      int acknowledged = 0;
+      model.OnCut = [&] {
+        model.DropUnflushed();
+        _exit(acknowledged);
+      };
+      model.CutAt(cut);
+      while (size_t(acknowledged) < Steps.size() && RunStep(folder.Path(), Steps[size_t(acknowledged)]) == 0)
+        ++acknowledged;
+      model.DropUnflushed();
+      _exit(acknowledged);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && size_t(WEXITSTATUS(status)) <= Steps.size()) << status;
+    const size_t acknowledged = size_t(WEXITSTATUS(status));
+    // A table whose creation was never acknowledged may be left half made.
+    if (acknowledged == 0) continue;
+    const std::string now = Listing(folder.Path());
+    const bool before = now == states[acknowledged];
+    const bool withTheLostOne = acknowledged < Steps.size() && now == states[acknowledged + 1];
+    EXPECT_TRUE(before || withTheLostOne) << "after " << acknowledged << " acknowledged steps:\n" << now;
+    if (!now.empty()) EXPECT_TRUE(Verifies(folder.Path()));
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace
+#endif
