@@ -7,6 +7,7 @@
 #include "engine/core/storage/TableJournal.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Sync.h"
+#include "platform/rtl/Unthrowable.h"
 
 Int64 TDataTable::RecordLockOffset(Integer n) const { return FLimits.DataFileLockTop - n; }
 
@@ -180,10 +181,23 @@ bool TDataTable::BeginWrite() {
 }
 
 void TDataTable::EndWrite() {
-  // Nothing written under the lock may look unfinished once others can write.
-  CommitJournal();
+  {
+    // Nothing written under the lock may look unfinished once others can write.
+    TScopeExit failed([this] { AbortWrite(); });
+    CommitJournal();
+    failed.Dismiss();
+  }
   if (!FLockEntry || FTableLocked) return;
   FLockEntry->WriteUnlockTable(!FInTransaction);
+}
+
+void TDataTable::AbortWrite() noexcept {
+  DropFailedFlush();
+  try {
+    if (FLockEntry && !FTableLocked) FLockEntry->WriteUnlockTable(!FInTransaction);
+  } catch (...) {
+    ReportUnthrowable("Internal error releasing the write lock of the table " + TableName);
+  }
 }
 
 bool TDataTable::ReloadIfChanged() {
@@ -239,10 +253,15 @@ void TDataTable::CommitTransaction(bool flushOS, bool end) {
     }
     return;
   }
+  // Also when the flush fails: it has then put the table back as before the transaction.
+  TScopeExit unlockRecords([this] { UnlockAllRecords(true); });
   if (local) {
     if (restricted && FLockEntry) {
       {
-        TScopeExit stillInTransaction([&] { FInTransaction = true; });
+        TScopeExit stillInTransaction([&] {
+          FInTransaction = true;
+          unlockRecords.Dismiss();
+        });
         FLockEntry->WriteLockTable(false);
         stillInTransaction.Dismiss();
       }
@@ -255,7 +274,6 @@ void TDataTable::CommitTransaction(bool flushOS, bool end) {
       FlushBuffers(true, false, false, false, flushOS);
     }
   }
-  UnlockAllRecords(true);
 }
 
 void TDataTable::RollbackTransaction() {

@@ -109,7 +109,7 @@ TTableJournal::~TTableJournal() {
   if (!FFile) return;
   FFile->Close();
   FFile.reset();
-  if (FRemoveAtClose && !FActive) OsDeleteFile(FName);
+  if (FRemoveAtClose && !FActive && !FLeft) OsDeleteFile(FName);
 }
 
 bool TTableJournal::OpenFile(OsOpenMode mode) {
@@ -238,6 +238,13 @@ void TTableJournal::RollBack() {
   FSizesKnown = false;
 }
 
+void TTableJournal::Abandon() {
+  if (!FActive) return;
+  FLeft = FLeft || FWritten > 0;
+  Reset();
+  FSizesKnown = false;
+}
+
 bool TTableJournal::Left() {
   ZDB_ASSERT(!FActive);
   if (!FFile && (!OsFileExists(FName) || !OpenFile(OsOpenMode::OpenExisting))) return false;
@@ -255,6 +262,7 @@ bool TTableJournal::Recover(const TFiles& files) {
   FSizesKnown = false;
   if (!Apply(bytes, files)) return false;
   Clear(true);
+  FLeft = false;
   return true;
 }
 

@@ -52,6 +52,9 @@ class TTableJournal {
   void Commit();
   // Puts the old bytes back through the table's own files and clears the journal.
   void RollBack();
+  // A rollback failed: the journal stays valid on disk, as a dead process leaves it, for
+  // Recover; this object starts afresh.
+  void Abandon();
 
   // A journal with a valid header is on disk (left by a dead process, or a live one's).
   bool Left();
@@ -92,4 +95,6 @@ class TTableJournal {
   Int64 FWritten = 0;
   Cardinal FSalt = 0;
   bool FRemoveAtClose;
+  // Abandoned and not recovered since: the file is kept at close.
+  bool FLeft = false;
 };
