@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/EngineError.h"
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/DatabaseBackup.h"
 #include "engine/core/storage/FieldTypes.h"
+#include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/core/testsupport/TestDatabase.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/sql/QueryStatement.h"
@@ -38,7 +40,8 @@ const TOpCase OpCases[] = {
     {"Append", TOp::Append, nullptr},
     {"UpdateMemo", TOp::UpdateMemo, nullptr},
     {"DeleteBlob", TOp::DeleteBlob, "DELETE FROM items WHERE Id = 3"},
-    {"InsertSelect", TOp::InsertSelect, "INSERT INTO items SELECT * FROM more"},
+    // One commit at the end: a small cache would otherwise commit on the way.
+    {"InsertSelect", TOp::InsertSelect, "INSERT INTO items SELECT * FROM more COMMIT INTERVAL 100"},
     {"CreateIndex", TOp::CreateIndex, "CREATE INDEX ByQtyCode ON items (Qty, Code)"},
     {"AlterAdd", TOp::AlterAdd, "ALTER TABLE items ADD Extra INTEGER"},
     {"Optimize", TOp::Optimize, "OPTIMIZE TABLE items"},
@@ -124,7 +127,7 @@ void CopyFolder(const std::string& from, const std::string& to) {
   }
 }
 
-class FlushFaultTest : public ::testing::TestWithParam<TOpCase> {
+class FlushFaultTest : public ::testing::TestWithParam<std::tuple<TOpCase, bool>> {
  protected:
   // The table with a primary key, two secondary indexes, a MEMO and a BLOB; a source for
   // INSERT ... SELECT; and an archive of the table, which has changed since.
@@ -210,7 +213,15 @@ std::vector<uint64_t> Points(uint64_t count, uint64_t most) {
 }
 
 TEST_P(FlushFaultTest, AFaultAtAnyPointLeavesTheTableAsBefore) {
-  const TOpCase& op = GetParam();
+  const TOpCase& op = std::get<0>(GetParam());
+  // Caches of a few buffers write in the middle of the operation, not only at its end.
+  TScopedEngineSettings settings(*ActiveEngine());
+  if (std::get<1>(GetParam()))
+    settings.Limits([](TEngineLimits& l) {
+      l.MaxTableDataBufferCount = 2;
+      l.MaxTableIndexBufferCount = 2;
+      l.MaxTableBlobBufferCount = 2;
+    });
   std::vector<std::string> before, after;
   uint64_t writes = 0, flushes = 0, growth = 0;
   {
@@ -228,7 +239,6 @@ TEST_P(FlushFaultTest, AFaultAtAnyPointLeavesTheTableAsBefore) {
   }
   ASSERT_GT(writes, 0u);
   ASSERT_GT(flushes, 0u);
-  fprintf(stderr, "%s: %llu writes, %llu flushes, %llu bytes\n", op.Name, (unsigned long long)writes, (unsigned long long)flushes, (unsigned long long)growth);
 
   struct TRun {
     FileFaults::Kind Kind;
@@ -260,7 +270,10 @@ TEST_P(FlushFaultTest, AFaultAtAnyPointLeavesTheTableAsBefore) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, FlushFaultTest, ::testing::ValuesIn(OpCases),
-                         [](const ::testing::TestParamInfo<TOpCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Operations, FlushFaultTest, ::testing::Combine(::testing::ValuesIn(OpCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<TOpCase, bool>>& info) {
+                           return std::string(std::get<0>(info.param).Name) +
+                                  (std::get<1>(info.param) ? "SmallCache" : "");
+                         });
 
 }  // namespace
