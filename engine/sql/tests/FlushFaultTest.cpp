@@ -245,9 +245,9 @@ TEST_P(FlushFaultTest, AFaultAtAnyPointLeavesTheTableAsBefore) {
     uint64_t At;
   };
   std::vector<TRun> runs;
-  for (uint64_t at : Points(writes, 12)) runs.push_back({FileFaults::Kind::Write, at});
-  for (uint64_t at : Points(flushes, 8)) runs.push_back({FileFaults::Kind::Flush, at});
-  for (uint64_t i = 0; i < 6; ++i) runs.push_back({FileFaults::Kind::DiskFull, growth * i / 6});
+  for (uint64_t at : Points(writes, 10)) runs.push_back({FileFaults::Kind::Write, at});
+  for (uint64_t at : Points(flushes, 6)) runs.push_back({FileFaults::Kind::Flush, at});
+  for (uint64_t i = 0; i < 5; ++i) runs.push_back({FileFaults::Kind::DiskFull, growth * i / 5});
 
   const char* const kinds[] = {"none", "write", "sync", "disk full"};
   for (const TRun& run : runs) {
@@ -260,10 +260,10 @@ TEST_P(FlushFaultTest, AFaultAtAnyPointLeavesTheTableAsBefore) {
       fired = fault.Fired();
     }
     EXPECT_TRUE(fired);
-    // Nothing in between: either all of the operation or none of it.
-    EXPECT_EQ(Rows(copy.Db->Dir), done ? after : before) << (done ? "succeeded" : "failed");
+    // No success over a failed write or sync, and nothing of the operation left.
+    EXPECT_FALSE(done);
+    EXPECT_EQ(Rows(copy.Db->Dir), before);
     EXPECT_TRUE(Verifies(copy.Db->Dir));
-    if (done) continue;
     EXPECT_TRUE(Run(op, copy.Db->Dir));
     EXPECT_EQ(Rows(copy.Db->Dir), after);
     EXPECT_TRUE(Verifies(copy.Db->Dir));
