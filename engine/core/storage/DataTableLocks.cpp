@@ -177,7 +177,14 @@ void TDataTable::EndRead() {
 
 bool TDataTable::BeginWrite() {
   if (!FLockEntry || FTableLocked) return false;
-  return FLockEntry->WriteLockTable(!FInTransaction) ? ReloadIfChanged() : false;
+  const bool took = FLockEntry->WriteLockTable(!FInTransaction);
+  if (!FJournalLeft) return took ? ReloadIfChanged() : false;
+  // What a failed rollback left goes back before this writer changes anything.
+  TScopeExit failed([this] { AbortWrite(); });
+  RollbackJournal();
+  DiscardBuffers(false, true, true);
+  failed.Dismiss();
+  return true;
 }
 
 void TDataTable::EndWrite() {

@@ -249,7 +249,7 @@ TEST_P(FlushFaultTest, AFaultAtAnyPointLeavesTheTableAsBefore) {
   for (uint64_t at : Points(flushes, 6)) runs.push_back({FileFaults::Kind::Flush, at});
   for (uint64_t i = 0; i < 5; ++i) runs.push_back({FileFaults::Kind::DiskFull, growth * i / 5});
 
-  const char* const kinds[] = {"none", "write", "sync", "disk full"};
+  const char* const kinds[] = {"none", "write", "sync", "disk full", "device"};
   for (const TRun& run : runs) {
     SCOPED_TRACE(std::string(op.Name) + ", " + kinds[int(run.Kind)] + " at " + std::to_string(run.At));
     TCopy copy;
@@ -264,6 +264,35 @@ TEST_P(FlushFaultTest, AFaultAtAnyPointLeavesTheTableAsBefore) {
     EXPECT_FALSE(done);
     EXPECT_EQ(Rows(copy.Db->Dir), before);
     EXPECT_TRUE(Verifies(copy.Db->Dir));
+    EXPECT_TRUE(Run(op, copy.Db->Dir));
+    EXPECT_EQ(Rows(copy.Db->Dir), after);
+    EXPECT_TRUE(Verifies(copy.Db->Dir));
+  }
+}
+
+// A device that fails every write from some point on fails the rollback too: the journal stays,
+// and once the device works again the next writer puts the table back before its own change.
+TEST_P(FlushFaultTest, AFailedRollbackIsFinishedByTheNextWriter) {
+  const TOpCase& op = std::get<0>(GetParam());
+  if (std::get<1>(GetParam()) || (op.Op != TOp::UpdateMemo && op.Op != TOp::DeleteBlob && op.Op != TOp::InsertSelect))
+    GTEST_SKIP() << "a statement over a shared table";
+  std::vector<std::string> after;
+  uint64_t writes = 0;
+  {
+    TCopy copy;
+    FileFaults counting(copy.Folder.Path());
+    ASSERT_TRUE(Run(op, copy.Db->Dir));
+    counting.Stop();
+    writes = counting.Writes();
+    after = Rows(copy.Db->Dir);
+  }
+  for (uint64_t at : Points(writes, 6)) {
+    SCOPED_TRACE(std::string(op.Name) + ", device failing from write " + std::to_string(at));
+    TCopy copy;
+    {
+      FileFaults fault(copy.Folder.Path(), FileFaults::Kind::Device, at);
+      EXPECT_FALSE(Run(op, copy.Db->Dir));
+    }
     EXPECT_TRUE(Run(op, copy.Db->Dir));
     EXPECT_EQ(Rows(copy.Db->Dir), after);
     EXPECT_TRUE(Verifies(copy.Db->Dir));

@@ -41,12 +41,17 @@ uint32_t Seam(OsFileOp op, const std::string& name, uint64_t position, size_t co
     case OsFileOp::Write:
       ++s.Writes;
       growth = GrowthOf(name, position + count);
-      if (s.Kind == FileFaults::Kind::Write && s.Writes == s.At) {
+      if ((s.Kind == FileFaults::Kind::Write && s.Writes == s.At) ||
+          (s.Kind == FileFaults::Kind::Device && s.Writes >= s.At)) {
         s.Fired = true;
         return OS_ERROR_IO_DEVICE;
       }
       break;
     case OsFileOp::SetSize:
+      if (s.Kind == FileFaults::Kind::Device && s.Writes >= s.At) {
+        s.Fired = true;
+        return OS_ERROR_IO_DEVICE;
+      }
       growth = GrowthOf(name, position);
       break;
     case OsFileOp::Flush:

@@ -7,7 +7,8 @@
 
 class FileFaults {
  public:
-  enum class Kind { None, Write, Flush, DiskFull };
+  // Device: from the chosen write on, every write fails, also those that would put things back.
+  enum class Kind { None, Write, Flush, DiskFull, Device };
   // at: the 1-based write or flush that fails, or the bytes the disk still takes. One at a time.
   explicit FileFaults(const std::string& folder, Kind kind = Kind::None, uint64_t at = 0);
   ~FileFaults();
