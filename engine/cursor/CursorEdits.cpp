@@ -251,14 +251,7 @@ struct TEditFinally {
   bool written = false;
   bool committed = false;
   ~TEditFinally() {
-    try {
-      if (written && !committed) {
-        c.GetTable()->RollbackJournal();
-        c.GetTable()->DiscardBuffers(false, true, false);
-      }
-    } catch (...) {
-      ReportUnthrowable("Internal error discarding the buffers of a failed edit");
-    }
+    if (written && !committed) c.GetTable()->DropFailedFlush();
     try {
       if (savedIndex != NoIndexSelected) c.SelectIndex(savedIndex);
       if (committed && view) view();
@@ -270,7 +263,17 @@ struct TEditFinally {
     } catch (...) {
       ReportUnthrowable("Internal error unlocking a record after an edit");
     }
-    if (writeLocked) c.EndWrite();
+    if (!writeLocked) return;
+    if (!committed) {
+      c.AbortWrite();
+      return;
+    }
+    // The flush committed; only the release of the lock is left to fail.
+    try {
+      c.EndWrite();
+    } catch (...) {
+      ReportUnthrowable("Internal error releasing the write lock after an edit");
+    }
   }
 };
 

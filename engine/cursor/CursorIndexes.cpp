@@ -253,7 +253,11 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
           }
         }
       } catch (const EZDBEngineError& e) {
-        if (!stopAsking) {
+        if (e.EngineErrorCode == ZDB_WRITEERR) {
+          // The build's own write failed: no record is lost, the index is not made.
+          doContinue = false;
+          unanswered = std::make_unique<EZDBEngineError>(e);
+        } else if (!stopAsking) {
           const bool violation = e.EngineErrorCode == ZDB_KEYVIOL;
           // Nobody to ask: the build is given up and the caller hears why.
           if (!FEvents.OnDataLost) {
@@ -403,7 +407,7 @@ void TDataCursor::ResetIndexesAfterRecreate() {
   if (!FTable) return;
   // BeginWrite answers whether the table changed, not whether it locked: the bracket always ends.
   FTable->BeginWrite();
-  TScopeExit endWrite([table = FTable] { table->EndWrite(); });
+  TScopeExit abortWrite([table = FTable] { table->AbortWrite(); });
   FTable->SetIndexDesc(0, DefaultPrimaryIndexDesc());
   FTable->SetIndexRootPage(0, 0);
   RebuildPrimaryIndex();
@@ -415,4 +419,6 @@ void TDataCursor::ResetIndexesAfterRecreate() {
   FTable->SetIndexDesc(TextIndexSlot, text);
   FTable->TouchHeaders(false, true, false);
   FTable->FlushBuffers(false, true, true, true, false);
+  abortWrite.Dismiss();
+  FTable->EndWrite();
 }

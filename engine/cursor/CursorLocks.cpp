@@ -129,3 +129,8 @@ void TDataCursor::EndWrite() {
   if (!FTable || FOptions.Exclusive || FOpenState.LockFree) return;
   FTable->EndWrite();
 }
+
+void TDataCursor::AbortWrite() noexcept {
+  if (!FTable || FOptions.Exclusive || FOpenState.LockFree) return;
+  FTable->AbortWrite();
+}

@@ -282,6 +282,8 @@ class TDataCursor : public TSafeObject,
   Int64 GetTableSize() const;
   void BeginWrite();
   void EndWrite();
+  // The failure form of EndWrite: what was written under the lock is rolled back.
+  void AbortWrite() noexcept;
 
   // --- BLOB access (CursorBlobs.cpp) ----------------------------------------------------------------
   static constexpr Integer MaxOpenBlobs = 128;

@@ -33,6 +33,12 @@ constexpr Byte LostConstraint = 2;
 constexpr Byte LostFieldDropped = 3;
 constexpr Byte LostConversion = 4;
 
+// A failed write or sync of the operation's own files, as against damage it reads.
+bool IsWriteFailure(const Exception& e) {
+  const auto* engineError = dynamic_cast<const EZDBEngineError*>(&e);
+  return engineError == nullptr || engineError->EngineErrorCode == ZDB_WRITEERR;
+}
+
 // The data-lost conversation of one operation: once stop-asking is set, incidents
 // are no longer reported and the last answer stands.
 struct TDataLostState {
@@ -223,6 +229,13 @@ bool TTableRestructure::RebuildChangedIndexes(const TTableCreateParams& params, 
   TPercentReporter progress{FCursor, std::max<Integer>(FCursor.GetProgressStep(), 1)};
   const Integer physicalCount = FCursor.FTable->GetPhysicalRecordCount();
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  // A write that fails ends the rebuild with the old index file back in place.
+  TScopeExit writeFailed([&] {
+    FCursor.FTextParams.SetChanged(false);
+    FCursor.FTable->DiscardBuffers(true, false, false);
+    FCursor.FTable->RestoreIndexFile(directory, false, true);
+    FCursor.FTable->DiscardBuffers(true, true, true);
+  });
   for (Integer n = 1; n <= physicalCount && lost.Continue; ++n) {
     try {
       const std::vector<Byte> record = ReadRecordCopy(FCursor, n);
@@ -250,12 +263,15 @@ bool TTableRestructure::RebuildChangedIndexes(const TTableCreateParams& params, 
         if (e.EngineErrorCode != ZDB_KEYVIOL) throw;
         if (lost.Report(LostKeyViolation, e.ContextIndex)) FCursor.RemoveRecordOutsideRebuild(n, flagged, textFlagged);
       }
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+      // Only damage found in the source is data lost; a write error is the rebuild's own.
+      if (IsWriteFailure(e)) throw;
       lost.Report(LostWriteFailure, String());
     }
     FCursor.SelectIndex(PhysicalOrderIndex);
     progress.At(n, physicalCount);
   }
+  writeFailed.Dismiss();
   progress.Finish();
 
   if (!lost.Continue) {
@@ -367,15 +383,14 @@ void TTableRestructure::RewriteTable(const TTableCreateParams& params, const std
     } catch (const EZDBEngineError& e) {
       work->FreeAllBlobs(true, false);
       const Word code = e.EngineErrorCode;
+      // What the new table refuses of a record is lost; a failure of the copy itself keeps
+      // the old table.
       if (code == ZDB_KEYVIOL)
         lost.Report(LostKeyViolation, e.ContextIndex);
       else if (code == ZDB_MINVALERR || code == ZDB_MAXVALERR || code == ZDB_REQDERR)
         lost.Report(LostConstraint, e.ContextField);
       else
-        lost.Report(LostWriteFailure, String());
-    } catch (const Exception&) {
-      work->FreeAllBlobs(true, false);
-      lost.Report(LostWriteFailure, String());
+        throw;
     }
     FCursor.FreeAllBlobs(true, false);
     progress.At(n, physicalCount);

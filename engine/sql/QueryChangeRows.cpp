@@ -84,11 +84,13 @@ class TChangeRun {
       Q.RowsAffected = Count;
       return;
     }
-    Ended = true;
     if (aborted) {
+      Ended = true;
       Database->RollbackTransaction(false);
     } else {
+      // A commit that fails leaves the transaction to the destructor's rollback.
       Database->CommitTransaction(Q.CommitFlush, true, false);
+      Ended = true;
       Q.RowsAffected = Count;
     }
   }

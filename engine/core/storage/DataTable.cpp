@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
@@ -224,16 +225,26 @@ void TDataTable::Close(bool discardTemporary, bool noUser) {
     FOpen = false;
     FLockEntry = nullptr;
   });
+  // The locks go also when the last flush fails; that flush has then put the files back.
+  TScopeExit releaseLocks([this] {
+    for (const auto& step : {std::function<void()>([this] { UnlockAllRecords(false); }),
+                             std::function<void()>([this] { UnlockAllSemaphores(); }),
+                             std::function<void()>([this] { EndRead(); })}) {
+      try {
+        step();
+      } catch (...) {
+        ReportUnthrowable("Internal error releasing the locks of the table " + TableName);
+      }
+    }
+  });
+  TScopeExit abortWrite([this] { AbortWrite(); });
   if (Exclusive && !ReadOnly) {
     if (Temporary && discardTemporary)
       DiscardBuffers(true, false, false);
     else
       FlushBuffers(true, false, false, false, false);
   }
-  CommitJournal();
-  UnlockAllRecords(false);
-  UnlockAllSemaphores();
-  EndRead();
+  abortWrite.Dismiss();
   EndWrite();
 }
 
@@ -369,9 +380,11 @@ void TDataTable::EmptyFiles() {
 }
 
 void TDataTable::Empty() {
+  TScopeExit failed([this] { DropFailedFlush(); });
   EmptyFiles();
   DiscardBuffers(true, false, false);
   CommitJournal();
+  failed.Dismiss();
 }
 
 void TDataTable::EmptyIndexes() {
@@ -397,6 +410,15 @@ void TDataTable::FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool
   TScopeExit forget([this] {
     for (TBufferedFile* f : AllFiles()) f->ForgetPendingWrites();
   });
+  // A flush that fails at any step, its commit included, leaves the files and the
+  // buffers as the last commit left them, so that a retry starts from there.
+  TScopeExit failed([this] { DropFailedFlush(); });
+  if (FJournalLeft) {
+    // This flush's changes were made over what a failed rollback left: once the files are
+    // back, they go too.
+    RollbackJournal();
+    Fail(ZDB_WRITEERR);
+  }
   JournalPendingWrites();
   if (FJournal && forceFlush) FJournal->Persist(true);
   // Other processes look for a flush left unfinished only when the data header's counter
@@ -422,6 +444,7 @@ void TDataTable::FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool
     if (forceFlush) FDataFile->Flush();
   }
   CommitJournal();
+  failed.Dismiss();
 }
 
 void TDataTable::DiscardBuffers(bool trim, bool reloadHeaders, bool reloadIndexDescs) {

@@ -254,7 +254,12 @@ class TDataTable : public TBufferedTable {
   bool BeginRead(bool& took);
   void EndRead();
   bool BeginWrite();
+  // The success form: commits what was written under the write lock, then releases it; a
+  // commit that fails rolls back and releases before its error goes on.
   void EndWrite();
+  // The failure form, for scope guards: rolls back what was written under the write lock,
+  // then releases it. Raises nothing; what fails is reported.
+  void AbortWrite() noexcept;
   bool ReloadIfChanged();
   void StartTransaction();
   void CommitTransaction(bool flushOS, bool end);
@@ -264,8 +269,12 @@ class TDataTable : public TBufferedTable {
   void BeforeFileWrite(TBufferedFile& file, Int64 offset, Integer count) override;
   // The commit point of what was written since the last one.
   void CommitJournal();
-  // Puts back what was written since the last commit point.
+  // Puts back what was written since the last commit point. When that fails the journal
+  // stays on disk and every later write fails until a retry of the rollback succeeds.
   void RollbackJournal();
+  // After a failed write, sync or commit: the files and the buffers back at the last commit
+  // point. Raises nothing.
+  void DropFailedFlush() noexcept;
   // Rolls back a journal a dead process left, under the table's write lock; true when
   // the files changed (the buffers are then dropped).
   bool RecoverJournal();
@@ -298,6 +307,8 @@ class TDataTable : public TBufferedTable {
   void Journal(TBufferedFile& file, Int64 offset, Integer count);
   // Before the first write of a flush: the old bytes of everything the flush will write.
   void JournalPendingWrites();
+  // Puts back a journal a failed rollback left; false when it is still there.
+  bool RetryLeftJournal();
 
   TDataDirectory* FDirectory;
   SmallInt FUseCount = 0;
@@ -318,4 +329,6 @@ class TDataTable : public TBufferedTable {
   std::unique_ptr<TTableJournal> FJournal;
   bool FJournalRestoring = false;
   bool FJournalLive = false;
+  // A rollback failed: its journal waits on disk to be put back before anything is written.
+  bool FJournalLeft = false;
 };

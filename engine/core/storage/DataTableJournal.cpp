@@ -10,6 +10,7 @@
 #include "engine/core/storage/TableJournal.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Unthrowable.h"
 
 String TDataTable::GetJournalName() const { return FJournal ? FJournal->GetName() : String(); }
 
@@ -27,6 +28,8 @@ void TDataTable::BeforeFileWrite(TBufferedFile& file, Int64 offset, Integer coun
 
 void TDataTable::BeginJournal() {
   if (FJournal->IsActive()) return;
+  // A new journal would overwrite the one that still holds the old bytes.
+  if (FJournalLeft) Fail(ZDB_WRITEERR);
   // No other process rolls back a journal while its writer holds the table's write lock;
   // a writer without it (under a table lock, or exclusive) marks its journal as live.
   const bool writeLocked = FLockEntry && FLockEntry->Holds(LockHeldWrite);
@@ -104,14 +107,46 @@ void TDataTable::CommitJournal() {
 }
 
 void TDataTable::RollbackJournal() {
-  if (!FJournal || !FJournal->IsActive()) return;
+  if (!FJournal) return;
+  if (!FJournal->IsActive()) {
+    if (FJournalLeft && !RetryLeftJournal()) Fail(ZDB_WRITEERR);
+    return;
+  }
   FJournalRestoring = true;
   TScopeExit done([this] {
     FJournalRestoring = false;
     if (FJournalLive) TryDataLock(false, FLimits.DataFileLockTop, 1);
     FJournalLive = false;
   });
+  TScopeExit failed([this] {
+    FJournal->Abandon();
+    FJournalLeft = true;
+  });
   FJournal->RollBack();
+  failed.Dismiss();
+}
+
+bool TDataTable::RetryLeftJournal() {
+  FJournalRestoring = true;
+  TScopeExit restoring([this] { FJournalRestoring = false; });
+  if (FJournal->Left() && !FJournal->Recover({FDataFile.get(), FIndexFile.get(), FBlobFile.get()})) return false;
+  FJournalLeft = false;
+  return true;
+}
+
+void TDataTable::DropFailedFlush() noexcept {
+  try {
+    RollbackJournal();
+  } catch (...) {
+    ReportUnthrowable("Internal error rolling back a failed flush of the table " + TableName +
+                      "; its journal is kept for the next writer");
+  }
+  try {
+    DiscardBuffers(false, true, true);
+  } catch (...) {
+    ReportUnthrowable("Internal error reloading the table " + TableName + " after a failed flush");
+    for (TBufferedFile* f : AllFiles()) f->FreeAllBuffers();
+  }
 }
 
 bool TDataTable::RecoverJournal() {
@@ -135,6 +170,7 @@ bool TDataTable::RecoverJournal() {
   TScopeExit restoring([this] { FJournalRestoring = false; });
   FJournal->Forget();
   if (!FJournal->Recover({FDataFile.get(), FIndexFile.get(), FBlobFile.get()})) return false;
+  FJournalLeft = false;
   DiscardBuffers(false, true, true);
   return true;
 }

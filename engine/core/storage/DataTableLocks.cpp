@@ -7,6 +7,7 @@
 #include "engine/core/storage/TableJournal.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Sync.h"
+#include "platform/rtl/Unthrowable.h"
 
 Int64 TDataTable::RecordLockOffset(Integer n) const { return FLimits.DataFileLockTop - n; }
 
@@ -176,14 +177,34 @@ void TDataTable::EndRead() {
 
 bool TDataTable::BeginWrite() {
   if (!FLockEntry || FTableLocked) return false;
-  return FLockEntry->WriteLockTable(!FInTransaction) ? ReloadIfChanged() : false;
+  const bool took = FLockEntry->WriteLockTable(!FInTransaction);
+  if (!FJournalLeft) return took ? ReloadIfChanged() : false;
+  // What a failed rollback left goes back before this writer changes anything.
+  TScopeExit failed([this] { AbortWrite(); });
+  RollbackJournal();
+  DiscardBuffers(false, true, true);
+  failed.Dismiss();
+  return true;
 }
 
 void TDataTable::EndWrite() {
-  // Nothing written under the lock may look unfinished once others can write.
-  CommitJournal();
+  {
+    // Nothing written under the lock may look unfinished once others can write.
+    TScopeExit failed([this] { AbortWrite(); });
+    CommitJournal();
+    failed.Dismiss();
+  }
   if (!FLockEntry || FTableLocked) return;
   FLockEntry->WriteUnlockTable(!FInTransaction);
+}
+
+void TDataTable::AbortWrite() noexcept {
+  DropFailedFlush();
+  try {
+    if (FLockEntry && !FTableLocked) FLockEntry->WriteUnlockTable(!FInTransaction);
+  } catch (...) {
+    ReportUnthrowable("Internal error releasing the write lock of the table " + TableName);
+  }
 }
 
 bool TDataTable::ReloadIfChanged() {
@@ -239,10 +260,15 @@ void TDataTable::CommitTransaction(bool flushOS, bool end) {
     }
     return;
   }
+  // Also when the flush fails: it has then put the table back as before the transaction.
+  TScopeExit unlockRecords([this] { UnlockAllRecords(true); });
   if (local) {
     if (restricted && FLockEntry) {
       {
-        TScopeExit stillInTransaction([&] { FInTransaction = true; });
+        TScopeExit stillInTransaction([&] {
+          FInTransaction = true;
+          unlockRecords.Dismiss();
+        });
         FLockEntry->WriteLockTable(false);
         stillInTransaction.Dismiss();
       }
@@ -255,7 +281,6 @@ void TDataTable::CommitTransaction(bool flushOS, bool end) {
       FlushBuffers(true, false, false, false, flushOS);
     }
   }
-  UnlockAllRecords(true);
 }
 
 void TDataTable::RollbackTransaction() {

@@ -206,7 +206,7 @@ TTableJournal::~TTableJournal() {
   if (!FFile) return;
   FFile->Close();
   FFile.reset();
-  if (FRemoveAtClose && !FActive) OsDeleteFile(FName);
+  if (FRemoveAtClose && !FActive && !FLeft) OsDeleteFile(FName);
 }
 
 bool TTableJournal::OpenFile(OsOpenMode mode) {
@@ -366,6 +366,13 @@ TTableJournal::TState TTableJournal::ReadState() {
   return ValidHeader(head, count) ? TState::Valid : TState::Damaged;
 }
 
+void TTableJournal::Abandon() {
+  if (!FActive) return;
+  FLeft = FLeft || FWritten > 0;
+  Reset();
+  FSizesKnown = false;
+}
+
 bool TTableJournal::Left() {
   ZDB_ASSERT(!FActive);
   if (!FFile && (!OsFileExists(FName) || !OpenFile(OsOpenMode::OpenExisting))) return false;
@@ -406,6 +413,7 @@ bool TTableJournal::Recover(const TFiles& files) {
   }
   Apply(reader, files);
   Clear(true);
+  FLeft = false;
   return true;
 }
 

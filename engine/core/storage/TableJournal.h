@@ -59,6 +59,9 @@ class TTableJournal {
   void Commit();
   // Puts the old bytes back through the table's own files and clears the journal.
   void RollBack();
+  // A rollback failed: the journal stays valid on disk, as a dead process leaves it, for
+  // Recover; this object starts afresh.
+  void Abandon();
 
   // A journal with a valid or a damaged header is on disk (left by a dead process, or a
   // live one's).
@@ -108,4 +111,6 @@ class TTableJournal {
   Int64 FWritten = 0;
   Cardinal FSalt = 0;
   bool FRemoveAtClose;
+  // Abandoned and not recovered since: the file is kept at close.
+  bool FLeft = false;
 };

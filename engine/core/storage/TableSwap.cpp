@@ -195,11 +195,18 @@ void TTableSwap::Run() {
   journal.FileName = FJournal;
   if (!FInMemory) {
     journal.CreateFile();
+    // A journal that did not reach the disk whole must not complete the swap at the next open:
+    // the caller hears that it failed.
+    TScopeExit unwritten([&] {
+      journal.Close();
+      journal.Delete();
+    });
     if (!journal.TryLockRegion(true, LiveLockOffset, 1)) RaiseEngineError(ZDB_OSEACCES, {.Message = FJournal});
     const std::vector<Byte> bytes = Encode(steps);
     journal.Write(bytes.data(), Integer(bytes.size()));
     journal.Flush();
     if (FSync) SyncFolder(FDirectory);
+    unwritten.Dismiss();
   }
   if (OnStep) OnStep(0);
 

@@ -157,20 +157,21 @@ TEST(MappedTableReads, AJournalRollbackCutsTheFilesUnderTheView) {
   // A flush of many new rows that fails after some of its writes reached the files.
   Fill(*t, 101, 300, false);
   int writes = 0;
+  Int64 grown = 0, mapped = 0;
   TTableJournal::OnWrite = [&] {
-    if (++writes == 6) throw std::runtime_error("stopped");
+    if (++writes != 6) return;
+    // The view reaches into what the flush added, as after a miss on a page it wrote.
+    grown = t->GetBlobFile()->GetSize();
+    if (t->GetBlobFile()->GetFile()->MapReads(grown, std::numeric_limits<Int64>::max()))
+      mapped = MappedSize(*t->GetBlobFile());
+    throw std::runtime_error("stopped");
   };
   TScopeExit unhook([] { TTableJournal::OnWrite = nullptr; });
+  // The failed flush rolls itself back.
   EXPECT_THROW(t->FlushBuffers(false, true, true, true, false), std::runtime_error);
   TTableJournal::OnWrite = nullptr;
-  // The view reaches into what the failed flush added, as after a miss on a page it wrote.
-  const Int64 grown = t->GetBlobFile()->GetSize();
   ASSERT_GT(grown, blobSize);
-  ASSERT_TRUE(t->GetBlobFile()->GetFile()->MapReads(grown, std::numeric_limits<Int64>::max()));
-  ASSERT_EQ(MappedSize(*t->GetBlobFile()), grown);
-
-  t->RollbackJournal();
-  t->DiscardBuffers(false, true, true);
+  ASSERT_EQ(mapped, grown);
   EXPECT_EQ(t->GetDataFile()->GetSize(), dataSize);
   EXPECT_EQ(t->GetBlobFile()->GetSize(), blobSize);
   EXPECT_LE(MappedSize(*t->GetBlobFile()), blobSize);
