@@ -66,9 +66,13 @@ bool TTempTableRecords::Hold(const String& recordName, THeldMap& into, const Str
   auto record = std::make_unique<OsFile>();
   if (!record->Open(recordName, OsOpenMode::CreateNew, OsAccess::ReadWrite, OsShare::Exclusive)) {
     // Another session's name, though it may have let it go since: either way, the next name.
+    // Held is taken too: another directory's removal of leftovers can open a record in the
+    // moment between its creation and its maker's lock, then delete it.
     const uint32_t error = OsGetLastError();
-    if (error == OS_ERROR_FILE_EXISTS || error == OS_ERROR_ALREADY_EXISTS || OsFileExists(recordName)) return false;
-    RaiseEngineError(LastOsErrorToEngineError(), {.Message = recordName});
+    if (error == OS_ERROR_FILE_EXISTS || error == OS_ERROR_ALREADY_EXISTS || error == OS_ERROR_SHARING_VIOLATION ||
+        OsFileExists(recordName))
+      return false;
+    RaiseEngineError(OsErrorToEngineError(error), {.Message = recordName});
   }
   into[AnsiUpperCase(name)] = {name, std::move(record)};
   return true;
