@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/rtl/ScopeExit.h"
+
 // ---------------------------------------------------------------- button
 
 TToolButton::TToolButton(TComponent* AOwner) : TComponent(AOwner) {}
@@ -220,7 +222,39 @@ void TToolBar::RebuildButtons() {
     SendMessageA(FHandle, TB_ADDBUTTONSA, 1, reinterpret_cast<LPARAM>(&tb));
   }
   SendMessageA(FHandle, TB_AUTOSIZE, 0, 0);
+  FFittedWidth = -1;
+  FitHeightToRows();
   Invalidate();
+}
+
+void TToolBar::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
+  // A height the program asks for (an alignment pass keeps the current one) is the least the bar keeps.
+  if (!FFitting && (FGivenHeight < 0 || AHeight != FHeight)) FGivenHeight = AHeight;
+  TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+void TToolBar::Resize() {
+  TWinControl::Resize();
+  if (GetWidth() != FFittedWidth) FitHeightToRows();
+}
+
+void TToolBar::FitHeightToRows() {
+  if (!HandleAllocated() || !FWrapable || FFitting) return;
+  FFittedWidth = GetWidth();
+  // The common bar wraps its buttons at its width when it lays them out again.
+  SendMessageA(FHandle, TB_AUTOSIZE, 0, 0);
+  Integer bottom = 0;
+  const LRESULT count = SendMessageA(FHandle, TB_BUTTONCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    RECT r{};
+    if (SendMessageA(FHandle, TB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r))) bottom = std::max<Integer>(bottom, r.bottom);
+  }
+  const Integer frame = GetHeight() - GetClientHeight();
+  const Integer wanted = std::max<Integer>(FGivenHeight < 0 ? GetHeight() : FGivenHeight, bottom + frame + 2);
+  if (wanted == GetHeight()) return;
+  FFitting = true;
+  TScopeExit done([this] { FFitting = false; });
+  SetBounds(GetLeft(), GetTop(), GetWidth(), wanted);
 }
 
 TToolButton* TToolBar::ButtonAt(const TPoint& P) {
@@ -252,15 +286,10 @@ void TToolBar::UpdateButtonState(TToolButton* Button) {
   SendMessageA(FHandle, TB_ENABLEBUTTON, Button->FCommand, MAKELPARAM(Button->FEnabled, 0));
 }
 
-void TToolBar::UpdateButtonText(TToolButton* Button) {
+void TToolBar::UpdateButtonText(TToolButton*) {
   if (!HandleAllocated() || !FShowCaptions) return;
-  // Only the text changes; the button keeps the size it was measured at.
-  TBBUTTONINFOA info{};
-  info.cbSize = sizeof(info);
-  info.dwMask = TBIF_TEXT;
-  info.pszText = const_cast<char*>(Button->FCaption.c_str());
-  SendMessageA(FHandle, TB_SETBUTTONINFOA, Button->FCommand, reinterpret_cast<LPARAM>(&info));
-  Invalidate();
+  // Measured again: a longer caption (a translation) would be cut, and the rows may change.
+  RebuildButtons();
 }
 
 void TToolBar::CNNotify(TMessage& Message) {
