@@ -234,3 +234,18 @@ TEST(BarDesignController, DeleteKeysAtDesignTimeDeleteLinksOrItems) {
   EXPECT_EQ(f.Links()->GetCount(), 0);
   EXPECT_EQ(f.Form->FindComponent("A"), nullptr);
 }
+
+TEST(BarDesignController, AClickOnADesignedBarSelectsItsLinkInTheDesigner) {
+  TDesignFixture f;
+  TgxBarControl* toolbar = f.Bar->GetControl();
+  ASSERT_NE(toolbar, nullptr);
+  TgxBarItemLink* b = f.Links()->GetLink(1);
+  const TRect r = b->GetItemRect();
+  const LPARAM at = MAKELPARAM((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  SendMessageA(toolbar->GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(toolbar->GetHandle(), WM_LBUTTONUP, 0, at);
+  Pump();
+  ASSERT_FALSE(f.Designer.Selected.empty());
+  EXPECT_EQ(f.Designer.Selected.back(), (std::pair<TObject*, Integer>{b, 2}));
+  EXPECT_EQ(f.C->GetLastSelected(), b);
+}
