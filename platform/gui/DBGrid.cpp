@@ -380,7 +380,8 @@ void TDBGrid::Paint() {
   // Scrolled columns pass under the indicator, which stays in place.
   HDC dc = canvas->GetHandle();
   const Integer dataLeft = IndicatorWidth();
-  SaveDC(dc);
+  HRGN savedClip = CreateRectRgn(0, 0, 0, 0);
+  const bool hadClip = GetClipRgn(dc, savedClip) == 1;
   IntersectClipRect(dc, dataLeft, 0, client.Right, client.Bottom);
   if (FOptions.Contains(dgTitles)) {
     canvas->GetFont()->Assign(FTitleFont.get());
@@ -437,7 +438,8 @@ void TDBGrid::Paint() {
       canvas->MoveTo(IndicatorWidth(), r.Bottom);
       canvas->LineTo(CellRect(GetColumnCount() - 1, row).Right, r.Bottom);
     }
-  RestoreDC(dc, -1);
+  SelectClipRgn(dc, hadClip ? savedClip : nullptr);
+  DeleteObject(savedClip);
 
   if (FOptions.Contains(dgIndicator)) {
     canvas->GetBrush()->SetColor(clBtnFace);
