@@ -78,8 +78,8 @@ void MakeDataTables(const String& Datos) {
   const Profile profiles[] = {
       {"Read only", false, false, false, false, false, false, false, true, "Sees and prints the data; changes nothing"},
       {"Data entry", false, false, true, true, false, false, false, true, "Adds and modifies records; deletes none"},
-      {"Full rights without administration", false, true, true, true, true, true, true, true,
-       "Every right but the administration of the program"},
+      {"All rights but administration", false, true, true, true, true, true, true, true,
+       "Every right but administering the program"},
       {"Administrator", true, true, true, true, true, true, true, true, "Every right"},
   };
   for (const Profile& p : profiles)

@@ -700,7 +700,7 @@ TEST_F(UsuariosTest, TheKitsStandardProfilesAreOfferedAndFillTheRights) {
     SendMessageA(box, CB_SHOWDROPDOWN, FALSE, 0);
   })});
   Form->AccAnadirUsr->Execute();
-  for (const char* profile : {"Read only", "Data entry", "Full rights without administration", "Administrator"})
+  for (const char* profile : {"Read only", "Data entry", "All rights but administration", "Administrator"})
     EXPECT_NE(std::find(listed.begin(), listed.end(), String(profile)), listed.end()) << profile;
   EXPECT_TRUE(dataEntryRights);
   EXPECT_EQ(Driver.UnexpectedModals(), 0);

@@ -62,7 +62,7 @@ TEST(ConsoleKit, FirstRunRootHoldsTablesServerFilesAndReadme) {
     profiles.push_back(cols[1] + ":" + flags);
   }
   EXPECT_EQ(profiles, (std::vector<String>{"Read only:100000001", "Data entry:100110001",
-                                           "Full rights without administration:101111111",
+                                           "All rights but administration:101111111",
                                            "Administrator:111111111"}));
   const auto config = Rows(folder / "Datos", "BdRedConfig");
   ASSERT_EQ(config.size(), 1u);
