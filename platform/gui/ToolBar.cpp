@@ -235,14 +235,13 @@ void TToolBar::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AH
 
 void TToolBar::Resize() {
   TWinControl::Resize();
-  if (GetWidth() != FFittedWidth) FitHeightToRows();
+  // The common bar wraps its buttons anew only as they are put in, not when it grows.
+  if (FWrapable && !FFitting && HandleAllocated() && GetWidth() != FFittedWidth) RebuildButtons();
 }
 
 void TToolBar::FitHeightToRows() {
   if (!HandleAllocated() || !FWrapable || FFitting) return;
   FFittedWidth = GetWidth();
-  // The common bar wraps its buttons at its width when it lays them out again.
-  SendMessageA(FHandle, TB_AUTOSIZE, 0, 0);
   Integer bottom = 0;
   const LRESULT count = SendMessageA(FHandle, TB_BUTTONCOUNT, 0, 0);
   for (LRESULT i = 0; i < count; ++i) {

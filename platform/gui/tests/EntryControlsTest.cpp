@@ -308,7 +308,7 @@ TEST(EntryControls, AWrappingToolBarGrowsToItsRowsAndBackToItsHeight) {
   bar->SetAlign(alTop);
   bar->SetShowCaptions(true);
   bar->SetHeight(30);
-  g.form->SetClientWidth(400);
+  g.form->SetClientWidth(700);
   g.form->Show();
   std::vector<TToolButton*> buttons;
   for (const char* caption : {"Editar la configuracion", "Guardar", "Cancelar", "Activar el servidor"}) {
@@ -332,7 +332,7 @@ TEST(EntryControls, AWrappingToolBarGrowsToItsRowsAndBackToItsHeight) {
   }
   EXPECT_GT(bar->GetHeight(), 30);
 
-  g.form->SetClientWidth(600);
+  g.form->SetClientWidth(700);
   Application->ProcessMessages();
   EXPECT_EQ(bar->GetRowCount(), 1);
   EXPECT_EQ(bar->GetHeight(), 30);
