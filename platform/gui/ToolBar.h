@@ -121,6 +121,8 @@ class TToolBar : public TWinControl {
   void UpdateButtonState(TToolButton* Button);
   void UpdateButtonText(TToolButton* Button);
   void CNNotify(TMessage& Message);
+  // Puts the buttons into the window, with a row break after those marked.
+  void AddButtons(const std::vector<bool>& WrapAfter);
   void FitHeightToRows();
 
   std::vector<TToolButton*> FButtons;
