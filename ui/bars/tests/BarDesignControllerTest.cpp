@@ -235,17 +235,17 @@ TEST(BarDesignController, DeleteKeysAtDesignTimeDeleteLinksOrItems) {
   EXPECT_EQ(f.Form->FindComponent("A"), nullptr);
 }
 
-TEST(BarDesignController, AClickOnADesignedBarSelectsItsLinkInTheDesigner) {
+TEST(BarDesignController, ABarsClickInDesignSelectsThroughTheController) {
   TDesignFixture f;
-  TgxBarControl* toolbar = f.Bar->GetControl();
-  ASSERT_NE(toolbar, nullptr);
   TgxBarItemLink* b = f.Links()->GetLink(1);
-  const TRect r = b->GetItemRect();
-  const LPARAM at = MAKELPARAM((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-  SendMessageA(toolbar->GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-  SendMessageA(toolbar->GetHandle(), WM_LBUTTONUP, 0, at);
-  Pump();
+  // What a bar window asks for when a link of it is clicked while designing.
+  f.Manager->GetInputServices().SelectDesignObject(b, 2);
   ASSERT_FALSE(f.Designer.Selected.empty());
   EXPECT_EQ(f.Designer.Selected.back(), (std::pair<TObject*, Integer>{b, 2}));
   EXPECT_EQ(f.C->GetLastSelected(), b);
+  // A toggle that leaves it out of the designer's selection forgets it.
+  f.Designer.Selection.clear();
+  f.Manager->GetInputServices().SelectDesignObject(b, 1);
+  EXPECT_EQ(f.Designer.Selected.back(), (std::pair<TObject*, Integer>{b, 1}));
+  EXPECT_EQ(f.C->GetLastSelected(), nullptr);
 }

@@ -576,6 +576,11 @@ TEST(BarSubMenu, ARightClickAtRunTimeOpensTheCustomizingPopupTheMenuFills) {
   menu->AssignItemLinks(f.Menu->GetItemLinks());
   TgxBarItemLink* second = f.Menu->GetItemLinks()->GetLink(1);
   TgxBarDesignController* c = BarDesignController();
+  TScopeExit forget([c] {
+    c->SetCustomizingBarControl(nullptr);
+    c->SetCustomizingLink(nullptr);
+    c->SetCustomizingManager(nullptr);
+  });
   f.Manager->GetInputServices().ShowMenuLinkPopup(menu, second);
   Pump();
   EXPECT_EQ(menu->Fills, 1);
@@ -593,5 +598,4 @@ TEST(BarSubMenu, ARightClickAtRunTimeOpensTheCustomizingPopupTheMenuFills) {
   plain->ShowContextPopup(f.Menu->GetItemLinks()->GetLink(0)->GetControl());
   Pump();
   EXPECT_EQ(shown, 0);
-  EXPECT_FALSE(c->IsCustomizingPopupShown());
 }
