@@ -193,6 +193,7 @@ case "$cmd" in
       build/native/tools/zdb-console-kit "$rundir"
     fi
     cp build/win64/console/Admin.exe "$rundir/"
+    rm -rf "$rundir/Help" && cp -r build/win64/console/Help "$rundir/Help"
     cp build/win64/rirada/Rirada.exe "$rundir/DbServer/"
     export WINEPREFIX=$root/build/wineprefix-run
     export WINEDEBUG=-all

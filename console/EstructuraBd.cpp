@@ -285,12 +285,37 @@ TFormEstructuraBd::~TFormEstructuraBd() {
   if (FormEstructuraBd == this) FormEstructuraBd = nullptr;
 }
 
+void TFormEstructuraBd::FitWidthToCaption() {
+  // The caption's text in the title bar's font, beside the icon and the caption buttons' room.
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return;
+  HFONT font = CreateFontIndirectA(&metrics.lfCaptionFont);
+  if (!font) return;
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE text{};
+  const String caption = GetCaption();
+  GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  const Integer frame = GetWidth() - GetClientWidth();
+  const Integer needed = text.cx + GetSystemMetrics(SM_CXSMICON) + 3 * GetSystemMetrics(SM_CXSIZE) + 24 - frame;
+  if (needed <= GetClientWidth()) return;
+  const Integer grow = needed - GetClientWidth();
+  SetClientWidth(needed);
+  LblInfo->SetWidth(LblInfo->GetWidth() + grow);
+  BarraProgreso->SetWidth(BarraProgreso->GetWidth() + grow);
+}
+
 void TFormEstructuraBd::SetMode(Integer Mode) {
   LblInfo->SetCaption(
       "This process is upgrading the structure of your databases to adapt them to the new format used by this "
       "version of the program.\r\rPlease, wait a moment...");
   const String title = Application ? Application->GetTitle() : String();
   SetCaption(Format(Mode == 0 ? "%s, upgrading data version" : "%s, upgrading data structure", title.c_str()));
+  FitWidthToCaption();
   if (Screen && !FCursorSet) {
     FSavedCursor = Screen->GetCursor();
     Screen->SetCursor(crHourGlass);

@@ -42,6 +42,8 @@ class TFormEstructuraBd : public tFormBase {
   TProgressBar* BarraProgreso;
 
  private:
+  // Widens the window so that the title bar shows the whole caption.
+  void FitWidthToCaption();
   bool FCanClose = false, FCursorSet = false;
   TCursor FSavedCursor = 0;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/ImagenesAcciones.h"
+
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/ComboBox.h"
@@ -140,6 +142,8 @@ void tFormBase::InitializeForm() {
   for (Integer i = 0; i < GetComponentCount(); ++i)
     if (auto* grid = dynamic_cast<TDBGrid*>(GetComponent(i))) HookDBGrid(grid);
   if (GetHelpContext() == 0) SetHelpContext(10);
+  // The program's icon on every window that has none of its own, never the system's default.
+  if (!GetIcon()) SetIcon(GetProgramIcon());
   SetDefaultMonitor(dmMainForm);
   SetScaled(false);
   FitToMonitor();

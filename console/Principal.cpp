@@ -58,12 +58,27 @@ TToolBar* MakeToolBar(TComponent* Owner, TWinControl* Parent, const String& Name
   return bar;
 }
 
-// A page's tool bar: the buttons share the page's width, however long their captions.
+// A page's tool bar: buttons that don't fit the page's width wrap onto another
+// row, and what lies below the bar moves down with it (the lowest control
+// gives up the height it would push out of the page).
 TToolBar* MakePageToolBar(TComponent* Owner, TTabSheet* Page, const String& Name,
                           std::initializer_list<TAction*> Actions) {
   TToolBar* bar = MakeToolBar(Owner, Page, Name, Actions);
-  bar->SetButtonMaxWidth((Page->GetPageControl()->GetWidth() - 16) / static_cast<Integer>(Actions.size()));
   AttachToolBarGradient(bar, false);
+  bar->OnResize = [bar, Page, shifted = Integer(0), given = bar->GetHeight()](TObject*) mutable {
+    const Integer shift = bar->GetHeight() - given - shifted;
+    if (shift == 0) return;
+    shifted += shift;
+    const Integer room = Page->GetClientHeight();
+    for (Integer i = 0; i < Page->GetControlCount(); ++i) {
+      TControl* c = Page->GetControl(i);
+      if (c == bar || c->GetAlign() != alNone) continue;
+      const Integer bottom = c->GetTop() + c->GetHeight();
+      const Integer height = shift > 0 && room > 0 && bottom + shift > room ? std::max<Integer>(40, c->GetHeight() - shift)
+                                                                            : c->GetHeight();
+      c->SetBounds(c->GetLeft(), c->GetTop() + shift, c->GetWidth(), height);
+    }
+  };
   return bar;
 }
 

@@ -403,9 +403,16 @@ String ShellOpenTarget(const String& Document) {
   return Document;
 }
 
-void ShellOpen(const String& Document, const String& Parameters, const String& Folder, Integer ShowCommand) {
-  if (Document.empty()) return;
+namespace {
+TShellOpenCall gShellOpenCall;
+}  // namespace
+
+void SetShellOpenCall(TShellOpenCall Call) { gShellOpenCall = std::move(Call); }
+
+bool ShellOpen(const String& Document, const String& Parameters, const String& Folder, Integer ShowCommand) {
+  if (Document.empty()) return false;
   String target = ShellOpenTarget(Document);
+  if (gShellOpenCall) return gShellOpenCall(target, Parameters, Folder, ShowCommand);
   // The shell gives a console program a console window of its own even when
   // asked to hide it; a program started hidden gets none at all.
   if (ShowCommand == SW_HIDE && EndsText(".exe", Trim(target))) {
@@ -416,16 +423,18 @@ void ShellOpen(const String& Document, const String& Parameters, const String& F
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION process{};
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                       Folder.empty() ? nullptr : Folder.c_str(), &startup, &process)) {
-      CloseHandle(process.hThread);
-      CloseHandle(process.hProcess);
-    }
-    return;
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        Folder.empty() ? nullptr : Folder.c_str(), &startup, &process))
+      return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
   }
   HWND owner = Application ? Application->GetHandle() : nullptr;
-  ShellExecuteA(owner, "open", target.c_str(), Parameters.empty() ? nullptr : Parameters.c_str(),
-                Folder.empty() ? nullptr : Folder.c_str(), ShowCommand);
+  // Above 32 is success.
+  return reinterpret_cast<INT_PTR>(ShellExecuteA(owner, "open", target.c_str(),
+                                                 Parameters.empty() ? nullptr : Parameters.c_str(),
+                                                 Folder.empty() ? nullptr : Folder.c_str(), ShowCommand)) > 32;
 }
 
 bool ActivateProgramWindow(const String& WindowClass) {

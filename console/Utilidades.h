@@ -2,6 +2,8 @@
 // Free routines shared by every console unit: Spanish-aware case, date texts,
 // program folders and files, drive kinds, shell start-up of documents, the
 // wait-cursor stack, font records and the console's colour table.
+#include <functional>
+
 #include "platform/gui/Colors.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/DBGrid.h"
@@ -95,7 +97,13 @@ Integer GetDriveKind(const String& Path);
 // The text ShellOpen hands to the shell: a mail address gets "mailto:".
 String ShellOpenTarget(const String& Document);
 // A program started hidden (SW_HIDE) gets no window at all, not even a console.
-void ShellOpen(const String& Document, const String& Parameters, const String& Folder, Integer ShowCommand);
+// False when the shell could not open the document.
+bool ShellOpen(const String& Document, const String& Parameters, const String& Folder, Integer ShowCommand);
+// Stands in for the shell's open (after the mail-address rewrite) while set;
+// an empty call restores the shell.
+using TShellOpenCall =
+    std::function<bool(const String& Target, const String& Parameters, const String& Folder, Integer ShowCommand)>;
+void SetShellOpenCall(TShellOpenCall Call);
 // Restores the top-level window of the class and brings it to the top; false when there is none.
 bool ActivateProgramWindow(const String& WindowClass);
 void RunOrActivateProgram(const String& Document, const String& Parameters, const String& Folder,

@@ -2,10 +2,13 @@
 
 #include <htmlhelp.h>
 
+#include "console/Avisos.h"
+#include "console/Utilidades.h"
 #include "console/ehshhapi.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/HelpIntf.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
@@ -80,7 +83,43 @@ bool THelpRouter::Route(Word Command, intptr_t Data, bool& CallHelp) {
   bool html = FHelpType == htHTMLhelp ||
               (FHelpType == htMixedMode && Command != HELP_CONTEXTPOPUP && Command != HELP_SETPOPUP_POS);
   CallHelp = false;
-  return html ? RouteHtmlHelp(Command, Data, file, CallHelp) : RouteWinHelp(Command, Data, file);
+  if (!html) return RouteWinHelp(Command, Data, file);
+  if (RouteHtmlHelp(Command, Data, file, CallHelp)) return true;
+  // Nothing shown (no viewer, or no compiled file): the pages, or a word why not.
+  switch (Command) {
+    case HELP_CONTEXT:
+    case HELP_CONTEXTPOPUP:
+    case HELP_CONTENTS:
+    case HELP_FINDER:
+    case HELP_TAB_CMD:
+    case HELP_KEY:
+    case HELP_PARTIALKEY:
+      CallHelp = false;
+      return ShowHelpPages(Command, Data, file);
+    default:
+      return false;
+  }
+}
+
+String HelpPagePath(const String& HelpFile, Integer Context) {
+  const String folder = JoinPath(ExtractFilePath(HelpFile), HelpPagesFolder);
+  if (Context != 0) {
+    String page = JoinPath(folder, IntToStr(Context) + ".html");
+    if (FileExistsQuiet(page)) return page;
+  }
+  return JoinPath(folder, "index.html");
+}
+
+bool THelpRouter::ShowHelpPages(Word Command, intptr_t Data, const String& File) {
+  const bool context = Command == HELP_CONTEXT || Command == HELP_CONTEXTPOPUP;
+  const String page = HelpPagePath(File, context ? static_cast<Integer>(Data) : 0);
+  if (FileExistsQuiet(page) && ShellOpen(page, "", "", SW_SHOWNORMAL)) return true;
+  ShowNotice("",
+             Format("The help could not be opened: neither the help file \"%s\" nor the help pages in \"%s\" "
+                    "can be shown.",
+                    ChangeFileExt(File, ".chm").c_str(), ExtractFilePath(page).c_str()),
+             mkWarning);
+  return false;
 }
 
 bool THelpRouter::RouteWinHelp(Word Command, intptr_t Data, const String& File) {

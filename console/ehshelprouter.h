@@ -44,6 +44,7 @@ class THelpRouter : public TComponent {
   bool Route(Word Command, intptr_t Data, bool& CallHelp);
   bool RouteWinHelp(Word Command, intptr_t Data, const String& File);
   bool RouteHtmlHelp(Word Command, intptr_t Data, const String& File, bool& CallHelp);
+  bool ShowHelpPages(Word Command, intptr_t Data, const String& File);
   HWND OwnerWindow() const;
 
   THelpType FHelpType = htWinhelp;
@@ -54,6 +55,12 @@ class THelpRouter : public TComponent {
   THelpEvent FPreviousHelp;
   TPoint FPopupPos{0, 0};
 };
+
+// The pages the compiled help file is built from, in this folder beside it:
+// "index.html" (the contents) and "<context>.html" for each help context.
+// They stand in where the compiled file can't be shown.
+inline constexpr const char* HelpPagesFolder = "Help";
+String HelpPagePath(const String& HelpFile, Integer Context);
 
 // The front of the help system: a viewer that turns keyword, topic and
 // context requests into the application's help commands, the selector that

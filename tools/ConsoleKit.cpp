@@ -69,6 +69,23 @@ void MakeDataTables(const String& Datos) {
   Records({Datos, "create", "BdRedPrivilegios", "IdRegistro:autoinc", "sPerfil:string:30", "fPerfilEstandar:boolean",
            "fAdmin:boolean", "fBdsAux:boolean", "fCrear:boolean", "fModificar:boolean", "fEliminar:boolean",
            "fImportar:boolean", "fExportar:boolean", "fImprimir:boolean", "mNotas:memo"});
+  // The standard profiles the user editor offers; the console only reads them.
+  struct Profile {
+    const char* Name;
+    bool Admin, BdsAux, Crear, Modificar, Eliminar, Importar, Exportar, Imprimir;
+    const char* Notes;
+  };
+  const Profile profiles[] = {
+      {"Read only", false, false, false, false, false, false, false, true, "Sees and prints the data; changes nothing"},
+      {"Data entry", false, false, true, true, false, false, false, true, "Adds and modifies records; deletes none"},
+      {"All rights but administration", false, true, true, true, true, true, true, true,
+       "Every right but administering the program"},
+      {"Administrator", true, true, true, true, true, true, true, true, "Every right"},
+  };
+  for (const Profile& p : profiles)
+    Records({Datos, "append", "BdRedPrivilegios", "NULL", p.Name, Flag(true), Flag(p.Admin), Flag(p.BdsAux),
+             Flag(p.Crear), Flag(p.Modificar), Flag(p.Eliminar), Flag(p.Importar), Flag(p.Exportar), Flag(p.Imprimir),
+             p.Notes});
   Records({Datos, "create", "BdRedConfig", "IdRegistro:autoinc", "sVersionAdmin:string:4",
            "sVersionMinPrograma:string:4", "mNotas:memo", "TipoPassword:integer", "NumSegRefresco:integer",
            "FechaModif:timestamp", "sPassword:string:50"});

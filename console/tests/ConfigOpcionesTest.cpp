@@ -196,6 +196,6 @@ TEST_F(ConfigOpcionesTest, TheWindowIconIsTheImageOfTheCommandThatOpenedIt) {
   EXPECT_FALSE(EditProgramOptions(Table.get(), options));
   EXPECT_TRUE(matches);
   EXPECT_FALSE(EditProgramOptions(Table.get(), bare));
-  EXPECT_EQ(bareShown, nullptr) << "an action without a picture leaves the window's icon alone";
+  EXPECT_EQ(bareShown, GetProgramIcon()) << "an action without a picture leaves the program's icon";
   EXPECT_EQ(Driver.UnexpectedModals(), 0);
 }

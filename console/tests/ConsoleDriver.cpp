@@ -171,13 +171,14 @@ void CollectCutOff(TWinControl* Parent, const RECT& FormClient, std::vector<Stri
     if (!Inside(r, FormClient) || !Inside(r, parentClient))
       Out.push_back(c->GetName() + " (" + IntToStr(r.left) + "," + IntToStr(r.top) + ")-(" + IntToStr(r.right) +
                     "," + IntToStr(r.bottom) + ")");
-    // A bar's buttons are no controls: each must show whole on its bar, on one row.
+    // A bar's buttons are no controls: each must show whole on its bar (a bar that wraps
+    // holds every row).
     if (auto* bar = dynamic_cast<TToolBar*>(c); bar && bar->HandleAllocated()) {
       const TRect client = bar->GetClientRect();
       for (Integer b = 0; b < bar->GetButtonCount(); ++b) {
         const TRect br = bar->GetButton(b)->GetBoundsRect();
-        if (br.Left < client.Left || br.Right > client.Right || br.Bottom > client.Bottom ||
-            (b > 0 && br.Top != bar->GetButton(0)->GetBoundsRect().Top))
+        if (br.Left < client.Left || br.Right > client.Right || br.Top < client.Top || br.Bottom > client.Bottom ||
+            (!bar->GetWrapable() && b > 0 && br.Top != bar->GetButton(0)->GetBoundsRect().Top))
           Out.push_back(bar->GetButton(b)->GetName() + " on " + bar->GetName());
       }
     }

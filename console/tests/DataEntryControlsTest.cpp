@@ -720,7 +720,7 @@ TEST(DataEntryRemote, ControlsOverARemoteTable) {
   Application->ProcessMessages();
   EXPECT_EQ(form->Name->GetText(), "Admin");
   EXPECT_TRUE(form->Active->GetChecked());
-  EXPECT_EQ(form->Profile->GetListCount(), 1);
+  EXPECT_EQ(form->Profile->GetListCount(), 5) << "the kit's four standard profiles and this one";
   SendMessageA(form->Navigator->GetButton(nbNext)->GetHandle(), BM_CLICK, 0, 0);
   EXPECT_EQ(form->Name->GetText(), "Pepe");
   EXPECT_FALSE(form->Active->GetChecked());
@@ -733,7 +733,8 @@ TEST(DataEntryRemote, ControlsOverARemoteTable) {
   form->Ip->SetSelStart(0);
   TypeInto(form->Ip, "10.1.2.3");
   EXPECT_EQ(form->Ip->GetColor(), TColor(0xFFFFE0));
-  SendMessageA(form->Profile->GetHandle(), CB_SETCURSEL, 0, 0);
+  SendMessageA(form->Profile->GetHandle(), CB_SETCURSEL,
+               SendMessageA(form->Profile->GetHandle(), CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Operador")), 0);
   SendMessageA(form->Panel->GetHandle(), WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE),
                reinterpret_cast<LPARAM>(form->Profile->GetHandle()));
   SendMessageA(form->Active->GetHandle(), BM_CLICK, 0, 0);

@@ -37,6 +37,7 @@ class EstructuraBdTest : public ::testing::Test {
     UpgradePause = [this](Integer Ms) {
       Paused = Ms;
       WindowCaption = FormEstructuraBd ? FormEstructuraBd->GetCaption() : String();
+      if (FormEstructuraBd) CaptionRoom = FormEstructuraBd->GetWidth() - CaptionTextWidth(WindowCaption);
       if (FormEstructuraBd) TConsoleDriver::SaveFittingScreenshot(FormEstructuraBd, "EstructuraBd");
       WindowCloses = FormEstructuraBd && FormEstructuraBd->CloseQuery();
       CopyMade = OsFileExists(JoinPath(GetTempFolder(), "BdDocs.dat"));
@@ -79,7 +80,23 @@ class EstructuraBdTest : public ::testing::Test {
   TConsoleDriver Driver;
   std::function<void(Integer)> Saved;
   Integer Paused = 0;
+  // The caption's width in the title bar's font.
+  static Integer CaptionTextWidth(const String& Text) {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    HFONT font = CreateFontIndirectA(&metrics.lfCaptionFont);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, Text.c_str(), static_cast<int>(Text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return size.cx;
+  }
   String WindowCaption;
+  Integer CaptionRoom = 0;
   bool WindowCloses = true, CopyMade = false;
 };
 
@@ -99,6 +116,8 @@ TEST_F(EstructuraBdTest, AnOutdatedOtherDatabaseShowsTheWindowAndCopiesTheDataAl
   EXPECT_TRUE(UpgradeDatabaseStructure(Data, true));
   EXPECT_EQ(Paused, 2000);
   EXPECT_EQ(WindowCaption, "Admin Zuv Brevanor, upgrading data structure");
+  // The whole caption shows: room is left beside it for the icon and a caption button.
+  EXPECT_GE(CaptionRoom, GetSystemMetrics(SM_CXSMICON) + GetSystemMetrics(SM_CXSIZE));
   EXPECT_FALSE(WindowCloses) << "the window refuses to close";
   EXPECT_TRUE(CopyMade);
   EXPECT_FALSE(OsDirectoryExists(GetTempFolder())) << "the copy is removed";

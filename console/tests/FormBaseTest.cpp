@@ -1,4 +1,5 @@
 #include "console/FormBase.h"
+#include "console/ImagenesAcciones.h"
 
 #include <gtest/gtest.h>
 
@@ -285,6 +286,22 @@ TEST_F(FormBaseTest, HelpContextZeroBecomesTen) {
   auto* own = NewForm<TWithHelp>(nullptr);
   TFormGuard g2{own};
   EXPECT_EQ(own->GetHelpContext(), 25);
+}
+
+TEST_F(FormBaseTest, AFormWithoutAnIconOfItsOwnShowsTheProgramsIcon) {
+  auto* plain = NewForm<TFormPrueba>(nullptr);
+  TFormGuard g1{plain};
+  plain->Show();
+  ASSERT_NE(GetProgramIcon(), nullptr);
+  EXPECT_EQ(plain->GetIcon(), GetProgramIcon());
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(plain->GetHandle(), WM_GETICON, ICON_SMALL, 0)), GetProgramIcon());
+  const HICON own = LoadIconA(nullptr, IDI_QUESTION);
+  struct TWithIcon : TFormPrueba {
+    TWithIcon(TComponent* O, HICON I) : TFormPrueba(O) { SetIcon(I); }
+  };
+  auto* withIcon = NewForm<TWithIcon>(nullptr, own);
+  TFormGuard g2{withIcon};
+  EXPECT_EQ(withIcon->GetIcon(), own);
 }
 
 // ---------------------------------------------------------------- fonts and show step

@@ -7,13 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
+#include "console/Utilidades.h"
 #include "console/ehshhapi.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/HelpIntf.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "ui/foundation/testsupport/MessagePump.h"
 
@@ -137,11 +142,27 @@ TEST_F(HelpRouterTest, QuitBeforeAnyHelpLoadsNothing) {
   EXPECT_TRUE(Application->HelpCommand(HELP_QUIT, 0));
   EXPECT_EQ(gCalls.back().command, HH_CMD_CLOSE_ALL);
 
-  // The library missing: the request is left to the default handling.
+  // The library missing: the help pages beside the file stand in, the
+  // context's own page when there is one, else the contents.
   SetHtmlHelpLoader([] { return static_cast<THtmlHelpAProc>(nullptr); });
+  TestFolder folder;
+  OsCreateDirectory(folder / "Help");
+  for (const char* page : {"index.html", "5.html"}) std::fclose(std::fopen((folder / "Help" + "\\" + page).c_str(), "wb"));
+  Application->HelpFile = folder / "Admin.chm";
+  std::vector<String> opened;
+  SetShellOpenCall([&](const String& Target, const String&, const String&, Integer) {
+    opened.push_back(Target);
+    return true;
+  });
+  TScopeExit shell([] { SetShellOpenCall(nullptr); });
   bool callHelp = true;
-  EXPECT_FALSE(router.HelpHandler(HELP_CONTEXT, 5, callHelp));
-  EXPECT_TRUE(callHelp);
+  EXPECT_TRUE(router.HelpHandler(HELP_CONTEXT, 5, callHelp));
+  EXPECT_FALSE(callHelp);
+  EXPECT_TRUE(Application->HelpCommand(HELP_CONTEXT, 6));
+  EXPECT_TRUE(Application->HelpCommand(HELP_FINDER, 0));
+  EXPECT_TRUE(Application->HelpCommand(HELP_QUIT, 0));  // nothing to open
+  const String help = IncludeTrailingPathDelimiter(folder.Path()) + "Help\\";
+  EXPECT_EQ(opened, (std::vector<String>{help + "5.html", help + "index.html", help + "index.html"}));
 }
 
 TEST_F(HelpRouterTest, ContextPopups) {

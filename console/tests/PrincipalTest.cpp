@@ -571,6 +571,47 @@ TEST_F(PrincipalTest, ConfigurationPageEditsSavesAndCancels) {
   Form->AccCancelarConfig->Execute();
 }
 
+TEST_F(PrincipalTest, PageToolBarsWrapWithWholeCaptionsAndThePageMovesBelow) {
+  console_test::TMemLanguageTable table;
+  for (const TLanguageTextRow& row : ParseLanguageText(BuiltInLanguageText()))
+    table.Rows.push_back({row.Form, row.Control, row.Field, row.Translation});
+  TLanguageTable* previous = LanguageTable;
+  LanguageTable = &table;
+  TScopeExit back([&] { LanguageTable = previous; });
+  Connected();
+  for (TTabSheet* page : {Form->tsServer, Form->tsStatus, Form->tsUsuarios}) {
+    Form->MainPageControl->ChangeActivePage(page);
+    Application->ProcessMessages();
+    TToolBar* bar = page == Form->tsServer ? Form->ToolBarServidor
+                    : page == Form->tsStatus ? Form->ToolBarEstado
+                                             : Form->ToolBarUsuarios;
+    HDC dc = GetDC(bar->GetHandle());
+    HGDIOBJ old = SelectObject(dc, bar->GetFont()->GetHandle());
+    Integer bottom = 0;
+    for (Integer i = 0; i < bar->GetButtonCount(); ++i) {
+      TToolButton* b = bar->GetButton(i);
+      String caption = b->GetCaption();
+      caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+      SIZE text{};
+      GetTextExtentPoint32A(dc, caption.c_str(), Integer(caption.size()), &text);
+      const TRect r = b->GetBoundsRect();
+      // Room for the picture and the whole caption: nothing ends in "...".
+      EXPECT_GE(r.Width(), text.cx + bar->GetImages()->GetWidth()) << caption;
+      EXPECT_LE(r.Right, bar->GetClientWidth()) << caption;
+      EXPECT_LE(r.Bottom, bar->GetClientHeight()) << caption;
+      bottom = std::max<Integer>(bottom, r.Bottom);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(bar->GetHandle(), dc);
+    for (Integer i = 0; i < page->GetControlCount(); ++i) {
+      TControl* c = page->GetControl(i);
+      if (c != bar && c->GetVisible()) EXPECT_GE(c->GetTop(), bar->GetTop() + bottom) << c->GetName();
+    }
+  }
+  Form->MainPageControl->ChangeActivePage(Form->tsServer);
+  TConsoleDriver::SaveFittingScreenshot(Form, "main-window-configuration-page-english");
+}
+
 TEST_F(PrincipalTest, LeavingAnUnfinishedEditAsks) {
   Connected();
   const String leave =

@@ -93,6 +93,13 @@ class UsuariosTest : public console_test::TMainWindowKitTest {
     Edit->SelectAll();
     TConsoleDriver::TypeKeys(Edit, Text);
   }
+  // The place of a profile in the editor's list (the kit's standard profiles come first).
+  static Integer ProfileIndex(TFormEditarUsuario* d, const String& Name) {
+    const LRESULT index = SendMessageA(d->luPrivilegios->GetHandle(), CB_FINDSTRINGEXACT, WPARAM(-1),
+                                       reinterpret_cast<LPARAM>(Name.c_str()));
+    EXPECT_GE(index, 0) << Name;
+    return static_cast<Integer>(index);
+  }
   static void FillUser(TFormEditarUsuario* d, const String& Name, const String& Password) {
     Type(d->edUsuario, Name);
     Type(d->edPassword, Password);
@@ -149,7 +156,7 @@ TEST_F(UsuariosTest, AddEditAndDeleteKeepTheServerUsersInStep) {
         EXPECT_TRUE(console_test::IconShowsImage(d->GetIcon(), Form->ImageList16, Form->AccAnadirUsr->GetImageIndex()));
         FillUser(d, "Pepe", "secreto");
         d->luPrivilegios->SetFocus();
-        SendMessageA(d->luPrivilegios->GetHandle(), CB_SETCURSEL, 0, 0);
+        SendMessageA(d->luPrivilegios->GetHandle(), CB_SETCURSEL, ProfileIndex(d, "Operador"), 0);
         SendMessageA(d->gbDerechos->GetHandle(), WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(d->luPrivilegios->GetHandle()));
         EXPECT_TRUE(d->chbCrear->GetChecked());
@@ -376,18 +383,18 @@ TEST_F(UsuariosTest, EditorRules) {
                          EXPECT_TRUE(d->chbBdsAux->GetEnabled());
                          // Profiles: a non-administrator one sets own records and clears change password.
                          d->luPrivilegios->SetFocus();
-                         auto choose = [&](Integer Index) {
-                           SendMessageA(d->luPrivilegios->GetHandle(), CB_SETCURSEL, Index, 0);
+                         auto choose = [&](const char* Name) {
+                           SendMessageA(d->luPrivilegios->GetHandle(), CB_SETCURSEL, ProfileIndex(d, Name), 0);
                            SendMessageA(d->gbDerechos->GetHandle(), WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE),
                                         reinterpret_cast<LPARAM>(d->luPrivilegios->GetHandle()));
                          };
-                         choose(1);
+                         choose("Consulta");
                          EXPECT_EQ(d->luPrivilegios->GetDisplayText(), "Consulta");
                          EXPECT_TRUE(d->chbRegPropios->GetChecked());
                          EXPECT_FALSE(d->chbCambiarClave->GetChecked());
                          EXPECT_FALSE(d->chbCrear->GetChecked());
                          EXPECT_TRUE(d->chbImprimir->GetChecked());
-                         choose(0);
+                         choose("Jefe");
                          EXPECT_TRUE(d->chbAdmin->GetChecked());
                          EXPECT_EQ(d->luPrivilegios->GetDisplayText(), "Jefe");
                          // A right clicked by hand clears the profile.
@@ -666,4 +673,89 @@ TEST_F(UsuariosTest, UsersGridScrollsWithBarAndWheelWidensColumnsAndShowsTheName
   EXPECT_EQ(grid->GetColumn(0)->GetFont()->GetName(), grid->GetFont()->GetName());
   EXPECT_FALSE(grid->GetColumn(1)->HasOwnFont());
   TConsoleDriver::SaveFittingScreenshot(Form, "users-page-60-users");
+}
+
+TEST_F(UsuariosTest, TheKitsStandardProfilesAreOfferedAndFillTheRights) {
+  Connect();
+  ShowUsersPage();
+  std::vector<String> listed;
+  bool dataEntryRights = false;
+  Driver.AnswerModals({Editor([&](TFormEditarUsuario* d) {
+    const HWND box = d->luPrivilegios->GetHandle();
+    for (LRESULT i = 0, n = SendMessageA(box, CB_GETCOUNT, 0, 0); i < n; ++i) {
+      char text[64] = {};
+      if (SendMessageA(box, CB_GETLBTEXTLEN, i, 0) < LRESULT(sizeof text)) SendMessageA(box, CB_GETLBTEXT, i, LPARAM(text));
+      listed.push_back(text);
+    }
+    FillUser(d, "Marta", "secreto");
+    d->luPrivilegios->SetFocus();
+    SendMessageA(box, CB_SETCURSEL, ProfileIndex(d, "Data entry"), 0);
+    SendMessageA(d->gbDerechos->GetHandle(), WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+    dataEntryRights = d->chbCrear->GetChecked() && d->chbModificar->GetChecked() && !d->chbEliminar->GetChecked() &&
+                      !d->chbAdmin->GetChecked();
+    d->luPrivilegios->DropDown();
+    Application->ProcessMessages();
+    EXPECT_TRUE(d->luPrivilegios->GetListVisible());
+    TConsoleDriver::SaveScreenshot(d, "user-editor-profiles");
+    SendMessageA(box, CB_SHOWDROPDOWN, FALSE, 0);
+  })});
+  Form->AccAnadirUsr->Execute();
+  for (const char* profile : {"Read only", "Data entry", "All rights but administration", "Administrator"})
+    EXPECT_NE(std::find(listed.begin(), listed.end(), String(profile)), listed.end()) << profile;
+  EXPECT_TRUE(dataEntryRights);
+  EXPECT_EQ(Driver.UnexpectedModals(), 0);
+}
+
+TEST_F(UsuariosTest, WideColumnsGiveTheUsersGridAHorizontalScrollBar) {
+  Connect();
+  ShowUsersPage();
+  TDBGrid* grid = Form->DBGrid;
+  const HWND h = grid->GetHandle();
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  auto columnsWidth = [&] {
+    Integer width = 0;
+    for (Integer c = 0; c < grid->GetColumnCount(); ++c) width += grid->GetColumn(c)->GetWidth() + 1;
+    return width;
+  };
+  // Narrow columns fit: no scrolling to the side.
+  for (Integer c = 0; c < grid->GetColumnCount(); ++c) grid->GetColumn(c)->SetWidth(20);
+  Application->ProcessMessages();
+  GetScrollInfo(h, SB_HORZ, &info);
+  EXPECT_LT(info.nMax, Integer(info.nPage));
+  EXPECT_EQ(grid->GetHorzOffset(), 0);
+
+  for (Integer c = 0; c < grid->GetColumnCount(); ++c) grid->GetColumn(c)->SetWidth(180);
+  Application->ProcessMessages();
+  ASSERT_GT(columnsWidth(), grid->GetClientWidth());
+  ASSERT_TRUE(GetScrollInfo(h, SB_HORZ, &info));
+  EXPECT_NE(GetWindowLongA(h, GWL_STYLE) & WS_HSCROLL, 0) << "shown";
+  EXPECT_EQ(info.nMax, columnsWidth() - 1);
+  const Integer indicator = grid->CellRect(0, -1).Left;
+  EXPECT_EQ(Integer(info.nPage), grid->GetClientWidth() - indicator);
+  TConsoleDriver::SaveFittingScreenshot(Form, "users-grid-wide-columns");
+
+  // A line, then all the way: the last column's right edge meets the grid's.
+  SendMessageA(h, WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_EQ(grid->GetHorzOffset(), 16);
+  EXPECT_EQ(grid->CellRect(0, -1).Left, indicator - 16);
+  SendMessageA(h, WM_HSCROLL, SB_RIGHT, 0);
+  const Integer last = grid->GetColumnCount() - 1;
+  EXPECT_EQ(grid->CellRect(last, -1).Right + 1, grid->GetClientWidth());
+  GetScrollInfo(h, SB_HORZ, &info);
+  EXPECT_EQ(info.nPos, grid->GetHorzOffset());
+  TConsoleDriver::SaveFittingScreenshot(Form, "users-grid-scrolled-right");
+
+  // A click lands on the column drawn under it.
+  const TRect cell = grid->CellRect(last, 0);
+  SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cell.Left + 5, cell.Top + 2));
+  SendMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(cell.Left + 5, cell.Top + 2));
+  EXPECT_EQ(grid->GetSelectedIndex(), last);
+  // Home brings the first column back into view; narrowing the columns scrolls back.
+  TConsoleDriver::PressKey(grid, VK_HOME);
+  EXPECT_EQ(grid->CellRect(0, -1).Left, indicator);
+  SendMessageA(h, WM_HSCROLL, SB_RIGHT, 0);
+  for (Integer c = 0; c < grid->GetColumnCount(); ++c) grid->GetColumn(c)->SetWidth(20);
+  EXPECT_EQ(grid->GetHorzOffset(), 0);
 }

@@ -432,6 +432,8 @@ void TDataServer::DoServerDisconnect(TObject* userData, const String& lastAddres
 
 // --- values and dead sessions --------------------------------------------------------------------------------------------------
 
+double TDataServer::GetMemoryUsage() { return static_cast<double>(OsGetResidentMemory()) / (1024.0 * 1024.0); }
+
 Int64 TDataServer::GetUpTime() {
   if (FMainStopped) return -1;
   return SecondsBetweenDateTimes(GetNow(), FMainStartTime);

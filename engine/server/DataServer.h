@@ -145,7 +145,8 @@ class TDataServer : public TConnectionServer, public TEngineServer {
   Integer GetLogCount();
   TServerLogRecord GetLogRecord(Integer number);
   Int64 GetUpTime();
-  double GetMemoryUsage() { return 0.0; }
+  // The server process's resident memory in MB.
+  double GetMemoryUsage();
   // The configured port, or the one really listened on when any free port was asked for.
   Integer GetMainPort() const { return MainPort != 0 ? MainPort : Integer(GetMainBoundPort()); }
   Integer GetAdminPort() const { return AdminPort != 0 ? AdminPort : Integer(GetAdminBoundPort()); }

@@ -79,6 +79,7 @@ TFont* TColumn::GetFont() {
 
 void TColumn::SetWidth(Integer Value) {
   FWidth = Value;
+  FGrid->UpdateScrollBar();
   FGrid->Invalidate();
 }
 
@@ -165,7 +166,52 @@ void TDBGrid::LinkActive() {
 
 void TDBGrid::CreateParams(TCreateParams& Params) {
   TCustomControl::CreateParams(Params);
-  Params.Style |= WS_VSCROLL;
+  Params.Style |= WS_VSCROLL | WS_HSCROLL;
+}
+
+Integer TDBGrid::ColumnsWidth() const {
+  Integer width = 0;
+  for (const auto& column : FColumns) width += column->GetWidth() + kLine;
+  return width;
+}
+
+Integer TDBGrid::DataWidth() { return std::max<Integer>(0, GetClientWidth() - IndicatorWidth()); }
+
+void TDBGrid::SetHorzOffset(Integer Value) {
+  Value = std::clamp<Integer>(Value, 0, std::max<Integer>(0, ColumnsWidth() - DataWidth()));
+  if (Value == FHorzOffset) return;
+  FHorzOffset = Value;
+  UpdateScrollBar();
+  Invalidate();
+}
+
+void TDBGrid::MakeColumnVisible(Integer Index) {
+  if (Index < 0 || Index >= GetColumnCount()) return;
+  const TRect cell = CellRect(Index, -1);
+  const Integer left = IndicatorWidth(), right = left + DataWidth();
+  if (cell.Right + kLine > right) SetHorzOffset(FHorzOffset + cell.Right + kLine - right);
+  if (cell.Left < left) SetHorzOffset(FHorzOffset - (left - cell.Left));
+}
+
+void TDBGrid::ScrollHorz(Integer Code) {
+  constexpr Integer line = 16;
+  switch (Code) {
+    case SB_LINELEFT: SetHorzOffset(FHorzOffset - line); break;
+    case SB_LINERIGHT: SetHorzOffset(FHorzOffset + line); break;
+    case SB_PAGELEFT: SetHorzOffset(FHorzOffset - std::max<Integer>(line, DataWidth())); break;
+    case SB_PAGERIGHT: SetHorzOffset(FHorzOffset + std::max<Integer>(line, DataWidth())); break;
+    case SB_LEFT: SetHorzOffset(0); break;
+    case SB_RIGHT: SetHorzOffset(ColumnsWidth()); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: {
+      SCROLLINFO info{};
+      info.cbSize = sizeof(info);
+      info.fMask = SIF_TRACKPOS;
+      if (GetScrollInfo(FHandle, SB_HORZ, &info)) SetHorzOffset(info.nTrackPos);
+      break;
+    }
+    default: break;
+  }
 }
 
 void TDBGrid::UpdateScrollBar() {
@@ -183,6 +229,21 @@ void TDBGrid::UpdateScrollBar() {
     info.nPos = std::max<Integer>(0, recNo - 1 - FDataLink->GetActiveRecord());
   }
   SetScrollInfo(FHandle, SB_VERT, &info, TRUE);
+
+  // Columns wider than the grid: the horizontal bar shows, and the view never
+  // stays scrolled past the last column.
+  const Integer clamped = std::clamp<Integer>(FHorzOffset, 0, std::max<Integer>(0, ColumnsWidth() - DataWidth()));
+  if (clamped != FHorzOffset) {
+    FHorzOffset = clamped;
+    Invalidate();
+  }
+  SCROLLINFO horz{};
+  horz.cbSize = sizeof(horz);
+  horz.fMask = SIF_ALL;
+  horz.nMax = std::max<Integer>(0, ColumnsWidth() - 1);
+  horz.nPage = static_cast<UINT>(DataWidth());
+  horz.nPos = FHorzOffset;
+  SetScrollInfo(FHandle, SB_HORZ, &horz, TRUE);
 }
 
 void TDBGrid::Scroll(Integer Code) {
@@ -235,6 +296,7 @@ void TDBGrid::ColumnMoved(Integer FromIndex, Integer ToIndex) {
 void TDBGrid::SetSelectedIndex(Integer Value) {
   if (GetColumnCount() == 0) return;
   FSelectedIndex = std::clamp<Integer>(Value, 0, GetColumnCount() - 1);
+  if (HandleAllocated()) MakeColumnVisible(FSelectedIndex);
   Invalidate();
 }
 
@@ -269,7 +331,7 @@ void TDBGrid::Resize() {
 }
 
 TRect TDBGrid::CellRect(Integer Column, Integer Row) {
-  Integer x = IndicatorWidth();
+  Integer x = IndicatorWidth() - FHorzOffset;
   for (Integer i = 0; i < Column && i < GetColumnCount(); ++i) x += GetColumn(i)->GetWidth() + kLine;
   const Integer width = Column < GetColumnCount() ? GetColumn(Column)->GetWidth() : 0;
   const Integer title = GetTitleHeight();
@@ -279,7 +341,7 @@ TRect TDBGrid::CellRect(Integer Column, Integer Row) {
 }
 
 Integer TDBGrid::ColumnAt(Integer X) {
-  Integer x = IndicatorWidth();
+  Integer x = IndicatorWidth() - FHorzOffset;
   for (Integer i = 0; i < GetColumnCount(); ++i) {
     x += GetColumn(i)->GetWidth() + kLine;
     if (X < x) return i;
@@ -290,7 +352,7 @@ Integer TDBGrid::ColumnAt(Integer X) {
 Integer TDBGrid::SizingColumnAt(Integer X, Integer Y) {
   if (!FOptions.Contains(dgColumnResize) || !FOptions.Contains(dgTitles) || Y < 0 || Y >= GetTitleHeight())
     return -1;
-  Integer x = IndicatorWidth();
+  Integer x = IndicatorWidth() - FHorzOffset;
   for (Integer i = 0; i < GetColumnCount(); ++i) {
     x += GetColumn(i)->GetWidth();
     if (X >= x - 3 && X <= x + 3) return i;
@@ -315,12 +377,19 @@ void TDBGrid::Paint() {
   canvas->FillRect(client);
   SetBkMode(canvas->GetHandle(), TRANSPARENT);
 
+  // Scrolled columns pass under the indicator, which stays in place.
+  HDC dc = canvas->GetHandle();
+  const Integer dataLeft = IndicatorWidth();
+  HRGN savedClip = CreateRectRgn(0, 0, 0, 0);
+  const bool hadClip = GetClipRgn(dc, savedClip) == 1;
+  IntersectClipRect(dc, dataLeft, 0, client.Right, client.Bottom);
   if (FOptions.Contains(dgTitles)) {
     canvas->GetFont()->Assign(FTitleFont.get());
     canvas->GetBrush()->SetColor(clBtnFace);
     canvas->FillRect(TRect{0, 0, client.Right, titleHeight + kLine});
     for (Integer c = 0; c < GetColumnCount(); ++c) {
       TRect r = CellRect(c, -1);
+      if (r.Right < dataLeft) continue;
       canvas->TextRect(r, r.Left + 2, r.Top + 2, GetColumn(c)->GetTitleCaption());
       RECT edge{r.Left, r.Top, r.Right + kLine, r.Bottom + kLine};
       DrawEdge(canvas->GetHandle(), &edge, BDR_RAISEDINNER, BF_RECT);
@@ -330,21 +399,13 @@ void TDBGrid::Paint() {
   const Integer records = FDataLink->GetActive() ? FDataLink->GetRecordCount() : 0;
   const Integer active = FDataLink->GetActive() ? FDataLink->GetActiveRecord() : -1;
   const bool focused = Focused();
-  if (FOptions.Contains(dgIndicator)) {
-    canvas->GetBrush()->SetColor(clBtnFace);
-    canvas->FillRect(TRect{0, titleHeight, IndicatorWidth() - kLine, client.Bottom});
-    if (active >= 0 && active < records) {
-      const TRect r = CellRect(0, active);
-      canvas->GetFont()->Assign(GetFont());
-      canvas->TextRect(TRect{0, r.Top, IndicatorWidth() - kLine, r.Bottom}, 2, r.Top + 1, "\xBB");
-    }
-  }
 
   for (Integer row = 0; row < records; ++row) {
     FDataLink->SetActiveRecord(row);
     for (Integer c = 0; c < GetColumnCount(); ++c) {
       TRect r = CellRect(c, row);
       if (r.Left >= client.Right) break;
+      if (r.Right < dataLeft) continue;
       TGridDrawState state;
       const bool selected = row == active && (FOptions.Contains(dgRowSelect) || c == FSelectedIndex);
       if (selected) state.Include(gdSelected);
@@ -377,6 +438,24 @@ void TDBGrid::Paint() {
       canvas->MoveTo(IndicatorWidth(), r.Bottom);
       canvas->LineTo(CellRect(GetColumnCount() - 1, row).Right, r.Bottom);
     }
+  SelectClipRgn(dc, hadClip ? savedClip : nullptr);
+  DeleteObject(savedClip);
+
+  if (FOptions.Contains(dgIndicator)) {
+    canvas->GetBrush()->SetColor(clBtnFace);
+    if (FOptions.Contains(dgTitles)) {
+      canvas->FillRect(TRect{0, 0, IndicatorWidth(), titleHeight + kLine});
+      RECT edge{0, 0, IndicatorWidth(), titleHeight + kLine};
+      DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
+    }
+    canvas->FillRect(TRect{0, titleHeight, IndicatorWidth() - kLine, client.Bottom});
+    if (active >= 0 && active < records) {
+      const TRect r = CellRect(0, active);
+      canvas->GetFont()->Assign(GetFont());
+      SetBkMode(dc, TRANSPARENT);
+      canvas->TextRect(TRect{0, r.Top, IndicatorWidth() - kLine, r.Bottom}, 2, r.Top + 1, "\xBB");
+    }
+  }
 }
 
 void TDBGrid::KeyDown(Word& Key, TShiftState Shift) {
@@ -459,6 +538,10 @@ void TDBGrid::WndProc(TMessage& Message) {
       return;
     case WM_VSCROLL:
       Scroll(LOWORD(Message.WParam));
+      Message.Result = 0;
+      return;
+    case WM_HSCROLL:
+      ScrollHorz(LOWORD(Message.WParam));
       Message.Result = 0;
       return;
     case WM_SETCURSOR: {

@@ -91,6 +91,9 @@ class TDBGrid : public TCustomControl {
   TRect CellRect(Integer Column, Integer Row);
   // Rows of records that fit.
   Integer GetVisibleRows();
+  // How far the columns are scrolled to the left, in pixels (the indicator stays).
+  Integer GetHorzOffset() const { return FHorzOffset; }
+  void SetHorzOffset(Integer Value);
 
   void DefaultDrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State);
 
@@ -124,6 +127,11 @@ class TDBGrid : public TCustomControl {
   Integer SizingColumnAt(Integer X, Integer Y);
   void UpdateScrollBar();
   void Scroll(Integer Code);
+  void ScrollHorz(Integer Code);
+  // The columns' width with their lines, and the width they are seen in.
+  Integer ColumnsWidth() const;
+  Integer DataWidth();
+  void MakeColumnVisible(Integer Index);
 
   std::unique_ptr<TGridDataLink> FDataLink;
   std::vector<std::unique_ptr<TColumn>> FColumns;
@@ -135,4 +143,5 @@ class TDBGrid : public TCustomControl {
   Integer FSelectedIndex = 0;
   Integer FDragColumn = -1;
   Integer FSizingColumn = -1;
+  Integer FHorzOffset = 0;
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/rtl/ScopeExit.h"
+
 // ---------------------------------------------------------------- button
 
 TToolButton::TToolButton(TComponent* AOwner) : TComponent(AOwner) {}
@@ -125,7 +127,7 @@ void TToolBar::CreateParams(TCreateParams& Params) {
   CreateSubClass(Params, TOOLBARCLASSNAMEA);
   Params.Style |= CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER | CCS_TOP;
   if (FFlat) Params.Style |= TBSTYLE_FLAT | TBSTYLE_TRANSPARENT;
-  if (FWrapable) Params.Style |= TBSTYLE_WRAPABLE;
+  // Wrapping is the bar's own (RebuildButtons).
   if (FList) Params.Style |= TBSTYLE_LIST;
 }
 
@@ -154,10 +156,6 @@ void TToolBar::SetShowCaptions(bool Value) {
 void TToolBar::SetWrapable(bool Value) {
   if (FWrapable == Value) return;
   FWrapable = Value;
-  if (!HandleAllocated()) return;
-  LONG_PTR style = GetWindowLongPtrA(FHandle, GWL_STYLE);
-  style = Value ? (style | TBSTYLE_WRAPABLE) : (style & ~LONG_PTR(TBSTYLE_WRAPABLE));
-  SetWindowLongPtrA(FHandle, GWL_STYLE, style);
   RebuildButtons();
 }
 
@@ -204,11 +202,45 @@ void TToolBar::RebuildButtons() {
   SendMessageA(FHandle, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(FImages ? FImages->GetHandle() : nullptr));
   if (!FImages) SendMessageA(FHandle, TB_SETBITMAPSIZE, 0, MAKELPARAM(0, 0));
   SendMessageA(FHandle, TB_SETBUTTONWIDTH, 0, MAKELPARAM(0, FButtonMaxWidth > 0 ? FButtonMaxWidth : 0x7FFF));
-  for (TToolButton* b : FButtons) {
+  AddButtons({});
+  // The bar wraps its buttons itself: the common bar's wrapping lets a button
+  // reach past the edge as long as its picture shows. Measured on one row, a
+  // button that would pass the right edge starts a new row.
+  if (FWrapable) {
+    RECT client{};
+    ::GetClientRect(FHandle, &client);
+    std::vector<bool> wrapAfter(FButtons.size(), false);
+    Integer x = 0;
+    bool any = false;
+    for (size_t i = 0; i < FButtons.size(); ++i) {
+      RECT r{};
+      if (!SendMessageA(FHandle, TB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r))) continue;
+      const Integer width = r.right - r.left;
+      if (x > 0 && x + width > client.right) {
+        wrapAfter[i - 1] = any = true;
+        x = 0;
+      }
+      x += width;
+    }
+    if (any) {
+      while (SendMessageA(FHandle, TB_BUTTONCOUNT, 0, 0) > 0) SendMessageA(FHandle, TB_DELETEBUTTON, 0, 0);
+      AddButtons(wrapAfter);
+    }
+  }
+  SendMessageA(FHandle, TB_AUTOSIZE, 0, 0);
+  FFittedWidth = -1;
+  FitHeightToRows();
+  Invalidate();
+}
+
+void TToolBar::AddButtons(const std::vector<bool>& WrapAfter) {
+  for (size_t i = 0; i < FButtons.size(); ++i) {
+    TToolButton* b = FButtons[i];
     TBBUTTON tb{};
     tb.idCommand = b->FCommand;
     tb.iBitmap = b->FImageIndex < 0 || !FImages ? I_IMAGENONE : b->FImageIndex;
-    tb.fsState = static_cast<BYTE>((b->FEnabled ? TBSTATE_ENABLED : 0) | (b->FDown ? TBSTATE_CHECKED : 0));
+    tb.fsState = static_cast<BYTE>((b->FEnabled ? TBSTATE_ENABLED : 0) | (b->FDown ? TBSTATE_CHECKED : 0) |
+                                   (i < WrapAfter.size() && WrapAfter[i] ? TBSTATE_WRAP : 0));
     switch (b->FStyle) {
       case tbsButton: tb.fsStyle = BTNS_BUTTON; break;
       case tbsCheck: tb.fsStyle = BTNS_CHECK; break;
@@ -220,7 +252,35 @@ void TToolBar::RebuildButtons() {
     SendMessageA(FHandle, TB_ADDBUTTONSA, 1, reinterpret_cast<LPARAM>(&tb));
   }
   SendMessageA(FHandle, TB_AUTOSIZE, 0, 0);
-  Invalidate();
+}
+
+void TToolBar::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
+  // A height the program asks for (an alignment pass keeps the current one) is the least the bar keeps.
+  if (!FFitting && (FGivenHeight < 0 || AHeight != FHeight)) FGivenHeight = AHeight;
+  TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+void TToolBar::Resize() {
+  TWinControl::Resize();
+  // The rows follow the width.
+  if (FWrapable && !FFitting && HandleAllocated() && GetWidth() != FFittedWidth) RebuildButtons();
+}
+
+void TToolBar::FitHeightToRows() {
+  if (!HandleAllocated() || !FWrapable || FFitting) return;
+  FFittedWidth = GetWidth();
+  Integer bottom = 0;
+  const LRESULT count = SendMessageA(FHandle, TB_BUTTONCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    RECT r{};
+    if (SendMessageA(FHandle, TB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r))) bottom = std::max<Integer>(bottom, r.bottom);
+  }
+  const Integer frame = GetHeight() - GetClientHeight();
+  const Integer wanted = std::max<Integer>(FGivenHeight < 0 ? GetHeight() : FGivenHeight, bottom + frame + 2);
+  if (wanted == GetHeight()) return;
+  FFitting = true;
+  TScopeExit done([this] { FFitting = false; });
+  SetBounds(GetLeft(), GetTop(), GetWidth(), wanted);
 }
 
 TToolButton* TToolBar::ButtonAt(const TPoint& P) {
@@ -252,15 +312,10 @@ void TToolBar::UpdateButtonState(TToolButton* Button) {
   SendMessageA(FHandle, TB_ENABLEBUTTON, Button->FCommand, MAKELPARAM(Button->FEnabled, 0));
 }
 
-void TToolBar::UpdateButtonText(TToolButton* Button) {
+void TToolBar::UpdateButtonText(TToolButton*) {
   if (!HandleAllocated() || !FShowCaptions) return;
-  // Only the text changes; the button keeps the size it was measured at.
-  TBBUTTONINFOA info{};
-  info.cbSize = sizeof(info);
-  info.dwMask = TBIF_TEXT;
-  info.pszText = const_cast<char*>(Button->FCaption.c_str());
-  SendMessageA(FHandle, TB_SETBUTTONINFOA, Button->FCommand, reinterpret_cast<LPARAM>(&info));
-  Invalidate();
+  // Measured again: a longer caption (a translation) would be cut, and the rows may change.
+  RebuildButtons();
 }
 
 void TToolBar::CNNotify(TMessage& Message) {

@@ -78,6 +78,8 @@ class TToolBar : public TWinControl {
   void SetImages(TCustomImageList* Value);
   bool GetShowCaptions() const { return FShowCaptions; }
   void SetShowCaptions(bool Value);
+  // Buttons that don't fit flow onto further rows; the bar grows to hold
+  // them (never below the height it was given) and shrinks back.
   bool GetWrapable() const { return FWrapable; }
   void SetWrapable(bool Value);
   bool GetFlat() const { return FFlat; }
@@ -102,8 +104,10 @@ class TToolBar : public TWinControl {
   String GetHintAt(const TPoint& ClientPos, TRect& Part);
 
   void WndProc(TMessage& Message) override;
+  void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
 
  protected:
+  void Resize() override;
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -117,6 +121,9 @@ class TToolBar : public TWinControl {
   void UpdateButtonState(TToolButton* Button);
   void UpdateButtonText(TToolButton* Button);
   void CNNotify(TMessage& Message);
+  // Puts the buttons into the window, with a row break after those marked.
+  void AddButtons(const std::vector<bool>& WrapAfter);
+  void FitHeightToRows();
 
   std::vector<TToolButton*> FButtons;
   TCustomImageList* FImages = nullptr;
@@ -127,4 +134,7 @@ class TToolBar : public TWinControl {
   bool FList = false;
   Integer FNextCommand = 1;
   Integer FButtonMaxWidth = 0;
+  Integer FGivenHeight = -1;  // the height the program gave; -1 until it gives one
+  Integer FFittedWidth = -1;
+  bool FFitting = false;
 };

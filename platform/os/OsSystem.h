@@ -24,6 +24,8 @@ void OsReleaseFreeMemory();
 // back to the system as they are freed: a large buffer allocated again soon after costs no fresh
 // pages. Process-wide; a later choice of the process's own wins.
 void OsRetainFreeMemory(size_t bytes);
+// The process's resident memory in bytes (its working set on Windows); 0 when the system can't tell.
+uint64_t OsGetResidentMemory();
 // Memory of a mapping of its own, aligned to large pages and advised to use them where the system
 // has them: a big buffer then costs one fault per large page instead of one per small page.
 // bytes: a positive multiple of OsLargePageBytes (nullptr otherwise, or when the system refuses).

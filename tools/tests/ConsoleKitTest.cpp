@@ -48,7 +48,22 @@ TEST(ConsoleKit, FirstRunRootHoldsTablesServerFilesAndReadme) {
   ASSERT_EQ(users.size(), 1u);
   EXPECT_EQ(users[0].substr(0, users[0].find("\tAdministrator")),
             String("1\tAdmin\t") + FirstRunPassword);
-  EXPECT_EQ(Rows(folder / "Datos", "BdRedPrivilegios").size(), 0u);
+  // The standard profiles: name, fPerfilEstandar, then fAdmin, fBdsAux, fCrear, fModificar, fEliminar,
+  // fImportar, fExportar, fImprimir.
+  std::vector<String> profiles;
+  for (const String& row : Rows(folder / "Datos", "BdRedPrivilegios")) {
+    std::vector<String> cols;
+    size_t from = 0;
+    for (size_t tab; (tab = row.find('\t', from)) != String::npos; from = tab + 1) cols.push_back(row.substr(from, tab - from));
+    cols.push_back(row.substr(from));
+    ASSERT_GE(cols.size(), 11u) << row;
+    String flags;
+    for (size_t i = 2; i < 11; ++i) flags += SameText(cols[i], "true") ? '1' : '0';
+    profiles.push_back(cols[1] + ":" + flags);
+  }
+  EXPECT_EQ(profiles, (std::vector<String>{"Read only:100000001", "Data entry:100110001",
+                                           "All rights but administration:101111111",
+                                           "Administrator:111111111"}));
   const auto config = Rows(folder / "Datos", "BdRedConfig");
   ASSERT_EQ(config.size(), 1u);
   EXPECT_EQ(config[0].substr(0, 19), "1\t1.50\t1.50\t\t0\t30\t\t");

@@ -183,6 +183,10 @@ class TCustomgxBarControl : public TCustomControl, public TgxBarOwnedWindow {
   virtual void StartItemDrag(const TPoint& P, bool WasSelected);
   virtual void ControlClicked(TgxBarItemControl* AControl, TMouseButton Button, TShiftState Shift);
   virtual void ShowContextPopup(TgxBarItemControl* AControl);
+  // Fills the customizing popup a menu opens at run time for one of its
+  // links; a bar of its own kind adds its entries (the base adds none, so
+  // no popup shows).
+  virtual void FillCustomizingPopup(TgxBarItemLinks* Links) {}
   virtual void ChangeSelectedLink(TgxBarItemControl* AControl);
   virtual void HotSelectControl(TgxBarItemControl* AControl);
   virtual void FocusOwnerForm();

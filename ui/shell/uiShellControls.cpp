@@ -133,6 +133,7 @@ TuiCustomInnerShellTreeView::TuiCustomInnerShellTreeView(TComponent* AOwner) : T
   };
   FDragDropSettings = std::make_unique<TuiDragDropSettings>();
   FDragDropSettings->OnChange = [this](TObject*) { ApplyDragMode(); };
+  ApplyDragMode();
   FOptions = std::make_unique<TuiShellTreeViewOptions>(this);
   FOptions->OnShowToolTipChanged = [this](TObject*) { ShowToolTipChanged(); };
   SHFILEINFOA info{};
@@ -167,7 +168,15 @@ TuiCustomInnerShellTreeView::~TuiCustomInnerShellTreeView() {
   FGatherer.reset();
 }
 
-void TuiCustomInnerShellTreeView::ApplyDragMode() {}
+void TuiCustomInnerShellTreeView::ApplyDragMode() {
+  const bool allow = FDragDropSettings->GetAllowDragObjects();
+  SetDragMode(allow ? dmAutomatic : dmManual);
+  // The tree detects a drag itself (and reports it) only while drags are wanted.
+  if (!HandleAllocated()) return;
+  LONG_PTR style = GetWindowLongPtrW(GetHandle(), GWL_STYLE);
+  style = allow ? (style & ~LONG_PTR(TVS_DISABLEDRAGDROP)) : (style | TVS_DISABLEDRAGDROP);
+  SetWindowLongPtrW(GetHandle(), GWL_STYLE, style);
+}
 
 bool TuiCustomInnerShellTreeView::IsHostLoading() { return GetComponentState().Contains(csLoading); }
 
@@ -180,6 +189,7 @@ void TuiCustomInnerShellTreeView::HandleRootChanged() {
 void TuiCustomInnerShellTreeView::CreateParams(TCreateParams& Params) {
   TCustomTreeView::CreateParams(Params);
   if (FShowInfoTips) Params.Style = (Params.Style & ~static_cast<DWORD>(TVS_NOTOOLTIPS)) | TVS_INFOTIP;
+  if (GetDragMode() == dmManual) Params.Style |= TVS_DISABLEDRAGDROP;
 }
 
 void TuiCustomInnerShellTreeView::CreateWnd() {
@@ -438,6 +448,16 @@ void TuiCustomInnerShellTreeView::HandleNavigate(PItemIDList List) {
 
 void TuiCustomInnerShellTreeView::WndProc(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_LBUTTONDOWN:
+      if (GetDragMode() == dmAutomatic) {
+        // The tree's own drag detection starts the shell's drag (TVN_BEGINDRAG); a drag of
+        // the class library's besides would keep the mouse captured after the tree let go.
+        SetDragMode(dmManual);
+        TScopeExit back([this] { SetDragMode(dmAutomatic); });
+        TCustomTreeView::WndProc(Message);
+        return;
+      }
+      break;
     case UI_SHELL_ITEMS_READY:
     case UI_SHELL_ITEM_REMOVED:
     case UI_SHELL_ITEM_ADDED: {

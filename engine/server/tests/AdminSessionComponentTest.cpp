@@ -10,6 +10,7 @@
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
+#include "platform/os/OsSystem.h"
 #include "platform/rtl/StringList.h"
 
 namespace {
@@ -105,7 +106,10 @@ TEST_F(AdminSessionComponent, EveryOperationRoundTripsItsValues) {
   EXPECT_EQ(admin->GetRemoteMainPort(), server.DataPort());
   EXPECT_EQ(admin->GetRemoteAdminAddress(), "127.0.0.1");
   EXPECT_EQ(admin->GetRemoteAdminPort(), server.AdminPort());
-  EXPECT_EQ(admin->GetRemoteMemoryUsage(), 0.0);
+  // The server runs in this process: its figure is this process's resident size.
+  const double memoryMb = admin->GetRemoteMemoryUsage();
+  EXPECT_GT(memoryMb, 1.0);
+  EXPECT_NEAR(memoryMb, static_cast<double>(OsGetResidentMemory()) / (1024.0 * 1024.0), memoryMb / 4);
   EXPECT_GE(admin->GetRemoteUpTime(), 0);
 
   // A data session to look at and remove.

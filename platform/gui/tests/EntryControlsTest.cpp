@@ -258,13 +258,14 @@ TEST(EntryControls, ToolBarButtonsWrapAndPaintOverACustomBackground) {
   EXPECT_GT(bar->GetRowCount(), 1);
   EXPECT_GT(buttons.back()->GetBoundsRect().Top, buttons.front()->GetBoundsRect().Top);
 
-  // A new style measures the button again; a caption alone keeps its size.
+  // A new style or caption measures the button again.
   bar->SetWidth(400);
   const Integer plain = buttons[0]->GetWidth();
   buttons[0]->SetStyle(tbsDropDown);
   EXPECT_GT(buttons[0]->GetWidth(), plain);
   const Integer measured = buttons[0]->GetWidth();
   buttons[0]->SetCaption("Un texto mucho mas largo");
+  EXPECT_GT(buttons[0]->GetWidth(), measured);
   buttons[0]->SetStyle(tbsButton);
   buttons[0]->SetStyle(tbsDropDown);
   EXPECT_GT(buttons[0]->GetWidth(), measured);
@@ -295,6 +296,46 @@ TEST(EntryControls, ToolBarButtonsWrapAndPaintOverACustomBackground) {
 
   FreeObject(buttons[1]);
   EXPECT_EQ(bar->GetButtonCount(), 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EntryControls, AWrappingToolBarGrowsToItsRowsAndBackToItsHeight) {
+  TFormGuard g;
+  auto* bar = Add<TToolBar>(g.form);
+  bar->SetAlign(alTop);
+  bar->SetShowCaptions(true);
+  bar->SetHeight(30);
+  g.form->SetClientWidth(700);
+  g.form->Show();
+  std::vector<TToolButton*> buttons;
+  for (const char* caption : {"Editar la configuracion", "Guardar", "Cancelar", "Activar el servidor"}) {
+    auto* b = new TToolButton(g.form);
+    b->SetCaption(caption);
+    b->SetToolBar(bar);
+    buttons.push_back(b);
+  }
+  Application->ProcessMessages();
+  EXPECT_EQ(bar->GetRowCount(), 1);
+  EXPECT_EQ(bar->GetHeight(), 30);
+
+  // Narrower than its buttons: they wrap, each whole, and the bar holds every row.
+  g.form->SetClientWidth(160);
+  Application->ProcessMessages();
+  EXPECT_GT(bar->GetRowCount(), 1);
+  EXPECT_EQ(bar->GetWidth(), 160);
+  for (TToolButton* b : buttons) {
+    const TRect r = b->GetBoundsRect();
+    EXPECT_LE(r.Bottom, bar->GetClientHeight()) << b->GetCaption();
+  }
+  EXPECT_GT(bar->GetHeight(), 30);
+
+  g.form->SetClientWidth(700);
+  Application->ProcessMessages();
+  EXPECT_EQ(bar->GetRowCount(), 1);
+  EXPECT_EQ(bar->GetHeight(), 30);
 }
 
 }  // namespace

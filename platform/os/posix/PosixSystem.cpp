@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <random>
@@ -80,6 +81,22 @@ bool OsLowerCurrentThreadPriority() {
   const int current = ::getpriority(PRIO_PROCESS, tid);
   if (current == -1 && errno != 0) return false;
   return ::setpriority(PRIO_PROCESS, tid, current < 19 ? current + 1 : 19) == 0;
+}
+
+uint64_t OsGetResidentMemory() {
+  // statm's second field: resident pages.
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm) {
+    unsigned long long size = 0, resident = 0;
+    const int read = std::fscanf(statm, "%llu %llu", &size, &resident);
+    std::fclose(statm);
+    const long page = sysconf(_SC_PAGESIZE);
+    if (read == 2 && page > 0) return resident * static_cast<uint64_t>(page);
+  }
+  // Without /proc: the peak is the best the system offers.
+  struct rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) == 0 && usage.ru_maxrss > 0) return static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+  return 0;
 }
 
 void OsReleaseFreeMemory() {

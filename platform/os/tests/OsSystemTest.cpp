@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -44,6 +46,17 @@ TEST(OsSystem, ClocksAndFacts) {
   EXPECT_FALSE(OsGetComputerName().empty());
   EXPECT_FALSE(OsGetUserName().empty());
   EXPECT_FALSE(OsGetExecutablePath().empty());
+}
+
+TEST(OsSystem, ResidentMemoryCountsTouchedPages) {
+  const uint64_t before = OsGetResidentMemory();
+  EXPECT_GT(before, 0u);
+  constexpr size_t block = size_t(64) << 20;
+  std::unique_ptr<char[]> memory(new char[block]);
+  std::memset(memory.get(), 1, block);
+  const uint64_t after = OsGetResidentMemory();
+  EXPECT_GE(after, before + block / 2) << before << " -> " << after;
+  EXPECT_EQ(memory[block - 1], 1);
 }
 
 TEST(OsSystem, EnvironmentVariables) {

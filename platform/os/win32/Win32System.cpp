@@ -1,5 +1,6 @@
 #include <windows.h>
 #include <objbase.h>
+#include <psapi.h>
 
 #include <vector>
 
@@ -67,6 +68,13 @@ uint32_t OsGetThreadId() { return GetCurrentThreadId(); }
 
 bool OsLowerCurrentThreadPriority() {
   return SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL) != 0;
+}
+
+uint64_t OsGetResidentMemory() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return counters.WorkingSetSize;
 }
 
 void OsReleaseFreeMemory() { HeapCompact(GetProcessHeap(), 0); }

@@ -1,5 +1,6 @@
 #include "gxBarHookInputServices.h"
 
+#include "gxBarDesignController.h"
 #include "gxBarHooks.h"
 #include "gxBarItemControl.h"
 #include "gxBarLongMenus.h"
@@ -31,15 +32,17 @@ void TgxBarHookInputServices::BeginDragItem(TgxBarItem* Item, TgxBarItemLink* Li
   BarServices().StartItemDrag(FManager, Item, Link);
 }
 
-// The designer keeps its own selection; nothing joins it here yet.
-void TgxBarHookInputServices::SelectDesignObject(TObject*, Integer) {}
+void TgxBarHookInputServices::SelectDesignObject(TObject* Selectable, Integer Operation) {
+  if (TgxBarDesignController* controller = BarDesignController()) controller->SelectSelectable(Selectable, Operation);
+}
 
 void TgxBarHookInputServices::ShowCustomizingPopup(TCustomgxBarControl* Bar, TgxBarItemLink* Link) {
   BarServices().ShowItemLinkPopup(Bar, Link);
 }
 
-// A menu's own fill of the customizing popup is still to come.
-void TgxBarHookInputServices::ShowMenuLinkPopup(TCustomgxBarControl*, TgxBarItemLink*) {}
+void TgxBarHookInputServices::ShowMenuLinkPopup(TCustomgxBarControl* Menu, TgxBarItemLink* Link) {
+  BarServices().ShowMenuLinkPopup(Menu, Link);
+}
 
 void TgxBarHookInputServices::ShowToolbarsPopup(TCustomgxBarControl*, TgxBarPainter* Painter) {
   BarServices().ShowToolbarsPopup(FManager, Painter);

@@ -114,6 +114,9 @@ class TgxBarServices {
   // A bar's popup for one of its links (Link nil: for the bar), and the
   // popup that lists the manager's toolbars, drawn by Painter.
   virtual void ShowItemLinkPopup(TCustomgxBarControl* Bar, TgxBarItemLink* Link) {}
+  // A menu's customizing popup at run time for one of its links, filled by
+  // the menu's FillCustomizingPopup.
+  virtual void ShowMenuLinkPopup(TCustomgxBarControl* Menu, TgxBarItemLink* Link) {}
   virtual void ShowToolbarsPopup(TgxBarManager* Manager, TgxBarPainter* Painter) {}
 
   // ---- customization drag and drop

@@ -234,3 +234,18 @@ TEST(BarDesignController, DeleteKeysAtDesignTimeDeleteLinksOrItems) {
   EXPECT_EQ(f.Links()->GetCount(), 0);
   EXPECT_EQ(f.Form->FindComponent("A"), nullptr);
 }
+
+TEST(BarDesignController, ABarsClickInDesignSelectsThroughTheController) {
+  TDesignFixture f;
+  TgxBarItemLink* b = f.Links()->GetLink(1);
+  // What a bar window asks for when a link of it is clicked while designing.
+  f.Manager->GetInputServices().SelectDesignObject(b, 2);
+  ASSERT_FALSE(f.Designer.Selected.empty());
+  EXPECT_EQ(f.Designer.Selected.back(), (std::pair<TObject*, Integer>{b, 2}));
+  EXPECT_EQ(f.C->GetLastSelected(), b);
+  // A toggle that leaves it out of the designer's selection forgets it.
+  f.Designer.Selection.clear();
+  f.Manager->GetInputServices().SelectDesignObject(b, 1);
+  EXPECT_EQ(f.Designer.Selected.back(), (std::pair<TObject*, Integer>{b, 1}));
+  EXPECT_EQ(f.C->GetLastSelected(), nullptr);
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gxBarButtons.h"
+#include "gxBarDesignController.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarPopupMenu.h"
@@ -551,4 +552,50 @@ TEST(BarPopupMenu, ShowShortCutsFollowsTheParentMenuUnlessAssigned) {
   childLinks->ItemOptions.Set(ioShowShortCuts, 1);
   EXPECT_TRUE(childLinks->ShowShortCuts());
   FreeObject(child);
+}
+
+TEST(BarSubMenu, ARightClickAtRunTimeOpensTheCustomizingPopupTheMenuFills) {
+  TMenuFixture f;
+  // A menu of a kind that offers one entry for the link it was asked about.
+  struct TFillingMenu : TgxBarSubMenuControl {
+    TFillingMenu(TgxBarManager* Manager, TMenuFixture& Fixture) : TgxBarSubMenuControl(Manager), F(Fixture) {}
+    void FillCustomizingPopup(TgxBarItemLinks* Links) override {
+      ++Fills;
+      F.AddItem(Links);
+    }
+    TMenuFixture& F;
+    Integer Fills = 0;
+  };
+  Integer shown = 0, entries = 0;
+  f.Manager->OnShowCustomizingPopup = [&](TgxBarManager*, TgxBarItemLinks* Links) {
+    ++shown;
+    entries = Links->GetCount();
+  };
+  auto* menu = new TFillingMenu(f.Manager, f);
+  TScopeExit freeMenu([menu] { FreeObject(menu); });
+  menu->AssignItemLinks(f.Menu->GetItemLinks());
+  TgxBarItemLink* second = f.Menu->GetItemLinks()->GetLink(1);
+  TgxBarDesignController* c = BarDesignController();
+  TScopeExit forget([c] {
+    c->SetCustomizingBarControl(nullptr);
+    c->SetCustomizingLink(nullptr);
+    c->SetCustomizingManager(nullptr);
+  });
+  f.Manager->GetInputServices().ShowMenuLinkPopup(menu, second);
+  Pump();
+  EXPECT_EQ(menu->Fills, 1);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(entries, 1);
+  ASSERT_TRUE(c->IsCustomizingPopupShown());
+  EXPECT_EQ(c->GetCustomizingLink(), second);
+  EXPECT_EQ(c->GetCustomizingBarControl(), menu);
+  TMenuCloser::CloseOpenMenus();
+  Pump();
+
+  // The plain menu adds nothing: no popup.
+  TgxBarSubMenuControl* plain = f.Open();
+  shown = 0;
+  plain->ShowContextPopup(f.Menu->GetItemLinks()->GetLink(0)->GetControl());
+  Pump();
+  EXPECT_EQ(shown, 0);
 }

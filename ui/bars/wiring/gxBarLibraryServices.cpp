@@ -211,6 +211,12 @@ void TgxBarLibraryServices::ShowItemLinkPopup(TCustomgxBarControl* Bar, TgxBarIt
   ::ShowItemLinkPopup(Bar, Link);
 }
 
+void TgxBarLibraryServices::ShowMenuLinkPopup(TCustomgxBarControl* Menu, TgxBarItemLink* Link) {
+  if (Menu == nullptr) return;
+  ::ShowCustomizingPopup(Menu->GetBarManager(), Menu->GetPainter(), Link, Menu,
+                         [Menu](TgxBarItemLinks* Links) { Menu->FillCustomizingPopup(Links); });
+}
+
 void TgxBarLibraryServices::ShowToolbarsPopup(TgxBarManager* Manager, TgxBarPainter* Painter) {
   ::ShowToolbarsPopup(Manager, Painter);
 }

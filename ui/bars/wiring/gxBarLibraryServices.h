@@ -47,6 +47,7 @@ class TgxBarLibraryServices : public TgxBarServices {
 
   bool AcceptsDrops(TgxBar* Bar) override;
   void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item, TgxBarItemLink* Link) override;
+  void ShowMenuLinkPopup(TCustomgxBarControl* Menu, TgxBarItemLink* Link) override;
   TgxBarItem* DraggedItem() override;
   bool KeepWindowForDrag(TCustomgxBarControl* Bar) override;
 

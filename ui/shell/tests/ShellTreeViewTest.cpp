@@ -370,3 +370,33 @@ TEST_F(ShellTreeViewTest, TabAndEnterNeverReachTheTreesOwnKeys) {
 }
 
 }  // namespace
+
+TEST_F(ShellTreeViewTest, TheTreeDragsExactlyWhileDragsOfObjectsAreAllowed) {
+  Show();
+  TuiInnerShellTreeView* inner = Inner();
+  auto detectsDrags = [&] { return (GetWindowLongW(inner->GetHandle(), GWL_STYLE) & TVS_DISABLEDRAGDROP) == 0; };
+  EXPECT_EQ(inner->GetDragMode(), dmAutomatic);
+  EXPECT_TRUE(detectsDrags());
+  inner->GetDragDropSettings()->SetAllowDragObjects(false);
+  EXPECT_EQ(inner->GetDragMode(), dmManual);
+  EXPECT_FALSE(detectsDrags());
+  inner->GetDragDropSettings()->SetAllowDragObjects(true);
+  EXPECT_EQ(inner->GetDragMode(), dmAutomatic);
+  EXPECT_TRUE(detectsDrags());
+
+  // A click still selects, and the drag mode stays.
+  ASSERT_NE(Top(), nullptr);
+  Top()->Expand(false);
+  TTreeNode* a = ChildNamed(Top(), "A");
+  ASSERT_NE(a, nullptr);
+  SendMessageW(inner->GetHandle(), TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(a->GetItemId()));
+  RECT r{};
+  *reinterpret_cast<HTREEITEM*>(&r) = a->GetItemId();
+  ASSERT_TRUE(SendMessageW(inner->GetHandle(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
+  const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  PostMessageW(inner->GetHandle(), WM_LBUTTONUP, 0, at);  // ends the tree's wait for a drag
+  SendMessageW(inner->GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PumpUntil([] { return false; }, 10);
+  EXPECT_EQ(inner->GetSelected(), a);
+  EXPECT_EQ(inner->GetDragMode(), dmAutomatic);
+}
