@@ -228,6 +228,7 @@ void TTableJournal::Reset() {
   FTouched.fill(false);
   ReleaseWorkBuffer(FPending);
   FWritten = 0;
+  FHeadCleared = false;
   for (auto& saved : FSaved) saved.clear();
 }
 
@@ -254,6 +255,7 @@ void TTableJournal::Begin(const TFiles& files, const Byte* dataHeader) {
   std::memcpy(FPending.data() + DigestAt, digest.data(), digest.size());
   for (Integer i = 0; i < FileCount; ++i) StoreI64(FPending.data() + SizesAt + 8 * i, FSizes[size_t(i)]);
   StoreU32(FPending.data() + HeaderSize - 4, Checksum(FPending.data(), HeaderSize - 4));
+  FHead.assign(FPending.begin(), FPending.begin() + HeaderSize);
   FWritten = 0;
   FActive = true;
 }
@@ -337,6 +339,9 @@ void TTableJournal::Commit() {
         if (FTouched[size_t(i)] && file != nullptr && file->IsOpen()) file->Flush();
       }
     Step();
+    // Set first: a clear whose sync fails may still reach the disk, and the statement then
+    // rolls back through a journal that must hold its header again.
+    FHeadCleared = true;
     Clear(FForced);
   }
   Reset();
@@ -346,6 +351,7 @@ void TTableJournal::Commit() {
 void TTableJournal::RollBack() {
   if (!FActive) return;
   if (FWritten > 0) {
+    RestoreHead();
     TJournalReader reader(*FFile, FName, FWritten);
     if (!reader.ReadHeader()) Fail(FName, ZDB_READERR);
     Apply(reader, FFiles);
@@ -366,16 +372,28 @@ TTableJournal::TState TTableJournal::ReadState() {
   return ValidHeader(head, count) ? TState::Valid : TState::Damaged;
 }
 
+void TTableJournal::RestoreHead() {
+  if (!FHeadCleared) return;
+  Step();
+  if (FFile->WriteAt(0, FHead.data(), FHead.size()) != Int64(FHead.size()) || !FFile->Flush())
+    Fail(FName, ZDB_WRITEERR);
+  FHeadCleared = false;
+}
+
 void TTableJournal::Abandon() {
   if (!FActive) return;
   FLeft = FLeft || FWritten > 0;
+  // A header a failed commit cleared is still owed to the journal left on disk.
+  const bool headCleared = FHeadCleared;
   Reset();
+  FHeadCleared = headCleared;
   FSizesKnown = false;
 }
 
 bool TTableJournal::Left() {
   ZDB_ASSERT(!FActive);
   if (!FFile && (!OsFileExists(FName) || !OpenFile(OsOpenMode::OpenExisting))) return false;
+  RestoreHead();
   return ReadState() != TState::None;
 }
 

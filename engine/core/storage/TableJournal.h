@@ -95,6 +95,8 @@ class TTableJournal {
   TState ReadState();
   // Copies the journal beside itself, clears it and reports why.
   void SetAside(const String& reason);
+  // Writes the journal's header back where a failed commit may have cleared it.
+  void RestoreHead();
 
   String FName;
   bool FActive = false;
@@ -109,6 +111,9 @@ class TTableJournal {
   std::vector<Byte> FPending;
   std::unique_ptr<OsFile> FFile;
   Int64 FWritten = 0;
+  // The header Begin made, and whether a commit that did not finish may have cleared it on disk.
+  std::vector<Byte> FHead;
+  bool FHeadCleared = false;
   Cardinal FSalt = 0;
   bool FRemoveAtClose;
   // Abandoned and not recovered since: the file is kept at close.

@@ -211,11 +211,12 @@ void TTableSwap::Run() {
   if (OnStep) OnStep(0);
 
   size_t done = 0;
+  bool deleting = false;
   // A failing rename takes the done ones back; once the deletes have begun the new
   // files stand, and the journal finishes the rest at the next opening. What cannot be
   // undone is left to the journal too.
   TScopeExit undo([&] {
-    if (done < steps.size() && steps[done].Delete) return;
+    if (deleting) return;
     for (size_t i = done; i-- > 0;) {
       const String from = FDirectory + steps[i].From;
       const String to = FDirectory + steps[i].To;
@@ -226,13 +227,16 @@ void TTableSwap::Run() {
       journal.Delete();
     }
   });
-  for (; done < steps.size(); ++done) {
+  while (done < steps.size()) {
     if (OnStep) OnStep(Integer(done + 1));
     const TStep& s = steps[done];
+    deleting = deleting || s.Delete;
     if (s.Delete)
       DeleteIfThere(FDirectory + s.From, FInMemory);
     else
       RenameFile(FDirectory + s.From, FInMemory, FDirectory + s.To);
+    // Counted before its sync: a rename whose sync fails is taken back with the others.
+    ++done;
     if (FSync && !s.Delete) SyncFolder(FDirectory);
   }
   undo.Dismiss();
