@@ -111,7 +111,9 @@ TEST(ZdbToolFlush, EveryAcknowledgedStatementSurvivesAPowerLoss) {
     const bool before = now == states[acknowledged];
     const bool withTheLostOne = acknowledged < Steps.size() && now == states[acknowledged + 1];
     EXPECT_TRUE(before || withTheLostOne) << "after " << acknowledged << " acknowledged steps:\n" << now;
-    if (!now.empty()) EXPECT_TRUE(Verifies(folder.Path()));
+    if (!now.empty()) {
+      EXPECT_TRUE(Verifies(folder.Path()));
+    }
     if (HasFailure()) break;
   }
 }

@@ -181,7 +181,9 @@ TEST(DataTable, OnlyAMissingIndexIsRecreatedAReadErrorFailsTheOpen) {
   };
   for (const auto& c : cases) {
     const std::string label = std::string(c.file) + ", " + c.label;
-    if (c.failingRead == UINT64_MAX) ASSERT_NO_FATAL_FAILURE(WriteAt(folder / c.file, 0, std::vector<Byte>(100, 0x5A), true));
+    if (c.failingRead == UINT64_MAX) {
+      ASSERT_NO_FATAL_FAILURE(WriteAt(folder / c.file, 0, std::vector<Byte>(100, 0x5A), true));
+    }
     const std::vector<Byte> before = ReadAll(folder / c.file);
     {
       TScopedFaultSeam seam([&](OsFileOp op, const std::string& name, uint64_t position, size_t) {
@@ -194,7 +196,9 @@ TEST(DataTable, OnlyAMissingIndexIsRecreatedAReadErrorFailsTheOpen) {
     EXPECT_EQ(ReadAll(folder / c.file), before) << label;
     EXPECT_FALSE(OsFileExists(folder / "t.ibk")) << label;
     EXPECT_EQ(db.Dir->FindTable("t", false), nullptr) << label;
-    if (c.failingRead == UINT64_MAX) ASSERT_NO_FATAL_FAILURE(WriteAt(folder / "t.idx", 0, whole, true));
+    if (c.failingRead == UINT64_MAX) {
+      ASSERT_NO_FATAL_FAILURE(WriteAt(folder / "t.idx", 0, whole, true));
+    }
   }
 
   // Once the disk reads again the table opens as it was.

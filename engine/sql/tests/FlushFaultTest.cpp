@@ -235,7 +235,9 @@ TEST_P(FlushFaultTest, AFaultAtAnyPointLeavesTheTableAsBefore) {
     growth = counting.Growth();
     after = Rows(copy.Db->Dir);
     // Optimising changes where the rows lie, not what they are.
-    if (op.Op != TOp::Optimize) ASSERT_NE(after, before);
+    if (op.Op != TOp::Optimize) {
+      ASSERT_NE(after, before);
+    }
   }
   ASSERT_GT(writes, 0u);
   ASSERT_GT(flushes, 0u);
