@@ -17,6 +17,7 @@
 #include "platform/rtl/FileStream.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Strings.h"
 
 using console_test::TConsoleDriver;
 using console_test::TModalStep;
