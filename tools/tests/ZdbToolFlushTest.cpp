@@ -79,8 +79,8 @@ TEST(ZdbToolFlush, EveryAcknowledgedStatementSurvivesAPowerLoss) {
   }
   ASSERT_GT(calls, 0u);
   // A bounded number of loss points, one at a seeded place in each stretch of the run. At each
-  // the process ends with the power, after what was not flushed is dropped; its exit code
-  // says how many steps it acknowledged.
+  // the process ends with the power, after what was not flushed is dropped, folder entries
+  // included; its exit code says how many steps it acknowledged.
   const uint64_t stride = std::max<uint64_t>(1, calls / 16);
   std::mt19937 random(119);
   for (uint64_t start = 1; start <= calls; start += stride) {
@@ -90,6 +90,7 @@ TEST(ZdbToolFlush, EveryAcknowledgedStatementSurvivesAPowerLoss) {
     const pid_t pid = fork();
     if (pid == 0) {
       TPowerLossModel model;
+      model.Watch(folder.Path());
       int acknowledged = 0;
       model.OnCut = [&] {
         model.DropUnflushed();

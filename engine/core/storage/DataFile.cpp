@@ -82,7 +82,12 @@ void TDataFile::ReadFieldDescriptors() {
     ReadAt(TableHeaderSize, data.data(), Integer(data.size()));
     Decipher(data.data(), Integer(data.size()));
   }
-  FFields = DecodeFieldDescriptors(data.data(), count);
+  std::vector<TFieldDesc> fields = DecodeFieldDescriptors(data.data(), count);
+  // In place while the count stands: callers keep descriptors of the table between reads.
+  if (fields.size() == FFields.size())
+    std::copy(fields.begin(), fields.end(), FFields.begin());
+  else
+    FFields = std::move(fields);
   FDescriptorsModified = false;
 }
 

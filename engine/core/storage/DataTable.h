@@ -309,6 +309,12 @@ class TDataTable : public TBufferedTable {
   void JournalPendingWrites();
   // Puts back a journal a failed rollback left; false when it is still there.
   bool RetryLeftJournal();
+  // After the files were put back: buffers, headers and descriptors as the files hold them.
+  void ReloadAfterRollback();
+  // Releases the write lock of a bracket whose changes are committed or rolled back: a refusal
+  // is reported, and the lock stays recorded as held so that the next bracket or the close
+  // releases it.
+  void ReleaseWriteLock(bool withTransByte) noexcept;
 
   TDataDirectory* FDirectory;
   SmallInt FUseCount = 0;

@@ -142,7 +142,7 @@ void TDataTable::DropFailedFlush() noexcept {
                       "; its journal is kept for the next writer");
   }
   try {
-    DiscardBuffers(false, true, true);
+    ReloadAfterRollback();
   } catch (...) {
     ReportUnthrowable("Internal error reloading the table " + TableName + " after a failed flush");
     for (TBufferedFile* f : AllFiles()) f->FreeAllBuffers();
@@ -171,6 +171,12 @@ bool TDataTable::RecoverJournal() {
   FJournal->Forget();
   if (!FJournal->Recover({FDataFile.get(), FIndexFile.get(), FBlobFile.get()})) return false;
   FJournalLeft = false;
-  DiscardBuffers(false, true, true);
+  ReloadAfterRollback();
   return true;
+}
+
+void TDataTable::ReloadAfterRollback() {
+  DiscardBuffers(false, true, true);
+  // An in-place restructure changes descriptors that only the data file holds.
+  if (FDataFile->IsOpen()) FDataFile->ReadFieldDescriptors();
 }

@@ -177,14 +177,26 @@ void TDataTable::EndRead() {
 
 bool TDataTable::BeginWrite() {
   if (!FLockEntry || FTableLocked) return false;
+  // Inside a bracket that holds the lock already, a failure here leaves the lock to that one.
+  const bool nested = FLockEntry->Holds(LockHeldWrite);
   const bool took = FLockEntry->WriteLockTable(!FInTransaction);
-  if (!FJournalLeft) return took ? ReloadIfChanged() : false;
-  // What a failed rollback left goes back before this writer changes anything.
-  TScopeExit failed([this] { AbortWrite(); });
-  RollbackJournal();
-  DiscardBuffers(false, true, true);
+  TScopeExit failed([this, nested] {
+    if (nested)
+      DropFailedFlush();
+    else
+      AbortWrite();
+  });
+  bool changed = false;
+  if (FJournalLeft) {
+    // What a failed rollback left goes back before this writer changes anything.
+    RollbackJournal();
+    ReloadAfterRollback();
+    changed = true;
+  } else if (took) {
+    changed = ReloadIfChanged();
+  }
   failed.Dismiss();
-  return true;
+  return changed;
 }
 
 void TDataTable::EndWrite() {
@@ -194,16 +206,21 @@ void TDataTable::EndWrite() {
     CommitJournal();
     failed.Dismiss();
   }
-  if (!FLockEntry || FTableLocked) return;
-  FLockEntry->WriteUnlockTable(!FInTransaction);
+  // Committed: a client told of a failure now would apply the change again.
+  if (FLockEntry && !FTableLocked) ReleaseWriteLock(!FInTransaction);
 }
 
 void TDataTable::AbortWrite() noexcept {
   DropFailedFlush();
+  if (FLockEntry && !FTableLocked) ReleaseWriteLock(!FInTransaction);
+}
+
+void TDataTable::ReleaseWriteLock(bool withTransByte) noexcept {
   try {
-    if (FLockEntry && !FTableLocked) FLockEntry->WriteUnlockTable(!FInTransaction);
+    FLockEntry->WriteUnlockTable(withTransByte);
   } catch (...) {
-    ReportUnthrowable("Internal error releasing the write lock of the table " + TableName);
+    ReportUnthrowable("Internal error releasing the write lock of the table " + TableName +
+                      "; the next write or the close of the table releases it");
   }
 }
 
@@ -252,7 +269,7 @@ void TDataTable::CommitTransaction(bool flushOS, bool end) {
     if (local) {
       if (restricted && FLockEntry) {
         FLockEntry->WriteLockTable(false);
-        TScopeExit unlock([&] { FLockEntry->WriteUnlockTable(false); });
+        TScopeExit unlock([&] { ReleaseWriteLock(false); });
         FlushBuffers(false, false, false, false, flushOS);
       } else {
         FlushBuffers(false, false, false, false, flushOS);
@@ -273,7 +290,7 @@ void TDataTable::CommitTransaction(bool flushOS, bool end) {
         stillInTransaction.Dismiss();
       }
       TScopeExit unlock([&] {
-        FLockEntry->WriteUnlockTable(false);
+        ReleaseWriteLock(false);
         FLockEntry->TransUnlockTable();
       });
       FlushBuffers(true, false, false, false, flushOS);

@@ -339,13 +339,31 @@ void TTableJournal::Commit() {
         if (FTouched[size_t(i)] && file != nullptr && file->IsOpen()) file->Flush();
       }
     Step();
-    // Set first: a clear whose sync fails may still reach the disk, and the statement then
+    // Set first: a clear that fails may still have reached the file, and the statement then
     // rolls back through a journal that must hold its header again.
     FHeadCleared = true;
-    Clear(FForced);
+    Clear(false);
+    if (FForced && !FFile->Flush()) TakeBackClear();
   }
   Reset();
   FSizesKnown = true;
+}
+
+void TTableJournal::TakeBackClear() {
+  // The clear is in the system's cache: every process, and the next open after a death, sees
+  // the flush committed until the header is back, so it goes back before the failure is told.
+  Step();
+  if (FFile->WriteAt(0, FHead.data(), FHead.size()) == Int64(FHead.size())) {
+    FHeadCleared = false;
+    // Its sync may fail as well: a power loss then finds the journal cleared or whole, over
+    // table files synced before the clear, so the flush done or undone, never half.
+    FFile->Flush();
+    Fail(FName, ZDB_WRITEERR);
+  }
+  // Nothing can take the flush back without a journal that a death would leave cleared: it
+  // stays committed, and only its durability is in doubt.
+  ReportLogLine("The rollback journal " + FName + " could not be synced nor restored after a commit: the " +
+                "flush stays, and a power loss before the system writes its cache may take it back");
 }
 
 void TTableJournal::RollBack() {

@@ -97,6 +97,9 @@ class TTableJournal {
   void SetAside(const String& reason);
   // Writes the journal's header back where a failed commit may have cleared it.
   void RestoreHead();
+  // The commit's clear reached the file but not the disk: its header goes back and the commit
+  // fails, or, when it can't, the commit stands and the lost sync is reported.
+  void TakeBackClear();
 
   String FName;
   bool FActive = false;

@@ -6,8 +6,10 @@
 #include <string>
 #include <tuple>
 
+#include "engine/core/EngineError.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/cursor/tests/EditFixture.h"
+#include "platform/os/testsupport/FileFaults.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 #include "engine/cursor/testsupport/CursorOptions.h"
@@ -89,6 +91,48 @@ TEST_P(CursorRestructureTest, DescriptionOnlyChangeCopiesNoRecord) {
   EXPECT_EQ(c->GetFieldDescByIndex(6)->Description, "remarks");
   EXPECT_EQ(c->GetDescription(), "stock items");
   c->CloseCursor(true);
+}
+
+// A change of names and texts is written in place: a write that fails at any point of it
+// leaves the old definition on disk, and in the open table, whose close then writes nothing.
+CURSOR_LOCAL_TEST(CursorRestructureTest, AFailedInPlaceChangeKeepsTheOldDefinition) {
+  TTableCreateParams p = ItemsDefinition();
+  p.Fields[5].FieldName = "Remark";
+  p.Description = "stock items";
+  auto definition = [&] {
+    TDataCursor* c = Open();
+    const std::string seen = c->GetFieldDescByIndex(6)->FieldName + "|" + c->GetDescription();
+    c->CloseCursor(true);
+    return seen;
+  };
+  const std::string before = definition();
+  uint64_t writes = 0;
+  {
+    // The same change on a copy counts the writes it makes.
+    Cursor("spare")->CreateTable(ItemsDefinition(), nullptr, {}, {}, false);
+    FileFaults counting(Folder.Path());
+    TDataCursor* spare = Cursor("spare");
+    spare->AlterTable(p, true, true, false, nullptr, {}, {}, -1);
+    writes = counting.Writes();
+  }
+  ASSERT_GT(writes, 0u);
+  for (uint64_t at = 1; at <= writes; ++at) {
+    SCOPED_TRACE("write " + std::to_string(at) + " of " + std::to_string(writes) + " fails");
+    bool failed = false;
+    {
+      FileFaults fault(Folder.Path(), FileFaults::Kind::Write, at);
+      try {
+        Alter(p);
+      } catch (const EZDBEngineError&) {
+        failed = true;
+      }
+      EXPECT_TRUE(fault.Fired());
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(definition(), before);
+  }
+  Alter(p);
+  EXPECT_EQ(definition(), "Remark|stock items");
 }
 
 TEST_P(CursorRestructureTest, AddingAnIndexRebuildsOnlyThatIndex) {

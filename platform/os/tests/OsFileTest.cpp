@@ -87,7 +87,10 @@ TEST(OsFile, TheFaultSeamFailsEachKindOfCall) {
   } cases[] = {{OsFileOp::Read, OS_ERROR_IO_DEVICE},
                {OsFileOp::Write, OS_ERROR_DISK_FULL},
                {OsFileOp::SetSize, OS_ERROR_DISK_FULL},
-               {OsFileOp::Flush, OS_ERROR_IO_DEVICE}};
+               {OsFileOp::Flush, OS_ERROR_IO_DEVICE},
+               {OsFileOp::Lock, OS_ERROR_LOCK_VIOLATION},
+               {OsFileOp::Unlock, OS_ERROR_NOT_LOCKED}};
+  ASSERT_TRUE(f.Lock(100, 1));
   for (const auto& c : cases) {
     failing = c.op;
     static uint32_t error;
@@ -99,13 +102,20 @@ TEST(OsFile, TheFaultSeamFailsEachKindOfCall) {
     const bool ok = c.op == OsFileOp::Read      ? f.ReadAt(0, buffer, 6) == 6
                     : c.op == OsFileOp::Write   ? f.WriteAt(0, "zzzzzz", 6) == 6
                     : c.op == OsFileOp::SetSize ? f.SetSize(100)
-                                                : f.Flush();
+                    : c.op == OsFileOp::Flush   ? f.Flush()
+                    : c.op == OsFileOp::Lock    ? f.Lock(200, 1)
+                                                : f.Unlock(100, 1);
     const uint32_t seen = OsGetLastError();
     OsSetFaultSeam(nullptr);
     EXPECT_FALSE(ok);
     EXPECT_EQ(seen, c.error);
   }
-  // Nothing failed reached the file.
+  // Nothing failed reached the file: the range the failed unlock asked for is still held.
+  OsFile other;
+  ASSERT_TRUE(other.Open(dir / "f.dat", OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::DenyNone));
+  EXPECT_FALSE(other.Lock(100, 1));
+  EXPECT_TRUE(other.Lock(200, 1));
+  EXPECT_TRUE(f.Unlock(100, 1));
   char buffer[7] = {};
   EXPECT_EQ(f.GetSize(), 6);
   EXPECT_EQ(f.ReadAt(0, buffer, 6), 6);

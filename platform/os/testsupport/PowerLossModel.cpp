@@ -1,6 +1,7 @@
 #include "platform/os/testsupport/PowerLossModel.h"
 
 #ifndef _WIN32
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
 
 #include "platform/os/OsError.h"
 #include "platform/os/OsFile.h"
@@ -33,7 +35,9 @@ uint32_t TPowerLossModel::Seam(OsFileOp op, const std::string& name, uint64_t po
   std::lock_guard<std::mutex> guard(self.FLock);
   ++self.FCalls;
   if (self.FCalls == self.FCutAt && self.OnCut) self.OnCut();
-  if (self.Cut()) return op == OsFileOp::Read ? OS_ERROR_SUCCESS : OS_ERROR_IO_DEVICE;
+  if (self.Cut())
+    return op == OsFileOp::Read || op == OsFileOp::Lock || op == OsFileOp::Unlock ? OS_ERROR_SUCCESS
+                                                                                  : OS_ERROR_IO_DEVICE;
   switch (op) {
     case OsFileOp::Write:
       self.Note(name, position, position + count, false);
@@ -43,14 +47,56 @@ uint32_t TPowerLossModel::Seam(OsFileOp op, const std::string& name, uint64_t po
       break;
     case OsFileOp::Flush:
       self.FFiles.erase(OsResolvePath(name));
+      self.Synced(name);
       break;
     case OsFileOp::Read:
+    case OsFileOp::Lock:
+    case OsFileOp::Unlock:
       break;
   }
   return OS_ERROR_SUCCESS;
 }
 
 #ifndef _WIN32
+namespace {
+
+std::map<std::string, uint64_t> RegularFiles(const std::string& folder) {
+  std::map<std::string, uint64_t> files;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return files;
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat st;
+    const std::string name = entry->d_name;
+    if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      files[name] = uint64_t(st.st_ino);
+  }
+  ::closedir(dir);
+  return files;
+}
+
+}  // namespace
+
+void TPowerLossModel::Watch(const std::string& folder) {
+  std::lock_guard<std::mutex> guard(FLock);
+  TFolder watched;
+  watched.Path = OsResolvePath(folder);
+  struct stat st;
+  if (::stat(watched.Path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  watched.Device = uint64_t(st.st_dev);
+  watched.Inode = uint64_t(st.st_ino);
+  watched.Synced = RegularFiles(watched.Path);
+  FFolders.push_back(std::move(watched));
+}
+
+void TPowerLossModel::Synced(const std::string& name) {
+  struct stat st;
+  if (::stat(OsResolvePath(name.empty() ? std::string(".") : name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return;
+  for (TFolder& folder : FFolders)
+    if (folder.Device == uint64_t(st.st_dev) && folder.Inode == uint64_t(st.st_ino))
+      folder.Synced = RegularFiles(folder.Path);
+}
+
 void TPowerLossModel::Note(const std::string& name, uint64_t position, uint64_t end, bool cut) {
   const std::string path = OsResolvePath(name);
   struct stat st;
@@ -71,9 +117,17 @@ void TPowerLossModel::Note(const std::string& name, uint64_t position, uint64_t 
 }
 
 void TPowerLossModel::DropUnflushed() {
-  for (auto& [path, file] : FFiles) {
+  for (auto& [noted, file] : FFiles) {
+    // A file renamed since is found by its inode in a watched folder.
+    std::string path = noted;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || uint64_t(st.st_ino) != file.Inode) continue;
+    if (::stat(path.c_str(), &st) != 0 || uint64_t(st.st_ino) != file.Inode) {
+      path.clear();
+      for (const TFolder& folder : FFolders)
+        for (const auto& [name, inode] : RegularFiles(folder.Path))
+          if (inode == file.Inode) path = folder.Path + "/" + name;
+      if (path.empty()) continue;
+    }
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) continue;
     for (auto step = file.Steps.rbegin(); step != file.Steps.rend(); ++step) {
@@ -86,8 +140,32 @@ void TPowerLossModel::DropUnflushed() {
     ::close(fd);
   }
   FFiles.clear();
+  for (TFolder& folder : FFolders) DropEntries(folder);
+}
+
+void TPowerLossModel::DropEntries(TFolder& folder) {
+  std::map<uint64_t, std::string> syncedNames;
+  for (const auto& [name, inode] : folder.Synced) syncedNames[inode] = name;
+  // Renamed files move aside first, so that one may take back a name another holds now.
+  std::vector<std::pair<std::string, std::string>> moves;
+  for (const auto& [name, inode] : RegularFiles(folder.Path)) {
+    const auto synced = folder.Synced.find(name);
+    if (synced != folder.Synced.end() && synced->second == inode) continue;
+    const std::string path = folder.Path + "/" + name;
+    const auto old = syncedNames.find(inode);
+    if (old == syncedNames.end()) {
+      ::unlink(path.c_str());
+      continue;
+    }
+    const std::string aside = folder.Path + "/.power-loss-" + std::to_string(moves.size());
+    if (::rename(path.c_str(), aside.c_str()) == 0) moves.push_back({aside, folder.Path + "/" + old->second});
+  }
+  for (const auto& [aside, target] : moves) ::rename(aside.c_str(), target.c_str());
 }
 #else
+void TPowerLossModel::Watch(const std::string&) {}
+void TPowerLossModel::Synced(const std::string&) {}
 void TPowerLossModel::Note(const std::string&, uint64_t, uint64_t, bool) {}
 void TPowerLossModel::DropUnflushed() { FFiles.clear(); }
+void TPowerLossModel::DropEntries(TFolder&) {}
 #endif
