@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <csignal>
 #include <unistd.h>
 #endif
@@ -12,6 +14,7 @@
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/OsSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
+#include "platform/os/testsupport/WaitUntil.h"
 
 namespace {
 
@@ -340,7 +343,42 @@ TEST(OsFile, MappedReadsFollowWritesAndEndBeforeTheFileShrinks) {
   EXPECT_EQ(f.ReadAt(0, buf, 5), 5);
 }
 
-#ifndef _WIN32
+namespace {
+// Cuts the file short the way another program would, past this process's handles; false
+// where no program can: Windows refuses while a view of the file exists, and only the Unix side
+// of the compatibility layer the win64 tests run on gets past that.
+bool CutElsewhere(const std::string& name, uint64_t size) {
+#ifdef _WIN32
+  using TUnixName = char*(__cdecl*)(const wchar_t*);
+  const auto unixName = reinterpret_cast<TUnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (unixName == nullptr) return false;
+  const std::wstring wide(name.begin(), name.end());
+  char* path = unixName(wide.c_str());
+  if (path == nullptr) return false;
+  const std::string unixPath = path;
+  HeapFree(GetProcessHeap(), 0, path);
+  // The command line reaches the Unix program split at spaces, no quoting honoured.
+  if (unixPath.find(' ') != std::string::npos) return false;
+  std::string command = "/usr/bin/truncate -s " + std::to_string(size) + " " + unixPath;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // The handle may end before the Unix program does.
+  return WaitUntil([&] {
+    OsFileInfo info;
+    return OsGetFileInfo(name, info) && info.Size == size;
+  });
+#else
+  return ::truncate(OsResolvePath(name).c_str(), off_t(size)) == 0;
+#endif
+}
+}  // namespace
+
 // Another program cuts a viewed file short: a read of the lost pages is the system's short
 // read, not a signal that ends the process; the view is given up for good.
 TEST(OsFile, AViewOfAFileCutShortElsewhereFallsBackToTheSystem) {
@@ -352,7 +390,7 @@ TEST(OsFile, AViewOfAFileCutShortElsewhereFallsBackToTheSystem) {
   ASSERT_TRUE(f.Map(64 * 1024));
   char buf[1000];
   ASSERT_EQ(f.ReadAt(50000, buf, sizeof buf), int64_t(sizeof buf));
-  ASSERT_EQ(::truncate(OsResolvePath(name).c_str(), 10000), 0);
+  if (!CutElsewhere(name, 10000)) GTEST_SKIP() << "no program can shorten a file with a view here";
 
   struct Read {
     uint64_t at;
@@ -371,6 +409,7 @@ TEST(OsFile, AViewOfAFileCutShortElsewhereFallsBackToTheSystem) {
   EXPECT_TRUE(f.Map(5000));
 }
 
+#ifndef _WIN32
 // The handler that turns a view's fault into a failed copy leaves every other SIGBUS to
 // what handled it before: here the default action, which ends the process.
 TEST(OsFileDeathTest, OtherBusErrorsStillEndTheProcess) {

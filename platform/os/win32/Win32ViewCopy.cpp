@@ -1,7 +1,8 @@
 // Reads from a file's view that survive a page the system can't supply (a device or a
-// network that fails raises EXCEPTION_IN_PAGE_ERROR on the touching thread). A vectored
-// handler added once sends the thread back to the copy that touched the page; every other
-// exception goes on to the handlers after it.
+// network that fails raises EXCEPTION_IN_PAGE_ERROR on the touching thread; under the
+// compatibility layer the tests run on, a file cut short by a program outside it raises an
+// access violation). A vectored handler added once sends the thread back to the copy that
+// touched the page; every other exception goes on to the handlers after it.
 #include <windows.h>
 
 #include <cstring>
@@ -23,8 +24,10 @@ std::once_flag pageErrorHandlerAdded;
 
 LONG CALLBACK OnPageError(EXCEPTION_POINTERS* pointers) {
   const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
-  if (record->ExceptionCode != EXCEPTION_IN_PAGE_ERROR || record->NumberParameters < 2)
-    return EXCEPTION_CONTINUE_SEARCH;
+  const bool pageError = record->ExceptionCode == EXCEPTION_IN_PAGE_ERROR;
+  const bool readViolation = record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record->NumberParameters >= 2 &&
+                             record->ExceptionInformation[0] == 0;
+  if (!(pageError || readViolation) || record->NumberParameters < 2) return EXCEPTION_CONTINUE_SEARCH;
   TViewCopy* copy = activeCopy;
   const auto* address = reinterpret_cast<const uint8_t*>(record->ExceptionInformation[1]);
   if (copy == nullptr || address < copy->Begin || address >= copy->End) return EXCEPTION_CONTINUE_SEARCH;
