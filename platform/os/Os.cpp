@@ -218,10 +218,15 @@ void OsFile::Unmap() {
 bool OsFile::Lock(uint64_t offset, uint64_t length) {
   if (!CheckOpen()) return false;
   if (length == 0 || offset > UINT64_MAX - (length - 1)) return Fail(OS_ERROR_INVALID_PARAMETER, false);
+  if (const uint32_t fault = InjectedFault(OsFileOp::Lock, FName, offset, size_t(length))) return Fail(fault, false);
   return SysLock(offset, length);
 }
 
-bool OsFile::Unlock(uint64_t offset, uint64_t length) { return CheckOpen() && SysUnlock(offset, length); }
+bool OsFile::Unlock(uint64_t offset, uint64_t length) {
+  if (!CheckOpen()) return false;
+  if (const uint32_t fault = InjectedFault(OsFileOp::Unlock, FName, offset, size_t(length))) return Fail(fault, false);
+  return SysUnlock(offset, length);
+}
 
 // The handle's own file pointer, the same on every system.
 int64_t OsFile::Seek(int64_t offset, int origin) {

@@ -49,8 +49,9 @@ OsWriteSeam OsGetWriteSeam();
 // and flush of a file (and before each write of the write seam above); an error number other
 // than OS_ERROR_SUCCESS fails that call with it, nothing reaching the system. A full disk is
 // OS_ERROR_DISK_FULL, a failing device OS_ERROR_IO_DEVICE. Reads served from a mapped view
-// are not asked. The seam may be called from any thread.
-enum class OsFileOp { Read, Write, SetSize, Flush };
+// are not asked; byte-range locks and unlocks are (position and count are the range). The
+// seam may be called from any thread.
+enum class OsFileOp { Read, Write, SetSize, Flush, Lock, Unlock };
 using OsFaultSeam = uint32_t (*)(OsFileOp op, const std::string& name, uint64_t position,
                                  size_t count);
 void OsSetFaultSeam(OsFaultSeam seam);

@@ -37,6 +37,8 @@ uint32_t Seam(OsFileOp op, const std::string& name, uint64_t position, size_t co
   uint64_t growth = 0;
   switch (op) {
     case OsFileOp::Read:
+    case OsFileOp::Lock:
+    case OsFileOp::Unlock:
       return OS_ERROR_SUCCESS;
     case OsFileOp::Write:
       ++s.Writes;

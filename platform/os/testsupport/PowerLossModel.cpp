@@ -29,6 +29,8 @@ TPowerLossModel::~TPowerLossModel() {
 }
 
 uint32_t TPowerLossModel::Seam(OsFileOp op, const std::string& name, uint64_t position, size_t count) {
+  // Locks change nothing on the disk.
+  if (op == OsFileOp::Lock || op == OsFileOp::Unlock) return OS_ERROR_SUCCESS;
   TPowerLossModel& self = *installed;
   std::lock_guard<std::mutex> guard(self.FLock);
   ++self.FCalls;
@@ -45,6 +47,8 @@ uint32_t TPowerLossModel::Seam(OsFileOp op, const std::string& name, uint64_t po
       self.FFiles.erase(OsResolvePath(name));
       break;
     case OsFileOp::Read:
+    case OsFileOp::Lock:
+    case OsFileOp::Unlock:
       break;
   }
   return OS_ERROR_SUCCESS;
