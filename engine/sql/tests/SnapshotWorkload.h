@@ -133,9 +133,9 @@ inline std::vector<TRow> ReadBySelect(TDataDirectory* dir) {
   return rows;
 }
 
-// One round of every reader.
+// One round of every reader (physical order for a local cursor only: a remote one has none).
 inline void ReadAll(TDataCursor& c, TDataDirectory* dir) {
-  for (Integer index = 0; index <= 4; ++index) Check(ReadThrough(c, index), "index " + std::to_string(index));
+  for (Integer index = c.IsRemote() ? 1 : 0; index <= 4; ++index) Check(ReadThrough(c, index), "index " + std::to_string(index));
   Check(ReadBySelect(dir), "select");
 }
 
