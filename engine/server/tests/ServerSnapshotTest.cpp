@@ -35,31 +35,36 @@ TEST(ServerSnapshotTest, AReadingSessionSeesWholeCommitsOfAWritingOne) {
     return clients.back()->OpenDataDirectory("Sales", "", false, false, false);
   };
   TDataDirectory* writing = open();
-  TDataDirectory* reading = open();
+  TDataDirectory* readingDir = open();
   Create(writing);
 
-  std::atomic<bool> done{false};
+  // The writer starts once the reader has read everything once, so that reads overlap its
+  // commits however the threads are scheduled.
+  std::atomic<bool> reading{false}, done{false};
   std::string writerError;
   std::thread writer([&] {
     try {
+      TServerHarness::WaitUntil([&] { return reading.load(); });
       for (Integer step = 1; step <= kCommits; ++step) Rewrite(writing, step);
     } catch (const std::exception& e) {
       writerError = e.what();
     }
     done = true;
   });
-  TDataCursor reader(reading, false);
+  TDataCursor reader(readingDir, false);
   reader.SetTableName("pairs");
   reader.OpenCursor();
   Integer rounds = 0;
   while (!done && !HasFailure()) {
     ++rounds;
-    EXPECT_EQ(EngineErrorCodeOf([&] { ReadAll(reader, reading); }), 0);
+    EXPECT_EQ(EngineErrorCodeOf([&] { ReadAll(reader, readingDir); }), 0);
+    reading = true;
   }
+  reading = true;
   writer.join();
   EXPECT_EQ(writerError, "");
   EXPECT_GT(rounds, 1);
-  ReadAll(reader, reading);
+  ReadAll(reader, readingDir);
   reader.CloseCursor(true);
 }
 

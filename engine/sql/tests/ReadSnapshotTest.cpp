@@ -36,12 +36,14 @@ TEST_F(ReadSnapshotTest, StatementsCheckAndLockOncePerTable) {
       {"SELECT id FROM wide WHERE id >= 10 AND val <> 3", false},
       {"SELECT a.id FROM wide a INNER JOIN wide b ON a.id = b.id WHERE b.val = 5", false},
   };
-  Integer rows = 0;
+  for (Integer id = 1; id <= 16; ++id)
+    RunSql(Dir, "INSERT INTO wide (id, val, pad) VALUES (" + std::to_string(id) + ", " + std::to_string(id % 7) +
+                    ", '" + std::string(100, 'p') + "')");
+  Integer rows = 16;
   std::vector<std::pair<uint64_t, uint64_t>> fewer;
-  for (Integer total : {1000, 4000}) {
-    for (; rows < total; ++rows)
-      RunSql(Dir, "INSERT INTO wide (id, val, pad) VALUES (" + std::to_string(rows + 1) + ", " +
-                      std::to_string(rows % 7) + ", '" + std::string(100, 'p') + "')");
+  for (Integer total : {1024, 4096}) {
+    for (; rows < total; rows *= 2)
+      RunSql(Dir, "INSERT INTO wide (id, val, pad) SELECT id + " + std::to_string(rows) + ", val, pad FROM wide");
     for (size_t i = 0; i < std::size(cases); ++i) {
       SCOPED_TRACE(cases[i].Sql + std::string(" over ") + std::to_string(total) + " rows");
       TFileCallCounts counts(Folder.Path());
@@ -55,7 +57,7 @@ TEST_F(ReadSnapshotTest, StatementsCheckAndLockOncePerTable) {
       if (cases[i].ByBlock) {
         EXPECT_LE(counts.Reads(), uint64_t(total / 25));
       }
-      if (total == 1000) {
+      if (total == 1024) {
         fewer.push_back(checks);
       } else {
         EXPECT_EQ(checks, fewer[i]);
