@@ -2,7 +2,10 @@
 // changing it, and writing the changed buffers back when a record is posted.
 // While open, the field's first four value bytes hold the buffer's negated handle.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine/core/storage/BlobFile.h"
 #include "engine/core/DataEngine.h"
@@ -104,17 +107,32 @@ void TLocalCursorBackend::OpenBlob(Integer field, Byte* record, bool localOnly, 
     const Integer owner = blob->RecordNo;
     if (owner < 1 || owner > t.GetPhysicalRecordCount()) c.Fail(ZDB_KEYORRECDELETED);
     std::vector<Byte> disk(size_t(c.FLayout.RecordSize), 0);
+    size_t stored = 0;
     {
       TBuffer* buffer = nullptr;
       while (!c.ReadRecord(owner, BufferDirectionNone, false, buffer, false)) {
       }
-      std::memcpy(disk.data(), buffer->GetDataPtr(),
-                  size_t(std::min<Integer>(c.FLayout.RecordSize, buffer->GetSize())));
+      stored = size_t(std::min<Integer>(c.FLayout.RecordSize, buffer->GetSize()));
+      std::memcpy(disk.data(), buffer->GetDataPtr(), stored);
       c.ReleaseRecord(buffer);
     }
     if (::IsRecordDeleted(disk.data()) || ::GetRecordID(disk.data()) != ::GetRecordID(record))
       c.Fail(ZDB_KEYORRECDELETED);
-    std::memcpy(record + desc.Offset, disk.data() + desc.Offset, size_t(desc.PhysicalSize) + 1);
+    const bool rewritten = std::memcmp(disk.data() + RecordHashOffset, record + RecordHashOffset, 16) != 0;
+    if (rewritten && mode != BLOB_OPEN_READWRITE && mode != BLOB_OPEN_TRIGGER) {
+      // The BLOB went with a rewrite of its record: a reader takes the whole record as it is
+      // now, never the old fields with the new BLOB. The BLOBs it has open stay its own.
+      std::vector<std::pair<Integer, std::array<Byte, 9>>> open;
+      for (const TFieldDesc& d : c.FLayout.Descs) {
+        if (!IsBlobField(d) || c.FindBlobIndex(SlotValue(d, record)) < 0) continue;
+        open.emplace_back(d.Offset, std::array<Byte, 9>{});
+        std::memcpy(open.back().second.data(), record + d.Offset, 9);
+      }
+      std::memcpy(record, disk.data(), stored);
+      for (const auto& [offset, slot] : open) std::memcpy(record + offset, slot.data(), slot.size());
+    } else {
+      std::memcpy(record + desc.Offset, disk.data() + desc.Offset, size_t(desc.PhysicalSize) + 1);
+    }
     blob->FirstBlock = IsFieldNull(desc, record) ? 0 : SlotValue(desc, record);
     blob->BlobId = LoadI32(record + desc.Offset + 5);
   }

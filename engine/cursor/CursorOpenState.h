@@ -14,4 +14,5 @@ struct TCursorOpenState {
   // The read lock a cache miss took, held until the read from disk is done.
   bool MissReadLock = false;
   Integer ReadLocks = 0;
+  Integer ReadSnapshots = 0;
 };

@@ -13,6 +13,7 @@
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/CursorReadGuard.h"
+#include "engine/cursor/CursorSnapshot.h"
 #include "engine/cursor/LocalCursorBackend.h"
 #include "engine/cursor/RemoteCursorBackend.h"
 #include "platform/rtl/ByteIO.h"
@@ -140,6 +141,8 @@ void TDataCursor::DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* 
 // --- on the table's files: reading ---------------------------------------------------------------------------
 
 Word TLocalCursorBackend::ReadFirstRecordBlock(Integer& count, Byte* records, Byte* keys) {
+  // A block is one read: its records are of one committed state.
+  TCursorSnapshot snapshot(FCursor);
   TCursorReadGuard read(FCursor);
   FCursor.MoveToFirst();
   FCursor.MoveBy(-1);
@@ -149,6 +152,8 @@ Word TLocalCursorBackend::ReadFirstRecordBlock(Integer& count, Byte* records, By
 }
 
 Word TLocalCursorBackend::ReadNextRecordBlock(Integer& count, Byte* records, Byte* keys) {
+  // A block is one read: its records are of one committed state.
+  TCursorSnapshot snapshot(FCursor);
   TCursorReadGuard read(FCursor);
   Word result = 0;
   count = FCursor.FillNextRecords(1, count, keys, records, result);
@@ -156,6 +161,8 @@ Word TLocalCursorBackend::ReadNextRecordBlock(Integer& count, Byte* records, Byt
 }
 
 Word TLocalCursorBackend::ReadPriorRecordBlock(Integer& count, Byte* records, Byte* keys) {
+  // A block is one read: its records are of one committed state.
+  TCursorSnapshot snapshot(FCursor);
   TCursorReadGuard read(FCursor);
   Word result = 0;
   count = FCursor.FillPriorRecords(1, count, keys, records, true, result);
@@ -163,6 +170,8 @@ Word TLocalCursorBackend::ReadPriorRecordBlock(Integer& count, Byte* records, By
 }
 
 Word TLocalCursorBackend::ReadLastRecordBlock(Integer& count, Byte* records, Byte* keys) {
+  // A block is one read: its records are of one committed state.
+  TCursorSnapshot snapshot(FCursor);
   TCursorReadGuard read(FCursor);
   FCursor.MoveToLast();
   FCursor.MoveBy(1);
@@ -173,6 +182,8 @@ Word TLocalCursorBackend::ReadLastRecordBlock(Integer& count, Byte* records, Byt
 
 Word TLocalCursorBackend::ReadAbsoluteRecordBlock(Integer recordNumber, Integer& count, Byte* records, Byte* keys) {
   TDataCursor& c = FCursor;
+  // A block is one read: its records are of one committed state.
+  TCursorSnapshot snapshot(c);
   TCursorReadGuard read(c);
   if (c.FSwitches.ResultCursor && c.FOptions.SourceCursor) {
     const Integer total = c.GetRecordCount();
@@ -194,6 +205,8 @@ Word TLocalCursorBackend::ReadAbsoluteRecordBlock(Integer recordNumber, Integer&
 Word TLocalCursorBackend::ReadBookmarkRecordBlock(Integer offset, const Byte* bookmark, Integer& count,
                                                   Byte* records, Byte* keys, bool returnToBookmark) {
   TDataCursor& c = FCursor;
+  // A block is one read: its records are of one committed state.
+  TCursorSnapshot snapshot(c);
   TCursorReadGuard read(c);
   if (!c.SetToBookmark(bookmark, false, true)) {
     count = 0;
@@ -214,6 +227,8 @@ void TLocalCursorBackend::RefreshRecordBlock(Integer count, Byte* records, Byte*
   const size_t keySize = size_t(c.GetKeySize());
   const size_t recordSize = c.FLayout.RecordSize;
   if (!c.GetSession()->GetOptions().StrictChangeDetection) c.Refresh();
+  // A block is one read: its records are of one committed state.
+  TCursorSnapshot snapshot(c);
   TCursorReadGuard read(c);
   for (Integer i = 0; i < count; ++i) {
     Byte* record = records + size_t(i) * recordSize;

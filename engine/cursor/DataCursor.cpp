@@ -362,6 +362,21 @@ void TDataCursor::EndRead() {
 
 void TDataCursor::Refresh() { FBackend->Refresh(); }
 
+void TDataCursor::BeginReadSnapshot() {
+  if (!FTable || FOptions.Exclusive || FOpenState.LockFree || !FBackend->ReadsTableFiles()) return;
+  FTable->BeginSnapshot();
+  ++FOpenState.ReadSnapshots;
+  TScopeExit failed([this] { EndReadSnapshot(); });
+  CheckForChanges();
+  failed.Dismiss();
+}
+
+void TDataCursor::EndReadSnapshot() {
+  if (FOpenState.ReadSnapshots == 0) return;
+  --FOpenState.ReadSnapshots;
+  if (FTable) FTable->EndSnapshot();
+}
+
 // --- view and position -------------------------------------------------------------------------------
 
 void TDataCursor::SelectIndex(Integer indexNo) {

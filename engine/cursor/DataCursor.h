@@ -125,6 +125,12 @@ class TDataCursor : public TSafeObject,
   void EndRead();
   void RefreshIfChanged();
   void Refresh();
+  // A read snapshot of the table (TDataTable::BeginSnapshot) for the reads until the matching
+  // end: the records, keys and BLOBs read meanwhile are of one committed state. The cursor
+  // resynchronises when the table had changed. Nothing for a cursor that takes no locks or
+  // reads no table files; they nest; closing the cursor ends those it holds.
+  void BeginReadSnapshot();
+  void EndReadSnapshot();
 
   // --- keys of the current index (Keys.cpp) ------------------------------------------------------
   const TDataCursorKeys& GetKeys() const { return FKeys; }

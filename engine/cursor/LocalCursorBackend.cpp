@@ -36,6 +36,7 @@ void TLocalCursorBackend::EndClose() {
   c.FView.AtBOF = c.FView.AtEOF = false;
   c.FFilterSet.FilteredKeysIndex = -1;
   while (c.FOpenState.ReadLocks > 0) c.EndRead();
+  while (c.FOpenState.ReadSnapshots > 0) c.EndReadSnapshot();
 }
 
 void TLocalCursorBackend::Refresh() {

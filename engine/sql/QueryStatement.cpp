@@ -1,5 +1,6 @@
 #include "engine/sql/QueryStatement.h"
 
+
 #include <cstring>
 
 #include "engine/core/EngineErrorCodes.h"
@@ -10,6 +11,7 @@
 #include "engine/expr/ExpTree.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/SourceTable.h"
+#include "engine/sql/StatementSnapshot.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 
@@ -140,7 +142,12 @@ TDataCursor* TQueryStatement::LocalExecute(const TParamBlock& params, bool wantP
   PlanLines.Clear();
   if (ParamCount > 0) AssignParams(params);
   TDataCursor* result = nullptr;
-  FQuery->Execute(result);
+  if (Kind == skSelect) {
+    TStatementSnapshot snapshot(*FQuery);
+    FQuery->Execute(result);
+  } else {
+    FQuery->Execute(result);
+  }
   ExecutionTime = FQuery->ExecutionTime;
   RowsAffected = FQuery->RowsAffected;
   planText.clear();

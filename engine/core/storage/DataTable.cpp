@@ -229,7 +229,12 @@ void TDataTable::Close(bool discardTemporary, bool noUser) {
   TScopeExit releaseLocks([this] {
     for (const auto& step : {std::function<void()>([this] { UnlockAllRecords(false); }),
                              std::function<void()>([this] { UnlockAllSemaphores(); }),
-                             std::function<void()>([this] { EndRead(); })}) {
+                             std::function<void()>([this] {
+                               // A snapshot still open here has lost its holders: its lock goes too.
+                               FSnapshots = 0;
+                               FSnapshotLock = false;
+                               EndRead();
+                             })}) {
       try {
         step();
       } catch (...) {

@@ -261,6 +261,13 @@ class TDataTable : public TBufferedTable {
   // then releases it. Raises nothing; what fails is reported.
   void AbortWrite() noexcept;
   bool ReloadIfChanged();
+  // --- read snapshots (DataTableSnapshot.cpp) ------------------------------------------------------------
+  // One read lock and one change check for every read until the matching EndSnapshot, so
+  // that what is read between them is one committed state; nested ones share the first.
+  // True when the table had changed (its buffers were dropped).
+  bool BeginSnapshot();
+  void EndSnapshot();
+  bool InSnapshot() const { return FSnapshots > 0; }
   void StartTransaction();
   void CommitTransaction(bool flushOS, bool end);
   void RollbackTransaction();
@@ -337,4 +344,7 @@ class TDataTable : public TBufferedTable {
   bool FJournalLive = false;
   // A rollback failed: its journal waits on disk to be put back before anything is written.
   bool FJournalLeft = false;
+  Integer FSnapshots = 0;
+  // The read lock is the snapshot's: read brackets inside it leave it alone.
+  bool FSnapshotLock = false;
 };

@@ -171,7 +171,8 @@ bool TDataTable::BeginRead(bool& took) {
 }
 
 void TDataTable::EndRead() {
-  if (!FLockEntry || FTableLocked) return;
+  // The brackets inside a snapshot leave its lock to it.
+  if (!FLockEntry || FTableLocked || FSnapshotLock) return;
   FLockEntry->ReadUnlockTable();
 }
 

@@ -1,5 +1,7 @@
 #include "engine/core/storage/LockFile.h"
 
+#include "engine/core/storage/SharedReadSlots.h"
+
 #include <algorithm>
 
 #include "engine/core/DataEngine.h"
@@ -82,22 +84,33 @@ void TDataTableLocks::Fail(Word code, bool withTable) const {
 
 bool TDataTableLocks::ReadLockTable() {
   if (Held & (LockHeldRead | LockHeldWrite | LockHeldTrans)) return false;
-  const TEngineLimits& e = Owner->GetLimits();
-  if (!Owner->LocksDisabled &&
-      !Owner->LockRandomSlot(ReadByte, e.TableReadLockRetryCount, e.TableReadLockWaitTime, ReadRegionBase()))
-    Fail(ZDB_READLOCK);
+  if (!Owner->LocksDisabled) {
+    const TEngineLimits& e = Owner->GetLimits();
+    const Int64 base = ReadRegionBase();
+    const bool taken = TSharedReadSlots::Acquire(Owner->GetLockFileObject(), base, [&](Word& r) {
+      return Owner->LockRandomSlot(r, e.TableReadLockRetryCount, e.TableReadLockWaitTime, base);
+    });
+    if (!taken) Fail(ZDB_READLOCK);
+  }
   Held |= LockHeldRead;
   return true;
 }
 
 void TDataTableLocks::ReadUnlockTable() {
   if (!(Held & LockHeldRead)) return;
-  if (!Owner->LocksDisabled && !Owner->UnlockSlot(ReadByte, ReadRegionBase())) Fail(ZDB_READUNLOCK);
+  if (!Owner->LocksDisabled) {
+    const Int64 base = ReadRegionBase();
+    const bool released = TSharedReadSlots::Release(Owner->GetLockFileObject(), base,
+                                                     [&](Word r) { return Owner->UnlockSlot(r, base); });
+    if (!released) Fail(ZDB_READUNLOCK);
+  }
   Held &= ~LockHeldRead;
 }
 
 bool TDataTableLocks::WriteLockTable(bool withTransByte) {
   if (Held & LockHeldWrite) return false;
+  // The writer's own read lock (a read snapshot of its session) would keep the region from it.
+  ReadUnlockTable();
   const TEngineLimits& e = Owner->GetLimits();
   const bool disabled = Owner->LocksDisabled;
   bool took = false;

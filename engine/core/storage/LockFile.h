@@ -27,7 +27,6 @@ class TDataTableLocks {
   TDataDirectoryLocks* Owner;
   Integer Slot;  // 1-based
   String TableName;
-  Word ReadByte = 0;
   Byte Held = 0;
 
   bool Holds(Byte bits) const { return (Held & bits) != 0; }
@@ -89,6 +88,8 @@ class TDataDirectoryLocks {
   Integer GetTableCount() const { return Integer(Tables.size()); }
   TDataTableLocks* GetTable(Integer index) const { return Tables[index].get(); }
   String GetFileName() const { return FLockFile.FileName; }
+  // The process's one object for the lock file: what every session's hold on it is keyed by.
+  const void* GetLockFileObject() const { return FLockFile.GetFile(); }
   TDataEngine* GetEngine() const { return FEngine; }
   // Lock waits, retries and the regions: the engine's, fixed when it was activated.
   const TEngineLimits& GetLimits() const { return FLimits; }

@@ -9,6 +9,7 @@
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/os/OsFile.h"
+#include "platform/os/testsupport/FileCallCounts.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/core/testsupport/TestDatabase.h"
@@ -149,6 +150,42 @@ TEST(LockFile, TableLockStates) {
   EXPECT_TRUE(ta->TransLockTable());
   EXPECT_FALSE(ta->TransLockTable());
   ta->TransUnlockTable();
+}
+
+// Sessions of one process reading a table hold one byte of its read region between them: the
+// first takes it, the last gives it back, and a writer meanwhile finds it held as before.
+TEST(LockFile, ReadersOfOneProcessShareOneByte) {
+  TDataEngine* e = ActiveEngine();
+  TestFolder dir;
+  TDataDirectoryLocks a(e, dir.Path() + "/", false);
+  a.Open();
+  TDataDirectoryLocks b(e, dir.Path() + "/", false);
+  b.Open();
+  TDataDirectoryLocks c(e, dir.Path() + "/", false);
+  c.Open();
+  TDataTableLocks* ta = a.GetTableLocks("t");
+  TDataTableLocks* tb = b.GetTableLocks("t");
+  TDataTableLocks* tc = c.GetTableLocks("t");
+  TScopedEngineSettings settings(*e);
+  settings.Limits([](TEngineLimits& l) { l.TableWriteLockRetryCount = 1; });
+  TFileCallCounts counts(dir.Path());
+  EXPECT_TRUE(ta->ReadLockTable());
+  EXPECT_TRUE(tb->ReadLockTable());
+  EXPECT_EQ(counts.Count(OsFileOp::Lock), 1u);
+  ta->ReadUnlockTable();
+  EXPECT_EQ(counts.Count(OsFileOp::Unlock), 0u);
+  EXPECT_EQ(EngineErrorCodeOf([&] { tc->WriteLockTable(true); }), ZDB_WRITELOCK);
+  EXPECT_EQ(tc->Held, 0);
+  counts.Reset();
+  tb->ReadUnlockTable();
+  EXPECT_EQ(counts.Count(OsFileOp::Unlock), 1u);
+  EXPECT_TRUE(tc->WriteLockTable(true));
+  tc->WriteUnlockTable(true);
+  // A writer's own read lock makes way for its write lock.
+  EXPECT_TRUE(ta->ReadLockTable());
+  EXPECT_TRUE(ta->WriteLockTable(true));
+  EXPECT_EQ(ta->Held, LockHeldWrite | LockHeldTrans);
+  ta->WriteUnlockTable(true);
 }
 
 #ifdef __linux__

@@ -217,6 +217,32 @@ CURSOR_LOCAL_TEST(CursorBlobsTest, ErrorHandlerReleasesTheSecondRecordsBlobsEven
   EXPECT_EQ(r, stored);
 }
 
+// Another session rewrites a record and its memo between this cursor's read of the record and of
+// the memo: the memo comes with the whole record as it is now, never with the old fields.
+CURSOR_LOCAL_TEST(CursorBlobsTest, AMemoRewrittenWithItsRecordBringsTheRecordAlong) {
+  TDataSession other(Engine());
+  TDataDirectory* otherDir = other.OpenDataDirectory("db2", Folder.Path(), false, false, false);
+  std::unique_ptr<TDataCursor> writer(Open(otherDir));
+  AddWithMemo(*writer, "a", std::string(2000, 'o'));
+  TDataCursor* c = Open();
+  std::vector<Byte> r = Seek(*c, "a");
+  std::vector<Byte> w = Seek(*writer, "a");
+  ASSERT_EQ(writer->GetCurrentRecord(w.data(), true), 0);
+  PutIntegerField(*writer->GetFieldDescByIndex(3), w.data(), 7);
+  PutBlobText(*writer, w.data(), kMemo, std::string(2000, 'n'));
+  writer->ModifyRecord(w.data(), true, false, true);
+
+  Integer size = 0;
+  c->OpenBlob(kMemo, r.data(), false, size, false, false, 0);
+  std::string text(size_t(size), '\0');
+  Integer count = 0;
+  c->GetBlob(kMemo, r.data(), false, count, size, text.data(), 0);
+  c->FreeBlob(kMemo, r.data(), false, false);
+  EXPECT_EQ(text, std::string(2000, 'n'));
+  EXPECT_EQ(GetIntegerField(*c->GetFieldDescByIndex(3), r.data()), 7);
+  EXPECT_EQ(r, Stored(*c, c->GetPhysicalRecordNumber()));
+}
+
 }  // namespace
 
 CURSOR_TEST_MODES(CursorBlobsTest);

@@ -31,6 +31,8 @@ TPowerLossModel::~TPowerLossModel() {
 }
 
 uint32_t TPowerLossModel::Seam(OsFileOp op, const std::string& name, uint64_t position, size_t count) {
+  // Locks change nothing on the disk.
+  if (op == OsFileOp::Lock || op == OsFileOp::Unlock) return OS_ERROR_SUCCESS;
   TPowerLossModel& self = *installed;
   std::lock_guard<std::mutex> guard(self.FLock);
   ++self.FCalls;

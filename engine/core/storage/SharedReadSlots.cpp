@@ -1,0 +1,89 @@
+#include "engine/core/storage/SharedReadSlots.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "platform/rtl/Assert.h"
+#include "platform/rtl/ScopeExit.h"
+
+namespace detail {
+namespace {
+
+struct TSharedSlot {
+  // Serialises the system calls of one region; the first holder may wait in them.
+  std::mutex Lock;
+  Integer Holders = 0;
+  Word Byte = 0;
+  // Threads between finding the entry and done with it: it stays while any is.
+  Integer Users = 0;
+};
+
+using TSlotKey = std::pair<const void*, Int64>;
+
+struct TSlotTable {
+  std::mutex Lock;
+  std::map<TSlotKey, std::unique_ptr<TSharedSlot>> Slots;
+
+  TSharedSlot& Enter(const TSlotKey& key) {
+    std::lock_guard<std::mutex> guard(Lock);
+    std::unique_ptr<TSharedSlot>& slot = Slots[key];
+    if (!slot) slot = std::make_unique<TSharedSlot>();
+    ++slot->Users;
+    return *slot;
+  }
+  void Leave(const TSlotKey& key, TSharedSlot& slot) {
+    std::lock_guard<std::mutex> guard(Lock);
+    if (--slot.Users == 0 && slot.Holders == 0) Slots.erase(key);
+  }
+};
+
+TSlotTable& Table() {
+  static TSlotTable table;
+  return table;
+}
+
+}  // namespace
+}  // namespace detail
+
+bool TSharedReadSlots::Acquire(const void* file, Int64 regionBase, const std::function<bool(Word&)>& take) {
+  detail::TSlotTable& table = detail::Table();
+  const detail::TSlotKey key{file, regionBase};
+  detail::TSharedSlot& slot = table.Enter(key);
+  TScopeExit leave([&] { table.Leave(key, slot); });
+  bool held = false;
+  {
+    std::lock_guard<std::mutex> guard(slot.Lock);
+    if (slot.Holders > 0 || take(slot.Byte)) {
+      ++slot.Holders;
+      held = true;
+    }
+  }
+  return held;
+}
+
+bool TSharedReadSlots::Release(const void* file, Int64 regionBase, const std::function<bool(Word)>& drop) {
+  detail::TSlotTable& table = detail::Table();
+  const detail::TSlotKey key{file, regionBase};
+  detail::TSharedSlot& slot = table.Enter(key);
+  TScopeExit leave([&] { table.Leave(key, slot); });
+  bool released = false;
+  {
+    std::lock_guard<std::mutex> guard(slot.Lock);
+    // Only a holder releases: the entry's flags say it holds.
+    ZDB_ASSERT(slot.Holders > 0);
+    if (slot.Holders > 1 || drop(slot.Byte)) {
+      --slot.Holders;
+      released = true;
+    }
+  }
+  return released;
+}
+
+Integer TSharedReadSlots::Holders(const void* file, Int64 regionBase) {
+  detail::TSlotTable& table = detail::Table();
+  std::lock_guard<std::mutex> guard(table.Lock);
+  auto found = table.Slots.find({file, regionBase});
+  return found == table.Slots.end() ? 0 : found->second->Holders;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The process's hold on the read regions of its lock files: however many sessions of the
+// process read a table at once, the process holds one byte of the table's read region, taken
+// by the first of them and given back by the last. Other processes see the same region
+// locked as they would with one byte per reader; sessions of this process no longer meet
+// each other in the system's lock calls.
+#include <functional>
+
+#include "platform/rtl/Types.h"
+
+class TSharedReadSlots {
+ public:
+  // The region of a file object (the process's one object for a lock file) at a base.
+  // take locks a byte and reports which; it runs only when the process holds none of the
+  // region, and its false is passed on with nothing held.
+  static bool Acquire(const void* file, Int64 regionBase, const std::function<bool(Word&)>& take);
+  // drop unlocks the byte take reported; it runs for the last holder only, and its false is
+  // passed on with the hold kept.
+  static bool Release(const void* file, Int64 regionBase, const std::function<bool(Word)>& drop);
+  // How many holders the region has in this process.
+  static Integer Holders(const void* file, Int64 regionBase);
+};

@@ -1,0 +1,125 @@
+// A statement reads each table under one read lock: another process's or session's commits
+// never show half done, and a scan costs system calls by the page, not by the record.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "engine/core/testsupport/EngineErrorCode.h"
+#include "engine/core/testsupport/TestDatabase.h"
+#include "engine/sql/tests/SnapshotWorkload.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/os/OsSystem.h"
+#include "platform/os/testsupport/FileCallCounts.h"
+#include "platform/os/testsupport/WaitUntil.h"
+
+namespace snapshotwork {
+namespace {
+
+const char* const kWriterVariable = "ZDB_SNAPSHOT_WRITER_CHILD";
+// Made by the reader after its first round: the writer starts then, so that reads overlap its
+// commits however the two processes are scheduled.
+const char* const kReadingFile = "reading";
+
+class ReadSnapshotTest : public EngineFixture {};
+
+// Each statement reads the tables many times their data cache. A read from disk used to re-read
+// the table's header and take and drop the read lock: those are now once per statement, and a
+// scan in physical order reads its records by the block.
+TEST_F(ReadSnapshotTest, StatementsCheckAndLockOncePerTable) {
+  RunSql(Dir, "CREATE TABLE wide (id INTEGER, val INTEGER, pad VARCHAR(120), PRIMARY KEY (id))");
+  struct TCase {
+    const char* Sql;
+    bool ByBlock;
+  } const cases[] = {
+      {"SELECT id FROM wide WHERE val = 3", true},
+      {"SELECT id FROM wide WHERE id >= 10 AND val <> 3", false},
+      {"SELECT a.id FROM wide a INNER JOIN wide b ON a.id = b.id WHERE b.val = 5", false},
+  };
+  for (Integer id = 1; id <= 16; ++id)
+    RunSql(Dir, "INSERT INTO wide (id, val, pad) VALUES (" + std::to_string(id) + ", " + std::to_string(id % 7) +
+                    ", '" + std::string(100, 'p') + "')");
+  Integer rows = 16;
+  std::vector<std::pair<uint64_t, uint64_t>> fewer;
+  for (Integer total : {1024, 4096}) {
+    for (; rows < total; rows *= 2)
+      RunSql(Dir, "INSERT INTO wide (id, val, pad) SELECT id + " + std::to_string(rows) + ", val, pad FROM wide");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(cases[i].Sql + std::string(" over ") + std::to_string(total) + " rows");
+      TFileCallCounts counts(Folder.Path());
+      TQueryStatement s(Dir);
+      s.Prepare(cases[i].Sql);
+      String plan;
+      s.Execute({}, false, plan, false);
+      const std::pair<uint64_t, uint64_t> checks{counts.HeaderReads(), counts.Locks()};
+      EXPECT_LE(checks.first, 24u);
+      EXPECT_LE(checks.second, 12u);
+      if (cases[i].ByBlock) {
+        EXPECT_LE(counts.Reads(), uint64_t(total / 25));
+      }
+      if (total == 1024) {
+        fewer.push_back(checks);
+      } else {
+        EXPECT_EQ(checks, fewer[i]);
+      }
+    }
+  }
+}
+
+#ifndef _WIN32
+
+// The writer: a process of its own, so that its locks are another process's.
+TEST(ReadSnapshotChild, DISABLED_Writer) {
+  std::string folder;
+  if (!OsGetEnvironmentVariable(kWriterVariable, folder)) return;  // selected only by a parent
+  int code = 2;
+  try {
+    TTestDatabase db(folder, 200, 10);
+    WaitUntil([&] { return OsFileExists(folder + "/" + kReadingFile); });
+    for (Integer step = 1; step <= kCommits; ++step) Rewrite(db.Dir, step);
+    code = 0;
+  } catch (const std::exception& e) {
+    fprintf(stderr, "writer: %s\n", e.what());
+  }
+  std::exit(code);
+}
+
+TEST_F(ReadSnapshotTest, ReadersSeeWholeCommitsOfAnotherProcess) {
+  Create(Dir);
+  OsProcess writer;
+  ASSERT_TRUE(OsSetEnvironmentVariable(kWriterVariable, Folder.Path()));
+  const bool started =
+      writer.Start(OsGetExecutablePath(), {"--gtest_filter=ReadSnapshotChild.DISABLED_Writer", "--gtest_also_run_disabled_tests"});
+  OsUnsetEnvironmentVariable(kWriterVariable);
+  ASSERT_TRUE(started);
+
+  TDataCursor reader(Dir, false);
+  reader.SetTableName("pairs");
+  reader.OpenCursor();
+  int code = -1;
+  Integer rounds = 0;
+  while (!writer.Wait(0, code)) {
+    ++rounds;
+    EXPECT_EQ(EngineErrorCodeOf([&] { ReadAll(reader, Dir); }), 0);
+    if (rounds == 1) std::ofstream(Folder / kReadingFile);
+    if (HasFailure()) {
+      writer.Kill();
+      writer.Wait(-1, code);
+      break;
+    }
+  }
+  ASSERT_EQ(code, 0) << "the writer failed";
+  EXPECT_GT(rounds, 1);
+  ReadAll(reader, Dir);
+  std::vector<TRow> last = ReadBySelect(Dir);
+  for (const TRow& row : last)
+    if (row.Id <= kMoved) {
+      EXPECT_EQ(row.Qty, 100 + kCommits - (kCommits - row.Id + 1) % kMoved) << row.Id;
+    }
+  reader.CloseCursor(true);
+}
+
+#endif
+
+}  // namespace
+}  // namespace snapshotwork
