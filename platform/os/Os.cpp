@@ -30,12 +30,14 @@ unsigned char FoldCase(unsigned char c) {
 std::atomic<OsWriteSeam> writeSeam{nullptr};
 std::atomic<bool> mappingAllowed{true};
 std::atomic<OsFaultSeam> faultSeam{nullptr};
+std::atomic<OsLockSeam> lockSeam{nullptr};
 
 uint32_t OsGetLastError() { return lastError; }
 void OsSetWriteSeam(OsWriteSeam seam) { writeSeam = seam; }
 OsWriteSeam OsGetWriteSeam() { return writeSeam; }
 void OsSetMappingAllowed(bool allowed) { mappingAllowed = allowed; }
 void OsSetFaultSeam(OsFaultSeam seam) { faultSeam = seam; }
+void OsSetLockSeam(OsLockSeam seam) { lockSeam = seam; }
 void OsSetLastError(uint32_t error) { lastError = error; }
 
 bool OsMatchFileName(const std::string& name, const std::string& pattern) {
@@ -101,6 +103,11 @@ T Fail(uint32_t error, T result) {
 uint32_t InjectedFault(OsFileOp op, const std::string& name, uint64_t position, size_t count) {
   const OsFaultSeam seam = faultSeam.load(std::memory_order_relaxed);
   return seam ? seam(op, name, position, count) : OS_ERROR_SUCCESS;
+}
+
+uint32_t InjectedLockFault(bool lock, const std::string& name, uint64_t offset, uint64_t length) {
+  const OsLockSeam seam = lockSeam.load(std::memory_order_relaxed);
+  return seam ? seam(lock, name, offset, length) : OS_ERROR_SUCCESS;
 }
 }  // namespace
 
@@ -218,10 +225,15 @@ void OsFile::Unmap() {
 bool OsFile::Lock(uint64_t offset, uint64_t length) {
   if (!CheckOpen()) return false;
   if (length == 0 || offset > UINT64_MAX - (length - 1)) return Fail(OS_ERROR_INVALID_PARAMETER, false);
+  if (const uint32_t fault = InjectedLockFault(true, FName, offset, length)) return Fail(fault, false);
   return SysLock(offset, length);
 }
 
-bool OsFile::Unlock(uint64_t offset, uint64_t length) { return CheckOpen() && SysUnlock(offset, length); }
+bool OsFile::Unlock(uint64_t offset, uint64_t length) {
+  if (!CheckOpen()) return false;
+  if (const uint32_t fault = InjectedLockFault(false, FName, offset, length)) return Fail(fault, false);
+  return SysUnlock(offset, length);
+}
 
 // The handle's own file pointer, the same on every system.
 int64_t OsFile::Seek(int64_t offset, int origin) {

@@ -55,6 +55,12 @@ using OsFaultSeam = uint32_t (*)(OsFileOp op, const std::string& name, uint64_t 
                                  size_t count);
 void OsSetFaultSeam(OsFaultSeam seam);
 
+// Test seam: when set, asked before each lock and unlock of a byte range, with the file's name;
+// an error number other than OS_ERROR_SUCCESS fails that call with it, nothing reaching the system.
+// The seam may be called from any thread.
+using OsLockSeam = uint32_t (*)(bool lock, const std::string& name, uint64_t offset, uint64_t length);
+void OsSetLockSeam(OsLockSeam seam);
+
 // Test seam: false makes every Map fail with OS_ERROR_NOT_SUPPORTED, as on a file the system
 // can't map, so that the callers' ordinary reads run.
 void OsSetMappingAllowed(bool allowed);

@@ -229,7 +229,8 @@ void TDataTable::Close(bool discardTemporary, bool noUser) {
   TScopeExit releaseLocks([this] {
     for (const auto& step : {std::function<void()>([this] { UnlockAllRecords(false); }),
                              std::function<void()>([this] { UnlockAllSemaphores(); }),
-                             std::function<void()>([this] { EndRead(); })}) {
+                             std::function<void()>([this] { EndRead(); }),
+                             std::function<void()>([this] { ForgetProcessLocks(); })}) {
       try {
         step();
       } catch (...) {
