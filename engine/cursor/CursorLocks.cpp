@@ -55,6 +55,16 @@ bool TDataCursor::LockSemaphore(Integer n) { return FBackend->LockSemaphore(n); 
 
 bool TDataCursor::UnlockSemaphore(Integer n) { return FBackend->UnlockSemaphore(n); }
 
+bool TDataCursor::BeginBulkChange() {
+  CheckOpen();
+  if (FOptions.Exclusive || FOpenState.LockFree) return false;
+  return FTable->BeginBulkChange();
+}
+
+void TDataCursor::EndBulkChange() {
+  if (FTable) FTable->EndBulkChange();
+}
+
 Int64 TDataCursor::GetTableSize() const { return FTable ? FBackend->GetTableSize() : 0; }
 
 void TLocalCursorBackend::LockTable() {

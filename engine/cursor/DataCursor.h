@@ -285,6 +285,10 @@ class TDataCursor : public TSafeObject,
   void UnlockTable();
   bool LockSemaphore(Integer n);
   bool UnlockSemaphore(Integer n);
+  // A change of many records ahead: their locks go under the table's lock range when that is free.
+  // True when it was taken; each true is ended by EndBulkChange.
+  bool BeginBulkChange();
+  void EndBulkChange();
   Int64 GetTableSize() const;
   void BeginWrite();
   void EndWrite();

@@ -47,6 +47,10 @@ class TChangeRun {
     if (Suspended) Q.SuspendChangeDetection(true);
   }
   ~TChangeRun() {
+    // After the transaction: the records it kept locked hold the range until they go.
+    TScopeExit endBulk([this] {
+      if (Bulk) Target.EndBulkChange();
+    });
     if (Suspended) Q.SuspendChangeDetection(false);
     if (!Own || Ended) return;
     // Already failing: the rollback's own failure must not replace the first one.
@@ -58,6 +62,12 @@ class TChangeRun {
   }
   TChangeRun(const TChangeRun&) = delete;
   TChangeRun& operator=(const TChangeRun&) = delete;
+
+  // A record lock of its own per row costs the system more with every lock held: a run of many
+  // rows takes the table's range once, when nobody holds a record of the table.
+  void ExpectRows(Integer rows) {
+    if (!Bulk && rows >= BulkRows) Bulk = Target.BeginBulkChange();
+  }
 
   // False when the callback asked to stop after this row.
   bool Progress() {
@@ -107,6 +117,9 @@ class TChangeRun {
   bool Suspended = false;
   bool Own = false;
   bool Ended = false;
+  bool Bulk = false;
+  // Below this, other processes keep every record the run does not change.
+  static constexpr Integer BulkRows = 32;
 };
 
 bool IsStringValue(const TExpToken& v) { return v.DataType == FIELD_TYPE_STRING; }
@@ -220,7 +233,9 @@ void TDataQuery::InsertFromSelect() {
   TDataCursor& cursor = *target.Cursor;
   TDataCursor& source = *sub->ResultCursor;
   std::vector<Byte> row(size_t(std::max<Integer>(source.GetRecordSize(), 1)), 0);
-  TChangeRun run(*this, cursor, source.GetRecordCount(), false);
+  const Integer total = source.GetRecordCount();
+  TChangeRun run(*this, cursor, total, false);
+  run.ExpectRows(total);
   bool aborted = false;
   source.SetToBegin();
   while (!aborted && source.GetNextRecord(row.data()) == 0) {
@@ -239,7 +254,8 @@ void TDataQuery::UpdateRows() {
   PrepareCandidateRows();
   TSourceTable& target = *GetTargetTable();
   TDataCursor& cursor = *target.Cursor;
-  TChangeRun run(*this, cursor, cursor.GetRecordCount(), true);
+  const Integer total = cursor.GetRecordCount();
+  TChangeRun run(*this, cursor, total, true);
   Byte* record = target.RecordBuffer.data();
   bool aborted = false;
   auto change = [&] {
@@ -257,6 +273,7 @@ void TDataQuery::UpdateRows() {
     // index, which would skip the rows it passes and meet the row again.
     std::vector<Integer> rows;
     for (bool more = FirstCandidateRow(); more; more = NextCandidateRow()) rows.push_back(cursor.GetPhysicalRecordNumber());
+    run.ExpectRows(Integer(rows.size()));
     for (size_t i = 0; i < rows.size() && !aborted; ++i) {
       aborted = !run.Progress();
       cursor.SetCurrentRecord(rows[i]);
@@ -267,6 +284,7 @@ void TDataQuery::UpdateRows() {
     run.Finish(aborted);
     return;
   }
+  run.ExpectRows(total);
   // Rows this run changed already: the joins can bring a changed row up again.
   std::vector<bool> changed;
   Integer lastSeen = 0;
@@ -288,7 +306,9 @@ void TDataQuery::DeleteRows() {
   PrepareCandidateRows();
   TSourceTable& target = *GetTargetTable();
   TDataCursor& cursor = *target.Cursor;
-  TChangeRun run(*this, cursor, cursor.GetRecordCount(), true);
+  const Integer total = cursor.GetRecordCount();
+  TChangeRun run(*this, cursor, total, true);
+  run.ExpectRows(total);
   // The joins of a deleted row can bring it up again.
   std::vector<bool> deleted;
   Integer lastSeen = 0;

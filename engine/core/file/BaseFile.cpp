@@ -11,6 +11,12 @@ TBaseFile::TBaseFile(TDataEngine* engine, const String& name) : engine(engine), 
 
 TBaseFile::~TBaseFile() = default;
 
+TFileAttachment& TBaseFile::GetAttachment(const std::function<std::unique_ptr<TFileAttachment>(TBaseFile&)>& make) {
+  std::lock_guard<std::recursive_mutex> guard(RegionsLock);
+  if (!FAttachment) FAttachment = make(*this);
+  return *FAttachment;
+}
+
 TFileResult<Int64> TBaseFile::GetSize() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   return FSize;

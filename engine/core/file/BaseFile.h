@@ -2,6 +2,8 @@
 // The one shared object per open file name and process: numbered handles, a size,
 // locked byte ranges and a lock that callers hold around a seek and its transfer.
 // The disk and memory files derive from it and do the transfers.
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -9,6 +11,14 @@
 #include "platform/rtl/Types.h"
 
 class TDataEngine;
+class TBaseFile;
+
+// What a layer above keeps for one file across every open of it in the process; it lives as long
+// as the file object.
+class TFileAttachment {
+ public:
+  virtual ~TFileAttachment() = default;
+};
 
 class TBaseFile {
  public:
@@ -45,6 +55,9 @@ class TBaseFile {
     (void)vouched;
     return false;
   }
+
+  // The file's attachment, made by `make` on the first call; one kind per file object.
+  TFileAttachment& GetAttachment(const std::function<std::unique_ptr<TFileAttachment>(TBaseFile&)>& make);
 
   void Lock() { FileLock.lock(); }
   void Unlock() { FileLock.unlock(); }
@@ -90,4 +103,5 @@ class TBaseFile {
   std::vector<TRegion> FRegions;
   std::vector<THandleEntry> FHandles;
   Cardinal FLastHandleId = 0;
+  std::unique_ptr<TFileAttachment> FAttachment;
 };

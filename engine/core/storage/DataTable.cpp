@@ -234,7 +234,8 @@ void TDataTable::Close(bool discardTemporary, bool noUser) {
                                FSnapshots = 0;
                                FSnapshotLock = false;
                                EndRead();
-                             })}) {
+                             }),
+                             std::function<void()>([this] { ForgetProcessLocks(); })}) {
       try {
         step();
       } catch (...) {

@@ -25,6 +25,8 @@
 
 class TDataDirectory;
 class TDataTableLocks;
+class TRecordLockTable;
+struct TRecordLockGeometry;
 class TRemotePacket;
 class TTableJournal;
 
@@ -247,6 +249,12 @@ class TDataTable : public TBufferedTable {
   bool UnlockSemaphore(Integer n);
   void UnlockAllRecords(bool transactionEnd);
   void UnlockAllSemaphores();
+  // For a change of many records: the table's range in the data file, in one attempt, so that
+  // their record locks ask the system nothing. Refused (false) while a record of the table is
+  // locked in this process, or anything of it in another. Each true is ended by EndBulkChange;
+  // records locked meanwhile keep the range held until they are released.
+  bool BeginBulkChange();
+  void EndBulkChange();
   bool GetTableLocked() const { return FTableLocked; }
   bool GetTableUnlockPending() const { return FTableUnlockPending; }
   bool BeginRead();
@@ -303,6 +311,14 @@ class TDataTable : public TBufferedTable {
   std::array<TBufferedFile*, 3> AllFiles() const { return {FDataFile.get(), FIndexFile.get(), FBlobFile.get()}; }
   [[noreturn]] void Fail(Word code) const;
   bool TryDataLock(bool lock, Int64 offset, Int64 length);
+  // The process's record and table locks of the data file; nullptr while it is not open.
+  TRecordLockTable* ProcessLocks() const;
+  TRecordLockGeometry LockGeometry() const;
+  // One attempt through the process's table.
+  bool TryRecordLock(Integer n);
+  bool TryTableLock();
+  // What the process's table still keeps for this table goes (it closes).
+  void ForgetProcessLocks() noexcept;
   bool RestrictedTransaction() const;
   void UnlockRecordByte(Integer n);
   void InitIndexFile(const TTableCreateParams& params);

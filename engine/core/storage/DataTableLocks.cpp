@@ -4,6 +4,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/core/storage/LockFile.h"
+#include "engine/core/storage/RecordLockTable.h"
 #include "engine/core/storage/TableJournal.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Sync.h"
@@ -21,6 +22,25 @@ Int64 TDataTable::SemaphoreOffset(Integer n) const { return FLimits.SemaphoreBas
 
 bool TDataTable::TryDataLock(bool lock, Int64 offset, Int64 length) {
   return FDataFile->TryLockRegion(lock, offset, length);
+}
+
+TRecordLockTable* TDataTable::ProcessLocks() const {
+  TBaseFile* file = FDataFile->GetFile();
+  return file != nullptr ? &TRecordLockTable::Of(*file) : nullptr;
+}
+
+TRecordLockGeometry TDataTable::LockGeometry() const {
+  return {FLimits.DataFileLockTop, TableLockOffset(), TableLockLength()};
+}
+
+bool TDataTable::TryRecordLock(Integer n) {
+  TRecordLockTable* locks = ProcessLocks();
+  return locks != nullptr && locks->LockRecord(LockGeometry(), this, n);
+}
+
+bool TDataTable::TryTableLock() {
+  TRecordLockTable* locks = ProcessLocks();
+  return locks != nullptr && locks->LockTable(LockGeometry(), this);
 }
 
 bool TDataTable::RestrictedTransaction() const { return FDirectory && FDirectory->IsRestrictedTransaction(); }
@@ -41,7 +61,7 @@ bool TDataTable::LockRecord(Integer n) {
     const TSessionOptions options = GetStorageSession()->GetOptions();
     if (!options.StrictChangeDetection) changed = BeginRead();
     Cardinal attempts = 0;
-    while (!TryDataLock(true, RecordLockOffset(n), 1)) {
+    while (!TryRecordLock(n)) {
       EndRead();
       if (++attempts > options.LockRetryCount) Fail(ZDB_RECLOCKFAILED);
       Sleep(options.LockWaitTime);
@@ -68,7 +88,10 @@ void TDataTable::UnlockRecord(Integer n) {
 }
 
 void TDataTable::UnlockRecordByte(Integer n) {
-  if (!IsRemote() && !TryDataLock(false, RecordLockOffset(n), 1)) Fail(ZDB_UNLOCKFAILED);
+  if (!IsRemote()) {
+    TRecordLockTable* locks = ProcessLocks();
+    if (locks == nullptr || !locks->UnlockRecord(LockGeometry(), this, n)) Fail(ZDB_UNLOCKFAILED);
+  }
   if (IsRecordLocked(n)) FLockedRecords.Exclude(Cardinal(n));
   if (IsRecordUnlockPending(n)) FUnlockedInTransaction.Exclude(Cardinal(n));
 }
@@ -79,7 +102,7 @@ bool TDataTable::LockTable() {
   if (!FTableUnlockPending && !IsRemote()) {
     const TSessionOptions options = GetStorageSession()->GetOptions();
     Cardinal attempts = 0;
-    while (!TryDataLock(true, TableLockOffset(), TableLockLength())) {
+    while (!TryTableLock()) {
       if (++attempts > options.LockRetryCount) Fail(ZDB_LOCKED);
       Sleep(options.LockWaitTime);
     }
@@ -95,7 +118,7 @@ bool TDataTable::TryLockTable(bool& changed) {
   if (FTableLocked || FTableUnlockPending || FInTransaction || IsRemote() || FLockedRecords.CountSet() > 0 ||
       FUnlockedInTransaction.CountSet() > 0)
     return false;
-  if (!TryDataLock(true, TableLockOffset(), TableLockLength())) return false;
+  if (!TryTableLock()) return false;
   if (FLockEntry && !FLockEntry->Holds(LockHeldRead | LockHeldWrite | LockHeldTrans)) changed = ReloadIfChanged();
   FTableLocked = true;
   return true;
@@ -108,7 +131,10 @@ void TDataTable::UnlockTable() {
     FTableLocked = false;
     return;
   }
-  if (!IsRemote() && !TryDataLock(false, TableLockOffset(), TableLockLength())) Fail(ZDB_UNLOCKFAILED);
+  if (!IsRemote()) {
+    TRecordLockTable* locks = ProcessLocks();
+    if (locks == nullptr || !locks->UnlockTable(LockGeometry(), this)) Fail(ZDB_UNLOCKFAILED);
+  }
   FTableLocked = false;
   FTableUnlockPending = false;
 }
@@ -145,6 +171,21 @@ void TDataTable::UnlockAllRecords(bool transactionEnd) {
     TScopeExit restore([&] { FInTransaction = inTransaction; });
     UnlockTable();
   }
+}
+
+bool TDataTable::BeginBulkChange() {
+  if (IsRemote() || FTableLocked || FTableUnlockPending) return false;
+  TRecordLockTable* locks = ProcessLocks();
+  return locks != nullptr && locks->BeginBulk(LockGeometry(), this);
+}
+
+void TDataTable::EndBulkChange() {
+  if (TRecordLockTable* locks = ProcessLocks()) locks->EndBulk(LockGeometry(), this);
+}
+
+void TDataTable::ForgetProcessLocks() noexcept {
+  if (IsRemote()) return;
+  if (TRecordLockTable* locks = ProcessLocks()) locks->Forget(LockGeometry(), this);
 }
 
 void TDataTable::UnlockAllSemaphores() {

@@ -3,6 +3,7 @@
 // sees (the test binary runs itself as the child).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "engine/core/storage/DataDirectory.h"
@@ -413,6 +414,14 @@ TEST(DataTableChild, DISABLED_Act) {
       ASSERT_NO_FATAL_FAILURE(WriteAt(a.at(4), 0, {1}, true));
       code = WaitForFile(a.at(5), 60000) ? 0 : 3;
       t->UnlockRecord(std::stoi(a.at(3)));
+    } else if (a.at(0) == "try") {
+      // Record 0 stands for the table lock; 5: refused.
+      TDataTable* t = db.Dir->OpenTable(a.at(2), "", {});
+      const Integer n = std::stoi(a.at(3));
+      const Word refused = n == 0 ? ZDB_LOCKED : ZDB_RECLOCKFAILED;
+      const Word error = EngineErrorCodeOf([&] { n == 0 ? (void)t->LockTable() : (void)t->LockRecord(n); });
+      code = error == refused ? 5 : error != 0 ? 6 : 0;
+      if (error == 0) n == 0 ? t->UnlockTable() : t->UnlockRecord(n);
     }
   } catch (...) {
     code = 4;
@@ -457,6 +466,7 @@ TEST(DataTableChildProcess, TableLockAgainstAnotherProcessesRecord) {
   ASSERT_TRUE(WaitForFile(ready, 60000));
   EXPECT_EQ(EngineErrorCodeOf([&] { t->LockTable(); }), ZDB_LOCKED);
   EXPECT_FALSE(t->GetTableLocked());
+  EXPECT_FALSE(t->BeginBulkChange());
   EXPECT_EQ(EngineErrorCodeOf([&] { t->LockRecord(2); }), ZDB_RECLOCKFAILED);
   t->LockRecord(1);  // other records stay free
   t->UnlockRecord(1);
@@ -467,4 +477,41 @@ TEST(DataTableChildProcess, TableLockAgainstAnotherProcessesRecord) {
   t->LockTable();
   EXPECT_TRUE(t->GetTableLocked());
   t->UnlockTable();
+}
+
+// What another process meets: a record locked through its own byte, or, while a bulk change holds
+// the table's range, every record and the table, until the process lets the range go.
+TEST(DataTableChildProcess, AnotherProcessMeetsTheRecordAndBulkLocks) {
+  TestFolder folder;
+  Db db(folder.Path());
+  TDataTable* t = db.Make("shared", false);
+  InsertSmallRow(*t, 1, "a");
+  auto childTries = [&](Integer record) {
+    OsProcess child;
+    EXPECT_TRUE(StartChild(child, "try|" + folder.Path() + "|shared|" + std::to_string(record)));
+    int exitCode = -1;
+    EXPECT_TRUE(child.Wait(120000, exitCode));
+    return exitCode;
+  };
+  struct Phase {
+    const char* what;
+    std::function<void()> step;
+    std::vector<std::pair<Integer, int>> tries;  // record (0: the table), the child's exit code
+  } phases[] = {
+      {"record 1 locked", [&] { t->LockRecord(1); }, {{1, 5}, {7, 0}, {0, 5}}},
+      {"under a bulk change",
+       [&] {
+         t->UnlockRecord(1);
+         ASSERT_TRUE(t->BeginBulkChange());
+         t->LockRecord(1);
+       },
+       {{1, 5}, {7, 5}, {0, 5}}},
+      {"the bulk ended, its record held", [&] { t->EndBulkChange(); }, {{7, 5}}},
+      {"all released", [&] { t->UnlockRecord(1); }, {{1, 0}, {7, 0}, {0, 0}}},
+  };
+  for (const Phase& phase : phases) {
+    SCOPED_TRACE(phase.what);
+    phase.step();
+    for (const auto& [record, code] : phase.tries) EXPECT_EQ(childTries(record), code) << "record " << record;
+  }
 }

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -46,7 +47,8 @@ struct LockedRange {
 
 struct InodeEntry {
   std::vector<const OsFileState*> Opens;
-  std::vector<LockedRange> Ranges;
+  // By start: the ranges never overlap, so a lock looks at one neighbour, however many are held.
+  std::map<uint64_t, LockedRange> Ranges;
 };
 
 struct Registry {
@@ -202,7 +204,7 @@ bool OsFile::Close() {
     auto it = registry.Inodes.find({FState->Dev, FState->Ino});
     if (it != registry.Inodes.end()) {
       InodeEntry& entry = it->second;
-      std::erase_if(entry.Ranges, [this](const LockedRange& r) { return r.Owner == FState; });
+      std::erase_if(entry.Ranges, [this](const auto& r) { return r.second.Owner == FState; });
       std::erase(entry.Opens, FState);
       if (entry.Opens.empty() && entry.Ranges.empty()) registry.Inodes.erase(it);
     }
@@ -327,11 +329,10 @@ bool OsFile::SysLock(uint64_t offset, uint64_t length) {
   Registry& registry = GetRegistry();
   std::lock_guard<std::mutex> guard(registry.Mutex);
   InodeEntry& entry = registry.Inodes[{FState->Dev, FState->Ino}];
-  for (const LockedRange& r : entry.Ranges) {
-    if (r.Start <= end && offset <= r.End) {
-      OsSetLastError(OS_ERROR_LOCK_VIOLATION);
-      return false;
-    }
+  auto after = entry.Ranges.upper_bound(end);
+  if (after != entry.Ranges.begin() && std::prev(after)->second.End >= offset) {
+    OsSetLastError(OS_ERROR_LOCK_VIOLATION);
+    return false;
   }
   struct flock fl;
   if (KernelRange(offset, end, length, fl)) {
@@ -348,7 +349,7 @@ bool OsFile::SysLock(uint64_t offset, uint64_t length) {
       return false;
     }
   }
-  entry.Ranges.push_back({FState, offset, end, length});
+  entry.Ranges.emplace_hint(after, offset, LockedRange{FState, offset, end, length});
   return true;
 }
 
@@ -358,10 +359,10 @@ bool OsFile::SysUnlock(uint64_t offset, uint64_t length) {
   auto it = registry.Inodes.find({FState->Dev, FState->Ino});
   if (it != registry.Inodes.end()) {
     auto& ranges = it->second.Ranges;
-    for (auto r = ranges.begin(); r != ranges.end(); ++r) {
-      if (r->Owner != FState || r->Start != offset || r->Length != length) continue;
+    auto r = ranges.find(offset);
+    if (r != ranges.end() && r->second.Owner == FState && r->second.Length == length) {
       struct flock fl;
-      if (KernelRange(r->Start, r->End, r->Length, fl)) {
+      if (KernelRange(r->second.Start, r->second.End, r->second.Length, fl)) {
         fl.l_type = F_UNLCK;
         if (::fcntl(FState->LockFd, F_OFD_SETLK, &fl) != 0) {
           detail::SetErrnoError(errno);
