@@ -1,11 +1,12 @@
-// Load benchmark of the database server program. It starts rirada in a scratch folder, then
+// Load benchmark of the database server program. It starts rirada in a scratch folder, then in
+// sessions mode (the default)
 //   - opens many sessions at once, each running a few cheap requests, and prints the server's
 //     resident size idle, at the peak and ten seconds after the last logout;
 //   - times the round trip of a cheap request beside that of a bare TCP echo on loopback, both
 //     from the same raw client, and prints what the server adds over an echo that, like the
-//     server, runs in a process of its own.
-// Linux only: it reads the server's /proc entry.
-//   zdb-server-bench [--rirada PATH] [--sessions N] [--requests N] [--round-trips N] [--after-seconds N]
+//     server, runs in a process of its own;
+// and in cursor mode runs lookups by key through remote cursors from many clients at once
+// (ServerBenchCursor.h). Linux only: it reads the server's /proc entry.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -19,8 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,102 +37,13 @@
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/StringList.h"
+#include "tools/ServerBenchCursor.h"
+#include "tools/ServerBenchOptions.h"
+#include "tools/ServerBenchProcess.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr const char* AdminPassword = "KRVetno";
-constexpr const char* BenchUser = "bench";
-constexpr const char* BenchPassword = "pw";
-
-struct TOptions {
-  std::string Rirada;
-  int Sessions = 1000;
-  int Requests = 5;
-  int RoundTrips = 20000;
-  int AfterSeconds = 10;
-};
-
-[[noreturn]] void Fail(const std::string& text) {
-  std::fprintf(stderr, "zdb-server-bench: %s\n", text.c_str());
-  std::exit(1);
-}
-
-long ResidentKb(intptr_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
-
-uint16_t FreePort() {
-  OsSocket probe;
-  if (!probe.Listen("127.0.0.1", 0)) Fail("no free port");
-  return probe.GetLocalPort();
-}
-
-// --- the server process ---------------------------------------------------------------------------
-
-class TServerProcess {
- public:
-  TServerProcess(const std::string& program) {
-    char pattern[] = "/tmp/zdb-server-bench-XXXXXX";
-    if (!mkdtemp(pattern)) Fail("cannot make a scratch folder");
-    Folder = pattern;
-    DataPort = FreePort();
-    AdminPort = FreePort();
-    std::ofstream(Folder + "/rirada.ini") << "[Server Parameters]\nServer Address=127.0.0.1\nServer Port=" << DataPort
-                                           << "\nAdministration Address=127.0.0.1\nAdministration Port=" << AdminPort
-                                           << "\n";
-    if (!FProcess.Start(program, {"--folder", Folder})) Fail("cannot start " + program);
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < deadline) {
-      try {
-        auto admin = NewSession(true, "Admin", AdminPassword);
-        admin->GetLink().Connect();
-        admin->GetLink().Login();
-        admin->GetLink().Logout();
-        return;
-      } catch (const std::exception&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-    }
-    Fail("the server did not come up");
-  }
-
-  ~TServerProcess() {
-    if (FProcess.IsRunning()) {
-      ::kill(pid_t(FProcess.GetHandle()), SIGTERM);
-      int code = 0;
-      if (!FProcess.Wait(20000, code)) FProcess.Kill();
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(Folder, ignored);
-  }
-
-  std::unique_ptr<TDataSession> NewSession(bool admin, const String& user, const String& password) {
-    auto session = std::make_unique<TDataSession>(&Engine);
-    session->SetRemote(true);
-    session->GetLink().RemoteAddress = "127.0.0.1";
-    session->GetLink().RemotePort = admin ? AdminPort : DataPort;
-    session->GetLink().SetRemoteEncryption(admin);
-    session->GetLink().RemoteTimeout = 60;
-    session->GetLink().RemoteUser = user;
-    session->GetLink().RemotePassword = password;
-    return session;
-  }
-
-  intptr_t Pid() const { return FProcess.GetHandle(); }
-
-  TDataEngine Engine;
-  std::string Folder;
-  uint16_t DataPort = 0;
-  uint16_t AdminPort = 0;
-
- private:
-  OsProcess FProcess;
-};
 
 // --- many sessions ------------------------------------------------------------------------------------
 
@@ -144,7 +56,7 @@ void CheapRequest(TDataSession& session) {
 }
 
 // Every worker opens its share of the sessions; all are logged in together at the peak.
-void RunLoad(TServerProcess& server, const TOptions& options) {
+void RunLoad(TServerProcess& server, const TServerBenchOptions& options) {
   const long idle = ResidentKb(server.Pid());
   std::atomic<long> peak{idle};
   std::atomic<bool> sampling{true};
@@ -225,9 +137,7 @@ void RunLoad(TServerProcess& server, const TOptions& options) {
   Integer sessionsLeft = -1, connectedLeft = -1;
   const auto countDeadline = Clock::now() + std::chrono::seconds(5);
   do {
-    auto admin = server.NewSession(true, "Admin", AdminPassword);
-    admin->GetLink().Connect();
-    admin->GetLink().Login();
+    auto admin = server.NewAdminSession();
     sessionsLeft = admin->GetLink().GetRemoteSessionCount();
     connectedLeft = admin->GetLink().GetRemoteConnectedSessionCount();
     admin->GetLink().Logout();
@@ -237,8 +147,8 @@ void RunLoad(TServerProcess& server, const TOptions& options) {
   std::this_thread::sleep_until(lastLogout + std::chrono::seconds(options.AfterSeconds));
   const long after = ResidentKb(server.Pid());
 
-  std::printf("sessions: %d logged in at once, %d requests each, %d failures%s%s\n", loggedIn.load(),
-              options.Requests, failures.load(), firstError.empty() ? "" : ", first: ", firstError.c_str());
+  std::printf("sessions: %d logged in at once, %d requests each, %d failures%s%s\n", loggedIn.load(), options.Requests,
+              failures.load(), firstError.empty() ? "" : ", first: ", firstError.c_str());
   std::printf("  connect and login: %.2f ms on average; all in %.2f s\n",
               loggedIn ? double(loginNs) / loggedIn / 1e6 : 0.0, loadSeconds);
   std::printf("  server's sessions after: %d (live %d)\n", sessionsLeft, connectedLeft);
@@ -283,18 +193,18 @@ std::vector<Byte> BuildPacket(TDataEngine& engine, Word code, const std::functio
 // The next reply: its code, and its total length in `length`.
 Word ReadReply(OsSocket& socket, std::vector<Byte>& raw) {
   raw.assign(20, 0);
-  if (!ReceiveAll(socket, raw.data(), 20)) Fail("the server closed the connection");
+  if (!ReceiveAll(socket, raw.data(), 20)) BenchFail("the server closed the connection");
   const Cardinal total = LoadU32(raw.data() + 16);
-  if (total < RemoteHeaderSize || total > (1u << 20)) Fail("a reply of a strange length");
+  if (total < RemoteHeaderSize || total > (1u << 20)) BenchFail("a reply of a strange length");
   raw.resize(total);
-  if (!ReceiveAll(socket, raw.data() + 20, total - 20)) Fail("the server closed the connection");
+  if (!ReceiveAll(socket, raw.data() + 20, total - 20)) BenchFail("the server closed the connection");
   return LoadU16(raw.data() + 21);
 }
 
 // A logged-in data connection spoken by hand, so that both round trips run the same client code.
 void RawLogin(TServerProcess& server, OsSocket& socket) {
   TDataEngine& engine = server.Engine;
-  if (!socket.Connect("127.0.0.1", server.DataPort, 5000)) Fail("cannot reach the data port");
+  if (!socket.Connect("127.0.0.1", server.DataPort, 5000)) BenchFail("cannot reach the data port");
   socket.SetNoDelay(true);
   std::vector<Byte> raw;
   const std::vector<Byte> connect = BuildPacket(engine, REQUEST_CONNECTPARAMS, [](TRemotePacket& p) {
@@ -303,7 +213,7 @@ void RawLogin(TServerProcess& server, OsSocket& socket) {
     p.WriteText("BENCHCLIENT1");
     p.WriteCardinal(1);
   });
-  if (!SendAll(socket, connect.data(), connect.size()) || ReadReply(socket, raw) != 0) Fail("connect refused");
+  if (!SendAll(socket, connect.data(), connect.size()) || ReadReply(socket, raw) != 0) BenchFail("connect refused");
   const TMD5Digest key = MD5DigestOfString(DefaultEncryptionPassword);
   TCryptoContext cipher = engine.InitCrypto(key.data(), Integer(key.size()));
   const String user = BenchUser, password = BenchPassword;
@@ -317,7 +227,7 @@ void RawLogin(TServerProcess& server, OsSocket& socket) {
     p.WriteCardinal(Cardinal(block.size()));
     p.WriteValue(block.data(), Cardinal(block.size()));
   });
-  if (!SendAll(socket, login.data(), login.size()) || ReadReply(socket, raw) != 0) Fail("login refused");
+  if (!SendAll(socket, login.data(), login.size()) || ReadReply(socket, raw) != 0) BenchFail("login refused");
 }
 
 // Times `count` exchanges of `request` for `replyBytes` bytes each, in nanoseconds.
@@ -327,7 +237,7 @@ void TimeRoundTrips(OsSocket& socket, const std::vector<Byte>& request, size_t r
   for (int i = 0; i < count; ++i) {
     const auto before = Clock::now();
     if (!SendAll(socket, request.data(), request.size()) || !ReceiveAll(socket, reply.data(), replyBytes))
-      Fail("a round trip broke off");
+      BenchFail("a round trip broke off");
     times.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count()));
   }
 }
@@ -352,7 +262,7 @@ void RunIdleConnections(TServerProcess& server, int count) {
   for (int i = 0; i < count; ++i) {
     const auto before = Clock::now();
     auto socket = std::make_unique<OsSocket>();
-    if (!socket->Connect("127.0.0.1", server.DataPort, 5000)) Fail("cannot reach the data port");
+    if (!socket->Connect("127.0.0.1", server.DataPort, 5000)) BenchFail("cannot reach the data port");
     // A connect request answered proves the connection has its thread.
     const std::vector<Byte> connect = BuildPacket(server.Engine, REQUEST_CONNECTPARAMS, [&](TRemotePacket& p) {
       p.WriteInt64(RemoteClientVersion);
@@ -361,13 +271,13 @@ void RunIdleConnections(TServerProcess& server, int count) {
       p.WriteCardinal(Cardinal(i));
     });
     std::vector<Byte> raw;
-    if (!SendAll(*socket, connect.data(), connect.size()) || ReadReply(*socket, raw) != 0) Fail("connect refused");
+    if (!SendAll(*socket, connect.data(), connect.size()) || ReadReply(*socket, raw) != 0) BenchFail("connect refused");
     slowest = std::max(slowest, std::chrono::duration<double, std::milli>(Clock::now() - before).count());
     idle.push_back(std::move(socket));
   }
   const double total = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-  std::printf("%d connections that connect and never log in: %.2f ms each on average, %.2f ms the slowest\n",
-              count, total / count, slowest);
+  std::printf("%d connections that connect and never log in: %.2f ms each on average, %.2f ms the slowest\n", count,
+              total / count, slowest);
 }
 
 // A bare TCP echo, the base line of the round trip. The one in a process of its own pays the
@@ -375,11 +285,11 @@ void RunIdleConnections(TServerProcess& server, int count) {
 class TEcho {
  public:
   explicit TEcho(bool ownProcess) {
-    if (!FListener.Listen("127.0.0.1", 0)) Fail("no port for the echo");
+    if (!FListener.Listen("127.0.0.1", 0)) BenchFail("no port for the echo");
     const uint16_t port = FListener.GetLocalPort();
     if (ownProcess) {
       FChild = ::fork();
-      if (FChild < 0) Fail("cannot start the echo");
+      if (FChild < 0) BenchFail("cannot start the echo");
       if (FChild == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the benchmark
         Serve();
@@ -389,7 +299,7 @@ class TEcho {
     } else {
       FThread = std::thread([this] { Serve(); });
     }
-    if (!Client.Connect("127.0.0.1", port, 5000)) Fail("cannot reach the echo");
+    if (!Client.Connect("127.0.0.1", port, 5000)) BenchFail("cannot reach the echo");
     Client.SetNoDelay(true);
   }
   ~TEcho() {
@@ -419,12 +329,13 @@ class TEcho {
   std::thread FThread;
 };
 
-void RunRoundTrips(TServerProcess& server, const TOptions& options) {
+void RunRoundTrips(TServerProcess& server, const TServerBenchOptions& options) {
   OsSocket data;
   RawLogin(server, data);
   const std::vector<Byte> request = BuildPacket(server.Engine, REQUEST_GETDATETIME, nullptr);
   std::vector<Byte> raw;
-  if (!SendAll(data, request.data(), request.size()) || ReadReply(data, raw) != 0) Fail("the cheap request failed");
+  if (!SendAll(data, request.data(), request.size()) || ReadReply(data, raw) != 0)
+    BenchFail("the cheap request failed");
   const size_t replyBytes = raw.size();
 
   TEcho echoProcess(true), echoThread(false);
@@ -452,41 +363,25 @@ void RunRoundTrips(TServerProcess& server, const TOptions& options) {
   std::printf("  the server adds %.1f us (median, over the echo in its own process)\n", serverMedian - echoMedian);
 }
 
-TOptions ParseOptions(int argc, char** argv) {
-  TOptions options;
-  const std::string self = OsGetExecutablePath();
-  options.Rirada = (std::filesystem::path(self).parent_path().parent_path() / "rirada" / "rirada").string();
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (i + 1 >= argc) Fail("usage: zdb-server-bench [--rirada PATH] [--sessions N] [--requests N] [--round-trips N] "
-                            "[--after-seconds N]");
-    const char* value = argv[++i];
-    if (argument == "--rirada")
-      options.Rirada = value;
-    else if (argument == "--sessions")
-      options.Sessions = std::max(1, std::atoi(value));
-    else if (argument == "--requests")
-      options.Requests = std::max(0, std::atoi(value));
-    else if (argument == "--round-trips")
-      options.RoundTrips = std::max(20, std::atoi(value));
-    else if (argument == "--after-seconds")
-      options.AfterSeconds = std::max(0, std::atoi(value));
-    else
-      Fail("unknown argument \"" + argument + "\"");
-  }
-  return options;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const TOptions options = ParseOptions(argc, argv);
+  TServerBenchOptions options;
+  try {
+    options = ParseServerBenchOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::invalid_argument& e) {
+    std::fprintf(stderr, "zdb-server-bench: %s\n%s", e.what(), ServerBenchUsage);
+    return 2;
+  }
+  if (options.Rirada.empty())
+    options.Rirada =
+        (std::filesystem::path(OsGetExecutablePath()).parent_path().parent_path() / "rirada" / "rirada").string();
   try {
     TServerProcess server(options.Rirada);
+    if (options.Mode == TServerBenchMode::Cursor) return RunCursorMode(server, options) ? 0 : 1;
+    server.Start();
     {
-      auto admin = server.NewSession(true, "Admin", AdminPassword);
-      admin->GetLink().Connect();
-      admin->GetLink().Login();
+      auto admin = server.NewAdminSession();
       TStringList all, none;
       all.Add("*");
       const Word room = Word(std::min(options.Sessions + 50, 65000));
@@ -500,7 +395,8 @@ int main(int argc, char** argv) {
     RunRoundTrips(server, options);
     RunIdleConnections(server, 200);
   } catch (const std::exception& e) {
-    Fail(e.what());
+    std::fprintf(stderr, "zdb-server-bench: %s\n", e.what());
+    return 1;
   }
   return 0;
 }

@@ -1,6 +1,8 @@
 // zdbbench [COUNT] [--median N]: the same work through this engine and through SQLite, timed
 // side by side; with --median each side runs N times and every line shows its median. Each run of
 // a side is a process of its own, so that the memory it ends with is its own to count.
+// zdbbench [COUNT] --audit: the engine's side alone, each line once, with the system calls its
+// files made.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +28,7 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: zdbbench [COUNT] [--median N]   (COUNT at least 1, 1000000 by default; N at least 1)\n";
+    "usage: zdbbench [COUNT] [--median N | --audit]   (COUNT at least 1, 1000000 by default; N at least 1)\n";
 
 void RemoveFolder(const std::string& path) {
   std::vector<OsFileInfo> entries;
@@ -113,6 +115,30 @@ TSideRun RunInChild(const std::function<TSideTimes()>& side) {
   return run;
 }
 
+void ConfigureEngine() {
+  TDataEngine* e = Engine();
+  e->SetMaxTableDataBufferSize(CacheKiB / 2 * 1024);
+  e->SetMaxTableIndexBufferSize(CacheKiB / 2 * 1024);
+  e->Activate("zdb.lck");
+}
+
+void PrintAudit(Integer count, const std::vector<TAuditLine>& lines) {
+  std::printf("zdbbench --audit: %d records, system calls of the engine's files, each line run once\n", count);
+  std::printf("%-46s %10s %10s %10s %10s %8s %8s %12s\n", "work", "rows", "reads", "writes", "locks", "syncs", "sizes",
+              "calls/row");
+  for (const TAuditLine& l : lines) {
+    const OsCallCounts& c = l.Calls;
+    const uint64_t all = c.Reads + c.Writes + c.Locks + c.Syncs + c.Sizes;
+    // A line whose rows are not counted (building an index) shows its calls alone.
+    const std::string rows = l.Rows >= 0 ? std::to_string(l.Rows) : "-";
+    char perRow[32] = "-";
+    if (l.Rows > 0) std::snprintf(perRow, sizeof perRow, "%.4f", double(all) / double(l.Rows));
+    std::printf("%-46s %10s %10llu %10llu %10llu %8llu %8llu %12s\n", l.Name.c_str(), rows.c_str(),
+                (unsigned long long)c.Reads, (unsigned long long)c.Writes, (unsigned long long)c.Locks,
+                (unsigned long long)c.Syncs, (unsigned long long)c.Sizes, perRow);
+  }
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
@@ -124,11 +150,14 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   Integer count = 1000000;
   Integer runs = 1;
-  bool counted = false;
+  bool counted = false, medianGiven = false, audit = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--median" && i + 1 < argc && TryStrToInt(argv[i + 1], runs) && runs >= 1) {
+    if (a == "--median" && !audit && i + 1 < argc && TryStrToInt(argv[i + 1], runs) && runs >= 1) {
+      medianGiven = true;
       ++i;
+    } else if (a == "--audit" && !medianGiven) {
+      audit = true;
     } else if (!counted && TryStrToInt(a, count) && count >= 1) {
       counted = true;
     } else {
@@ -141,16 +170,19 @@ int main(int argc, char** argv) {
   try {
     const TFolder folder(base);
     const TBenchWork work = MakeBenchWork(count, base);
+    if (audit) {
+      const TFolder engineFolder(base + "/engine");
+      ConfigureEngine();
+      PrintAudit(count, RunEngineAudit(engineFolder.Path, work));
+      return 0;
+    }
     std::vector<std::vector<double>> engine(blLineCount), lite(blLineCount);
     Int64 engineRss = 0, liteRss = 0;
     for (Integer run = 0; run < runs; ++run) {
       const std::string suffix = std::to_string(run);
       const TFolder engineFolder(base + "/engine" + suffix), liteFolder(base + "/sqlite" + suffix);
       const TSideRun engineRun = RunInChild([&] {
-        TDataEngine* e = Engine();
-        e->SetMaxTableDataBufferSize(CacheKiB / 2 * 1024);
-        e->SetMaxTableIndexBufferSize(CacheKiB / 2 * 1024);
-        e->Activate("zdb.lck");
+        ConfigureEngine();
         return RunEngineBench(engineFolder.Path, work);
       });
       const TSideRun liteRun = RunInChild([&] { return RunSqliteBench(liteFolder.Path, work); });
@@ -181,10 +213,10 @@ int main(int argc, char** argv) {
     }
     std::printf("worst ratio %.2f (%s)\n", worst, worstName.c_str());
     // The work's own tables (shared by both sides from the parent) are counted on both.
-    std::printf("anonymous resident memory at the end of a side (RssAnon, largest run): engine %.1f MiB, "
-                "sqlite %.1f MiB, ratio %.2f\n",
-                double(engineRss) / 1024, double(liteRss) / 1024,
-                liteRss > 0 ? double(engineRss) / double(liteRss) : 0.0);
+    std::printf(
+        "anonymous resident memory at the end of a side (RssAnon, largest run): engine %.1f MiB, "
+        "sqlite %.1f MiB, ratio %.2f\n",
+        double(engineRss) / 1024, double(liteRss) / 1024, liteRss > 0 ? double(engineRss) / double(liteRss) : 0.0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zdbbench: %s\n", e.what());
     status = 1;

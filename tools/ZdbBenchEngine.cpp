@@ -1,6 +1,8 @@
 #include "tools/ZdbBenchEngine.h"
 
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/net/Session.h"
@@ -10,6 +12,8 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
 #include "engine/sql/QueryStatement.h"
+#include "platform/os/OsCallCounts.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
@@ -62,7 +66,9 @@ TTableCreateParams RecordsTable() {
 
 class TEngineBench {
  public:
-  TEngineBench(const std::string& folder, const TBenchWork& work) : W(work), Session(Engine()) {
+  // audit: each line runs once, its system calls counted.
+  TEngineBench(const std::string& folder, const TBenchWork& work, bool audit)
+      : W(work), Session(Engine()), FAudit(audit) {
     Session.SetPrivateDir(folder);
     Dir = Session.OpenDataDirectory("bench", folder, false, false, false);
   }
@@ -71,6 +77,7 @@ class TEngineBench {
     Records();
     Import();
     Keys();
+    if (FAudit) SharedReads();
     ChangeRows();
     SqlTables();
     Commits(blSharedCommits, "shared", W.SharedRows, false);
@@ -79,7 +86,53 @@ class TEngineBench {
     return T;
   }
 
+  std::vector<TAuditLine> AuditLines() const {
+    std::vector<TAuditLine> lines;
+    for (int l = 0; l < blLineCount; ++l)
+      lines.push_back({BenchLineName(TBenchLine(l), W), T.Rows[size_t(l)], FCalls[size_t(l)]});
+    lines.insert(lines.end(), FSharedLines.begin(), FSharedLines.end());
+    return lines;
+  }
+
  private:
+  void Time(TBenchLine line, const std::function<void(Integer)>& work, const std::function<void()>& reset = {},
+            Integer maxRepetitions = 1000000) {
+    const OsCallCounts before = OsGetCallCounts();
+    T.Seconds[line] = PerRepetition(work, reset, FAudit ? 1 : maxRepetitions);
+    FCalls[line] = OsGetCallCounts() - before;
+  }
+
+  // Reads through a shared open, as SQL statements and server sessions open tables: the ones whose
+  // calls should grow with the pages read, not the records.
+  void SharedReads() {
+    TDataCursor* c = Cursor("keys", false);
+    c->OpenCursor();
+    std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
+    const auto audited = [&](const std::string& name, const std::function<Int64()>& work) {
+      const OsCallCounts before = OsGetCallCounts();
+      const Int64 rows = work();
+      FSharedLines.push_back({name, rows, OsGetCallCounts() - before});
+    };
+    audited("scan, shared open", [&] {
+      Int64 seen = 0;
+      c->SetToBegin();
+      while (c->GetNextRecord(r.data()) == 0) ReadRecord(*c, r.data()), ++seen;
+      return seen;
+    });
+    c->SetIndexName("Byk");
+    audited("filter by index: range of ~1 %, shared open", [&] {
+      TFilter* f = c->AddFilter(nullptr, "k >= " + IntToStr(RangeLow) + " AND k <= " + IntToStr(RangeLow + RangeWidth),
+                                false, false, false, false, {}, false, nullptr);
+      c->ActivateFilter(f);
+      c->SetToBegin();
+      Int64 seen = 0;
+      while (c->GetNextRecord(r.data()) == 0) ReadRecord(*c, r.data()), ++seen;
+      c->DropFilter(f);
+      return seen;
+    });
+    delete c;
+  }
+
   // The directory frees its cursors.
   TDataCursor* Cursor(const char* table, bool exclusive) {
     return new TDataCursor(Dir, {.TableName = table, .Exclusive = exclusive});
@@ -96,7 +149,7 @@ class TEngineBench {
     return result != nullptr ? result->GetRecordCount() : s.RowsAffected;
   }
   void SqlLine(TBenchLine line, const String& text) {
-    T.Seconds[line] = PerRepetition([&](Integer rep) {
+    Time(line, [&](Integer rep) {
       const Integer n = Sql(text);
       if (rep == 0) T.Rows[line] = n;
     });
@@ -130,7 +183,8 @@ class TEngineBench {
     const TFieldDesc& name = *c->GetFieldDesc(2);
     const TFieldDesc& val = *c->GetFieldDesc(3);
     std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
-    T.Seconds[blAppend] = PerRepetition(
+    Time(
+        blAppend,
         [&](Integer) {
           for (Integer i = 1; i <= W.Count; ++i) {
             c->ClearRecord(r.data());
@@ -144,7 +198,7 @@ class TEngineBench {
         },
         [&] { c->EmptyTable(); });
     T.Rows[blAppend] = c->GetRecordCount();
-    T.Seconds[blReadByKey] = PerRepetition([&](Integer rep) {
+    Time(blReadByKey, [&](Integer rep) {
       std::vector<Byte> probe(size_t(c->GetRecordSize()), 0);
       Int64 found = 0;
       for (Integer i : W.Order) {
@@ -155,7 +209,7 @@ class TEngineBench {
       }
       if (rep == 0) T.Rows[blReadByKey] = found;
     });
-    T.Seconds[blScan] = PerRepetition([&](Integer rep) {
+    Time(blScan, [&](Integer rep) {
       Int64 seen = 0;
       c->SetToBegin();
       while (c->GetNextRecord(r.data()) == 0) ReadRecord(*c, r.data()), ++seen;
@@ -173,7 +227,8 @@ class TEngineBench {
       c->OpenCursor();
     };
     open();
-    T.Seconds[blImport] = PerRepetition(
+    Time(
+        blImport,
         [&](Integer rep) {
           std::vector<const TFieldDesc*> fields;
           for (Integer j = 1; j <= c->GetFieldCount(); ++j) fields.push_back(c->GetFieldDesc(j));
@@ -197,7 +252,8 @@ class TEngineBench {
     const TFieldDesc& k = *c->GetFieldDesc(2);
     const TFieldDesc& val = *c->GetFieldDesc(3);
     std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
-    T.Seconds[blIndexInsert] = PerRepetition(
+    Time(
+        blIndexInsert,
         [&](Integer) {
           for (Integer i = 1; i <= W.Count; ++i) {
             c->ClearRecord(r.data());
@@ -212,7 +268,7 @@ class TEngineBench {
         [&] { c->EmptyTable(); });
     T.Rows[blIndexInsert] = c->GetRecordCount();
     c->SetIndexName("Byk");
-    T.Seconds[blIndexLookup] = PerRepetition([&](Integer rep) {
+    Time(blIndexLookup, [&](Integer rep) {
       std::vector<Byte> probe(size_t(c->GetRecordSize()), 0);
       Int64 found = 0;
       for (Integer key : W.Keys) {
@@ -233,17 +289,18 @@ class TEngineBench {
       c->DropFilter(f);
       return seen;
     };
-    T.Seconds[blFilterRange] = PerRepetition([&](Integer rep) {
+    Time(blFilterRange, [&](Integer rep) {
       const Int64 n = filtered("k >= " + IntToStr(RangeLow) + " AND k <= " + IntToStr(RangeLow + RangeWidth));
       if (rep == 0) T.Rows[blFilterRange] = n;
     });
-    T.Seconds[blFilterEqual] = PerRepetition([&](Integer rep) {
+    Time(blFilterEqual, [&](Integer rep) {
       Int64 n = 0;
       for (Integer j = 0; j < W.EqualityCount(); ++j) n += filtered("k = " + IntToStr(W.EqualityKey(j)));
       if (rep == 0) T.Rows[blFilterEqual] = n;
     });
     delete c;
-    T.Seconds[blCreateIndex] = PerRepetition(
+    Time(
+        blCreateIndex,
         [&](Integer) {
           Sql("CREATE INDEX Byval ON keys (val)");
           ToDisk("keys");
@@ -252,14 +309,16 @@ class TEngineBench {
   }
 
   void ChangeRows() {
-    T.Seconds[blUpdate] = PerRepetition(
+    Time(
+        blUpdate,
         [&](Integer rep) {
           const Integer n =
               Sql("UPDATE small SET name = 'changed'" + TBenchWork::SliceCondition(rep) + " COMMIT FLUSH");
           if (rep == 0) T.Rows[blUpdate] = n;
         },
         {}, 50);
-    T.Seconds[blDelete] = PerRepetition(
+    Time(
+        blDelete,
         [&](Integer rep) {
           const Integer n = Sql("DELETE FROM small" + TBenchWork::SliceCondition(50 + rep) + " COMMIT FLUSH");
           if (rep == 0) T.Rows[blDelete] = n;
@@ -304,7 +363,8 @@ class TEngineBench {
     };
     open();
     std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
-    T.Seconds[line] = PerRepetition(
+    Time(
+        line,
         [&](Integer) {
           for (Integer i = 1; i <= rows; ++i) {
             c->ClearRecord(r.data());
@@ -329,10 +389,21 @@ class TEngineBench {
   TDataDirectory* Dir = nullptr;
   TSideTimes T;
   Int64 Sum = 0;
+  const bool FAudit;
+  std::vector<OsCallCounts> FCalls = std::vector<OsCallCounts>(blLineCount);
+  std::vector<TAuditLine> FSharedLines;
 };
 
 }  // namespace
 
 TSideTimes RunEngineBench(const std::string& folder, const TBenchWork& work) {
-  return TEngineBench(folder, work).Run();
+  return TEngineBench(folder, work, false).Run();
+}
+
+std::vector<TAuditLine> RunEngineAudit(const std::string& folder, const TBenchWork& work) {
+  TEngineBench bench(folder, work, true);
+  OsSetCallCounting(true);
+  TScopeExit off([] { OsSetCallCounting(false); });
+  bench.Run();
+  return bench.AuditLines();
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/os/OsCallCounts.h"
 #include "platform/os/OsError.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsFileSystem.h"
@@ -130,6 +131,7 @@ int64_t OsFile::ReadAt(uint64_t position, void* buffer, size_t count) {
   while (done < count) {
     if (const uint32_t fault = InjectedFault(OsFileOp::Read, FName, position + done, count - done))
       return Fail<int64_t>(fault, -1);
+    OsCountCall(detail::OsCall::Read);
     const int64_t n = SysReadAt(position + done, bytes + done, count - done);
     if (n < 0) return -1;
     if (n == 0) break;
@@ -150,6 +152,7 @@ int64_t OsFile::WriteAt(uint64_t position, const void* buffer, size_t count) {
       return Fail<int64_t>(fault, -1);
     const OsWriteSeam seam = OsGetWriteSeam();
     const int64_t stood = seam ? seam(count - done) : -1;
+    if (stood < 0) OsCountCall(detail::OsCall::Write);
     const int64_t n = stood >= 0 ? stood : SysWriteAt(position + done, bytes + done, count - done);
     if (n < 0) return -1;
     // Nothing written and no error: asking again would loop for ever.
@@ -159,7 +162,11 @@ int64_t OsFile::WriteAt(uint64_t position, const void* buffer, size_t count) {
   return static_cast<int64_t>(done);
 }
 
-int64_t OsFile::GetSize() { return CheckOpen() ? SysGetSize() : -1; }
+int64_t OsFile::GetSize() {
+  if (!CheckOpen()) return -1;
+  OsCountCall(detail::OsCall::Size);
+  return SysGetSize();
+}
 
 bool OsFile::SetSize(uint64_t size) {
   if (!CheckOpen()) return false;
@@ -167,6 +174,7 @@ bool OsFile::SetSize(uint64_t size) {
   if (size > OS_FILE_MAX_OFFSET) return Fail(OS_ERROR_INVALID_PARAMETER, false);
   Unmap();
   if (const uint32_t fault = InjectedFault(OsFileOp::SetSize, FName, size, 0)) return Fail(fault, false);
+  OsCountCall(detail::OsCall::Size);
   return SysSetSize(size);
 }
 
@@ -175,6 +183,7 @@ bool OsFile::Truncate() { return SetSize(static_cast<uint64_t>(FPosition)); }
 bool OsFile::Flush() {
   if (!CheckOpen()) return false;
   if (const uint32_t fault = InjectedFault(OsFileOp::Flush, FName, 0, 0)) return Fail(fault, false);
+  OsCountCall(detail::OsCall::Sync);
   return SysFlush();
 }
 
@@ -185,6 +194,7 @@ bool SysSyncDirectory(const std::string& name);
 
 bool OsSyncDirectory(const std::string& name) {
   if (const uint32_t fault = InjectedFault(OsFileOp::Flush, name, 0, 0)) return Fail(fault, false);
+  OsCountCall(detail::OsCall::Sync);
   return detail::SysSyncDirectory(name);
 }
 
@@ -219,12 +229,14 @@ bool OsFile::Lock(uint64_t offset, uint64_t length) {
   if (!CheckOpen()) return false;
   if (length == 0 || offset > UINT64_MAX - (length - 1)) return Fail(OS_ERROR_INVALID_PARAMETER, false);
   if (const uint32_t fault = InjectedFault(OsFileOp::Lock, FName, offset, size_t(length))) return Fail(fault, false);
+  OsCountCall(detail::OsCall::Lock);
   return SysLock(offset, length);
 }
 
 bool OsFile::Unlock(uint64_t offset, uint64_t length) {
   if (!CheckOpen()) return false;
   if (const uint32_t fault = InjectedFault(OsFileOp::Unlock, FName, offset, size_t(length))) return Fail(fault, false);
+  OsCountCall(detail::OsCall::Lock);
   return SysUnlock(offset, length);
 }
 

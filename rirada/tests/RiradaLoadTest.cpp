@@ -113,20 +113,11 @@ class RiradaLoad : public ::testing::Test {
     writer->GetLink().Logout();
   }
 
-  // Administration requests the session has no operation for go as raw requests.
   void AddDatabase() {
     auto admin = rirada.NewClient(true);
     admin->GetLink().Connect();
     admin->GetLink().Login();
-    admin->GetLink().Lock();
-    admin->GetLink().SetRequestCode(910);
-    admin->GetLink().ClearRequest();
-    for (const String& text : {String("Load"), String(""), String(rirada.Folder / "load")})
-      admin->GetLink().WriteValue(text.data(), Cardinal(text.size()));
-    admin->GetLink().FinishRequest();
-    admin->GetLink().SendRequest();
-    admin->GetLink().CheckReply();
-    admin->GetLink().Unlock();
+    admin->GetLink().AddRemoteDatabase("Load", "", rirada.Folder / "load");
     admin->GetLink().AddRemoteDatabaseUser("Load", "loader", 2047);
     admin->GetLink().Logout();
   }

@@ -111,6 +111,17 @@ void TRemoteLink::DeleteRemoteUser(const String& userName) {
   exchange.Run();
 }
 
+// --- databases ---------------------------------------------------------------------------------------
+
+void TRemoteLink::AddRemoteDatabase(const String& databaseName, const String& description, const String& directory) {
+  if (!IsRemote()) return;
+  detail::TAdminExchange exchange(*this, REQUEST_ADDDB);
+  exchange.Request().WriteText(databaseName);
+  exchange.Request().WriteText(description);
+  exchange.Request().WriteText(directory);
+  exchange.Run();
+}
+
 // --- database rights --------------------------------------------------------------------------------
 
 void TRemoteLink::GetRemoteDatabaseUserNames(const String& databaseName, TStrings& names) {

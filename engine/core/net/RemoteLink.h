@@ -174,6 +174,8 @@ class TRemoteLink final : public TRemoteExchange {
   void ModifyRemoteUser(const String& userName, const String& password, const String& description,
                         bool administrator, Word maxConnections);
   void DeleteRemoteUser(const String& userName);
+  // Registers a folder on the server's machine as a database of that name.
+  void AddRemoteDatabase(const String& databaseName, const String& description, const String& directory);
   void GetRemoteDatabaseUserNames(const String& databaseName, TStrings& names);
   void AddRemoteDatabaseUser(const String& databaseName, const String& userName, Cardinal rights);
   void ModifyRemoteDatabaseUser(const String& databaseName, const String& userName, Cardinal rights);

@@ -1,0 +1,257 @@
+#include "tools/ServerBenchCursor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "engine/core/FieldDescriptor.h"
+#include "engine/core/net/DatabaseRight.h"
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/cursor/DataCursor.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/rtl/StringList.h"
+#include "tools/ServerBenchProcess.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* DatabaseName = "Bench";
+constexpr const char* TableName = "items";
+// Unmeasured time at the start of each run, so that connections and caches settle first.
+constexpr double WarmUpSeconds = 1.0;
+
+TTableCreateParams ItemsTable() {
+  TTableCreateParams p;
+  const auto field = [&](const char* name, Byte type, Word size) {
+    TFieldDesc f;
+    f.FieldNo = SmallInt(p.Fields.size() + 1);
+    f.FieldName = name;
+    f.DataType = type;
+    f.Size = size;
+    p.Fields.push_back(f);
+  };
+  field("Id", FIELD_TYPE_INTEGER, 0);
+  field("Name", FIELD_TYPE_STRING, 20);
+  field("Val", FIELD_TYPE_INTEGER, 0);
+  TIndexDesc primary;
+  primary.Unique = true;
+  primary.FieldCount = 1;
+  primary.FieldNumbers[0] = 1;
+  p.Indexes = {primary};
+  p.IndexPageSize = 4096;
+  return p;
+}
+
+// Ids 1..rows, through a local session: the server has not started yet.
+void FillTable(TDataEngine& engine, const std::string& folder, int rows) {
+  if (!OsCreateDirectory(folder)) BenchFail("cannot make " + folder);
+  TDataSession local(&engine);
+  local.SetPrivateDir(folder);
+  TDataDirectory* dir = local.OpenDataDirectory("fill", folder, false, false, false);
+  TDataCursor items(dir, {.TableName = TableName, .Exclusive = true});
+  items.CreateTable(ItemsTable(), nullptr, TTextCharSet(), TTextCharSet(), false);
+  items.OpenCursor();
+  std::vector<Byte> record(size_t(items.GetRecordSize()));
+  for (int i = 1; i <= rows; ++i) {
+    items.ClearRecord(record.data());
+    PutIntegerField(*items.GetFieldDesc(1), record.data(), i);
+    PutStringField(*items.GetFieldDesc(2), record.data(), "item " + std::to_string(i), 0);
+    PutIntegerField(*items.GetFieldDesc(3), record.data(), i * 7);
+    items.AppendRecord(record.data(), false, false, false, false, true);
+  }
+  items.CloseCursor(true);
+}
+
+// Clients wait here with their sessions open until every one is ready.
+class TStartGate {
+ public:
+  explicit TStartGate(int clients) : FWaiting(clients) {}
+  // A client that could not get ready arrives too, without waiting.
+  void Arrive(bool wait) {
+    std::unique_lock<std::mutex> lock(FLock);
+    --FWaiting;
+    FChanged.notify_all();
+    if (wait) FChanged.wait(lock, [&] { return FOpen; });
+  }
+  void WaitForAll() {
+    std::unique_lock<std::mutex> lock(FLock);
+    FChanged.wait(lock, [&] { return FWaiting == 0; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(FLock);
+    FOpen = true;
+    FChanged.notify_all();
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  int FWaiting;
+  bool FOpen = false;
+};
+
+struct TClientResult {
+  std::vector<uint32_t> LatencyNs;  // of the lookups of the measured time
+  long long WrongRows = 0;
+  std::string Error;
+};
+
+struct TRunState {
+  std::atomic<bool> Measuring{false};
+  std::atomic<bool> Stop{false};
+};
+
+void RunClient(TServerProcess& server, int rows, unsigned seed, TStartGate& gate, TRunState& state,
+               TClientResult& result) {
+  bool arrived = false;
+  try {
+    auto session = server.NewSession(false, BenchUser, BenchPassword);
+    session->GetLink().Connect();
+    session->GetLink().Login();
+    TDataDirectory* dir = session->OpenDataDirectory(DatabaseName, "", false, false, false);
+    auto cursor = std::make_unique<TDataCursor>(dir, TCursorOpenOptions{.TableName = TableName});
+    TDataCursor& items = *cursor;
+    items.OpenCursor();
+    const TFieldDesc& id = *items.GetFieldDesc(1);
+    std::vector<Byte> probe(size_t(items.GetRecordSize())), found(probe.size());
+    items.ClearRecord(probe.data());
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> keys(1, rows);
+    result.LatencyNs.reserve(1 << 16);
+    arrived = true;
+    gate.Arrive(true);
+    while (!state.Stop.load(std::memory_order_relaxed)) {
+      const int key = keys(random);
+      PutIntegerField(id, probe.data(), key);
+      const auto before = Clock::now();
+      const bool hit = items.FindKey(probe.data(), found.data());
+      const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count();
+      if (!state.Measuring.load(std::memory_order_relaxed)) continue;
+      result.LatencyNs.push_back(uint32_t(std::min<long long>(took, UINT32_MAX)));
+      if (!hit || GetIntegerField(id, found.data()) != key) ++result.WrongRows;
+    }
+    cursor.reset();
+    session->GetLink().Logout();
+  } catch (const std::exception& e) {
+    result.Error = e.what();
+    if (!arrived) gate.Arrive(false);
+  }
+}
+
+struct TRunFigures {
+  long long Transactions = 0;
+  double Seconds = 0;
+  double P50Us = 0, P99Us = 0;
+  double ServerCpuPercent = 0;
+  double ServerPeakMb = 0;
+  long long WrongRows = 0;
+  int FailedClients = 0;
+  std::string FirstError;
+};
+
+double Percentile(std::vector<uint32_t>& values, double fraction) {
+  if (values.empty()) return 0;
+  const size_t at = std::min(values.size() - 1, size_t(fraction * double(values.size())));
+  std::nth_element(values.begin(), values.begin() + ptrdiff_t(at), values.end());
+  return double(values[at]) / 1000;
+}
+
+TRunFigures RunClients(TServerProcess& server, const TServerBenchOptions& options, int clients) {
+  TStartGate gate(clients);
+  TRunState state;
+  std::vector<TClientResult> results(static_cast<size_t>(clients));
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c)
+    threads.emplace_back(RunClient, std::ref(server), options.Rows, unsigned(1000 * clients + c), std::ref(gate),
+                         std::ref(state), std::ref(results[size_t(c)]));
+  gate.WaitForAll();
+  gate.Open();
+  std::this_thread::sleep_for(std::chrono::duration<double>(WarmUpSeconds));
+
+  std::atomic<long> peakKb{ResidentKb(server.Pid())};
+  std::atomic<bool> sampling{true};
+  std::thread sampler([&] {
+    while (sampling) {
+      peakKb = std::max(peakKb.load(), ResidentKb(server.Pid()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  const double cpuBefore = CpuSeconds(server.Pid());
+  const auto started = Clock::now();
+  state.Measuring = true;
+  std::this_thread::sleep_for(std::chrono::seconds(options.Seconds));
+  state.Measuring = false;
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  const double cpuAfter = CpuSeconds(server.Pid());
+  state.Stop = true;
+  sampling = false;
+  sampler.join();
+  for (std::thread& t : threads) t.join();
+
+  TRunFigures figures;
+  figures.Seconds = seconds;
+  figures.ServerCpuPercent = (cpuAfter - cpuBefore) / seconds * 100;
+  figures.ServerPeakMb = double(peakKb.load()) / 1024;
+  std::vector<uint32_t> all;
+  for (TClientResult& r : results) {
+    all.insert(all.end(), r.LatencyNs.begin(), r.LatencyNs.end());
+    figures.WrongRows += r.WrongRows;
+    if (!r.Error.empty() && figures.FailedClients++ == 0) figures.FirstError = r.Error;
+  }
+  figures.Transactions = (long long)all.size();
+  figures.P50Us = Percentile(all, 0.50);
+  figures.P99Us = Percentile(all, 0.99);
+  return figures;
+}
+
+}  // namespace
+
+bool RunCursorMode(TServerProcess& server, const TServerBenchOptions& options) {
+  server.Engine.Activate("zdb.lck");
+  const std::string folder = server.Folder + "/bench";
+  const auto fillStarted = Clock::now();
+  FillTable(server.Engine, folder, options.Rows);
+  const double fillSeconds = std::chrono::duration<double>(Clock::now() - fillStarted).count();
+  server.Start();
+  {
+    const int most = *std::max_element(options.Clients.begin(), options.Clients.end());
+    const Word room = Word(std::min(most + 50, 65000));
+    auto admin = server.NewAdminSession();
+    TStringList all, none;
+    all.Add("*");
+    admin->GetLink().ModifyRemoteConfig(false, room, 300, 30, 43200, 64, "", all, none);
+    admin->GetLink().AddRemoteUser(BenchUser, BenchPassword, "", false, room);
+    admin->GetLink().AddRemoteDatabase(DatabaseName, "", folder);
+    admin->GetLink().AddRemoteDatabaseUser(DatabaseName, BenchUser, 1u << drRead);
+    admin->GetLink().Logout();
+  }
+  std::printf(
+      "# cursor mode: FindKey of a random key through a remote cursor on a table of %d rows (filled in "
+      "%.1f s), %d s per client count\n",
+      options.Rows, fillSeconds, options.Seconds);
+  std::printf("# %-6s %12s %10s %9s %9s %14s %14s\n", "clients", "transactions", "tps", "p50 us", "p99 us",
+              "server cpu %", "server rss MB");
+  std::fflush(stdout);
+  bool clean = true;
+  for (const int clients : options.Clients) {
+    const TRunFigures f = RunClients(server, options, clients);
+    std::printf("%-8d %12lld %10.0f %9.1f %9.1f %14.0f %14.1f\n", clients, f.Transactions,
+                double(f.Transactions) / f.Seconds, f.P50Us, f.P99Us, f.ServerCpuPercent, f.ServerPeakMb);
+    if (f.FailedClients > 0 || f.WrongRows > 0) {
+      std::fprintf(stderr, "zdb-server-bench: %d clients failed, %lld lookups found a wrong row%s%s\n", f.FailedClients,
+                   f.WrongRows, f.FirstError.empty() ? "" : "; first failure: ", f.FirstError.c_str());
+      clean = false;
+    }
+    std::fflush(stdout);
+  }
+  return clean;
+}
