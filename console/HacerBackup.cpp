@@ -72,6 +72,7 @@ TFormHacerBackup::TFormHacerBackup(TComponent* AOwner) : TArchiveDialog(AOwner, 
   LblDirectorio = group.Explanation;
   edDirBackup = group.Path;
   LblNombreFich = group.FileName;
+  LblDirectorio->SetFocusControl(edDirBackup);
   SetContainerEditable(PanelDatos, 1, false);
   ColorDataControls(PanelDatos);
   if (FormComun) FormComun->DlgSelDir->SetCaption("Folder selection");

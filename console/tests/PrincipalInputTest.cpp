@@ -132,29 +132,43 @@ TEST_F(PrincipalInputTest, ADialogStaysAboveTheWindowAndGivesItTheKeyboardBack) 
   EXPECT_EQ(Driver.UnexpectedModals(), 0);
 }
 
-TEST_F(PrincipalInputTest, ButtonLettersWorkFromAnEditOrACheckBox) {
+TEST_F(PrincipalInputTest, ButtonAndLabelLettersWorkFromAnEditOrACheckBox) {
   Form = NewForm<TFormPrincipal>(nullptr);
   TConsoleDriver::Show(Form);
-  // The login dialog: its configure button from the user edit, cancel from the password edit.
+  // The login dialog: its configure button from the user edit, cancel from the password edit; a
+  // label's letter takes the keyboard to its edit, also where an option below shares the letter.
   bool groupToggled = false, cancelled = false;
+  std::vector<bool> labelsFocus;
+  Integer connectionType = -1;
   Driver.AnswerModals(std::vector<console_test::TModalStep>(GetFirstRun() ? 2 : 1, [&](TCustomForm* F) {
     auto* d = dynamic_cast<TFormConexionServidor*>(F);
     if (!d) return mrOk;  // the first-run notice
     const bool shown = d->ServerGroupShown();
     TConsoleDriver::PressAltKey(d->edUsuario, AccelOf(d->BtnConfig->GetCaption()));
     groupToggled = d->ServerGroupShown() != shown;
+    if (!d->ServerGroupShown()) TConsoleDriver::PressAltKey(d->edUsuario, AccelOf(d->BtnConfig->GetCaption()));
+    const Integer type = d->rgTipoConexion->GetItemIndex();
+    const std::pair<TLabel*, TWinControl*> labels[] = {
+        {d->LblPassword, d->edPassword}, {d->LblIP, d->edIP}, {d->LblPuerto, d->edPuerto}, {d->LblUsuario, d->edUsuario}};
+    for (const auto& [label, edit] : labels) {
+      TConsoleDriver::PressAltKey(d->BtnConfig, AccelOf(label->GetCaption()));
+      labelsFocus.push_back(GetFocus() == edit->GetHandle());
+    }
+    connectionType = d->rgTipoConexion->GetItemIndex() == type ? 1 : 0;
     TConsoleDriver::PressAltKey(d->edPassword, AccelOf(d->BtnCancelar->GetCaption()));
     cancelled = d->GetModalResult() == mrCancel;
     return mrCancel;
   }));
   Form->AccConectar->Execute();
   EXPECT_TRUE(groupToggled);
+  EXPECT_EQ(labelsFocus, std::vector<bool>(4, true));
+  EXPECT_EQ(connectionType, 1) << "the connection type stays as it was";
   EXPECT_TRUE(cancelled) << "by its letter";
 
   // The user editor: check boxes from an edit and from another check box.
   Connect();
   ASSERT_TRUE(Form->MainPageControl->ChangeActivePage(Form->tsUsuarios));
-  bool shownPassword = false, creates = false;
+  bool shownPassword = false, creates = false, nameByLabel = false;
   Driver.AnswerModals({[&](TCustomForm* F) {
     auto* d = dynamic_cast<TFormEditarUsuario*>(F);
     if (!d) return mrCancel;
@@ -163,11 +177,15 @@ TEST_F(PrincipalInputTest, ButtonLettersWorkFromAnEditOrACheckBox) {
     shownPassword = d->chbMostrarPassword->GetChecked() && d->edPassword->GetPasswordChar() == '\0';
     TConsoleDriver::PressAltKey(d->chbMostrarPassword, AccelOf(d->chbCrear->GetCaption()));
     creates = d->chbCrear->GetChecked();
+    if (auto* nameLabel = dynamic_cast<TLabel*>(d->FindComponent("LblNombre")))
+      TConsoleDriver::PressAltKey(d->chbCrear, AccelOf(nameLabel->GetCaption()));
+    nameByLabel = GetFocus() == d->edNombre->GetHandle();
     if (Users()->GetState() == dsEdit || Users()->GetState() == dsInsert) Users()->Cancel();
     return mrCancel;
   }});
   Form->AccAnadirUsr->Execute();
   EXPECT_TRUE(shownPassword);
   EXPECT_TRUE(creates);
+  EXPECT_TRUE(nameByLabel);
   EXPECT_EQ(Driver.UnexpectedModals(), 0);
 }
