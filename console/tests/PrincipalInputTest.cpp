@@ -5,6 +5,10 @@
 
 #include <commctrl.h>
 
+#include <cctype>
+#include <map>
+#include <vector>
+
 #include "console/Comun.h"
 #include "console/ConexionServidor.h"
 #include "console/EditarUsuario.h"
@@ -14,6 +18,7 @@
 #include "console/tests/MainWindowKitTest.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/Strings.h"
+#include "tools/ConsoleKit.h"
 
 using console_test::TConsoleDriver;
 
@@ -188,4 +193,24 @@ TEST_F(PrincipalInputTest, ButtonAndLabelLettersWorkFromAnEditOrACheckBox) {
   EXPECT_TRUE(creates);
   EXPECT_TRUE(nameByLabel);
   EXPECT_EQ(Driver.UnexpectedModals(), 0);
+}
+
+// A letter two controls of a dialog share reaches only the first of them: in the English texts
+// each dialog's letters are its own.
+TEST(DialogLetters, EachLetterOnceInADialogsEnglishTexts) {
+  std::map<String, std::map<char, std::vector<String>>> letters;
+  for (const TLanguageTextRow& row : ParseLanguageText(BuiltInLanguageText())) {
+    if (row.Field != "Caption" && row.Field != "Items") continue;
+    for (size_t at = row.Translation.find('&'); at != String::npos && at + 1 < row.Translation.size();
+         at = row.Translation.find('&', at + 2)) {
+      if (row.Translation[at + 1] != '&')
+        letters[row.Form][static_cast<char>(toupper(static_cast<Byte>(row.Translation[at + 1])))].push_back(
+            row.Control);
+    }
+  }
+  for (const char* form : {"TFormConexionServidor", "TFormEditarUsuario", "TFormHacerBackup", "TFormRestaurarBackup"}) {
+    ASSERT_TRUE(letters.count(form)) << form;
+    for (const auto& [letter, controls] : letters[form])
+      EXPECT_EQ(controls.size(), 1u) << form << ": " << letter << " in " << controls.front() << " and " << controls.back();
+  }
 }
