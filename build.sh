@@ -14,7 +14,7 @@ cmd=${1:-build}
 
 packages=(cmake ninja-build g++ ccache zlib1g-dev libjpeg-dev googletest libgtest-dev
           g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb xauth python3 netbase
-          libsqlite3-dev libgcrypt20-dev libpcre2-dev lld)
+          libsqlite3-dev libgcrypt20-dev libpcre2-dev lld fp-utils-3.2.2)
 
 say() { printf '==> %s\n' "$*"; }
 
@@ -194,6 +194,8 @@ case "$cmd" in
     fi
     cp build/win64/console/Admin.exe "$rundir/"
     rm -rf "$rundir/Help" && cp -r build/win64/console/Help "$rundir/Help"
+    rm -f "$rundir/Admin.chm"
+    [ ! -f build/win64/console/Admin.chm ] || cp build/win64/console/Admin.chm "$rundir/"
     cp build/win64/rirada/Rirada.exe "$rundir/DbServer/"
     export WINEPREFIX=$root/build/wineprefix-run
     export WINEDEBUG=-all

@@ -122,7 +122,7 @@ TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOw
   edUsuario = MakeControl<TEdit>(this, PanelDatos, "edUsuario", 130, 8, 180, 22);
   edUsuario->SetMaxLength(20);
   LblPassword = MakeControl<TLabel>(this, PanelDatos, "LblPassword", 16, 42, 100, 16);
-  LblPassword->SetCaption("&Contrase\xF1" "a");
+  LblPassword->SetCaption("Contra&se\xF1" "a");
   edPassword = MakeControl<TEdit>(this, PanelDatos, "edPassword", 130, 38, 180, 22);
   edPassword->SetPasswordChar('*');
   edPassword->SetMaxLength(20);
@@ -134,7 +134,7 @@ TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOw
   edHost = MakeControl<TEdit>(this, gbServidor, "edHost", 122, 20, 180, 22);
   edHost->SetMaxLength(255);
   LblIP = MakeControl<TLabel>(this, gbServidor, "LblIP", 10, 52, 110, 16);
-  LblIP->SetCaption("Direcci\xF3n &IP");
+  LblIP->SetCaption("&Direcci\xF3n IP");
   edIP = MakeControl<TMaskEdit>(this, gbServidor, "edIP", 122, 48, 120, 22);
   edIP->SetEditMask(AddressEditMask);
   LblPuerto = MakeControl<TLabel>(this, gbServidor, "LblPuerto", 10, 80, 110, 16);
@@ -161,6 +161,13 @@ TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOw
   BtnCancelar->SetCancel(true);
   BtnCancelar->SetModalResult(mrCancel);
 
+  // Each letter once in the dialog (the English table too): a letter a label shares with a button
+  // would take the keyboard to the label's edit instead of pressing the button.
+  SetLabelTargets(this, {{"LblUsuario", edUsuario},
+                         {"LblPassword", edPassword},
+                         {"LblHost", edHost},
+                         {"LblIP", edIP},
+                         {"LblPuerto", edPuerto}});
   for (TCustomEdit* e : std::initializer_list<TCustomEdit*>{edUsuario, edPassword, edHost, edIP, edPuerto}) {
     e->SetColor(SchemeColor(1));
     e->OnChange = [this](TObject*) { UpdateOkButton(); };

@@ -1,6 +1,11 @@
 #pragma once
 // Builds a form's controls in code: owned by the form, placed on a parent.
+#include <initializer_list>
+#include <utility>
+
 #include "platform/gui/Controls.h"
+#include "platform/gui/Label.h"
+#include "platform/rtl/Assert.h"
 
 template <typename T>
 T* MakeControl(TComponent* Owner, TWinControl* Parent, const String& Name, Integer Left, Integer Top, Integer Width,
@@ -10,4 +15,14 @@ T* MakeControl(TComponent* Owner, TWinControl* Parent, const String& Name, Integ
   c->SetParent(Parent);
   c->SetBounds(Left, Top, Width, Height);
   return c;
+}
+
+// A label's mnemonic takes the keyboard to the control it names: each label of Owner named here
+// gets its control.
+inline void SetLabelTargets(TComponent* Owner, std::initializer_list<std::pair<const char*, TWinControl*>> Targets) {
+  for (const auto& [name, control] : Targets) {
+    auto* label = dynamic_cast<TCustomLabel*>(Owner->FindComponent(name));
+    ZDB_ASSERT(label != nullptr && control != nullptr);
+    label->SetFocusControl(control);
+  }
 }

@@ -151,6 +151,11 @@ TFormEditarUsuario::TFormEditarUsuario(TComponent* AOwner, const TUserEditContex
   BtnCancelar->SetCaption("&Cancelar");
   BtnCancelar->SetCancel(true);
   BtnCancelar->SetModalResult(mrCancel);
+  SetLabelTargets(this, {{"LblUsuario", edUsuario},
+                         {"LblPassword", edPassword},
+                         {"LblNombre", edNombre},
+                         {"LblPerfil", luPrivilegios},
+                         {"LblNotas", mNotas}});
   ColorDataControls(this);
 }
 

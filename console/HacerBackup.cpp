@@ -11,7 +11,6 @@
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
-#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 String AbsolutePath(const String& Path) {
@@ -51,60 +50,29 @@ String LastBackupText(TDateTime LastBackup) {
 
 bool RunMakeBackup() {
   bool completed = false;
-  {
-    std::unique_ptr<TFormHacerBackup, void (*)(TFormHacerBackup*)> dialog(
-        NewForm<TFormHacerBackup>(Application), [](TFormHacerBackup* f) { FreeObject(f); });
-    completed = dialog->ShowModal() == mrOk && dialog->GetCompleted();
-  }
-  if (Application) Application->ProcessMessages();
+  RunArchiveDialog<TFormHacerBackup>(
+      [&](TFormHacerBackup& Dialog, Integer Result) { completed = Result == mrOk && Dialog.GetCompleted(); });
   return completed;
 }
 
-TFormHacerBackup::TFormHacerBackup(TComponent* AOwner) : tFormBase(AOwner) {
-  SetName("FormHacerBackup");
-  SetCaption("Realizar una copia de seguridad");
-  SetBorderStyle(bsDialog);
-  SetBorderIcons(TBorderIcons{biSystemMenu});
-  SetPosition(poScreenCenter);
-  SetClientWidth(440);
-  SetClientHeight(300);
-  SetHelpContext(530);
+namespace {
 
-  PanelDatos = MakeControl<TPanel>(this, this, "PanelDatos", 0, 0, 440, 230);
-  PanelDatos->SetBevelOuter(bvNone);
-  gbDirectorio = MakeControl<TGroupBox>(this, PanelDatos, "gbDirectorio", 8, 8, 424, 90);
-  gbDirectorio->SetCaption(" Directorio destino ");
-  LblDirectorio = MakeControl<TLabel>(this, gbDirectorio, "LblDirectorio", 10, 18, 404, 30);
-  LblDirectorio->SetWordWrap(true);
-  LblDirectorio->SetCaption(
-      "&Seleccione el directorio donde desea guardar una copia de seguridad de los datos del programa:");
-  edDirBackup = MakeControl<TEdit>(this, gbDirectorio, "edDirBackup", 10, 54, 316, 22);
-  edDirBackup->SetMaxLength(255);
-  edDirBackup->OnChange = [this](TObject*) { UpdateOkButton(); };
-  edDirBackup->OnDblClick = [this](TObject*) { Browse(); };
-  BtnDirBackup = MakeControl<TButton>(this, gbDirectorio, "BtnDirBackup", 332, 53, 80, 24);
-  BtnDirBackup->SetCaption("&Buscar");
-  BtnDirBackup->SetHint("Select a folder");
-  BtnDirBackup->SetShowHint(true);
-  BtnDirBackup->OnClick = [this](TObject*) { Browse(); };
-  gbUltimo = MakeControl<TGroupBox>(this, PanelDatos, "gbUltimo", 8, 104, 424, 50);
-  gbUltimo->SetCaption(" \xDAltima copia de seguridad ");
-  LblFechaUltBackup = MakeControl<TLabel>(this, gbUltimo, "LblFechaUltBackup", 10, 22, 404, 16);
-  LblNombreFich = MakeControl<TLabel>(this, PanelDatos, "LblNombreFich", 16, 164, 416, 16);
-  BarraProgreso = MakeControl<TProgressBar>(this, PanelDatos, "BarraProgreso", 16, 192, 408, 18);
+const TArchiveDialogLayout BackupLayout{
+    "FormHacerBackup", "Realizar una copia de seguridad", 300, 530, 0, 230, "gbDirectorio",
+    " Directorio destino ", 8, "LblDirectorio",
+    "&Seleccione el directorio donde desea guardar una copia de seguridad de los datos del programa:",
+    "edDirBackup", "Select a folder", 104, "LblNombreFich", 192, 240, "&Aceptar",
+    "Hacer la copia|Hacer la copia de seguridad de los datos"};
 
-  BtnAceptar = MakeControl<TButton>(this, this, "BtnAceptar", 260, 240, 84, 25);
-  BtnAceptar->SetCaption("&Aceptar");
-  BtnAceptar->SetHint("Hacer la copia|Hacer la copia de seguridad de los datos");
-  BtnAceptar->SetDefault(true);
-  BtnAceptar->OnClick = [this](TObject*) { OkClick(); };
-  BtnCancelar = MakeControl<TButton>(this, this, "BtnCancelar", 348, 240, 84, 25);
-  BtnCancelar->SetCaption("&Cancelar");
-  BtnCancelar->SetCancel(true);
-  BtnCancelar->SetModalResult(mrCancel);
+}  // namespace
 
-  MiBackup = NewConsoleArchive(this, BarraProgreso);
-
+TFormHacerBackup::TFormHacerBackup(TComponent* AOwner) : TArchiveDialog(AOwner, BackupLayout) {
+  const TPathGroup group = BuildArchiveControls(BackupLayout);
+  gbDirectorio = group.Group;
+  LblDirectorio = group.Explanation;
+  edDirBackup = group.Path;
+  LblNombreFich = group.FileName;
+  LblDirectorio->SetFocusControl(edDirBackup);
   SetContainerEditable(PanelDatos, 1, false);
   ColorDataControls(PanelDatos);
   if (FormComun) FormComun->DlgSelDir->SetCaption("Folder selection");
@@ -128,8 +96,6 @@ void TFormHacerBackup::UpdateFileName() {
 }
 
 void TFormHacerBackup::UpdateOkButton() { BtnAceptar->SetEnabled(!edDirBackup->GetText().empty()); }
-
-bool TFormHacerBackup::CloseQuery() { return !FBusy && tFormBase::CloseQuery(); }
 
 void TFormHacerBackup::Browse() {
   SelectFolder("Select the destination folder for the backup file", ResolveFolder(edDirBackup->GetText(), ""),
@@ -159,15 +125,7 @@ void TFormHacerBackup::OkClick() {
   SetModalResult(mrOk);
   ProgramOptions.SetBackupFolder(IncludeTrailingPathDelimiter(ExtractFilePath(FArchivePath)));
   SaveOptions();
-  BtnAceptar->SetEnabled(false);
-  BtnCancelar->SetEnabled(false);
-  FBusy = true;
-  PushWaitCursor();
-  TScopeExit done([this] {
-    FBusy = false;
-    PopWaitCursor();
-  });
-  RunBackup();
+  RunBusy([this] { RunBackup(); });
 }
 
 void TFormHacerBackup::RunBackup() {

@@ -1,14 +1,7 @@
 #pragma once
 // The make-backup dialog: a destination folder and an archive of the
 // product's databases in the data folder.
-#include "console/FormBase.h"
-#include "console/backup.h"
-#include "platform/gui/Button.h"
-#include "platform/gui/Edit.h"
-#include "platform/gui/ExtCtrls.h"
-#include "platform/gui/GroupBox.h"
-#include "platform/gui/Label.h"
-#include "platform/gui/ProgressBar.h"
+#include "console/ArchiveDialog.h"
 
 // True when an archive was completed; the dialog's OK alone does not say so.
 bool RunMakeBackup();
@@ -26,31 +19,26 @@ inline constexpr Integer DisketteVolumeSize = 1440000;
 // and B, one file elsewhere.
 Integer BackupVolumeSize(const String& Folder);
 
-class TFormHacerBackup : public tFormBase {
+class TFormHacerBackup : public TArchiveDialog {
  public:
   explicit TFormHacerBackup(TComponent* AOwner);
   void UpdateFileName();
   void UpdateOkButton();
   String GetArchivePath() const { return FArchivePath; }
-  bool GetBusy() const { return FBusy; }
   bool GetCompleted() const { return FCompleted; }
-  bool CloseQuery() override;
 
-  TPanel* PanelDatos;
-  TGroupBox *gbDirectorio, *gbUltimo;
-  TLabel *LblDirectorio, *LblFechaUltBackup, *LblNombreFich;
+  TGroupBox* gbDirectorio;
+  TLabel *LblDirectorio, *LblNombreFich;
   TEdit* edDirBackup;
-  TButton *BtnDirBackup, *BtnAceptar, *BtnCancelar;
-  TProgressBar* BarraProgreso;
-  TBackupFile* MiBackup;
 
  protected:
   void DoShow() override;
+  void Browse() override;
+  void OkClick() override;
+  void PathChanged() override { UpdateOkButton(); }
 
  private:
-  void Browse();
-  void OkClick();
   void RunBackup();
   String FArchivePath;
-  bool FBusy = false, FCompleted = false;
+  bool FCompleted = false;
 };

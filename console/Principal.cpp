@@ -125,6 +125,22 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   SetClientWidth(646);
   SetClientHeight(510);
 
+  CreateDataComponents();
+  CreateImages();
+  CreateActions();
+  CreateMenus();
+  CreateMainToolBar();
+  CreateStatusBar();
+  CreatePages();
+  BuildStatusPage();
+  BuildConfigPage();
+  BuildUsersPage();
+  CreateWallpaper();
+  RunCreationSteps();
+}
+
+// The sessions, the remote database and its tables, the status timer and the help.
+void TFormPrincipal::CreateDataComponents() {
   SesionAdmin = new TZDBSession(this);
   SesionAdmin->SetName("SesionAdmin");
   SesionAdmin->SetSessionName("SesionAdmin");
@@ -183,7 +199,10 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   HelpRouter->SetShowType(stMain);
   HelpRouter->SetCHMPopupTopics("CSHelp.txt");
   HelpRouter->SetValidateID(false);
+}
 
+// The status LEDs, first in the window's image list.
+void TFormPrincipal::CreateImages() {
   ImageList16 = new TImageList(16, 16, this);
   ImageList16->SetName("ImageList16");
   for (Integer i = 0; i < 3; ++i) {
@@ -194,23 +213,34 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
     led.GetCanvas()->Ellipse(2, 2, 14, 14);
     ImageList16->AddMasked(&led, clFuchsia);
   }
+}
 
+void TFormPrincipal::CreateActions() {
   ActionList = new TActionList(this);
   ActionList->SetName("ActionList");
   MainMenu = nullptr;
-  auto action = [this](const String& Name, const String& Caption, const String& Hint, std::function<void()> Run) {
-    auto* a = new TAction(this);
-    a->SetName(Name);
-    a->SetCaption(Caption);
-    a->SetHint(Hint);
-    a->OnExecute = [Run](TObject*) { Run(); };
-    a->OnChange = [this](TObject*) {
-      if (MainMenu && HandleAllocated()) MainMenu->Rebuild();
-    };
-    ActionList->Add(a);
-    return a;
+  CreateConnectionActions();
+  CreatePageActions();
+  SetActionImages();
+}
+
+TAction* TFormPrincipal::NewAction(const String& Name, const String& Caption, const String& Hint,
+                                   std::function<void()> Run) {
+  auto* a = new TAction(this);
+  a->SetName(Name);
+  a->SetCaption(Caption);
+  a->SetHint(Hint);
+  a->OnExecute = [Run](TObject*) { Run(); };
+  a->OnChange = [this](TObject*) {
+    if (MainMenu && HandleAllocated()) MainMenu->Rebuild();
   };
-  AccConectar = action("AccConectar", "&Conectar", "Conectar con el servidor", [this] {
+  ActionList->Add(a);
+  return a;
+}
+
+// The menu's and the main tool bar's actions.
+void TFormPrincipal::CreateConnectionActions() {
+  AccConectar = NewAction("AccConectar", "&Conectar", "Conectar con el servidor", [this] {
     ConnectAdmin();
     UpdateConnectionState();
     if (SesionAdmin->GetActive()) {
@@ -221,7 +251,7 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
     UpdateHelpContext();
     RepaintNavigator();
   });
-  AccDesconectar = action("AccDesconectar", "&Desconectar", "Desconectar del servidor", [this] {
+  AccDesconectar = NewAction("AccDesconectar", "&Desconectar", "Desconectar del servidor", [this] {
     bool go = true;
     if (!FClosing && SesionAdmin->GetActive() && !IsServerRunning())
       go = AskConfirmation("Warning",
@@ -233,10 +263,10 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
     }
     UpdateHelpContext();
   });
-  AccConfigServidor = action("AccConfigServidor", "&Servidor", "Configurar los par\xE1metros del servidor de datos", [this] {
+  AccConfigServidor = NewAction("AccConfigServidor", "&Servidor", "Configurar los par\xE1metros del servidor de datos", [this] {
     if (EditServerConfig(ServerAddresses, AccConfigServidor)) SaveServerIni();
   });
-  AccOpciones = action("AccOpciones", "&Opciones", "Configurar las opciones del programa", [this] {
+  AccOpciones = NewAction("AccOpciones", "&Opciones", "Configurar las opciones del programa", [this] {
     const bool opened = !SesionBd->GetActive();
     if (opened) OpenDataSession();
     TScopeExit done([&] {
@@ -246,40 +276,47 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
     TblConfig->Open();
     EditProgramOptions(TblConfig, AccOpciones);
   });
-  AccCerrar = action("AccCerrar", "&Salir", "Cerrar el programa", [this] { Close(); });
-  AccBackup = action("AccBackup", "Hacer copia de seguridad", "Hacer una copia de seguridad de los datos",
+  AccCerrar = NewAction("AccCerrar", "&Salir", "Cerrar el programa", [this] { Close(); });
+  AccBackup = NewAction("AccBackup", "Hacer copia de seguridad", "Hacer una copia de seguridad de los datos",
                      [this] { MakeBackup(); });
-  AccRestore = action("AccRestore", "Restaurar copia de seguridad", "Restaurar una copia de seguridad",
+  AccRestore = NewAction("AccRestore", "Restaurar copia de seguridad", "Restaurar una copia de seguridad",
                       [this] { RestoreBackup(); });
-  AccAyuda = action("AccAyuda", "Contenidos", "", [] {
+  AccAyuda = NewAction("AccAyuda", "Contenidos", "", [] {
     if (Application) Application->HelpCommand(11, 0);
   });
-  AccAcercaDe = action("AccAcercaDe", "Acerca de", "", [] { ShowAboutBox(); });
-  AccRefrescarEstado = action("AccRefrescarEstado", "&Refrescar", "Refrescar la lista de usuarios del servidor",
+  AccAcercaDe = NewAction("AccAcercaDe", "Acerca de", "", [] { ShowAboutBox(); });
+}
+
+// The pages' actions.
+void TFormPrincipal::CreatePageActions() {
+  AccRefrescarEstado = NewAction("AccRefrescarEstado", "&Refrescar", "Refrescar la lista de usuarios del servidor",
                               [this] { RefreshServerStatus(); });
-  AccEliminarConexion = action("AccEliminarConexion", "&Eliminar conexi\xF3n", "Eliminar la conexi\xF3n seleccionada",
+  AccEliminarConexion = NewAction("AccEliminarConexion", "&Eliminar conexi\xF3n", "Eliminar la conexi\xF3n seleccionada",
                                [this] { RemoveSession(); });
-  AccActivar = action("AccActivar", "&Activar el servidor", "Activar el servidor de datos", [this] { ActivateServer(); });
-  AccDesactivar = action("AccDesactivar", "&Desactivar el servidor", "Desactivar el servidor de datos",
+  AccActivar = NewAction("AccActivar", "&Activar el servidor", "Activar el servidor de datos", [this] { ActivateServer(); });
+  AccDesactivar = NewAction("AccDesactivar", "&Desactivar el servidor", "Desactivar el servidor de datos",
                          [this] { DeactivateServer(); });
-  AccEditarConfig = action("AccEditarConfig", "Edi&tar configuraci\xF3n", "Editar la configuraci\xF3n del servidor",
+  AccEditarConfig = NewAction("AccEditarConfig", "Edi&tar configuraci\xF3n", "Editar la configuraci\xF3n del servidor",
                            [this] { EditConfig(); });
-  AccSalvarConfig = action("AccSalvarConfig", "&Salvar configuraci\xF3n", "Salvar la configuraci\xF3n del servidor",
+  AccSalvarConfig = NewAction("AccSalvarConfig", "&Salvar configuraci\xF3n", "Salvar la configuraci\xF3n del servidor",
                            [this] { SaveConfig(); });
-  AccCancelarConfig = action("AccCancelarConfig", "&Cancelar modificaciones", "Cancelar las modificaciones al servidor",
+  AccCancelarConfig = NewAction("AccCancelarConfig", "&Cancelar modificaciones", "Cancelar las modificaciones al servidor",
                              [this] { CancelConfig(); });
-  AccAnadirUsr = action("AccAnadirUsr", "&A\xF1" "adir usuario", "A\xF1" "adir usuario|A\xF1" "adir un nuevo usuario",
+  AccAnadirUsr = NewAction("AccAnadirUsr", "&A\xF1" "adir usuario", "A\xF1" "adir usuario|A\xF1" "adir un nuevo usuario",
                         [this] { RunUserEditor(UserEditAdd); });
   AccAnadirUsr->SetShortCut(VK_INSERT);
-  AccEditarUsr = action("AccEditarUsr", "&Editar usuario", "Editar usuario|Modificar los datos del usuario actual",
+  AccEditarUsr = NewAction("AccEditarUsr", "&Editar usuario", "Editar usuario|Modificar los datos del usuario actual",
                         [this] { RunUserEditor(UserEditEdit); });
   AccEditarUsr->SetShortCut(VK_RETURN);
-  AccEliminarUsr = action("AccEliminarUsr", "E&liminar usuario", "Eliminar usuario|Eliminar el usuario actual",
+  AccEliminarUsr = NewAction("AccEliminarUsr", "E&liminar usuario", "Eliminar usuario|Eliminar el usuario actual",
                           [this] { RunUserEditor(UserEditDelete); });
   AccEliminarUsr->SetShortCut(VK_DELETE);
-  AccLimpiarUsr = action("AccLimpiarUsr", "", "Limpiar el campo de b\xFAsqueda de usuario", [this] { ClearUserSearch(); });
+  AccLimpiarUsr = NewAction("AccLimpiarUsr", "", "Limpiar el campo de b\xFAsqueda de usuario", [this] { ClearUserSearch(); });
   AccDesconectar->SetEnabled(false);
   AccLimpiarUsr->SetEnabled(false);
+}
+
+void TFormPrincipal::SetActionImages() {
   // The pictures follow the status LEDs in the window's image list.
   ActionList->SetImages(ImageList16);
   const std::pair<TAction*, TActionGlyph> images[] = {
@@ -295,7 +332,9 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
       {AccEliminarUsr, agDeleteUser},     {AccLimpiarUsr, agClearSearch}};
   for (const auto& [a, glyph] : images) a->SetImageIndex(AddActionImage(ImageList16, glyph));
   SetIcon(GetProgramIcon());
+}
 
+void TFormPrincipal::CreateMenus() {
   MainMenu = new TMainMenu(this);
   MainMenu->SetName("MainMenu");
   auto menu = [this](TMenuItem* Parent, const String& Name, const String& Caption) {
@@ -323,13 +362,17 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   MnuAyuda = menu(MainMenu->GetItems(), "MnuAyuda", "&Ayuda");
   linked(MnuAyuda, "MnuContenidos", AccAyuda);
   linked(MnuAyuda, "MnuAcercaDe", AccAcercaDe);
+}
 
+void TFormPrincipal::CreateMainToolBar() {
   ToolBar1 = MakeToolBar(this, this, "ToolBar1", {AccConectar, AccDesconectar, AccConfigServidor, AccOpciones, AccCerrar});
   ToolBar1->SetColor(static_cast<TColor>(0xFCE1CB));
   ToolBar1->OnCustomDraw = [](TToolBar* Sender, const TRect& ARect, bool&) {
     PaintToolBarGradient(Sender, ARect, Sender->GetColor(), DarkenColor(Sender->GetColor(), 0));
   };
+}
 
+void TFormPrincipal::CreateStatusBar() {
   StatusBar = MakeControl<TPanel>(this, this, "StatusBar", 0, 436, 640, 24);
   StatusBar->SetAlign(alBottom);
   StatusBar->SetBevelOuter(bvNone);
@@ -339,7 +382,9 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   StatusPanel = MakeControl<TPanel>(this, StatusBar, "StatusPanel", 44, 2, 592, 20);
   StatusPanel->SetBevelOuter(bvLowered);
   StatusPanel->SetAlignment(taLeftJustify);
+}
 
+void TFormPrincipal::CreatePages() {
   MainPageControl = MakeControl<TPageControl>(this, this, "MainPageControl", 0, 32, 640, 404);
   MainPageControl->SetAlign(alClient);
   MainPageControl->SetVisible(false);
@@ -355,8 +400,9 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   tsStatus = sheet("tsStatus", "Estado del servidor");
   tsServer = sheet("tsServer", "Configuraci\xF3n del servidor");
   tsUsuarios = sheet("tsUsuarios", "Gesti\xF3n de usuarios");
+}
 
-  // The status page.
+void TFormPrincipal::BuildStatusPage() {
   ToolBarEstado =
       MakePageToolBar(this, tsStatus, "ToolBarEstado", {AccRefrescarEstado, AccEliminarConexion, AccActivar, AccDesactivar});
   PanelInfoServidor = MakeControl<TPanel>(this, tsStatus, "PanelInfoServidor", 6, 36, 620, 108);
@@ -408,8 +454,9 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   AccEliminarConexion->Link(removeItem);
   PopupEstado->OnPopup = [this](TObject*) { UpdateSessionActions(); };
   SessionsListView->SetPopupMenu(PopupEstado);
+}
 
-  // The configuration page.
+void TFormPrincipal::BuildConfigPage() {
   ToolBarServidor = MakePageToolBar(this, tsServer, "ToolBarServidor",
                                     {AccEditarConfig, AccSalvarConfig, AccCancelarConfig, AccActivar, AccDesactivar});
   PanelConfig = MakeControl<TPanel>(this, tsServer, "PanelConfig", 6, 36, 620, 310);
@@ -454,10 +501,10 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
     memo->SetWordWrap(false);
     memo->SetVerticalScrollBar(true);
   }
+}
 
-  BuildUsersPage();
-
-  // The wallpaper shows while the pages are hidden.
+// The wallpaper shows while the pages are hidden.
+void TFormPrincipal::CreateWallpaper() {
   MDIWallpaper = new TMDIWallpaper(this);
   MDIWallpaper->SetName("MDIWallpaper");
   {
@@ -468,8 +515,11 @@ TFormPrincipal::TFormPrincipal(TComponent* AOwner) : tFormBase(AOwner) {
   MDIWallpaper->SetTileWidth(100);
   MDIWallpaper->SetTileHeight(100);
   MDIWallpaper->SetClientIsOwnerForm(true);
+}
 
-  // Creation steps.
+// What the window does once its parts are there: options, sessions closed, the server's ini, the
+// caption, the application's title, hint and help file, the connection settings and the login.
+void TFormPrincipal::RunCreationSteps() {
   SetHelpContext(210);
   LoginHelpContext = 410;
   LoadOptions();
@@ -856,6 +906,12 @@ void TFormPrincipal::TimerEstadoTimer() {
 // ---------------------------------------------------------------- users page
 
 void TFormPrincipal::BuildUsersPage() {
+  DefineUserFields();
+  BuildUsersToolBar();
+  BuildUsersGrid();
+}
+
+void TFormPrincipal::DefineUserFields() {
   // The users table's fields as the product defines them, with the profile's
   // name looked up and the rights summary calculated.
   auto field = [this](TField* F, const String& Name, Integer Size = 0) {
@@ -894,7 +950,10 @@ void TFormPrincipal::BuildUsersPage() {
     ShowUserCount();
     if (!luUsuario->Focused()) ClearUserSearch();
   };
+}
 
+// Navigator, search box, clear button and counter, on the page's tool bar.
+void TFormPrincipal::BuildUsersToolBar() {
   ToolBarUsuarios = MakePageToolBar(this, tsUsuarios, "ToolBarUsuarios", {AccAnadirUsr, AccEditarUsr, AccEliminarUsr});
   DBNav = MakeControl<TDBNavigator>(this, ToolBarUsuarios, "DBNav", 316, 4, 96, 24);
   DBNav->SetVisibleButtons(TButtonSet{nbFirst, nbPrior, nbNext, nbLast});
@@ -922,7 +981,9 @@ void TFormPrincipal::BuildUsersPage() {
   PanelNumUsuarios->SetHint("N\xFAmero de usuarios");
   PanelNumUsuarios->SetShowHint(true);
   PanelNumUsuarios->SetCaption("0");
+}
 
+void TFormPrincipal::BuildUsersGrid() {
   // Bottom-aligned controls stack upwards in the order they join the page.
   mNotas = MakeControl<TDBMemo>(this, tsUsuarios, "mNotas", 0, 296, 632, 80);
   mNotas->SetAlign(alBottom);

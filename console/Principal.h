@@ -173,7 +173,26 @@ class TFormPrincipal : public tFormBase {
   void PageChanging(bool& AllowChange);
   void PageChanged();
   void SetLed(TImage* Image, Integer Index, const String& Hint);
+  // The window's parts, made in this order by the constructor.
+  void CreateDataComponents();
+  void CreateImages();
+  void CreateActions();
+  TAction* NewAction(const String& Name, const String& Caption, const String& Hint, std::function<void()> Run);
+  void CreateConnectionActions();
+  void CreatePageActions();
+  void SetActionImages();
+  void CreateMenus();
+  void CreateMainToolBar();
+  void CreateStatusBar();
+  void CreatePages();
+  void BuildStatusPage();
+  void BuildConfigPage();
   void BuildUsersPage();
+  void DefineUserFields();
+  void BuildUsersToolBar();
+  void BuildUsersGrid();
+  void CreateWallpaper();
+  void RunCreationSteps();
   void PlaceUserSearch();
   void ShowUserCount();
   void SplitterMoved();

@@ -36,66 +36,36 @@ void RemoveFolder(const String& Folder) {
 
 TRestoreOutcome RunRestoreBackup() {
   TRestoreOutcome outcome;
-  {
-    std::unique_ptr<TFormRestaurarBackup, void (*)(TFormRestaurarBackup*)> dialog(
-        NewForm<TFormRestaurarBackup>(Application), [](TFormRestaurarBackup* f) { FreeObject(f); });
-    outcome.Ok = dialog->ShowModal() == mrOk;
-    outcome.Restored = dialog->GetRestored();
-  }
-  if (Application) Application->ProcessMessages();
+  RunArchiveDialog<TFormRestaurarBackup>([&](TFormRestaurarBackup& Dialog, Integer Result) {
+    outcome.Ok = Result == mrOk;
+    outcome.Restored = Dialog.GetRestored();
+  });
   return outcome;
 }
 
-TFormRestaurarBackup::TFormRestaurarBackup(TComponent* AOwner) : tFormBase(AOwner) {
-  SetName("FormRestaurarBackup");
-  SetCaption("Restaurar copia de seguridad");
-  SetBorderStyle(bsDialog);
-  SetBorderIcons(TBorderIcons{biSystemMenu});
-  SetPosition(poScreenCenter);
-  SetClientWidth(440);
-  SetClientHeight(370);
-  SetHelpContext(540);
+namespace {
 
+const TArchiveDialogLayout RestoreLayout{
+    "FormRestaurarBackup", "Restaurar copia de seguridad", 370, 540, 86, 200, "gbFichero",
+    " Copia de seguridad a restaurar ", 6, "LblFichero",
+    "Seleccione el fichero que contiene la copia de seguridad con los datos que desea restaurar:",
+    "edFichBackup", "Buscar copia de seguridad", 102, nullptr, 166, 298, "&Restaurar",
+    "Restaurar|Restaurar la copia de seguridad"};
+
+}  // namespace
+
+TFormRestaurarBackup::TFormRestaurarBackup(TComponent* AOwner) : TArchiveDialog(AOwner, RestoreLayout) {
   PanelInfo = MakeControl<TPanel>(this, this, "PanelInfo", 0, 0, 440, 86);
   PanelInfo->SetAlign(alTop);
   PanelInfo->SetBevelOuter(bvNone);
   LblInfo = MakeControl<TLabel>(this, PanelInfo, "LblInfo", 10, 6, 420, 76);
   LblInfo->SetWordWrap(true);
   StylePanelHeader(PanelInfo, 1);
-  PanelDatos = MakeControl<TPanel>(this, this, "PanelDatos", 0, 86, 440, 200);
-  PanelDatos->SetBevelOuter(bvNone);
-  gbFichero = MakeControl<TGroupBox>(this, PanelDatos, "gbFichero", 8, 6, 424, 90);
-  gbFichero->SetCaption(" Copia de seguridad a restaurar ");
-  LblFichero = MakeControl<TLabel>(this, gbFichero, "LblFichero", 10, 18, 404, 30);
-  LblFichero->SetWordWrap(true);
-  LblFichero->SetCaption(
-      "Seleccione el fichero que contiene la copia de seguridad con los datos que desea restaurar:");
-  edFichBackup = MakeControl<TEdit>(this, gbFichero, "edFichBackup", 10, 54, 316, 22);
-  edFichBackup->SetMaxLength(255);
-  edFichBackup->OnChange = [this](TObject*) { BtnAceptar->SetEnabled(!edFichBackup->GetText().empty()); };
-  edFichBackup->OnDblClick = [this](TObject*) { Browse(); };
-  BtnDirBackup = MakeControl<TButton>(this, gbFichero, "BtnDirBackup", 332, 53, 80, 24);
-  BtnDirBackup->SetCaption("&Buscar");
-  BtnDirBackup->SetHint("Buscar copia de seguridad");
-  BtnDirBackup->SetShowHint(true);
-  BtnDirBackup->OnClick = [this](TObject*) { Browse(); };
-  gbUltimo = MakeControl<TGroupBox>(this, PanelDatos, "gbUltimo", 8, 102, 424, 50);
-  gbUltimo->SetCaption(" \xDAltima copia de seguridad ");
-  LblFechaUltBackup = MakeControl<TLabel>(this, gbUltimo, "LblFechaUltBackup", 10, 22, 404, 16);
-  BarraProgreso = MakeControl<TProgressBar>(this, PanelDatos, "BarraProgreso", 16, 166, 408, 18);
-
-  BtnAceptar = MakeControl<TButton>(this, this, "BtnAceptar", 260, 298, 84, 25);
-  BtnAceptar->SetCaption("&Restaurar");
-  BtnAceptar->SetHint("Restaurar|Restaurar la copia de seguridad");
-  BtnAceptar->SetDefault(true);
+  const TPathGroup group = BuildArchiveControls(RestoreLayout);
+  gbFichero = group.Group;
+  LblFichero = group.Explanation;
+  edFichBackup = group.Path;
   BtnAceptar->SetEnabled(false);
-  BtnAceptar->OnClick = [this](TObject*) { OkClick(); };
-  BtnCancelar = MakeControl<TButton>(this, this, "BtnCancelar", 348, 298, 84, 25);
-  BtnCancelar->SetCaption("&Cancelar");
-  BtnCancelar->SetCancel(true);
-  BtnCancelar->SetModalResult(mrCancel);
-
-  MiBackup = NewConsoleArchive(this, BarraProgreso);
   OpenDlg = new TOpenDialog(this);
   OpenDlg->SetName("OpenDlg");
   OpenDlg->Options = TOpenOptions{TOpenOption::ofHideReadOnly, TOpenOption::ofNoChangeDir,
@@ -123,8 +93,6 @@ void TFormRestaurarBackup::DoShow() {
   BtnAceptar->SetEnabled(!edFichBackup->GetText().empty());
   SetActiveControl(edFichBackup);
 }
-
-bool TFormRestaurarBackup::CloseQuery() { return !FBusy && tFormBase::CloseQuery(); }
 
 void TFormRestaurarBackup::Browse() {
   OpenDlg->Filter = Format("%s (*%s)|*%s", "Backup ", ".bck", ".bck");
@@ -194,21 +162,14 @@ void TFormRestaurarBackup::OkClick() {
         true, mkConfirmation, bmYesNo);
   }
   if (!go) return;
-  SetModalResult(mrOk);
-  BtnAceptar->SetEnabled(false);
-  BtnCancelar->SetEnabled(false);
-  FBusy = true;
-  PushWaitCursor();
-  TScopeExit done([this] {
-    FBusy = false;
-    PopWaitCursor();
+  RunBusy([&] {
+    BarraProgreso->SetPosition(0);
+    FRestored = Restore(archive);
+    if (FRestored)
+      ShowNotice("Warning", "The restore operation has finished successfully", mkInformation);
+    else
+      ShowNotice("Warning", "An error has been found while restoring the backup", mkWarning);
   });
-  BarraProgreso->SetPosition(0);
-  FRestored = Restore(archive);
-  if (FRestored)
-    ShowNotice("Warning", "The restore operation has finished successfully", mkInformation);
-  else
-    ShowNotice("Warning", "An error has been found while restoring the backup", mkWarning);
 }
 
 // The archive is first inflated whole into a scratch folder: a cut or damaged

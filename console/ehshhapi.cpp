@@ -3,6 +3,7 @@
 namespace {
 
 HMODULE gLibrary = nullptr;
+HMODULE gPageEngine = nullptr;
 THtmlHelpAProc gEntry = nullptr;
 THtmlHelpLoader gLoader;
 
@@ -18,8 +19,15 @@ bool LoadHtmlHelp() {
     gEntry = gLoader();
     return gEntry != nullptr;
   }
+  // The viewer shows its pages through the system's HTML engine; without it (a Wine with no
+  // HTML engine) it would open an empty window, so the viewer counts as missing.
+  gPageEngine = LoadLibraryA("MSHTML.DLL");
+  if (!gPageEngine) return false;
   gLibrary = LoadLibraryA("HHCTRL.OCX");
-  if (!gLibrary) return false;
+  if (!gLibrary) {
+    UnloadHtmlHelp();
+    return false;
+  }
   gEntry = reinterpret_cast<THtmlHelpAProc>(reinterpret_cast<void*>(GetProcAddress(gLibrary, "HtmlHelpA")));
   if (!gEntry) UnloadHtmlHelp();
   return gEntry != nullptr;
@@ -31,6 +39,8 @@ void UnloadHtmlHelp() {
   gEntry = nullptr;
   if (gLibrary) FreeLibrary(gLibrary);
   gLibrary = nullptr;
+  if (gPageEngine) FreeLibrary(gPageEngine);
+  gPageEngine = nullptr;
 }
 
 THtmlHelpAProc HtmlHelpEntry() { return gEntry; }

@@ -14,7 +14,8 @@ constexpr UINT HH_CMD_DISPLAY_TEXT_POPUP = 0x000E;
 constexpr UINT HH_CMD_HELP_CONTEXT = 0x000F;
 constexpr UINT HH_CMD_CLOSE_ALL = 0x0012;
 
-// Loads "HHCTRL.OCX" once and binds "HtmlHelpA"; false when either fails.
+// Loads "HHCTRL.OCX" once and binds "HtmlHelpA"; false when either fails or
+// the HTML engine the viewer shows its pages with is missing.
 bool LoadHtmlHelp();
 bool IsHtmlHelpLoaded();
 void UnloadHtmlHelp();

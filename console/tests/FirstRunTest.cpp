@@ -24,7 +24,9 @@
 #include "platform/rtl/Strings.h"
 #include "tools/ConsoleKit.h"
 
+using console_test::ChildTexts;
 using console_test::ChildWithText;
+using console_test::ConnectAsNewUser;
 using console_test::Children;
 using console_test::CopyFileTo;
 using console_test::EndServers;
@@ -33,41 +35,6 @@ using console_test::ServerProcess;
 using console_test::TextOf;
 
 namespace {
-
-// The screen rectangle of the first button of the first visible tool bar of
-// Main, read from the other process's bar through memory lent to it.
-bool FirstToolButtonRect(HWND Main, DWORD Pid, RECT& Rect) {
-  HWND bar = nullptr;
-  for (HWND w : Children(Main)) {
-    char cls[64] = {};
-    GetClassNameA(w, cls, sizeof cls);
-    // The bars' windows are of the control's own class, over the system's tool bar.
-    if (_stricmp(cls, "TToolBar") == 0 && IsWindowVisible(w)) {
-      bar = w;
-      break;
-    }
-  }
-  if (!bar) return false;
-  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, Pid);
-  if (!process) return false;
-  void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
-  bool ok = remote && SendMessageA(bar, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(remote)) &&
-            ReadProcessMemory(process, remote, &Rect, sizeof Rect, nullptr);
-  if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-  CloseHandle(process);
-  if (ok) MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(&Rect), 2);
-  return ok;
-}
-
-// A left click of the mouse at P on the screen, as the hardware reports one.
-void MouseClick(const POINT& P) {
-  SetCursorPos(P.x, P.y);
-  INPUT input[2] = {};
-  input[0].type = input[1].type = INPUT_MOUSE;
-  input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, input, sizeof(INPUT));
-}
 
 // Visible top-level windows of the process, or showing the server's name.
 std::vector<String> ServerWindows(DWORD Pid) {
@@ -119,44 +86,13 @@ TEST(FirstRun, NewUserConnectsToTheServerTheConsoleStarted) {
   EXPECT_EQ(ServerWindows(server), std::vector<String>{});
 
   // The tool bar's Connect, clicked with the mouse where it shows.
-  RECT button{};
-  ASSERT_TRUE(FirstToolButtonRect(main, pid, button));
-  SetForegroundWindow(main);
-  MouseClick(POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
-
-  HWND notice = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (notice = FindTop(pid, "Warning")) != nullptr; }));
-  SaveWindowShot(notice, "first-run-2-notice.bmp");
-  HWND accept = ChildWithText(notice, "&Accept");
-  ASSERT_NE(accept, nullptr);
-  PostMessageA(accept, BM_CLICK, 0, 0);
-
-  HWND login = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (login = FindTop(pid, "Connection with the data server")) != nullptr; }));
-  SaveWindowShot(login, "first-run-3-login.bmp");
-  HWND connectButton = ChildWithText(login, "C&onnect");
-  ASSERT_NE(connectButton, nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(connectButton) != FALSE; }));
-  // The server the console started may still be starting: try until it answers.
-  const String connected = GetTitleWithVersion() + " (Admin connected to 127.0.0.1 at port " + IntToStr(adminPort) + ")";
-  ASSERT_TRUE(WaitUntil([&] {
-    if (FindTop(pid, connected) != nullptr) return true;
-    if (HWND error = FindTop(pid, "Error")) {  // not up yet: answer and connect again
-      if (HWND ok = ChildWithText(error, "&Accept")) PostMessageA(ok, BM_CLICK, 0, 0);
-      Sleep(300);
-    }
-    if (IsWindow(login) && IsWindowEnabled(connectButton)) PostMessageA(connectButton, BM_CLICK, 0, 0);
-    Sleep(500);
-    return FindTop(pid, connected) != nullptr;
-  }));
+  ConnectAsNewUser(main, pid, adminPort, [](HWND Window, const char* Step) {
+    SaveWindowShot(Window, String(Step) == "notice" ? "first-run-2-notice.bmp" : "first-run-3-login.bmp");
+  });
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
   // The status page shows what the server reports.
-  std::vector<String> texts;
-  ASSERT_TRUE(WaitUntil([&] {
-    texts.clear();
-    for (HWND w : Children(main)) texts.push_back(TextOf(w));
-    return std::find(texts.begin(), texts.end(), "4.26") != texts.end();
-  }));
+  const std::vector<String> texts = ChildTexts(main);
   SaveWindowShot(main, "first-run-4-connected.bmp");
   auto has = [&](const String& Text) { return std::find(texts.begin(), texts.end(), Text) != texts.end(); };
   EXPECT_TRUE(has("127.0.0.1"));

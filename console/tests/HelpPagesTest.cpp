@@ -1,7 +1,13 @@
-// F1 and Help > Contents on the console's forms where no compiled help can be
-// shown: the help pages beside the program open at the form's topic, or a
-// message says why nothing opens.
+// F1 and Help > Contents on the console's forms: the compiled help file beside
+// the program opens at the form's topic; where it can't be shown, the help
+// pages beside the program do, or a message says why nothing opens.
 #include <gtest/gtest.h>
+
+#include <windows.h>
+#include <htmlhelp.h>
+
+#include <utility>
+#include <vector>
 
 #include "console/Avisos.h"
 #include "console/Comun.h"
@@ -15,6 +21,7 @@
 #include "console/tests/KitServer.h"
 #include "platform/gui/Application.h"
 #include "platform/os/testsupport/TestFolder.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 using console_test::TConsoleDriver;
@@ -99,6 +106,58 @@ TEST_F(HelpPagesTest, F1OnTheMainWindowAndTheLoginDialogOpensTheirTopicsAndConte
   Form->AccAyuda->Execute();
   EXPECT_EQ(Opened, std::vector<String>{Page("index.html")});
   EXPECT_EQ(Driver.UnexpectedModals(), 0);
+}
+
+namespace {
+
+std::vector<std::pair<UINT, DWORD_PTR>> gViewerCalls;
+String gViewerFile;
+
+HWND WINAPI RecordingViewer(HWND, LPCSTR File, UINT Command, DWORD_PTR Data) {
+  gViewerCalls.emplace_back(Command, Data);
+  gViewerFile = File ? File : "";
+  return reinterpret_cast<HWND>(1);
+}
+
+}  // namespace
+
+TEST_F(HelpPagesTest, WithAViewerTheHelpFileOpensAtTheFormsTopics) {
+  gViewerCalls.clear();
+  SetHtmlHelpLoader([] { return &RecordingViewer; });
+  NewMain();
+  PressF1(Form);
+  Driver.AnswerModals({[&](TCustomForm* Login) {
+    PressF1(Login->GetActiveControl() ? dynamic_cast<TWinControl*>(Login->GetActiveControl()) : Login);
+    return mrCancel;
+  }});
+  TLoginRecord record;
+  InitConnectionRecord(record);
+  RunConnectionDialog(Form->SesionAdmin, false, false, true, false, record);
+  Form->AccAyuda->Execute();
+  using Call = std::pair<UINT, DWORD_PTR>;
+  EXPECT_EQ(gViewerCalls, (std::vector<Call>{{HH_HELP_CONTEXT, 210}, {HH_HELP_CONTEXT, 410}, {HH_DISPLAY_TOC, 0}}));
+  EXPECT_EQ(gViewerFile, JoinPath(GetExeFolder(), GetExeFileName(false) + ".chm")) << "named after the program";
+  EXPECT_TRUE(Opened.empty()) << "no pages where the help file opened";
+  EXPECT_EQ(Driver.UnexpectedModals(), 0);
+}
+
+// The file the build compiled, in the system's own viewer: every topic a form asks for is in it.
+TEST_F(HelpPagesTest, TheBuiltHelpFileHoldsEveryFormsTopic) {
+  const String chm = JoinPath(GetExeFolder(), "Admin.chm");
+  if (!FileExistsQuiet(chm)) GTEST_SKIP() << "no help compiler on the build machine: the pages stand in";
+  HMODULE viewer = LoadLibraryA("HHCTRL.OCX");
+  if (!viewer) GTEST_SKIP() << "no help viewer";
+  TScopeExit unload([viewer] { FreeLibrary(viewer); });
+  auto htmlHelp = reinterpret_cast<THtmlHelpAProc>(reinterpret_cast<void*>(GetProcAddress(viewer, "HtmlHelpA")));
+  ASSERT_NE(htmlHelp, nullptr);
+  TScopeExit close([htmlHelp] { htmlHelp(nullptr, nullptr, HH_CLOSE_ALL, 0); });
+  // The main window's states, the login, the server address, options, backup, restore, the user
+  // editor, and any form that sets none.
+  for (Integer context : {210, 4100, 4200, 4300, 410, 510, 520, 530, 540, 4310, 10}) {
+    EXPECT_NE(htmlHelp(nullptr, chm.c_str(), HH_HELP_CONTEXT, context), nullptr) << context;
+  }
+  EXPECT_EQ(htmlHelp(nullptr, chm.c_str(), HH_HELP_CONTEXT, 9999), nullptr) << "a topic the file lacks opens nothing";
+  EXPECT_NE(htmlHelp(nullptr, chm.c_str(), HH_DISPLAY_TOC, 0), nullptr);
 }
 
 TEST_F(HelpPagesTest, WithoutPagesOrTheShellAMessageSaysSo) {

@@ -5,6 +5,10 @@
 
 #include <commctrl.h>
 
+#include <cctype>
+#include <map>
+#include <vector>
+
 #include "console/Comun.h"
 #include "console/ConexionServidor.h"
 #include "console/EditarUsuario.h"
@@ -14,6 +18,7 @@
 #include "console/tests/MainWindowKitTest.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/Strings.h"
+#include "tools/ConsoleKit.h"
 
 using console_test::TConsoleDriver;
 
@@ -132,29 +137,43 @@ TEST_F(PrincipalInputTest, ADialogStaysAboveTheWindowAndGivesItTheKeyboardBack) 
   EXPECT_EQ(Driver.UnexpectedModals(), 0);
 }
 
-TEST_F(PrincipalInputTest, ButtonLettersWorkFromAnEditOrACheckBox) {
+TEST_F(PrincipalInputTest, ButtonAndLabelLettersWorkFromAnEditOrACheckBox) {
   Form = NewForm<TFormPrincipal>(nullptr);
   TConsoleDriver::Show(Form);
-  // The login dialog: its configure button from the user edit, cancel from the password edit.
+  // The login dialog: its configure button from the user edit, cancel from the password edit; a
+  // label's letter takes the keyboard to its edit, also where an option below shares the letter.
   bool groupToggled = false, cancelled = false;
+  std::vector<bool> labelsFocus;
+  Integer connectionType = -1;
   Driver.AnswerModals(std::vector<console_test::TModalStep>(GetFirstRun() ? 2 : 1, [&](TCustomForm* F) {
     auto* d = dynamic_cast<TFormConexionServidor*>(F);
     if (!d) return mrOk;  // the first-run notice
     const bool shown = d->ServerGroupShown();
     TConsoleDriver::PressAltKey(d->edUsuario, AccelOf(d->BtnConfig->GetCaption()));
     groupToggled = d->ServerGroupShown() != shown;
+    if (!d->ServerGroupShown()) TConsoleDriver::PressAltKey(d->edUsuario, AccelOf(d->BtnConfig->GetCaption()));
+    const Integer type = d->rgTipoConexion->GetItemIndex();
+    const std::pair<TLabel*, TWinControl*> labels[] = {
+        {d->LblPassword, d->edPassword}, {d->LblIP, d->edIP}, {d->LblPuerto, d->edPuerto}, {d->LblUsuario, d->edUsuario}};
+    for (const auto& [label, edit] : labels) {
+      TConsoleDriver::PressAltKey(d->BtnConfig, AccelOf(label->GetCaption()));
+      labelsFocus.push_back(GetFocus() == edit->GetHandle());
+    }
+    connectionType = d->rgTipoConexion->GetItemIndex() == type ? 1 : 0;
     TConsoleDriver::PressAltKey(d->edPassword, AccelOf(d->BtnCancelar->GetCaption()));
     cancelled = d->GetModalResult() == mrCancel;
     return mrCancel;
   }));
   Form->AccConectar->Execute();
   EXPECT_TRUE(groupToggled);
+  EXPECT_EQ(labelsFocus, std::vector<bool>(4, true));
+  EXPECT_EQ(connectionType, 1) << "the connection type stays as it was";
   EXPECT_TRUE(cancelled) << "by its letter";
 
   // The user editor: check boxes from an edit and from another check box.
   Connect();
   ASSERT_TRUE(Form->MainPageControl->ChangeActivePage(Form->tsUsuarios));
-  bool shownPassword = false, creates = false;
+  bool shownPassword = false, creates = false, nameByLabel = false;
   Driver.AnswerModals({[&](TCustomForm* F) {
     auto* d = dynamic_cast<TFormEditarUsuario*>(F);
     if (!d) return mrCancel;
@@ -163,11 +182,35 @@ TEST_F(PrincipalInputTest, ButtonLettersWorkFromAnEditOrACheckBox) {
     shownPassword = d->chbMostrarPassword->GetChecked() && d->edPassword->GetPasswordChar() == '\0';
     TConsoleDriver::PressAltKey(d->chbMostrarPassword, AccelOf(d->chbCrear->GetCaption()));
     creates = d->chbCrear->GetChecked();
+    if (auto* nameLabel = dynamic_cast<TLabel*>(d->FindComponent("LblNombre")))
+      TConsoleDriver::PressAltKey(d->chbCrear, AccelOf(nameLabel->GetCaption()));
+    nameByLabel = GetFocus() == d->edNombre->GetHandle();
     if (Users()->GetState() == dsEdit || Users()->GetState() == dsInsert) Users()->Cancel();
     return mrCancel;
   }});
   Form->AccAnadirUsr->Execute();
   EXPECT_TRUE(shownPassword);
   EXPECT_TRUE(creates);
+  EXPECT_TRUE(nameByLabel);
   EXPECT_EQ(Driver.UnexpectedModals(), 0);
+}
+
+// A letter two controls of a dialog share reaches only the first of them: in the English texts
+// each dialog's letters are its own.
+TEST(DialogLetters, EachLetterOnceInADialogsEnglishTexts) {
+  std::map<String, std::map<char, std::vector<String>>> letters;
+  for (const TLanguageTextRow& row : ParseLanguageText(BuiltInLanguageText())) {
+    if (row.Field != "Caption" && row.Field != "Items") continue;
+    for (size_t at = row.Translation.find('&'); at != String::npos && at + 1 < row.Translation.size();
+         at = row.Translation.find('&', at + 2)) {
+      if (row.Translation[at + 1] != '&')
+        letters[row.Form][static_cast<char>(toupper(static_cast<Byte>(row.Translation[at + 1])))].push_back(
+            row.Control);
+    }
+  }
+  for (const char* form : {"TFormConexionServidor", "TFormEditarUsuario", "TFormHacerBackup", "TFormRestaurarBackup"}) {
+    ASSERT_TRUE(letters.count(form)) << form;
+    for (const auto& [letter, controls] : letters[form])
+      EXPECT_EQ(controls.size(), 1u) << form << ": " << letter << " in " << controls.front() << " and " << controls.back();
+  }
 }

@@ -1,6 +1,6 @@
 // A second start of the real Admin.exe while one runs: the second says so and
-// ends, the first comes forward and goes on; neither takes the other's windows
-// for its own.
+// ends, the first comes forward and goes on (its status page still ticks);
+// neither takes the other's windows for its own.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,15 +15,19 @@
 #include "platform/os/testsupport/WaitUntil.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Strings.h"
 #include "tools/ConsoleKit.h"
 
 using console_test::ChildWithText;
+using console_test::ChildTexts;
 using console_test::Children;
+using console_test::ConnectAsNewUser;
 using console_test::CopyFileTo;
 using console_test::EndServers;
 using console_test::FindTop;
 using console_test::FreePort;
 using console_test::TextOf;
+using console_test::TickTimers;
 
 namespace {
 
@@ -49,6 +53,22 @@ bool Answers(HWND Window) {
   return SendMessageTimeoutA(Window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0;
 }
 
+// The status page's up-time ("N seconds"), found among Main's controls.
+HWND UpTimeEdit(HWND Main) {
+  for (HWND w : Children(Main))
+    if (EndsStr(" seconds", TextOf(w))) return w;
+  return nullptr;
+}
+
+// One tick of the status timer refills the up-time the test cleared.
+bool Ticks(DWORD Pid, HWND UpTime) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(UpTime, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""), SMTO_ABORTIFHUNG, 5000, &result);
+  if (!TextOf(UpTime).empty()) return false;
+  TickTimers(Pid);
+  return WaitUntil([&] { return EndsStr(" seconds", TextOf(UpTime)); });
+}
+
 }  // namespace
 
 TEST(SecondInstance, EndsAndBringsTheRunningCopyForward) {
@@ -56,7 +76,8 @@ TEST(SecondInstance, EndsAndBringsTheRunningCopyForward) {
   WSAStartup(MAKEWORD(2, 2), &wsa);
   TScopeExit sockets([] { WSACleanup(); });
   TestFolder folder;
-  MakeConsoleKit(folder.Path(), TConsoleKitOptions{"Admin", FreePort(), FreePort()});
+  const uint16_t adminPort = FreePort();
+  MakeConsoleKit(folder.Path(), TConsoleKitOptions{"Admin", FreePort(), adminPort});
   CopyFileTo(JoinPath(GetExeFolder(), "Admin.exe"), folder / "Admin.exe");
   CopyFileTo(JoinPath(GetExeFolder(), "..\\rirada\\Rirada.exe"), folder / "DbServer\\Rirada.exe");
 
@@ -71,6 +92,11 @@ TEST(SecondInstance, EndsAndBringsTheRunningCopyForward) {
   HWND main = nullptr;
   const String caption = GetTitleWithVersion() + " (disconnected)";
   ASSERT_TRUE(WaitUntil([&] { return (main = FindTop(ProcessId(first), caption)) != nullptr; }));
+  ConnectAsNewUser(main, ProcessId(first), adminPort);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  HWND upTime = UpTimeEdit(main);
+  ASSERT_NE(upTime, nullptr) << "the status page shows";
+  ASSERT_TRUE(Ticks(ProcessId(first), upTime));
 
   ASSERT_TRUE(second.Start(folder / "Admin.exe", {"local"}));
   HWND notice = nullptr;
@@ -87,6 +113,7 @@ TEST(SecondInstance, EndsAndBringsTheRunningCopyForward) {
   }
   ASSERT_TRUE(Running(first));
   ASSERT_TRUE(Running(second));
+  EXPECT_TRUE(Ticks(ProcessId(first), upTime)) << "while the second copy speaks";
 
   // Put away while the second copy speaks; accepting ends the second copy and brings the first back.
   PostMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -101,6 +128,7 @@ TEST(SecondInstance, EndsAndBringsTheRunningCopyForward) {
   EXPECT_EQ(GetForegroundWindow(), main);
   EXPECT_TRUE(Answers(main));
   EXPECT_TRUE(Running(first));
+  EXPECT_TRUE(Ticks(ProcessId(first), upTime)) << "after the second copy ended";
 
   // The first copy ends as asked, and leaves its connection settings behind.
   PostMessageA(main, WM_CLOSE, 0, 0);

@@ -623,3 +623,10 @@ String TApplication::GetCurrentHelpFile() const {
   if (form && !form->HelpFile.empty()) return form->HelpFile;
   return HelpFile;
 }
+
+void TApplication::AdoptMainFormWindow() {
+  if (!FMainForm || FMainForm->GetParent() || !FMainForm->HandleAllocated()) return;
+  const HWND h = FMainForm->GetHandle();
+  SetWindowLongPtrA(h, GWLP_HWNDPARENT, 0);
+  SetWindowLongPtrA(h, GWL_EXSTYLE, GetWindowLongPtrA(h, GWL_EXSTYLE) | WS_EX_APPWINDOW);
+}

@@ -151,7 +151,10 @@ class TApplication : public TComponent {
   void CreateForm(T*& Reference) {
     T* form = NewForm<T>(this);
     Reference = form;
-    if (FMainForm == nullptr) FMainForm = form;
+    if (FMainForm == nullptr) {
+      FMainForm = form;
+      AdoptMainFormWindow();
+    }
   }
   // Shows the main form and serves messages until Terminate.
   void Run();
@@ -237,6 +240,10 @@ class TApplication : public TComponent {
   HWND FHandle = nullptr;
   bool FTerminated = false;
   bool FActive = true;
+  // A window the main form made while it was built belongs to the application's window, as every
+  // other form's: the main form's owns itself and stands for the program (taskbar, and where a
+  // window manager puts the keyboard when a dialog goes).
+  void AdoptMainFormWindow();
   TCustomForm* FMainForm = nullptr;
   bool FShowMainForm = true;
   String FTitle;

@@ -363,7 +363,9 @@ TCustomTreeView::TCustomTreeView(TComponent* AOwner)
     : TWinControl(AOwner), FTreeNodes(std::make_unique<TTreeNodes>(this)) {
   INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_TREEVIEW_CLASSES};
   InitCommonControlsEx(&icc);
-  FControlStyle = TControlStyle{csCaptureMouse, csClickEvents, csDoubleClicks};
+  // No capture of ours: the system's tree follows a press itself and takes its release from the
+  // queue, so a capture taken after the press would outlive the click.
+  FControlStyle = TControlStyle{csClickEvents, csDoubleClicks};
   FWidth = 121;
   FHeight = 97;
   FTabStop = true;

@@ -15,6 +15,7 @@
 #include "platform/gui/TestSeams.h"
 #include "platform/gui/Timer.h"
 #include "platform/os/testsupport/WaitUntil.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -487,4 +488,27 @@ TEST(FormCreation, TheSystemsEndOfSessionAsksTheCloseQuery) {
   allow = true;
   EXPECT_EQ(SendMessageA(f->GetHandle(), WM_QUERYENDSESSION, 0, 0), TRUE);
   FreeObject(f);
+}
+
+// A main form whose window was made while it was built stands for the program all the same: it
+// owns itself (a window manager gives it the keyboard when a dialog goes) and has the taskbar button.
+TEST(MainFormWindow, TheFirstFormCreatedOwnsItselfEvenWhenItsWindowCameEarly) {
+  struct TBuiltEarly : TForm {
+    explicit TBuiltEarly(TComponent* AOwner) : TForm(AOwner) { HandleNeeded(); }
+  };
+  TCustomForm* const before = Application->GetMainForm();
+  Application->SetMainForm(nullptr);
+  TBuiltEarly *main = nullptr, *other = nullptr;
+  TScopeExit back([&] {
+    FreeObject(other);
+    FreeObject(main);
+    Application->SetMainForm(before);
+  });
+  Application->CreateForm(main);
+  Application->CreateForm(other);
+  EXPECT_EQ(Application->GetMainForm(), main);
+  EXPECT_EQ(GetWindow(main->GetHandle(), GW_OWNER), nullptr);
+  EXPECT_NE(GetWindowLongPtrA(main->GetHandle(), GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+  EXPECT_EQ(GetWindow(other->GetHandle(), GW_OWNER), Application->GetHandle());
+  EXPECT_EQ(GetWindowLongPtrA(other->GetHandle(), GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
 }

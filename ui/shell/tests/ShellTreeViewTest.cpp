@@ -384,7 +384,7 @@ TEST_F(ShellTreeViewTest, TheTreeDragsExactlyWhileDragsOfObjectsAreAllowed) {
   EXPECT_EQ(inner->GetDragMode(), dmAutomatic);
   EXPECT_TRUE(detectsDrags());
 
-  // A click still selects, and the drag mode stays.
+  // A click still selects, leaves the mouse free, and the drag mode stays.
   ASSERT_NE(Top(), nullptr);
   Top()->Expand(false);
   TTreeNode* a = ChildNamed(Top(), "A");
@@ -398,5 +398,6 @@ TEST_F(ShellTreeViewTest, TheTreeDragsExactlyWhileDragsOfObjectsAreAllowed) {
   SendMessageW(inner->GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
   PumpUntil([] { return false; }, 10);
   EXPECT_EQ(inner->GetSelected(), a);
+  EXPECT_EQ(GetCapture(), nullptr) << "the tree took its own release";
   EXPECT_EQ(inner->GetDragMode(), dmAutomatic);
 }
