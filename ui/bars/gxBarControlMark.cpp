@@ -5,7 +5,7 @@
 #include "gxBarFadingHelpers.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"

@@ -10,7 +10,7 @@
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarPainterRegistry.h"
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
@@ -495,7 +495,10 @@ void TgxBarManager::AssignPaintStyleTo(TuiLookAndFeel* ALookAndFeel) {
 void TgxBarManager::RecreatePainter() {
   FThemeAvailable = AreThemeKindsUsable(gxBarThemeKinds);
   FDefaultPainter.reset();
-  FDefaultPainter.reset(static_cast<TgxBarPainter*>(GetPainterClass()->Create(nullptr)));
+  // The registry holds only painter classes, each derived from the painter base.
+  auto* painter = dynamic_cast<IgxBarPainter*>(GetPainterClass()->Create(nullptr));
+  ZDB_ASSERT(painter != nullptr);
+  FDefaultPainter.reset(painter);
   FDefaultPainter->SetBarManager(this);
 }
 

@@ -36,7 +36,7 @@ class TgxBarItem;
 class TgxBarItemControl;
 class TgxBarItemLink;
 class TgxBarItemLinks;
-class TgxBarPainter;
+struct IgxBarPainter;
 class TgxBarManager;
 class TuiObjectLink;
 class TgxBar;
@@ -326,7 +326,7 @@ class TgxBarManager : public TComponent, public IgxBarManagerView {
   // ---- styles and painter
   Integer GetPaintStyle();
   bool GetThemeAvailable() const { return FThemeAvailable; }
-  TgxBarPainter* DefaultPainter() const { return FDefaultPainter.get(); }
+  IgxBarPainter* DefaultPainter() const { return FDefaultPainter.get(); }
   bool CanShowRecentItems();
   bool ShowRecentItemsFirst() { return CanShowRecentItems() && FMenusShowRecentItemsFirst; }
   void AssignPaintStyleTo(TuiLookAndFeel* ALookAndFeel);
@@ -526,7 +526,7 @@ class TgxBarManager : public TComponent, public IgxBarManagerView {
   HFONT FBarCaptionFont = nullptr;
   std::unique_ptr<TFont> FFont;
   std::unique_ptr<TBitmap> FHelpButtonGlyph;
-  std::unique_ptr<TgxBarPainter> FDefaultPainter;
+  std::unique_ptr<IgxBarPainter> FDefaultPainter;
   bool FThemeAvailable = false;
   IgxBarDesigner* FDesigner = nullptr;
   bool FMainFormActive = false;

@@ -44,7 +44,7 @@ void TgxBarHookInputServices::ShowMenuLinkPopup(TCustomgxBarControl* Menu, TgxBa
   BarServices().ShowMenuLinkPopup(Menu, Link);
 }
 
-void TgxBarHookInputServices::ShowToolbarsPopup(TCustomgxBarControl*, TgxBarPainter* Painter) {
+void TgxBarHookInputServices::ShowToolbarsPopup(TCustomgxBarControl*, IgxBarPainter* Painter) {
   BarServices().ShowToolbarsPopup(FManager, Painter);
 }
 

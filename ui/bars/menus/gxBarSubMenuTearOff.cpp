@@ -4,7 +4,7 @@
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "gxBarSubItems.h"
@@ -96,7 +96,7 @@ class TTearOffDrag {
 
  private:
   Integer CaptionHeight() {
-    TgxBarPainter* painter = FBar->GetPainter();
+    IgxBarPainter* painter = FBar->GetPainter();
     return painter != nullptr ? painter->GetCaptionHeightPlusOne() : GetSystemMetrics(SM_CYSMCAPTION);
   }
 

@@ -182,7 +182,7 @@ TEST(BarManager, PaintStyleAndPainterOverStylesThemesAndLookAndFeel) {
     m->SetStyle(r.Style);
     m->StyleChanged();
     EXPECT_EQ(m->GetPaintStyle(), r.PaintStyle) << &r - rows;
-    EXPECT_EQ(m->DefaultPainter()->ClassType(), r.Painter) << &r - rows;
+    EXPECT_EQ(PainterClassOf(m->DefaultPainter()), r.Painter) << &r - rows;
     EXPECT_EQ(m->CanShowRecentItems(), r.Recent) << &r - rows;
   }
   ForceVisualStyles(std::nullopt);
