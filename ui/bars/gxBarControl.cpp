@@ -173,7 +173,7 @@ void TCustomgxBarControl::DestroyWindowHandle() {
   DestroyControls();
   // A sub-menu holding the link a drag carries keeps its window until the
   // drag ends.
-  if (IsPopup() && HandleAllocated() && BarServices().KeepWindowForDrag(this)) return;
+  if (IsPopup() && HandleAllocated() && BarServicesOf(FBarManager).KeepWindowForDrag(this)) return;
   TCustomControl::DestroyWindowHandle();
 }
 

@@ -801,7 +801,7 @@ void TgxDockControl::WndProc(TMessage& Message) {
     case WM_RBUTTONUP:
       TCustomControl::WndProc(Message);
       if (FBarManager != nullptr && !FBarManager->IsCustomizingOrDesigning())
-        BarServices().ShowToolbarsPopup(FBarManager, FBarManager->DefaultPainter());
+        FBarManager->Services().ShowToolbarsPopup(FBarManager, FBarManager->DefaultPainter());
       return;
     case WM_MOUSEACTIVATE:
       if (!IsDesigning()) {

@@ -28,6 +28,7 @@ class TMemIniFile;
 class TStream;
 enum TgxBarItemMergeKind : int;
 class TgxBarAccessibilityHelper;
+class TgxBarServices;
 class TgxBarBackgrounds;
 class TgxBarManagerCategories;
 class TgxBarImageOptions;
@@ -111,8 +112,13 @@ class TgxBarManager : public TComponent, public IgxBarManagerView {
   RTL_CLASS(TgxBarManager, TComponent)
 
  public:
-  explicit TgxBarManager(TComponent* AOwner);
+  // AServices: what this manager and its bars ask of the rest of the library
+  // (they must outlive it); nil: the ones in force at each call, so that a
+  // test's stand-in reaches a manager made before it.
+  explicit TgxBarManager(TComponent* AOwner, TgxBarServices* AServices = nullptr);
   ~TgxBarManager() override;
+
+  TgxBarServices& Services() const;
 
   // Virtual operations in slot order.
   virtual void DoClickItem(TgxBarItem* AItem);
@@ -552,6 +558,7 @@ class TgxBarManager : public TComponent, public IgxBarManagerView {
   std::unique_ptr<std::vector<TgxBar*>> FRestoringBars;
   TgxBarInputState FInputState;
   TgxBarInputServices& ServicesInForce() { return FInputStandIn != nullptr ? *FInputStandIn : GetOwnInputServices(); }
+  TgxBarServices* FServices;
   std::unique_ptr<TgxBarInputServices> FInputServices;
   TgxBarInputServices* FInputStandIn = nullptr;
   std::unique_ptr<TMemIniFile> FSavedState;
@@ -583,3 +590,6 @@ TgxBarManager* FindBarManagerByWindow(HWND Wnd);
 // else the object of the manager's main-menu bar window.
 TgxBarAccessibilityHelper* GetWindowRootAccessible(HWND Wnd);
 bool IsWindowInOwner(TgxBarManager* Manager, HWND Wnd);
+
+// The services of Manager; without one, those in force.
+TgxBarServices& BarServicesOf(const TgxBarManager* Manager);
