@@ -169,7 +169,7 @@ void TgxBarSubMenuControl::ShowMenu() {
   TgxBarManager* manager = root != this && root->GetBarManager() != nullptr ? root->GetBarManager() : FBarManager;
   FMenuAnimation = manager != nullptr ? manager->GetMenuAnimations() : maNone;
   if (FMenuAnimation == maRandom) {
-    const Integer r = BarServices().MenuAnimationRandom();
+    const Integer r = BarServicesOf(manager).MenuAnimationRandom();
     FMenuAnimation = r < 33 ? maUnfold : r < 66 ? maSlide : maFade;
   }
   const bool hasLinks = FItemLinks != nullptr && FItemLinks->CanVisibleCount() > 0;
@@ -185,10 +185,10 @@ void TgxBarSubMenuControl::ShowMenu() {
 
 void TgxBarSubMenuControl::ShowWindowAnimated() {
   HandleNeeded();
-  if (FMenuAnimation == maFade && BarServices().CanFadeMenuWindows()) {
+  if (FMenuAnimation == maFade && BarServicesOf(FBarManager).CanFadeMenuWindows()) {
     DispatchPendingPaints();
     constexpr DWORD blend = 0x80000;  // AW_BLEND
-    BarServices().FadeMenuWindow(GetHandle(), 150, blend);
+    BarServicesOf(FBarManager).FadeMenuWindow(GetHandle(), 150, blend);
     // The menu ends visible whatever the system did.
     if (!IsWindowVisible(GetHandle()))
       SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0,

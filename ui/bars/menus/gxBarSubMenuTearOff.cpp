@@ -138,7 +138,7 @@ void TearOffMenu(TgxBarSubMenuControl* Menu) {
   };
   HWND capture = parent->GetHandle();
   SetCapture(capture);
-  BarServices().SetDesignDragging(true);
+  BarServicesOf(manager).SetDesignDragging(true);
   // Escape is this loop's, not the open bars'.
   const bool modal = BarModalMouseLoopRunning();
   SetBarModalMouseLoop(true);
@@ -153,7 +153,7 @@ void TearOffMenu(TgxBarSubMenuControl* Menu) {
       else
         drag.Hide();
     }
-    BarServices().SetDesignDragging(false);
+    BarServicesOf(manager).SetDesignDragging(false);
     SetBarModalMouseLoop(modal);
   });
   MSG msg;
