@@ -18,7 +18,7 @@ import os
 import re
 import sys
 
-ROOMS = ["base", "services", "painting", "navigation", ".", "buttons", "hints", "menus", "itemcontrols", "design", "input", "quick", "edititems", "customize", "painters", "custform", "accessibility", "appmenu", "wiring"]
+ROOMS = ["base", "services", "painting", "navigation", ".", "painter", "buttons", "hints", "menus", "itemcontrols", "design", "input", "quick", "edititems", "customize", "painters", "custform", "accessibility", "appmenu", "wiring"]
 SKIP_DIRS = {"tests", "testsupport", "res"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 DECLARATION = re.compile(r'^\s*(?:class|struct)\s+([TI]\w+)\b[^;\n]*$', re.M)

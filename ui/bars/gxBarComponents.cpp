@@ -167,7 +167,7 @@ void TgxBarGroup::ForEachMember(const std::function<void(TgxBarComponent*)>& Act
 
 void TgxBarGroup::SetEnabled(bool Value) {
   FEnabled = Value;
-  const bool bracket = !IsLoading() && !IsDestroying() && !BarServices().IsQuickCustomizing();
+  const bool bracket = !IsLoading() && !IsDestroying() && !BarServicesOf(GetBarManager()).IsQuickCustomizing();
   ForEachMember([Value](TgxBarComponent* c) { c->SetEnabled(Value); }, bracket);
 }
 

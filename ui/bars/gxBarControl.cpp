@@ -7,7 +7,7 @@
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarServices.h"
 #include "gxBarShadows.h"
 #include "gxBarToolkit.h"
@@ -173,7 +173,7 @@ void TCustomgxBarControl::DestroyWindowHandle() {
   DestroyControls();
   // A sub-menu holding the link a drag carries keeps its window until the
   // drag ends.
-  if (IsPopup() && HandleAllocated() && BarServices().KeepWindowForDrag(this)) return;
+  if (IsPopup() && HandleAllocated() && BarServicesOf(FBarManager).KeepWindowForDrag(this)) return;
   TCustomControl::DestroyWindowHandle();
 }
 
@@ -277,7 +277,7 @@ void TCustomgxBarControl::CalcTextMetrics() {
   TSize zero{};
   canvas->GetTextSize("0", zero);
   canvas->SetFont(&saved);
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   FEditTextSize = painter->CalcEditHeight(zero.cy);
   FComboArrowWidth = painter->GetComboArrowWidth(zero.cx);
 }
@@ -298,7 +298,7 @@ Integer TCustomgxBarControl::GetControlTextSize(TgxBarItemControl* AControl) {
 
 // ---------------------------------------------------------------- painter and brushes
 
-TgxBarPainter* TCustomgxBarControl::GetPainter() {
+IgxBarPainter* TCustomgxBarControl::GetPainter() {
   if (FPainter != nullptr) return FPainter;
   if (FParentBar != nullptr) return FParentBar->GetPainter();
   return FBarManager != nullptr ? FBarManager->DefaultPainter() : nullptr;
@@ -337,7 +337,7 @@ void TCustomgxBarControl::FreeBackgroundBitmap() {
 
 bool TCustomgxBarControl::UpdateDoubleBuffered() {
   TgxBarManager* customizing = GetCustomizingManager();
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   FDoubleBuffered = (customizing != nullptr && customizing != FBarManager) ||
                     (painter != nullptr && painter->NeedsDoubleBuffering());
   return FDoubleBuffered;
@@ -719,7 +719,7 @@ void TCustomgxBarControl::WndProc(TMessage& Message) {
 
 bool TCustomgxBarControl::AnswerEditColors(TMessage& Message) {
   TgxBarItemLinks* links = GetItemLinks();
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   if (links == nullptr || painter == nullptr || Message.LParam == 0) return false;
   const HWND window = reinterpret_cast<HWND>(Message.LParam);
   for (Integer i = 0; i < links->VisibleCount(); ++i) {

@@ -11,7 +11,7 @@
 
 #include "gxBarFadingHelpers.h"
 #include "gxBarManager.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarToolkit.h"
 #include "gxBarViewInfo.h"
 #include "platform/gui/Bitmap.h"
@@ -117,7 +117,7 @@ class TCustomgxBarControl : public TCustomControl, public TgxBarOwnedWindow {
   virtual HRGN GetControlRegion(TgxBarItemControl* AControl);
   virtual Integer GetReferenceTextSize();
   TWinControl* GetOwnerControl() override;
-  virtual TgxBarPainter* GetPainter();
+  virtual IgxBarPainter* GetPainter();
   virtual Integer GetOrientationKind() { return IsVertical() ? 2 : 0; }
   virtual HBRUSH GetToolbarBrush();
   virtual HBRUSH GetFaceBrush();
@@ -239,7 +239,7 @@ class TCustomgxBarControl : public TCustomControl, public TgxBarOwnedWindow {
   // Both ends of the pair are kept pointing at each other.
   void SetParentBar(TCustomgxBarControl* Value);
   void SetChildBar(TCustomgxBarControl* Value);
-  void SetPainter(TgxBarPainter* Value) { FPainter = Value; }
+  void SetPainter(IgxBarPainter* Value) { FPainter = Value; }
   bool IsParentOf(TCustomgxBarControl* AControl) const;
   virtual bool HasLinkWithControl(TgxBarItemControl* AControl) const;
   bool HasState(TgxBarControlStateBit Bit) const { return (FState & Bit) != 0; }
@@ -345,7 +345,7 @@ class TCustomgxBarControl : public TCustomControl, public TgxBarOwnedWindow {
   TRect FItemsRect{};
   TPoint FLastMousePos{-1, -1};
   Byte FMarkState = 0;
-  TgxBarPainter* FPainter = nullptr;
+  IgxBarPainter* FPainter = nullptr;
   Word FState = 0;
   std::unique_ptr<TCustomgxBarControlViewInfo> FViewInfo;
   std::unique_ptr<TgxBarShadow> FShadow;

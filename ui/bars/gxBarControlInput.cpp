@@ -620,7 +620,7 @@ void TCustomgxBarControl::ChangeSelectedLink(TgxBarItemControl* AControl) {
   // Another bar took the selection: an inactive quick-customization window
   // closes after a moment.
   if (AControl != nullptr)
-    if (TgxBarControl* quick = BarServices().QuickControl(); quick != nullptr) quick->SelectionTakenBy(this);
+    if (TgxBarControl* quick = BarServicesOf(FBarManager).QuickControl(); quick != nullptr) quick->SelectionTakenBy(this);
   if ((AControl != nullptr || GetBarKind() == 2 || FMarkState == 0) && FBarManager != nullptr)
     FBarManager->GetInputServices().ShowHintFor(this, AControl);
   if (!IsBarControlAlive(this)) return;

@@ -5,7 +5,7 @@
 #include "gxBarFadingHelpers.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"
@@ -43,7 +43,7 @@ void TgxBarControl::SetMarkState(Byte State) {
   FMarkState = State;
   KillMarkHintTimer();
   if (State == 2) {
-    if (HandleAllocated()) FQuickPopup = BarServices().ShowQuickCustomization(this, ToScreen(GetHandle(), GetMarkRect()));
+    if (HandleAllocated()) FQuickPopup = BarServicesOf(FBarManager).ShowQuickCustomization(this, ToScreen(GetHandle(), GetMarkRect()));
   } else {
     if (FQuickPopup != nullptr) {
       TuiObjectLink* self = AddObjectLink(this);
@@ -81,7 +81,7 @@ void TgxBarControl::SetMarkState(Byte State) {
 TgxBarControlMarkFadingHelper* TgxBarControl::GetMarkFadingHelper() {
   if (!FMarkFadingHelper) {
     IgxBarToolbarWindow* info = ToolbarWindowInfo(this);
-    FMarkFadingHelper.reset(BarServices().CreateMarkFadingHelper(info));
+    FMarkFadingHelper.reset(BarServicesOf(FBarManager).CreateMarkFadingHelper(info));
     if (!FMarkFadingHelper) FMarkFadingHelper = std::make_unique<TgxBarControlMarkFadingHelper>(info);
   }
   return FMarkFadingHelper.get();
@@ -168,5 +168,5 @@ void TgxBarControl::FillHiddenLinks(TgxBarItemLinks* Links) {
     copy->Assign(link);
     copy->Data = link;
   }
-  if (AllowsQuickCustomizing()) BarServices().AddQuickAccessItem(this, Links);
+  if (AllowsQuickCustomizing()) BarServicesOf(FBarManager).AddQuickAccessItem(this, Links);
 }

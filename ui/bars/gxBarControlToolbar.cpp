@@ -49,7 +49,7 @@ class TgxBarControl::TWindowInfo : public IgxBarToolbarWindow {
   TgxBarManager* GetBarManager() const override { return C->FBarManager; }
   String GetCaption() const override { return C->FBar != nullptr ? C->FBar->GetCaption() : String(); }
   TBitmap* GetBackgroundBitmap() const override { return C->FBar != nullptr ? C->FBar->GetBackgroundBitmap() : nullptr; }
-  TgxBarPainter* GetPainter() const override { return C->GetPainter(); }
+  IgxBarPainter* GetPainter() const override { return C->GetPainter(); }
   HWND GetWindowHandle() const override { return C->HandleAllocated() ? C->GetHandle() : nullptr; }
   bool PainterOffersSkinInterface() const override {
     return C->GetPainter() != nullptr && C->GetPainter()->SupportsSkinInterface();
@@ -218,7 +218,7 @@ void TgxBarControl::DrawCloseAndMDIButtons(HDC DC) {
 
 TRect TgxBarControl::CloseButtonRect() {
   if (!CanCloseBar()) return TRect{};
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   TRect caption = painter->CalcFloatingCaptionRect(WindowRectAtZero());
   const TPoint offset = ClientOffset();
   caption = RectOffset(caption, -offset.X, -offset.Y);
@@ -696,7 +696,7 @@ bool TgxBarControl::CanPaintNonClient() {
 
 void TgxBarControl::DrawBackground(HDC DC, const TRect& R, bool, Integer, bool) {
   const TColor color = FBar != nullptr ? FBar->GetColor() : clDefault;
-  if (TgxBarPainter* painter = GetPainter()) {
+  if (IgxBarPainter* painter = GetPainter()) {
     painter->DrawBarBackground(FWindowInfo.get(), DC, color, GetToolbarBrush(), R, R);
     return;
   }
@@ -736,7 +736,7 @@ void TgxBarControl::DrawNonClientArea(HDC DC) {
   DeleteObject(inner);
   PaintWithClip(DC, frame, FHasSizeGrip, false);
   DeleteObject(frame);
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   IgxBarToolbarWindow* info = FWindowInfo.get();
   if (IsFloating()) {
     painter->DrawFloatingFrame(info, DC, window);

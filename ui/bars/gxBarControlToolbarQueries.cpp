@@ -58,7 +58,7 @@ bool TgxBarControl::IsStatusBar() {
 }
 
 HBRUSH TgxBarControl::GetToolbarBrush() {
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   return painter != nullptr && FWindowInfo ? painter->GetBarBrush(ToolbarWindowInfo(this))
                                            : TCustomgxBarControl::GetToolbarBrush();
 }

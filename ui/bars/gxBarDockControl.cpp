@@ -7,7 +7,7 @@
 #include "gxBarComponents.h"
 #include "gxBarControl.h"
 #include "gxBarItemLinks.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/Forms.h"

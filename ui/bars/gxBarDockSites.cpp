@@ -6,7 +6,7 @@
 #include "gxBarComponents.h"
 #include "gxBarControl.h"
 #include "gxBarItemLinks.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarServices.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolkit.h"
@@ -188,7 +188,7 @@ bool TgxDockControl::HasSunkenBorder() { return FBarManager != nullptr && FBarMa
 
 const TMetaClass* TgxDockControl::GetBarControlClass() { return TgxBarControl::StaticClass(); }
 
-TgxBarPainter* TgxDockControl::GetPainter() {
+IgxBarPainter* TgxDockControl::GetPainter() {
   return FBarManager != nullptr ? FBarManager->DefaultPainter() : nullptr;
 }
 
@@ -482,7 +482,7 @@ void TgxDockControl::CalcRowLayout(Integer RowIndex, Integer L) {
   const TgxBarDockingStyle style = GetDockingStyle();
   TRect rr = GetRowRect(RowIndex);
   const Integer rowTop = horizontal ? rr.Top : rr.Left;
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   std::vector<TColLayout> cols;
   for (Integer i = 0; i < n; ++i) {
     TgxBarControl* c = row->Cols(i)->GetBarControl();
@@ -801,7 +801,7 @@ void TgxDockControl::WndProc(TMessage& Message) {
     case WM_RBUTTONUP:
       TCustomControl::WndProc(Message);
       if (FBarManager != nullptr && !FBarManager->IsCustomizingOrDesigning())
-        BarServices().ShowToolbarsPopup(FBarManager, FBarManager->DefaultPainter());
+        FBarManager->Services().ShowToolbarsPopup(FBarManager, FBarManager->DefaultPainter());
       return;
     case WM_MOUSEACTIVATE:
       if (!IsDesigning()) {

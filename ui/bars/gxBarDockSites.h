@@ -13,7 +13,7 @@
 
 class TgxBar;
 class TgxBarControl;
-class TgxBarPainter;
+struct IgxBarPainter;
 class TgxBars;
 class TgxDockControl;
 class TgxDockRow;
@@ -79,7 +79,7 @@ class TgxDockControl : public TCustomControl {
   virtual bool UsesBarRow() { return true; }
   virtual void AdjustThickness();
   virtual const TMetaClass* GetBarControlClass();
-  virtual TgxBarPainter* GetPainter();
+  virtual IgxBarPainter* GetPainter();
   virtual void DrawBackground(HDC DC, const TRect& R, TColor Color);
   virtual bool HasBackground();
   virtual void RepaintDockedBars();

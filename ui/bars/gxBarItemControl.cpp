@@ -6,7 +6,7 @@
 #include "gxBarControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarViewInfo.h"
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/rtl/Assert.h"
@@ -165,7 +165,7 @@ bool TgxBarItemControl::IsDrawnSelected() {
   return FParent != nullptr && FParent->GetSelectedControl() == this && (IsEnabled() || !FSelectedByMouse);
 }
 
-TgxBarPainter* TgxBarItemControl::GetPainter() const { return FParent != nullptr ? FParent->GetPainter() : nullptr; }
+IgxBarPainter* TgxBarItemControl::GetPainter() const { return FParent != nullptr ? FParent->GetPainter() : nullptr; }
 
 void TgxBarItemControl::Repaint() {
   if (FParent != nullptr) FParent->RepaintItemControl(this);
@@ -206,7 +206,7 @@ void TgxBarItemControl::InvalidateCaches() {
 void TgxBarItemControl::CalcEditWindowColors(TColor& Text, TColor& Back) {
   Text = clWindowText;
   Back = clWindow;
-  if (TgxBarPainter* painter = GetPainter())
+  if (IgxBarPainter* painter = GetPainter())
     painter->CalcEditColors(GetParent(), IsEnabled(), clDefault, clDefault, Text, Back);
 }
 

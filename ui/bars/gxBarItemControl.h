@@ -17,12 +17,9 @@
 class TCustomgxBarControl;
 class TgxBarItemControl;
 class TgxBarItemLink;
-class TgxBarPainter;
+struct IgxBarPainter;
 class TgxBarManager;
 class TCustomImageList;
-
-// Where a button-like control puts its glyph beside its caption.
-enum TgxBarGlyphLayout { glLeft, glRight, glTop, glBottom };
 
 // The canvas font a control replaced for its style, to be given back.
 struct TgxBarSavedFont {
@@ -43,7 +40,7 @@ class TgxBarItemControl : public TObject {
   TgxBarItemLink* GetItemLink() const { return FItemLink; }
   TCustomgxBarControl* GetParent() const { return FParent; }
   TgxBarItemControlViewInfo* GetViewInfo() const { return FViewInfo.get(); }
-  TgxBarPainter* GetPainter() const;
+  IgxBarPainter* GetPainter() const;
 
   virtual bool CanCustomize() { return true; }
   // The effective alignment in a toolbar row: the item's.

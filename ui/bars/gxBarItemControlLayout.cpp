@@ -8,7 +8,7 @@
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
 #include "gxBarManager.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "platform/gui/GraphicsTypes.h"
 #include "platform/gui/ImageList.h"
 #include "platform/rtl/ScopeExit.h"
@@ -64,7 +64,7 @@ Integer TgxBarItemControl::GetViewSize() {
 
 Integer TgxBarItemControl::GetGlyphSizeKind() {
   TgxBarManager* manager = Manager();
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   if (manager != nullptr && manager->GetImageOptions()->GetLargeIcons() && painter != nullptr &&
       painter->AllowsLargeIcons())
     return 1;
@@ -225,7 +225,7 @@ Integer AlongSize(const TSize& S, bool Vertical) { return Vertical ? S.cy : S.cx
 
 Integer TgxBarItemControl::CalcWidth() {
   if (IsInMenu()) {
-    TgxBarPainter* painter = GetPainter();
+    IgxBarPainter* painter = GetPainter();
     const Integer w = CalcContentWidth();
     return painter != nullptr ? painter->AdjustMenuItemWidth(w) : w;
   }
@@ -251,7 +251,7 @@ Integer TgxBarItemControl::GetGlyphAreaWidth() {
 Integer TgxBarItemControl::CalcCaptionWidth() {
   const TgxBarViewStructure structure = GetViewStructure();
   if (!structure.Contains(vsCaption)) return 0;
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   Integer w = CalcDefaultWidth();
   if (IsInMenu()) {
     const String shortCut = GetShortCutText();
@@ -325,7 +325,7 @@ void TgxBarItemControl::CalcDrawParams(bool Full) {
   if (viewSize != p->ViewSize) InvalidateCaches();
   p->ViewSize = viewSize;
   p->ViewStructure = GetViewStructure();
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   const Integer glyph = Manager() != nullptr ? Manager()->GetGlyphSize() : 16;
   p->HorzGlyphAreaSize = painter != nullptr ? glyph + painter->GetButtonHorzPadding() : glyph;
   p->VertGlyphAreaSize = painter != nullptr ? glyph + painter->GetButtonVertPadding() : glyph;

@@ -26,9 +26,9 @@ TgxBarItemLink::TgxBarItemLink(TCollection* Collection)
 }
 
 TgxBarItemLink::~TgxBarItemLink() {
-  BarServices().ForgetDesignObject(this);
   TgxBarItemLinks* links = GetLinks();
   TgxBarManager* manager = Manager();
+  BarServicesOf(manager).ForgetDesignObject(this);
   if (manager != nullptr && !manager->IsDestroying() && manager->OnItemLinkDelete)
     manager->OnItemLinkDelete(manager, this);
   TCustomgxBarControl* bar = links != nullptr ? links->GetBarControl() : nullptr;

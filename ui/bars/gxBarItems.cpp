@@ -208,7 +208,7 @@ TgxBarComponent* TgxBarItem::GetNextSelectable() const {
 
 Word TgxBarItem::GetDesignOperations() const {
   if (!IsDesigning()) return 0x0419;
-  return BarServices().IsLinkBeingCustomized() ? 0x1EDF : 0x0002;
+  return BarServicesOf(GetBarManager()).IsLinkBeingCustomized() ? 0x1EDF : 0x0002;
 }
 
 void TgxBarItem::DeleteAllLinks() {

@@ -10,7 +10,7 @@
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarPainterRegistry.h"
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
@@ -51,11 +51,12 @@ TComponent* TgxBarManager::CheckedOwner(TComponent* AOwner) {
   return AOwner;
 }
 
-TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwner)) {
+TgxBarManager::TgxBarManager(TComponent* AOwner, TgxBarServices* AServices)
+    : TComponent(CheckedOwner(AOwner)), FServices(AServices) {
   gManagers.push_back(this);
   FRegistered = true;
   // The library's services make this manager one of the hooks'.
-  FInputServices = BarServices().CreateInputServices(this);
+  FInputServices = Services().CreateInputServices(this);
   AcquireOffice11Palette();
 
   FBackgrounds = std::make_unique<TgxBarBackgrounds>(this);
@@ -87,7 +88,7 @@ TgxBarManager::TgxBarManager(TComponent* AOwner) : TComponent(CheckedOwner(AOwne
       if (item->GetImageIndex() >= 0) item->ImageListChanged(Kind);
   };
   FGlyphSize = FImageOptions->ComputeGlyphSize();
-  FPopupMenuLinks = BarServices().CreatePopupMenuLinks(this);
+  FPopupMenuLinks = Services().CreatePopupMenuLinks(this);
   if (!IsDesigning()) FSavedState = std::make_unique<TMemIniFile>(String());
   RefreshFlatColors();
   RecalcMostRecentlyUsedUseCount();
@@ -195,10 +196,16 @@ void TgxBarManager::CheckBrokenLinks() {
   DesignerModified();
 }
 
+TgxBarServices& TgxBarManager::Services() const { return FServices != nullptr ? *FServices : BarServices(); }
+
+TgxBarServices& BarServicesOf(const TgxBarManager* Manager) {
+  return Manager != nullptr ? Manager->Services() : BarServices();
+}
+
 // ---------------------------------------------------------------- customizing and selection
 
 bool TgxBarManager::IsCustomizingFormOpen() const {
-  return CustomizingFormExists ? CustomizingFormExists() : BarServices().CustomizingFormExists();
+  return CustomizingFormExists ? CustomizingFormExists() : Services().CustomizingFormExists();
 }
 
 void TgxBarManager::SetCustomizing(bool Value) {
@@ -229,7 +236,7 @@ void TgxBarManager::SetCustomizing(bool Value) {
   if (OnCustomizingForm)
     OnCustomizingForm(this, Value);
   else
-    BarServices().ShowCustomizingForm(this, Value);
+    Services().ShowCustomizingForm(this, Value);
   for (TCustomgxBarControl* bar : toolbars())
     if (IsBarControlAlive(bar)) bar->Rebuild(false);
 }
@@ -495,7 +502,10 @@ void TgxBarManager::AssignPaintStyleTo(TuiLookAndFeel* ALookAndFeel) {
 void TgxBarManager::RecreatePainter() {
   FThemeAvailable = AreThemeKindsUsable(gxBarThemeKinds);
   FDefaultPainter.reset();
-  FDefaultPainter.reset(static_cast<TgxBarPainter*>(GetPainterClass()->Create(nullptr)));
+  // The registry holds only painter classes, each derived from the painter base.
+  auto* painter = dynamic_cast<IgxBarPainter*>(GetPainterClass()->Create(nullptr));
+  ZDB_ASSERT(painter != nullptr);
+  FDefaultPainter.reset(painter);
   FDefaultPainter->SetBarManager(this);
 }
 

@@ -28,6 +28,7 @@ class TMemIniFile;
 class TStream;
 enum TgxBarItemMergeKind : int;
 class TgxBarAccessibilityHelper;
+class TgxBarServices;
 class TgxBarBackgrounds;
 class TgxBarManagerCategories;
 class TgxBarImageOptions;
@@ -36,7 +37,7 @@ class TgxBarItem;
 class TgxBarItemControl;
 class TgxBarItemLink;
 class TgxBarItemLinks;
-class TgxBarPainter;
+struct IgxBarPainter;
 class TgxBarManager;
 class TuiObjectLink;
 class TgxBar;
@@ -111,8 +112,13 @@ class TgxBarManager : public TComponent, public IgxBarManagerView {
   RTL_CLASS(TgxBarManager, TComponent)
 
  public:
-  explicit TgxBarManager(TComponent* AOwner);
+  // AServices: what this manager and its bars ask of the rest of the library
+  // (they must outlive it); nil: the ones in force at each call, so that a
+  // test's stand-in reaches a manager made before it.
+  explicit TgxBarManager(TComponent* AOwner, TgxBarServices* AServices = nullptr);
   ~TgxBarManager() override;
+
+  TgxBarServices& Services() const;
 
   // Virtual operations in slot order.
   virtual void DoClickItem(TgxBarItem* AItem);
@@ -326,7 +332,7 @@ class TgxBarManager : public TComponent, public IgxBarManagerView {
   // ---- styles and painter
   Integer GetPaintStyle();
   bool GetThemeAvailable() const { return FThemeAvailable; }
-  TgxBarPainter* DefaultPainter() const { return FDefaultPainter.get(); }
+  IgxBarPainter* DefaultPainter() const { return FDefaultPainter.get(); }
   bool CanShowRecentItems();
   bool ShowRecentItemsFirst() { return CanShowRecentItems() && FMenusShowRecentItemsFirst; }
   void AssignPaintStyleTo(TuiLookAndFeel* ALookAndFeel);
@@ -526,7 +532,7 @@ class TgxBarManager : public TComponent, public IgxBarManagerView {
   HFONT FBarCaptionFont = nullptr;
   std::unique_ptr<TFont> FFont;
   std::unique_ptr<TBitmap> FHelpButtonGlyph;
-  std::unique_ptr<TgxBarPainter> FDefaultPainter;
+  std::unique_ptr<IgxBarPainter> FDefaultPainter;
   bool FThemeAvailable = false;
   IgxBarDesigner* FDesigner = nullptr;
   bool FMainFormActive = false;
@@ -552,6 +558,7 @@ class TgxBarManager : public TComponent, public IgxBarManagerView {
   std::unique_ptr<std::vector<TgxBar*>> FRestoringBars;
   TgxBarInputState FInputState;
   TgxBarInputServices& ServicesInForce() { return FInputStandIn != nullptr ? *FInputStandIn : GetOwnInputServices(); }
+  TgxBarServices* FServices;
   std::unique_ptr<TgxBarInputServices> FInputServices;
   TgxBarInputServices* FInputStandIn = nullptr;
   std::unique_ptr<TMemIniFile> FSavedState;
@@ -583,3 +590,6 @@ TgxBarManager* FindBarManagerByWindow(HWND Wnd);
 // else the object of the manager's main-menu bar window.
 TgxBarAccessibilityHelper* GetWindowRootAccessible(HWND Wnd);
 bool IsWindowInOwner(TgxBarManager* Manager, HWND Wnd);
+
+// The services of Manager; without one, those in force.
+TgxBarServices& BarServicesOf(const TgxBarManager* Manager);

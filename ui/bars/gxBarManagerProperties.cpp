@@ -10,7 +10,7 @@
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarPainterRegistry.h"
 #include "gxBarServices.h"
 #include "gxBarStrs.h"

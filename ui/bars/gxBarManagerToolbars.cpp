@@ -30,7 +30,7 @@ TgxBar* TgxBarManager::FindBarByCaption(const String& ACaption) const {
 TgxBar* TgxBarManager::AddToolBar(bool AIsMainMenu, bool AAskCaption) {
   String caption = GetUniqueBarCaption(GetResourceStringText(&gxSBAR_TOOLBARNEWNAME));
   if (AAskCaption && !(OnAskToolBarCaption ? OnAskToolBarCaption(caption)
-                                           : BarServices().AskToolBarCaption(this, nullptr, caption)))
+                                           : Services().AskToolBarCaption(this, nullptr, caption)))
     return nullptr;
   TUpdateGuard<TgxBarManager> update(this);
   TUpdateGuard<TgxBars> updateBars(FBars.get());
@@ -71,7 +71,7 @@ TgxBar* TgxBarManager::AddToolBar(bool AIsMainMenu, bool AAskCaption) {
 void TgxBarManager::RenameToolBar(TgxBar* ABar) {
   if (ABar == nullptr) return;
   String caption = ABar->GetCaption();
-  if (OnAskToolBarCaption ? OnAskToolBarCaption(caption) : BarServices().AskToolBarCaption(this, ABar, caption))
+  if (OnAskToolBarCaption ? OnAskToolBarCaption(caption) : Services().AskToolBarCaption(this, ABar, caption))
     ABar->SetCaption(caption);
 }
 

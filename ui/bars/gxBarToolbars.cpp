@@ -172,7 +172,7 @@ TgxDockControl* TgxBar::GetRealDockControl() const {
   return nullptr;
 }
 
-TgxBarPainter* TgxBar::GetPainter() const {
+IgxBarPainter* TgxBar::GetPainter() const {
   if (TgxDockControl* dock = GetRealDockControl()) return dock->GetPainter();
   return FManager != nullptr ? FManager->DefaultPainter() : nullptr;
 }

@@ -11,7 +11,7 @@
 
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "platform/gui/GraphicsObjects.h"
 #include "ui/foundation/uiClasses.h"
 
@@ -45,7 +45,7 @@ class TgxBar : public TuiComponentCollectionItem, public IgxBarLinksOwner {
   TgxBars* GetBars() const;
   TgxBarControl* GetControl() const { return FControl; }
   TgxDockControl* GetRealDockControl() const;
-  TgxBarPainter* GetPainter() const;
+  IgxBarPainter* GetPainter() const;
   // Wraps to the first; nil when this is the only one.
   TgxBar* GetNextBar() const;
   bool CanClose() const;

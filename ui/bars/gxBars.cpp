@@ -175,7 +175,7 @@ void TgxBars::MoveStep(TgxBarControl* W, TPoint P, bool ByTimer) {
   TgxBarDockingStyle style = dsNone;
   TgxDockControl* target = nullptr;
   bool found = false;
-  if (!(FMoving && BarServices().IsCtrlDown())) {
+  if (!(FMoving && BarServicesOf(FManager).IsCtrlDown())) {
     found = FindTarget(W, P, style, target);
     if (!found && FMoving)
       found = FindTarget(W, TPoint{P.X - FMoveOffset.X, P.Y - FMoveOffset.Y}, style, target);

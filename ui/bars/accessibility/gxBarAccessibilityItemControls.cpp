@@ -16,7 +16,7 @@
 #include "gxBarItems.h"
 #include "gxBarLongMenus.h"
 #include "gxBarNavigation.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarSubItemControl.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"

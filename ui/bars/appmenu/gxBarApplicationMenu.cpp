@@ -5,7 +5,7 @@
 
 #include "gxBarItemControl.h"
 #include "gxBarNavigation.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarSubItems.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolkit.h"
@@ -208,7 +208,7 @@ void TgxBarApplicationMenuControl::AssignItemLinks(TgxBarItemLinks* ALinks) {
 
 TSize TgxBarApplicationMenuControl::CalcSize() {
   TSize s = TgxBarSubMenuControl::CalcSize();
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   s.cx = CalcApplicationMenuWidth(s.cx, FMenuOwner->GetExtraPaneWidth(), FMenuOwner->GetExtraPaneWidthRatio(),
                                   GetTextSize(), painter != nullptr ? painter->GetDefaultTextSize() : 19,
                                   IsCustomizing(), FExtraPaneWidth);
@@ -230,7 +230,7 @@ TRect TgxBarApplicationMenuControl::GetContentOffsets() {
 
 TRect TgxBarApplicationMenuControl::GetContentRect() {
   TRect content = GetClientRect();
-  if (TgxBarPainter* painter = GetPainter()) {
+  if (IgxBarPainter* painter = GetPainter()) {
     const TRect m = painter->GetMenuContentMargins(false);
     content = TRect{content.Left + m.Left, content.Top + m.Top, content.Right - m.Right, content.Bottom - m.Bottom};
   }
@@ -351,7 +351,7 @@ TRect TgxBarApplicationMenuControl::GetInnerRect() {
 }
 
 void TgxBarApplicationMenuControl::DrawAppMenuBackground(HDC DC) {
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   if (painter == nullptr) return;
   const TRect content = GetContentRect();
   const Integer saved = SaveDC(DC);

@@ -5,7 +5,7 @@
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarNavigation.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
@@ -83,7 +83,7 @@ Word TgxBarExtraPaneControl::GetBehaviorFlags() {
   return menu != nullptr ? menu->GetBehaviorFlags() : TgxBarControl::GetBehaviorFlags();
 }
 
-TgxBarPainter* TgxBarExtraPaneControl::GetPainter() {
+IgxBarPainter* TgxBarExtraPaneControl::GetPainter() {
   TCustomgxBarControl* menu = GetMenuWindow();
   return menu != nullptr ? menu->GetPainter() : TgxBarControl::GetPainter();
 }
@@ -201,7 +201,7 @@ void TgxBarExtraPaneControl::CollapseContainers() {
 }
 
 void TgxBarExtraPaneControl::DrawBackground(HDC DC, const TRect& R, bool, Integer, bool) {
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   if (painter != nullptr) painter->DrawExtraPaneBackground(DC, R, R, nullptr, GetToolbarBrush());
 }
 
@@ -212,7 +212,7 @@ void TgxBarExtraPaneControl::Paint() {
   const int saved = SaveDC(dc);
   TScopeExit restore([&] { RestoreDC(dc, saved); });
   PaintItemControls();
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   if (TCustomgxBarControlViewInfo* info = GetViewInfo())
     for (Integer i = 0; i < info->SeparatorCount(); ++i) {
       TRect r;

@@ -52,7 +52,7 @@ class TgxBarExtraPaneControl : public TgxBarControl {
   void DoKillFocus() override;
   TgxBarItemLink* FindAcceleratorTarget(Word Key, TShiftState Shift, bool& Several, TgxBarItemLink* Start) override;
   Word GetBehaviorFlags() override;
-  TgxBarPainter* GetPainter() override;
+  IgxBarPainter* GetPainter() override;
   void CloseByEscape() override;
   void ActivateByAccelerator(TgxBarItemControl* AControl, bool Several) override;
   void ShowContextPopup(TgxBarItemControl* AControl) override;

@@ -6,7 +6,7 @@
 #include "gxBarCategories.h"
 #include "gxBarControl.h"
 #include "gxBarItemLinks.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarViewInfo.h"
 #include "platform/gui/Menus.h"
 #include "platform/rtl/ScopeExit.h"
@@ -145,7 +145,7 @@ bool TgxBarButtonLikeControl::IsInSubMenu() { return GetParent() != nullptr && G
 Integer TgxBarButtonLikeControl::GetArrowWidth() {
   if (IsInSubMenu()) return GetParent()->GetMenuArrowWidth();
   TgxBarManager* manager = GetItemLink()->Manager();
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   if (manager == nullptr || painter == nullptr) return 0;
   return painter->GetButtonArrowWidth(manager, manager->GetImageOptions()->GetLargeIcons());
 }
@@ -173,7 +173,7 @@ void TgxBarButtonLikeControl::CloseDropDown(bool Flag) {
 bool TgxBarButtonLikeControl::CanFade() {
   TCustomgxBarControl* parent = GetParent();
   if (parent == nullptr || parent->GetBarKind() != 0) return false;
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   // The toolbar allows fading when its look offers it and a fader exists.
   return painter != nullptr && painter->SupportsSkinInterface() && FadingPainter() != nullptr &&
          GetFader() != nullptr && !IsDroppedDown();
@@ -407,7 +407,7 @@ bool TgxBarButtonControl::IsPressedLook() {
 }
 
 bool TgxBarButtonControl::IsCaptionSelected() {
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   if (!painter->IsFlat()) return false;
   const TgxBarButton* button = ButtonItem();
   const bool down = button != nullptr && button->GetDown();

@@ -480,7 +480,7 @@ class TgxBarCustomizationFormItemsListHelper : public TgxBarCustomizationFormLis
     }
     FForm->PushListSelection(FListBox);
     TgxBarItem* item = FForm->CurrentItem();
-    if (dragging && item != nullptr) BarServices().StartItemDrag(FForm->GetBarManager(), item, nullptr);
+    if (dragging && item != nullptr) BarServicesOf(FForm->GetBarManager()).StartItemDrag(FForm->GetBarManager(), item, nullptr);
   }
 
   void KeyDown(Word& Key, TShiftState Shift) {

@@ -395,7 +395,7 @@ void TgxBarCustomCustomizationForm::EndItemDragOverCategories(TgxBarItem* Item) 
 // ---------------------------------------------------------------- commands
 
 void TgxBarCustomCustomizationForm::aAddItemExecute() {
-  TgxBarItem* item = BarServices().AddItemDialog(FBarManager, CurrentCategoryIndex());
+  TgxBarItem* item = BarServicesOf(FBarManager).AddItemDialog(FBarManager, CurrentCategoryIndex());
   if (item != nullptr) {
     RefillCommands();
     if (IgxBarDesigner* d = FBarManager->GetDesigner()) d->SelectObject(item, 2);
@@ -425,7 +425,7 @@ void TgxBarCustomCustomizationForm::aMoveItemExecute(TAction* Action) {
 void TgxBarCustomCustomizationForm::aSubMenuEditorExecute() {
   FocusList(GetCommandListBox());
   TgxBarItem* item = CurrentItem();
-  if (item != nullptr && item->GetItemLinks() != nullptr) BarServices().EditSubMenu(item->GetItemLinks());
+  if (item != nullptr && item->GetItemLinks() != nullptr) BarServicesOf(FBarManager).EditSubMenu(item->GetItemLinks());
 }
 
 void TgxBarCustomCustomizationForm::aClearItemListExecute() {

@@ -292,7 +292,7 @@ const TCustomgxBarControlDesignHelper* DesignHelperOf(TCustomgxBarControl* ACont
 
 // ---------------------------------------------------------------- item-link popup
 
-void ShowCustomizingPopup(TgxBarManager* Manager, TgxBarPainter* Painter, TgxBarItemLink* Link,
+void ShowCustomizingPopup(TgxBarManager* Manager, IgxBarPainter* Painter, TgxBarItemLink* Link,
                           TCustomgxBarControl* BarControl, const TgxBarFillPopupProc& Fill) {
   TgxBarDesignController* c = controller();
   if (c == nullptr || Manager == nullptr) return;
@@ -524,7 +524,7 @@ void CaptionEditChanged(const String& Text) {
 
 // ---------------------------------------------------------------- toolbars popup
 
-void ShowToolbarsPopup(TgxBarManager* Manager, TgxBarPainter* Painter) {
+void ShowToolbarsPopup(TgxBarManager* Manager, IgxBarPainter* Painter) {
   TgxBarDesignController* c = controller();
   if (c == nullptr || Manager == nullptr) return;
   c->ClearInternalItems();

@@ -16,7 +16,7 @@ class TgxBarItem;
 class TgxBarItemLink;
 class TgxBarItemLinks;
 class TgxBarManager;
-class TgxBarPainter;
+struct IgxBarPainter;
 
 // Item-link popup commands; an entry's Tag holds the code in its high word
 // and an index in its low word.
@@ -165,7 +165,7 @@ using TgxBarFillPopupProc = std::function<void(TgxBarItemLinks* Links)>;
 
 // Opens the customizing popup of a link at the cursor; an empty one is
 // never shown.
-void ShowCustomizingPopup(TgxBarManager* Manager, TgxBarPainter* Painter, TgxBarItemLink* Link,
+void ShowCustomizingPopup(TgxBarManager* Manager, IgxBarPainter* Painter, TgxBarItemLink* Link,
                           TCustomgxBarControl* BarControl, const TgxBarFillPopupProc& Fill);
 void ShowItemLinkPopup(TCustomgxBarControl* BarControl, TgxBarItemLink* Link);
 void FillItemLinkPopup(TgxBarItemLinks* Links);
@@ -173,7 +173,7 @@ void FillItemLinkPopup(TgxBarItemLinks* Links);
 void PopupCommandClick(TgxBarItem* Entry);
 // The caption entry's text changed.
 void CaptionEditChanged(const String& Text);
-void ShowToolbarsPopup(TgxBarManager* Manager, TgxBarPainter* Painter);
+void ShowToolbarsPopup(TgxBarManager* Manager, IgxBarPainter* Painter);
 void FillToolbarsPopup(TgxBarItemLinks* Links);
 // The popup and the chain of bars it was opened from become topmost (True)
 // or not (False).

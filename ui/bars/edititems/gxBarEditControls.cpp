@@ -6,7 +6,7 @@
 #include "gxBarEditItems.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "platform/gui/Colors.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/foundation/uiCanvas.h"
@@ -45,7 +45,7 @@ bool TgxBarCustomEditControl::ShowsCaption() {
 TgxBarViewStructure TgxBarCustomEditControl::GetDefaultViewStructure() {
   TgxBarViewStructure s;
   if (ShowsCaption()) s.Include(vsCaption);
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   if (painter != nullptr && HasGlyph(GetViewSize())) {
     // The painter decides by where the control is drawn, also before its
     // first full draw parameters.
@@ -72,7 +72,7 @@ Integer TgxBarCustomEditControl::GetGlyphAreaWidth() {
   // In a menu the glyph column, so that captions line up with the rows'.
   if (IsInMenu() && GetParent() != nullptr) return GetParent()->GetIconAreaSize();
   if (!GetViewStructure().Contains(vsGlyph)) return 0;
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   return GetGlyphSize(GetViewSize()).cx + (painter != nullptr ? painter->GetButtonHorzPadding() : 0);
 }
 
@@ -132,7 +132,7 @@ void TgxBarCustomEditControl::CalcParts() {
   FParts.assign(static_cast<size_t>(GetPartCount()), TRect{});
   TRect edit;
   GetEditRect(edit);
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   const TRect margins = painter != nullptr ? painter->GetEditBorderMargins() : TRect{2, 2, 2, 2};
   FParts[gxEditPartBox] = deflated(edit, margins);
   const Integer glyph = GetGlyphAreaWidth();
@@ -148,7 +148,7 @@ void TgxBarCustomEditControl::Draw(const TRect& R, Integer) {
   HDC dc = canvas->GetDeviceContext();
   FillRect(dc, AsRECT(&R), parent->GetToolbarBrush());
   if (GetViewStructure().Contains(vsGlyph))
-    if (TgxBarPainter* painter = GetPainter()) {
+    if (IgxBarPainter* painter = GetPainter()) {
       CalcDrawParams(true);
       painter->DrawEditGlyph(this, PartRect(gxEditPartGlyph));
     }
@@ -168,7 +168,7 @@ void TgxBarCustomEditControl::Draw(const TRect& R, Integer) {
 }
 
 void TgxBarCustomEditControl::DrawEditFrame() {
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   TuiCanvas* canvas = GetCanvas();
   if (painter == nullptr || canvas == nullptr) return;
   TRect r;
@@ -210,7 +210,7 @@ void TgxBarCustomEditControl::CalcEditColors(TColor& Text, TColor& Back) {
   TColor styleColor = clDefault, styleText = clDefault;
   TFont* font;
   if (TgxBarEdit* item = EditItem()) item->GetEditStyleValues(bitmap, styleColor, font, styleText);
-  if (TgxBarPainter* painter = GetPainter())
+  if (IgxBarPainter* painter = GetPainter())
     painter->CalcEditColors(GetParent(), IsEnabled(), styleText, styleColor, Text, Back);
 }
 
@@ -337,7 +337,7 @@ void TgxBarEditControl::DrawEditContent() {
   HDC dc = canvas->GetDeviceContext();
   SetTextColor(dc, ColorToRGB(text));
   FillRect(dc, AsRECT(&box), static_cast<HBRUSH>(GetCurrentObject(dc, OBJ_BRUSH)));
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   const TRect inner = painter != nullptr ? painter->GetEditInnerMargins() : TRect{2, 2, 2, 3};
   TRect r = box;
   r.Left += inner.Left;
@@ -400,7 +400,7 @@ void TgxBarEditControl::InnerWindowMoved() {
   if (FInnerWindow == nullptr) return;
   RECT c;
   GetClientRect(FInnerWindow, &c);
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   const TRect inner = painter != nullptr ? painter->GetEditInnerMargins() : TRect{2, 2, 2, 3};
   const TRect offsets = painter != nullptr ? painter->GetEditTextOffsets() : TRect{0, 2, 0, 2};
   RECT r{c.left + inner.Left, c.top + offsets.Top, c.right - inner.Right, c.bottom - offsets.Bottom};
@@ -447,13 +447,13 @@ void TCustomgxBarComboControl::CalcParts() {
 }
 
 void TCustomgxBarComboControl::AdjustEditRect(TRect& R) {
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   const TRect margins = painter != nullptr ? painter->GetEditBorderMargins() : TRect{2, 2, 2, 2};
   R.Right = PartRect(gxEditPartButton).Right + margins.Right;
 }
 
 void TCustomgxBarComboControl::DrawEditContent() {
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   TuiCanvas* canvas = GetCanvas();
   if (painter != nullptr && canvas != nullptr) {
     HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);

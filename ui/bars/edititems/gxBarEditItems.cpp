@@ -7,7 +7,7 @@
 #include "gxBarWinControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItemRegistry.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "platform/gui/Colors.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
@@ -54,7 +54,7 @@ TgxBarItemLink* TgxBarEdit::ActiveWinLink() const {
 }
 
 void TgxBarEdit::DrawInterior(TgxBarWinControl* Control, TuiCanvas* Canvas, TgxBarItemLink* Link, const TRect& R) {
-  TgxBarPainter* painter = Control->GetPainter();
+  IgxBarPainter* painter = Control->GetPainter();
   if (painter == nullptr) return;
   // The text being edited leads while the control edits.
   const String text = Link == ActiveWinLink() && Control->GetInnerWindow() != nullptr ? Control->GetInnerText()
@@ -102,7 +102,7 @@ void TCustomgxBarCombo::SetupListBox(TCustomListBox* ListBox) {
   GetEditStyleValues(bitmap, styleColor, font, styleText);
   ListBox->GetFont()->Assign(font != nullptr ? font : bar->GetEditFont());
   TColor text = clWindowText, back = clWindow;
-  if (TgxBarPainter* painter = bar->GetPainter())
+  if (IgxBarPainter* painter = bar->GetPainter())
     painter->CalcEditColors(bar, GetEnabled(), styleText, styleColor, text, back);
   ListBox->GetFont()->SetColor(text);
   ListBox->SetColor(back);
@@ -220,7 +220,7 @@ void TgxBarCustomCombo::GetItemWidth(Integer Index, Integer& Width) {
   Width = GetCanvas()->MeasureTextWidth(FItems->Get(Index)) + 2;
 }
 
-void TgxBarCustomCombo::DrawItem(TgxBarPainter* Painter, Integer Index, TOwnerDrawState State, const TRect& R) {
+void TgxBarCustomCombo::DrawItem(IgxBarPainter* Painter, Integer Index, TOwnerDrawState State, const TRect& R) {
   TuiCanvas* canvas = GetCanvas();
   if (OnDrawItem) {
     OnDrawItem(this, Index, R, State);
@@ -396,7 +396,7 @@ void TgxBarDropDownListBox::NCCalcSize(TMessage& Message) {
 
 void TgxBarDropDownListBox::NCPaint() {
   TgxBarItemControl* control = ComboControl();
-  TgxBarPainter* painter = control != nullptr ? control->GetPainter() : nullptr;
+  IgxBarPainter* painter = control != nullptr ? control->GetPainter() : nullptr;
   HDC dc = GetWindowDC(GetHandle());
   RECT wr;
   ::GetWindowRect(GetHandle(), &wr);

@@ -15,7 +15,7 @@
 
 class TgxBarDropDownListBox;
 class TgxBarItemControl;
-class TgxBarPainter;
+struct IgxBarPainter;
 class TgxBarWinControl;
 class TuiCanvas;
 class TuiStyle;
@@ -137,7 +137,7 @@ class TgxBarCustomCombo : public TCustomgxBarCombo {
   ~TgxBarCustomCombo() override;
 
   // ---- new virtual operations
-  virtual void DrawItem(TgxBarPainter* Painter, Integer Index, TOwnerDrawState State, const TRect& R);
+  virtual void DrawItem(IgxBarPainter* Painter, Integer Index, TOwnerDrawState State, const TRect& R);
   virtual TuiCanvas* GetCanvas();
   virtual Integer GetDropDownWidth();
   virtual void MeasureItem(Integer Index, Integer& Height);

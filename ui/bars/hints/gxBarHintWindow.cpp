@@ -2,7 +2,7 @@
 
 #include "gxBarControl.h"
 #include "gxBarManager.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/GraphicsTypes.h"

@@ -29,7 +29,7 @@ void TgxBarHookInputServices::ShowHintText(const String& Text) { BarManagerShowH
 TgxBarHintWindow* TgxBarHookInputServices::HintWindow() { return BarHintWindow(); }
 
 void TgxBarHookInputServices::BeginDragItem(TgxBarItem* Item, TgxBarItemLink* Link) {
-  BarServices().StartItemDrag(FManager, Item, Link);
+  BarServicesOf(FManager).StartItemDrag(FManager, Item, Link);
 }
 
 void TgxBarHookInputServices::SelectDesignObject(TObject* Selectable, Integer Operation) {
@@ -37,15 +37,15 @@ void TgxBarHookInputServices::SelectDesignObject(TObject* Selectable, Integer Op
 }
 
 void TgxBarHookInputServices::ShowCustomizingPopup(TCustomgxBarControl* Bar, TgxBarItemLink* Link) {
-  BarServices().ShowItemLinkPopup(Bar, Link);
+  BarServicesOf(FManager).ShowItemLinkPopup(Bar, Link);
 }
 
 void TgxBarHookInputServices::ShowMenuLinkPopup(TCustomgxBarControl* Menu, TgxBarItemLink* Link) {
-  BarServices().ShowMenuLinkPopup(Menu, Link);
+  BarServicesOf(FManager).ShowMenuLinkPopup(Menu, Link);
 }
 
-void TgxBarHookInputServices::ShowToolbarsPopup(TCustomgxBarControl*, TgxBarPainter* Painter) {
-  BarServices().ShowToolbarsPopup(FManager, Painter);
+void TgxBarHookInputServices::ShowToolbarsPopup(TCustomgxBarControl*, IgxBarPainter* Painter) {
+  BarServicesOf(FManager).ShowToolbarsPopup(FManager, Painter);
 }
 
 void TgxBarHookInputServices::MenusActivated(bool Customizing) { MenuActivationBegun(Customizing); }

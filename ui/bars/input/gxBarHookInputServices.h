@@ -21,7 +21,7 @@ class TgxBarHookInputServices : public TgxBarInputServices {
   void SelectDesignObject(TObject* Selectable, Integer Operation) override;
   void ShowCustomizingPopup(TCustomgxBarControl* Bar, TgxBarItemLink* Link) override;
   void ShowMenuLinkPopup(TCustomgxBarControl* Menu, TgxBarItemLink* Link) override;
-  void ShowToolbarsPopup(TCustomgxBarControl* Bar, TgxBarPainter* Painter) override;
+  void ShowToolbarsPopup(TCustomgxBarControl* Bar, IgxBarPainter* Painter) override;
   void MenusActivated(bool Customizing) override;
 
  private:

@@ -7,7 +7,7 @@
 #include "gxBarControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarSubItems.h"
 
 // ---------------------------------------------------------------- container item control
@@ -72,7 +72,7 @@ Integer TgxBarContainerItemControl::CalcDefaultWidth() {
 }
 
 void TgxBarContainerItemControl::Draw(const TRect& R, Integer Orientation) {
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   TCustomgxBarControl* bar = GetParent();
   TuiCanvas* canvas = GetCanvas();
   if (Orientation != 1 || painter == nullptr || bar == nullptr || canvas == nullptr) {

@@ -3,7 +3,7 @@
 #include "gxBarControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
 #include "platform/gui/Colors.h"
@@ -90,14 +90,14 @@ void TgxBarSubItemControl::CalcDrawParams(bool Full) {
 }
 
 bool TgxBarSubItemControl::IsCaptionShadowAllowed() {
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   if (!painter->IsFlat()) return false;
   return !(whiteButtonFace() && !painter->HasItemBackgroundColor());
 }
 
 bool TgxBarSubItemControl::IsCaptionSelected() {
   if (IsDrawnSelected()) return false;
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   const bool flat = painter->IsFlat();
   if (whiteButtonFace() && ((!flat && painter->IsMenuBarHotItem(this)) || (flat && IsDroppedDown()))) return true;
   return TgxBarButtonLikeControl::IsCaptionSelected();

@@ -6,7 +6,7 @@
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarStrs.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolkit.h"
@@ -103,7 +103,7 @@ TRect ExpandButtonRect(TgxBarSubMenuControl* Menu) {
 void PaintExpandButton(TgxBarSubMenuControl* Menu, HDC DC) {
   const TRect r = ExpandButtonRect(Menu);
   if (r.Right <= r.Left || r.Bottom <= r.Top) return;
-  TgxBarPainter* painter = Menu->GetPainter();
+  IgxBarPainter* painter = Menu->GetPainter();
   painter->PaintExpandButton(DC, r, Menu->GetMarkState() != 0, Menu->GetMarkSizeIfShown(),
                              painter->AssignMenuItemBrush(Menu->GetToolbarBrush()), Menu->GetLightBrush());
 }

@@ -9,7 +9,7 @@
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarLongMenus.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarPopupMenu.h"
 #include "gxBarServices.h"
 #include "gxBarSubItems.h"
@@ -38,7 +38,7 @@ void TgxBarSubMenuControlViewInfo::Calculate() {
   auto* menu = static_cast<TgxBarSubMenuControl*>(GetBarControl());
   TgxBarItemLinks* links = menu->GetItemLinks();
   if (links == nullptr) return;
-  TgxBarPainter* painter = menu->GetPainter();
+  IgxBarPainter* painter = menu->GetPainter();
   const TRect& visible = menu->GetVisibleItemsRect();
   bool first = true;
   Integer from = 0, last = -1;
@@ -169,7 +169,7 @@ void TgxBarSubMenuControl::ShowMenu() {
   TgxBarManager* manager = root != this && root->GetBarManager() != nullptr ? root->GetBarManager() : FBarManager;
   FMenuAnimation = manager != nullptr ? manager->GetMenuAnimations() : maNone;
   if (FMenuAnimation == maRandom) {
-    const Integer r = BarServices().MenuAnimationRandom();
+    const Integer r = BarServicesOf(manager).MenuAnimationRandom();
     FMenuAnimation = r < 33 ? maUnfold : r < 66 ? maSlide : maFade;
   }
   const bool hasLinks = FItemLinks != nullptr && FItemLinks->CanVisibleCount() > 0;
@@ -185,10 +185,10 @@ void TgxBarSubMenuControl::ShowMenu() {
 
 void TgxBarSubMenuControl::ShowWindowAnimated() {
   HandleNeeded();
-  if (FMenuAnimation == maFade && BarServices().CanFadeMenuWindows()) {
+  if (FMenuAnimation == maFade && BarServicesOf(FBarManager).CanFadeMenuWindows()) {
     DispatchPendingPaints();
     constexpr DWORD blend = 0x80000;  // AW_BLEND
-    BarServices().FadeMenuWindow(GetHandle(), 150, blend);
+    BarServicesOf(FBarManager).FadeMenuWindow(GetHandle(), 150, blend);
     // The menu ends visible whatever the system did.
     if (!IsWindowVisible(GetHandle()))
       SetWindowPos(GetHandle(), nullptr, 0, 0, 0, 0,
@@ -237,7 +237,7 @@ TRect TgxBarSubMenuControl::GetBorderRect(bool WithCaption) {
   // Only the outer frame lies outside the client: the client frame draws the
   // inner border inside it, where the content margins leave room for it.
   // The window frame draws the tear-off strip inside the whole frame.
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   const Integer w = painter->GetMenuOuterBorder();
   const Integer caption = WithCaption ? GetDetachCaptionHeight() : 0;
   return TRect{w, caption > 0 ? painter->GetMenuBorderSize() + caption : w, w, w};
@@ -481,7 +481,7 @@ bool TgxBarSubMenuControl::IsWindowReady(HWND Wnd) {
 }
 
 void TgxBarSubMenuControl::DrawJoinedOwnerEdge(HDC DC, const TRect& R) {
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   const TRect edge = OwnerEdgeRect(false);
   if (!painter->JoinsMenuToOwner(false) || IsRectEmptyOrInverted(edge)) return;
   const TRect w = GetBoundsRect();
@@ -490,7 +490,7 @@ void TgxBarSubMenuControl::DrawJoinedOwnerEdge(HDC DC, const TRect& R) {
 
 void TgxBarSubMenuControl::DrawItems(HDC DC) {
   Layout();
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   TuiCanvas* canvas = GetBarCanvas();
   HBRUSH brush = painter->AssignMenuItemBrush(GetToolbarBrush());
   TCustomgxBarControlViewInfo* info = GetViewInfo();

@@ -10,7 +10,7 @@
 #include "gxBarLongMenus.h"
 #include "gxBarManager.h"
 #include "gxBarSubMenuTearOff.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarSubMenu.h"
 #include "platform/gui/Application.h"
 
@@ -76,7 +76,7 @@ void TgxBarSubMenuControl::SetTopIndex(Integer Value) {
 
 void TgxBarSubMenuControl::DrawScrollArrows(HDC DC, HBRUSH Brush) {
   if (FItemLinks == nullptr) return;
-  TgxBarPainter* painter = GetPainter();
+  IgxBarPainter* painter = GetPainter();
   const Integer top = std::max(FTopIndex, 0);
   const Integer placed = placedCount(FItemLinks, top);
   // Each arrow covers the row at its end of the items.

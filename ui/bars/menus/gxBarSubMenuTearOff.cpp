@@ -4,7 +4,7 @@
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "gxBarSubItems.h"
@@ -96,7 +96,7 @@ class TTearOffDrag {
 
  private:
   Integer CaptionHeight() {
-    TgxBarPainter* painter = FBar->GetPainter();
+    IgxBarPainter* painter = FBar->GetPainter();
     return painter != nullptr ? painter->GetCaptionHeightPlusOne() : GetSystemMetrics(SM_CYSMCAPTION);
   }
 
@@ -138,7 +138,7 @@ void TearOffMenu(TgxBarSubMenuControl* Menu) {
   };
   HWND capture = parent->GetHandle();
   SetCapture(capture);
-  BarServices().SetDesignDragging(true);
+  BarServicesOf(manager).SetDesignDragging(true);
   // Escape is this loop's, not the open bars'.
   const bool modal = BarModalMouseLoopRunning();
   SetBarModalMouseLoop(true);
@@ -153,7 +153,7 @@ void TearOffMenu(TgxBarSubMenuControl* Menu) {
       else
         drag.Hide();
     }
-    BarServices().SetDesignDragging(false);
+    BarServicesOf(manager).SetDesignDragging(false);
     SetBarModalMouseLoop(modal);
   });
   MSG msg;

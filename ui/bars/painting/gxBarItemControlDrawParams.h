@@ -7,6 +7,9 @@
 class TgxBarItemControl;
 class TuiCanvas;
 
+// Where a button-like control puts its glyph beside its caption.
+enum TgxBarGlyphLayout { glLeft, glRight, glTop, glBottom };
+
 enum TgxBarViewStructureKind { vsGlyph, vsCaption };
 using TgxBarViewStructure = TSet<TgxBarViewStructureKind>;
 

@@ -10,7 +10,7 @@
 
 class TFont;
 class TgxBarManager;
-class TgxBarPainter;
+struct IgxBarPainter;
 
 enum TgxBarBorderStyle { bbsNone, bbsSingle };
 enum TgxBarDockingStyle { dsNone, dsLeft, dsTop, dsRight, dsBottom };
@@ -107,7 +107,7 @@ struct IgxBarToolbarWindow {
   // painter offers the skin interface (the only one that can fade), the
   // repainting of the mark after a fade, and its MDI child buttons
   // (0 minimize, 1 restore, 2 close).
-  virtual TgxBarPainter* GetPainter() const { return nullptr; }
+  virtual IgxBarPainter* GetPainter() const { return nullptr; }
   virtual HWND GetWindowHandle() const { return nullptr; }
   virtual bool PainterOffersSkinInterface() const { return false; }
   virtual void InvalidateMark() {}

@@ -5,7 +5,7 @@
 #include "gxBarDesignController.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"
 #include "platform/rtl/ScopeExit.h"

@@ -12,7 +12,7 @@ class TgxBarHintWindow;
 class TgxBarItem;
 class TgxBarItemControl;
 class TgxBarItemLink;
-class TgxBarPainter;
+struct IgxBarPainter;
 
 class TgxBarInputServices {
  public:
@@ -35,7 +35,7 @@ class TgxBarInputServices {
   // selection while it has no links.
   virtual void ShowMenuLinkPopup(TCustomgxBarControl* Menu, TgxBarItemLink* Link) = 0;
   // The popup listing the manager's toolbars, from a toolbar at run time.
-  virtual void ShowToolbarsPopup(TCustomgxBarControl* Bar, TgxBarPainter* Painter) = 0;
+  virtual void ShowToolbarsPopup(TCustomgxBarControl* Bar, IgxBarPainter* Painter) = 0;
   // A bar became active with none active before: the menus opened from here
   // on show all their links only when this began while customizing.
   virtual void MenusActivated(bool Customizing) = 0;

@@ -18,7 +18,7 @@ class TInertInputServices : public TgxBarInputServices {
   void SelectDesignObject(TObject*, Integer) override {}
   void ShowCustomizingPopup(TCustomgxBarControl*, TgxBarItemLink*) override {}
   void ShowMenuLinkPopup(TCustomgxBarControl*, TgxBarItemLink*) override {}
-  void ShowToolbarsPopup(TCustomgxBarControl*, TgxBarPainter*) override {}
+  void ShowToolbarsPopup(TCustomgxBarControl*, IgxBarPainter*) override {}
   void MenusActivated(bool) override {}
 };
 }  // namespace

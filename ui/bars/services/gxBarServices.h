@@ -26,7 +26,7 @@ class TgxBarItemLink;
 class TgxBarItemLinks;
 class TgxBarGroup;
 class TgxBarManager;
-class TgxBarPainter;
+struct IgxBarPainter;
 class TgxBarPopupMenu;
 struct IgxBarToolbarWindow;
 class TComponent;
@@ -117,7 +117,7 @@ class TgxBarServices {
   // A menu's customizing popup at run time for one of its links, filled by
   // the menu's FillCustomizingPopup.
   virtual void ShowMenuLinkPopup(TCustomgxBarControl* Menu, TgxBarItemLink* Link) {}
-  virtual void ShowToolbarsPopup(TgxBarManager* Manager, TgxBarPainter* Painter) {}
+  virtual void ShowToolbarsPopup(TgxBarManager* Manager, IgxBarPainter* Painter) {}
 
   // ---- customization drag and drop
   // A toolbar the mouse hook may hand a customization drag to.

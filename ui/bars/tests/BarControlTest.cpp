@@ -251,7 +251,7 @@ TEST(BarControl, ItemControlAtAndHitTestLink) {
 TEST(BarControl, TextMetricsAndCanvasFont) {
   TBarFixture f;
   f.ShowBar();
-  TgxBarPainter* painter = f.Bar->GetPainter();
+  IgxBarPainter* painter = f.Bar->GetPainter();
   ASSERT_EQ(painter, f.Manager->DefaultPainter());
   const Integer text = painter->GetTextLineHeight(f.Bar->GetBarCanvas());
   EXPECT_EQ(f.Bar->GetTextSize(), text);

@@ -216,7 +216,7 @@ class TShowcaseControl : public TTestItemControl {
   }
   void Draw(const TRect& R, Integer) override {
     CalcDrawParams(true);
-    TgxBarPainter* painter = GetPainter();
+    IgxBarPainter* painter = GetPainter();
     TuiCanvas* canvas = GetCanvas();
     HDC dc = canvas->GetDeviceContext();
     TRect main, drop;

@@ -19,6 +19,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/gui/TestSeams.h"
+#include "ui/bars/testsupport/BarServicesStandIn.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MDIFrame.h"
 #include "ui/foundation/gxOffice11.h"
@@ -182,7 +183,7 @@ TEST(BarManager, PaintStyleAndPainterOverStylesThemesAndLookAndFeel) {
     m->SetStyle(r.Style);
     m->StyleChanged();
     EXPECT_EQ(m->GetPaintStyle(), r.PaintStyle) << &r - rows;
-    EXPECT_EQ(m->DefaultPainter()->ClassType(), r.Painter) << &r - rows;
+    EXPECT_EQ(PainterClassOf(m->DefaultPainter()), r.Painter) << &r - rows;
     EXPECT_EQ(m->CanShowRecentItems(), r.Recent) << &r - rows;
   }
   ForceVisualStyles(std::nullopt);
@@ -389,6 +390,42 @@ TEST(BarManager, FormWalksOnAnMDIParentWithAMaximizedChild) {
   EXPECT_EQ(GetNextManager(frameManager, true), childManager);
   EXPECT_EQ(GetNextManager(childManager, true), frameManager);
   EXPECT_EQ(GetNextManager(childManager, false), frameManager);
+}
+
+// A manager asks the services it was handed, from its making on; one handed
+// none asks those in force at each call, a stand-in made after it too.
+TEST(BarManager, AsksTheServicesItWasHanded) {
+  struct TOwnServices : TgxBarServices {
+    Integer Made = 0;
+    Integer Asked = 0;
+    std::unique_ptr<TgxBarInputServices> CreateInputServices(TgxBarManager* Manager) override {
+      ++Made;
+      return TgxBarServices::CreateInputServices(Manager);
+    }
+    bool CustomizingFormExists() override {
+      ++Asked;
+      return true;
+    }
+  } own;
+  TManagerForm f, g;
+  auto* handed = new TgxBarManager(f.Form, &own);
+  auto* plain = new TgxBarManager(g.Form);
+  EXPECT_EQ(own.Made, 1);
+  EXPECT_EQ(&handed->Services(), &own);
+  EXPECT_EQ(&BarServicesOf(handed), &own);
+  EXPECT_EQ(&BarServicesOf(nullptr), &BarServices());
+
+  struct TStandIn : TBarServicesStandIn {
+    Integer Asked = 0;
+    bool CustomizingFormExists() override {
+      ++Asked;
+      return false;
+    }
+  } standIn;
+  EXPECT_FALSE(plain->IsCustomizingFormOpen());
+  EXPECT_TRUE(handed->IsCustomizingFormOpen());
+  EXPECT_EQ(standIn.Asked, 1);
+  EXPECT_EQ(own.Asked, 1);
 }
 
 TEST(BarManager, ResetUsageDataAsksFirst) {

@@ -304,7 +304,7 @@ TEST(BarMenuFrames, Office11MeasuresFromTheControl) {
   f.Menu->GetItemLinks()->AddItem(withGlyph);
   TgxBarSubMenuControl* menu = f.Open();
   ASSERT_NE(menu, nullptr);
-  TgxBarPainter* painter = menu->GetPainter();
+  IgxBarPainter* painter = menu->GetPainter();
   TgxBarItemControl* plain = f.Menu->GetItemLinks()->GetLink(0)->GetControl();
   TgxBarItemControl* pictured = f.Menu->GetItemLinks()->GetLink(2)->GetControl();
   ASSERT_NE(plain, nullptr);
@@ -320,7 +320,7 @@ TEST(BarMenuFrames, Office11MeasuresFromTheControl) {
   TJoinFixture bar(bmsOffice11);
   TgxBarItemControl* onToolbar = bar.FileControl();
   ASSERT_NE(onToolbar, nullptr);
-  TgxBarPainter* barPainter = bar.Toolbar()->GetPainter();
+  IgxBarPainter* barPainter = bar.Toolbar()->GetPainter();
   EXPECT_EQ(barPainter->GetMenuCaptionShift(onToolbar), 0);
   EXPECT_EQ(barPainter->GetEditButtonBorder(onToolbar), onToolbar->GetTextSpacing());
   // The looks that do not measure from the control keep their one value.

@@ -89,10 +89,10 @@ TEST(BarPainter, EveryManagerOwnsAPainterOfItsStyle) {
   auto* b = new TgxBarManager(form2);
   ASSERT_NE(a->DefaultPainter(), nullptr);
   EXPECT_NE(a->DefaultPainter(), b->DefaultPainter());
-  EXPECT_EQ(a->DefaultPainter()->ClassType(), b->DefaultPainter()->ClassType());
+  EXPECT_EQ(PainterClassOf(a->DefaultPainter()), PainterClassOf(b->DefaultPainter()));
   a->SetStyle(bmsFlat);
-  EXPECT_EQ(a->DefaultPainter()->ClassType(), TgxBarFlatPainter::StaticClass());
-  EXPECT_EQ(b->DefaultPainter()->ClassType(), b->GetPainterClass());
+  EXPECT_EQ(PainterClassOf(a->DefaultPainter()), TgxBarFlatPainter::StaticClass());
+  EXPECT_EQ(PainterClassOf(b->DefaultPainter()), b->GetPainterClass());
   // The family's tree.
   EXPECT_EQ(TgxBarFlatPainter::StaticClass()->ClassParent(), TgxBarPainter::StaticClass());
   EXPECT_EQ(TgxBarXPPainter::StaticClass()->ClassParent(), TgxBarPainter::StaticClass());

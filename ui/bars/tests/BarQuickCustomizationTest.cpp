@@ -305,7 +305,7 @@ TEST(BarMark, TheWindowHasNoContextPopupAndNoMovableBorder) {
   struct TPopups : TInputServicesStandIn {
     using TInputServicesStandIn::TInputServicesStandIn;
     void ShowCustomizingPopup(TCustomgxBarControl*, TgxBarItemLink*) override { ++Count; }
-    void ShowToolbarsPopup(TCustomgxBarControl*, TgxBarPainter*) override { ++Count; }
+    void ShowToolbarsPopup(TCustomgxBarControl*, IgxBarPainter*) override { ++Count; }
     Integer Count = 0;
   } watch(f.Manager);
   const Integer& popups = watch.Count;

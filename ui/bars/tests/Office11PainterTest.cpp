@@ -276,7 +276,7 @@ TEST(Office11Painter, DockSiteGradientAndAlignedSites) {
   auto* site = new TgxBarDockControl(form);
   site->SetBarManager(manager);
   site->SetBounds(0, 0, 100, 30);
-  TgxBarPainter* p = manager->DefaultPainter();
+  IgxBarPainter* p = manager->DefaultPainter();
   const TColor c1 = GetOffice11RoleColor(o11DockColor1), c2 = GetOffice11RoleColor(o11DockColor2);
   const struct {
     TgxBarDockAlign Align;

@@ -52,7 +52,7 @@ TEST(PainterStyles, SwitchingStyleRecreatesThePainterAndRepaintsEveryBar) {
   for (TgxBarManagerStyle style : styles) {
     ValidateRect(wnd, nullptr);
     manager->SetStyle(style);
-    EXPECT_EQ(manager->DefaultPainter()->ClassType(), manager->GetPainterClass()) << style;
+    EXPECT_EQ(PainterClassOf(manager->DefaultPainter()), manager->GetPainterClass()) << style;
     EXPECT_EQ(manager->DefaultPainter()->GetBarManager(), manager);
     RECT update{};
     EXPECT_TRUE(GetUpdateRect(wnd, &update, FALSE)) << "style " << style << " left the bar unpainted";

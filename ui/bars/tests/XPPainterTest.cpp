@@ -195,11 +195,11 @@ TEST(XPPainterChoice, WithoutVisualStylesTheManagerTakesTheEnhancedLook) {
   auto* manager = new TgxBarManager(form);
   ForceVisualStyles(false);
   manager->SetStyle(bmsXP);
-  EXPECT_EQ(manager->DefaultPainter()->ClassType(), GetPainterClassOfPaintStyle(1));
+  EXPECT_EQ(PainterClassOf(manager->DefaultPainter()), GetPainterClassOfPaintStyle(1));
   ForceVisualStyles(std::nullopt);
   manager->SetStyle(bmsFlat);
   manager->SetStyle(bmsXP);
-  EXPECT_EQ(manager->DefaultPainter()->ClassType(), TgxBarXPPainter::StaticClass());
+  EXPECT_EQ(PainterClassOf(manager->DefaultPainter()), TgxBarXPPainter::StaticClass());
   FreeObject(form);
 }
 

@@ -70,7 +70,7 @@ class TBarServicesStandIn : public TgxBarServices {
   void ShowItemLinkPopup(TCustomgxBarControl* Bar, TgxBarItemLink* Link) override {
     Next().ShowItemLinkPopup(Bar, Link);
   }
-  void ShowToolbarsPopup(TgxBarManager* Manager, TgxBarPainter* Painter) override {
+  void ShowToolbarsPopup(TgxBarManager* Manager, IgxBarPainter* Painter) override {
     Next().ShowToolbarsPopup(Manager, Painter);
   }
   bool AcceptsDrops(TgxBar* Bar) override { return Next().AcceptsDrops(Bar); }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "gxBarPainterInterface.h"
 #include "gxBarUnit.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Colors.h"
@@ -24,6 +25,9 @@ namespace bars_test {
 
 // A fill no system colour has, so that untouched pixels stand out.
 inline constexpr TColor kSurfaceFill = static_cast<TColor>(RGB(1, 2, 3));
+
+// The class of a painter the bars hold through its interface.
+inline const TMetaClass* PainterClassOf(IgxBarPainter* Painter) { return dynamic_cast<TObject&>(*Painter).ClassType(); }
 
 inline void Pump() {
   MSG msg;

@@ -1,6 +1,6 @@
 #pragma once
 // A toolbar window as the painter sees it, with every answer settable.
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/GraphicsTypes.h"
 
@@ -37,7 +37,7 @@ struct TFakeToolbar : IgxBarToolbarWindow {
   String GetCaption() const override { return CaptionText; }
   bool IsMainMenu() const override { return MainMenu; }
   Integer GetMarkState() const override { return MarkState; }
-  TgxBarPainter* GetPainter() const override { return Painter; }
+  IgxBarPainter* GetPainter() const override { return Painter; }
   bool PainterOffersSkinInterface() const override { return Painter != nullptr && Painter->SupportsSkinInterface(); }
   void InvalidateMark() override {
     if (Painter != nullptr) Painter->InvalidateBarMark(this);
@@ -56,6 +56,6 @@ struct TFakeToolbar : IgxBarToolbarWindow {
   Integer MarksDrawn = 0;
   bool MainMenu = false;
   Integer MarkState = 0;
-  TgxBarPainter* Painter = nullptr;
+  IgxBarPainter* Painter = nullptr;
   bool MDIButtons = false;
 };

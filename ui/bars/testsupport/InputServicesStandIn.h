@@ -26,7 +26,7 @@ class TInputServicesStandIn : public TgxBarInputServices {
   void ShowMenuLinkPopup(TCustomgxBarControl* Menu, TgxBarItemLink* Link) override {
     Next().ShowMenuLinkPopup(Menu, Link);
   }
-  void ShowToolbarsPopup(TCustomgxBarControl* Bar, TgxBarPainter* Painter) override {
+  void ShowToolbarsPopup(TCustomgxBarControl* Bar, IgxBarPainter* Painter) override {
     Next().ShowToolbarsPopup(Bar, Painter);
   }
   void MenusActivated(bool Customizing) override { Next().MenusActivated(Customizing); }

@@ -7,7 +7,7 @@
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
-#include "gxBarPainter.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarViewInfo.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/Forms.h"
@@ -90,7 +90,7 @@ class TTestBarControl : public TCustomgxBarControl {
     HDC dc = canvas->GetDeviceContext();
     const TRect client = GetClientRect();
     FillRect(dc, AsRECT(&client), GetToolbarBrush());
-    TgxBarPainter* painter = GetPainter();
+    IgxBarPainter* painter = GetPainter();
     for (Integer i = 0; i < GetViewInfo()->SeparatorCount(); ++i) {
       TRect r;
       GetViewInfo()->GetSeparator(i, r);

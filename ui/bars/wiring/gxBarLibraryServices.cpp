@@ -217,7 +217,7 @@ void TgxBarLibraryServices::ShowMenuLinkPopup(TCustomgxBarControl* Menu, TgxBarI
                          [Menu](TgxBarItemLinks* Links) { Menu->FillCustomizingPopup(Links); });
 }
 
-void TgxBarLibraryServices::ShowToolbarsPopup(TgxBarManager* Manager, TgxBarPainter* Painter) {
+void TgxBarLibraryServices::ShowToolbarsPopup(TgxBarManager* Manager, IgxBarPainter* Painter) {
   ::ShowToolbarsPopup(Manager, Painter);
 }
 

@@ -43,7 +43,7 @@ class TgxBarLibraryServices : public TgxBarServices {
   void PopupModifyMenu(TgxBarPopupMenu* Menu, TPoint P, Integer OwnerHeight) override;
 
   void ShowItemLinkPopup(TCustomgxBarControl* Bar, TgxBarItemLink* Link) override;
-  void ShowToolbarsPopup(TgxBarManager* Manager, TgxBarPainter* Painter) override;
+  void ShowToolbarsPopup(TgxBarManager* Manager, IgxBarPainter* Painter) override;
 
   bool AcceptsDrops(TgxBar* Bar) override;
   void StartItemDrag(TgxBarManager* Manager, TgxBarItem* Item, TgxBarItemLink* Link) override;

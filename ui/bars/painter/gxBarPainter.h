@@ -11,6 +11,7 @@
 
 #include "gxBarItemControl.h"
 #include "gxBarManager.h"
+#include "gxBarPainterInterface.h"
 #include "gxBarPainterViews.h"
 #include "platform/gui/Canvas.h"
 #include "platform/rtl/ClassRef.h"
@@ -22,7 +23,7 @@ class TgxBarCustomHintViewInfo;
 class TgxBarPainter;
 class TgxDockControl;
 
-class TgxBarPainter : public TObject {
+class TgxBarPainter : public TObject, public IgxBarPainter {
   RTL_CLASS(TgxBarPainter, TObject)
 
  public:

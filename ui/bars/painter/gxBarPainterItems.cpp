@@ -584,7 +584,7 @@ TRect TgxBarPainter::JoinedMenuRectOf(TgxBarItemControl* AControl) {
   if (!p->DroppedDown || p->PaintType == 1 || bar == nullptr || !bar->HandleAllocated()) return TRect{};
   TCustomgxBarControl* menu = AControl->GetSubMenuControl();
   if (menu == nullptr || !menu->HandleAllocated() || !menu->IsOwnerRectVisible()) return TRect{};
-  TgxBarPainter* painter = bar->GetPainter();
+  IgxBarPainter* painter = bar->GetPainter();
   if (painter == nullptr || !painter->JoinsMenuToOwner(false)) return TRect{};
   RECT r;
   GetWindowRect(menu->GetHandle(), &r);
