@@ -38,7 +38,9 @@ int RunStep(const String& folder, const std::vector<String>& step) {
          }).Code;
 }
 
-// The rows by each index; empty when there is no table.
+const std::string NoTable = "no table";
+
+// The rows by each index, each listing under its header line.
 std::string Listing(const String& folder) {
   std::string all;
   for (const char* index : {"", "ByName"}) {
@@ -46,8 +48,8 @@ std::string Listing(const String& folder) {
     if (*index) args.push_back(index);
     const TToolRun r =
         CaptureToolRun([&](std::FILE* out, std::FILE* err) { return RunZdbRecordCommand(args, out, err); });
-    if (r.Code != 0) return r.Err.find("# 11010 ") != std::string::npos ? std::string() : "list failed: " + r.Err;
-    all += r.Out;
+    if (r.Code != 0) return r.Err.find("# 11010 ") != std::string::npos ? NoTable : "list failed: " + r.Err;
+    all += std::string("by ") + (*index ? index : "record order") + ":\n" + r.Out;
   }
   return all;
 }
@@ -66,7 +68,7 @@ TEST(ZdbToolFlush, EveryAcknowledgedStatementSurvivesAPowerLoss) {
   TScopeExit off([] { ZdbToolFlush = false; });
 
   // The listing after each step, and how many calls of the file layer the run makes.
-  std::vector<std::string> states{std::string()};
+  std::vector<std::string> states{NoTable};
   uint64_t calls = 0;
   {
     TestFolder folder;
@@ -78,14 +80,22 @@ TEST(ZdbToolFlush, EveryAcknowledgedStatementSurvivesAPowerLoss) {
     calls = model.Calls();
   }
   ASSERT_GT(calls, 0u);
-  // A bounded number of loss points, one at a seeded place in each stretch of the run. At each
-  // the process ends with the power, after what was not flushed is dropped, folder entries
-  // included; its exit code says how many steps it acknowledged.
+  // A bounded number of loss points: one at a seeded place in each stretch of the run, and one
+  // right after each step is acknowledged. At each the process ends with the power, after what
+  // was not flushed is dropped, folder entries included; its exit code says how many steps it
+  // acknowledged.
+  struct TLoss {
+    uint64_t Call;  // 0: none
+    size_t AfterStep;  // 0: none
+  };
+  std::vector<TLoss> losses;
   const uint64_t stride = std::max<uint64_t>(1, calls / 16);
   std::mt19937 random(119);
-  for (uint64_t start = 1; start <= calls; start += stride) {
-    const uint64_t cut = start + random() % stride;
-    SCOPED_TRACE("power lost at call " + std::to_string(cut));
+  for (uint64_t start = 1; start <= calls; start += stride) losses.push_back({start + random() % stride, 0});
+  for (size_t step = 1; step <= Steps.size(); ++step) losses.push_back({0, step});
+  for (const TLoss& loss : losses) {
+    SCOPED_TRACE(loss.Call != 0 ? "power lost at call " + std::to_string(loss.Call)
+                                : "power lost once step " + std::to_string(loss.AfterStep) + " returned");
     TestFolder folder;
     const pid_t pid = fork();
     if (pid == 0) {
@@ -96,8 +106,9 @@ TEST(ZdbToolFlush, EveryAcknowledgedStatementSurvivesAPowerLoss) {
         model.DropUnflushed();
         _exit(acknowledged);
       };
-      model.CutAt(cut);
-      while (size_t(acknowledged) < Steps.size() && RunStep(folder.Path(), Steps[size_t(acknowledged)]) == 0)
+      model.CutAt(loss.Call);
+      while (size_t(acknowledged) < Steps.size() && (loss.AfterStep == 0 || size_t(acknowledged) < loss.AfterStep) &&
+             RunStep(folder.Path(), Steps[size_t(acknowledged)]) == 0)
         ++acknowledged;
       model.DropUnflushed();
       _exit(acknowledged);
@@ -112,7 +123,7 @@ TEST(ZdbToolFlush, EveryAcknowledgedStatementSurvivesAPowerLoss) {
     const bool before = now == states[acknowledged];
     const bool withTheLostOne = acknowledged < Steps.size() && now == states[acknowledged + 1];
     EXPECT_TRUE(before || withTheLostOne) << "after " << acknowledged << " acknowledged steps:\n" << now;
-    if (!now.empty()) {
+    if (now != NoTable) {
       EXPECT_TRUE(Verifies(folder.Path()));
     }
     if (HasFailure()) break;
