@@ -16,15 +16,16 @@ bool TRecordLockTable::SysUnlock(Int64 offset, Int64 length) { return FFile.Unlo
 
 bool TRecordLockTable::LockRecord(const TRecordLockGeometry& g, TOwner owner, Integer n) {
   std::lock_guard<std::mutex> guard(FLock);
-  if ((FTableOwner != nullptr && FTableOwner != owner) || FRecords.count(n) != 0) return false;
+  if (FTableOwner != nullptr && FTableOwner != owner) return false;
+  const auto [at, added] = FRecords.try_emplace(n, THold{owner, !FRangeHeld});
+  if (!added) return false;
   if (FRangeHeld) {
-    FRecords.emplace(n, THold{owner, false});
     ++FCovered;
     return true;
   }
-  if (!SysLock(g.RecordTop - n, 1)) return false;
-  FRecords.emplace(n, THold{owner, true});
-  return true;
+  if (SysLock(g.RecordTop - n, 1)) return true;
+  FRecords.erase(at);
+  return false;
 }
 
 bool TRecordLockTable::UnlockRecord(const TRecordLockGeometry& g, TOwner owner, Integer n) {

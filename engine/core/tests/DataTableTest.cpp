@@ -62,10 +62,10 @@ String ReadName(TDataTable& t, Integer number) {
 
 const char* const kChildVariable = "ZDB_CORE_TABLE_CHILD";
 
-std::vector<std::string> Split(const std::string& text) {
+std::vector<std::string> Split(const std::string& text, char delimiter = '|') {
   std::vector<std::string> parts;
   std::istringstream in(text);
-  for (std::string part; std::getline(in, part, '|');) parts.push_back(part);
+  for (std::string part; std::getline(in, part, delimiter);) parts.push_back(part);
   return parts;
 }
 
@@ -415,13 +415,24 @@ TEST(DataTableChild, DISABLED_Act) {
       code = WaitForFile(a.at(5), 60000) ? 0 : 3;
       t->UnlockRecord(std::stoi(a.at(3)));
     } else if (a.at(0) == "try") {
-      // Record 0 stands for the table lock; 5: refused.
+      // Each listed record in turn (0: the table lock); bit i of the code tells that the i-th was
+      // refused.
       TDataTable* t = db.Dir->OpenTable(a.at(2), "", {});
-      const Integer n = std::stoi(a.at(3));
-      const Word refused = n == 0 ? ZDB_LOCKED : ZDB_RECLOCKFAILED;
-      const Word error = EngineErrorCodeOf([&] { n == 0 ? (void)t->LockTable() : (void)t->LockRecord(n); });
-      code = error == refused ? 5 : error != 0 ? 6 : 0;
-      if (error == 0) n == 0 ? t->UnlockTable() : t->UnlockRecord(n);
+      const std::vector<std::string> records = Split(a.at(3), ',');
+      code = 0x40;
+      for (size_t i = 0; i < records.size(); ++i) {
+        const Integer n = std::stoi(records[i]);
+        const Word refused = n == 0 ? ZDB_LOCKED : ZDB_RECLOCKFAILED;
+        const Word error = EngineErrorCodeOf([&] { n == 0 ? (void)t->LockTable() : (void)t->LockRecord(n); });
+        if (error == 0) {
+          n == 0 ? t->UnlockTable() : t->UnlockRecord(n);
+        } else if (error == refused) {
+          code |= 1 << i;
+        } else {
+          code = 6;
+          break;
+        }
+      }
     }
   } catch (...) {
     code = 4;
@@ -486,32 +497,34 @@ TEST(DataTableChildProcess, AnotherProcessMeetsTheRecordAndBulkLocks) {
   Db db(folder.Path());
   TDataTable* t = db.Make("shared", false);
   InsertSmallRow(*t, 1, "a");
-  auto childTries = [&](Integer record) {
+  // The child tries records 1 and 7 and the table lock; the bits of those it was refused.
+  auto childRefused = [&] {
     OsProcess child;
-    EXPECT_TRUE(StartChild(child, "try|" + folder.Path() + "|shared|" + std::to_string(record)));
+    EXPECT_TRUE(StartChild(child, "try|" + folder.Path() + "|shared|1,7,0"));
     int exitCode = -1;
     EXPECT_TRUE(child.Wait(120000, exitCode));
-    return exitCode;
+    EXPECT_EQ(exitCode & ~7, 0x40) << exitCode;
+    return exitCode & 7;
   };
   struct Phase {
     const char* what;
     std::function<void()> step;
-    std::vector<std::pair<Integer, int>> tries;  // record (0: the table), the child's exit code
+    int refused;
   } phases[] = {
-      {"record 1 locked", [&] { t->LockRecord(1); }, {{1, 5}, {7, 0}, {0, 5}}},
+      {"record 1 locked", [&] { t->LockRecord(1); }, 0b101},
       {"under a bulk change",
        [&] {
          t->UnlockRecord(1);
          ASSERT_TRUE(t->BeginBulkChange());
          t->LockRecord(1);
        },
-       {{1, 5}, {7, 5}, {0, 5}}},
-      {"the bulk ended, its record held", [&] { t->EndBulkChange(); }, {{7, 5}}},
-      {"all released", [&] { t->UnlockRecord(1); }, {{1, 0}, {7, 0}, {0, 0}}},
+       0b111},
+      {"the bulk ended, its record held", [&] { t->EndBulkChange(); }, 0b111},
+      {"all released", [&] { t->UnlockRecord(1); }, 0},
   };
   for (const Phase& phase : phases) {
     SCOPED_TRACE(phase.what);
     phase.step();
-    for (const auto& [record, code] : phase.tries) EXPECT_EQ(childTries(record), code) << "record " << record;
+    EXPECT_EQ(childRefused(), phase.refused);
   }
 }
