@@ -113,23 +113,9 @@ class TEngineBench {
       const Int64 rows = work();
       FSharedLines.push_back({name, rows, OsGetCallCounts() - before});
     };
-    audited("scan, shared open", [&] {
-      Int64 seen = 0;
-      c->SetToBegin();
-      while (c->GetNextRecord(r.data()) == 0) ReadRecord(*c, r.data()), ++seen;
-      return seen;
-    });
+    audited("scan, shared open", [&] { return ReadAll(*c, r.data()); });
     c->SetIndexName("Byk");
-    audited("filter by index: range of ~1 %, shared open", [&] {
-      TFilter* f = c->AddFilter(nullptr, "k >= " + IntToStr(RangeLow) + " AND k <= " + IntToStr(RangeLow + RangeWidth),
-                                false, false, false, false, {}, false, nullptr);
-      c->ActivateFilter(f);
-      c->SetToBegin();
-      Int64 seen = 0;
-      while (c->GetNextRecord(r.data()) == 0) ReadRecord(*c, r.data()), ++seen;
-      c->DropFilter(f);
-      return seen;
-    });
+    audited("filter by index: range of ~1 %, shared open", [&] { return Filtered(*c, RangeFilter(), r.data()); });
     delete c;
   }
 
@@ -167,6 +153,22 @@ class TEngineBench {
     c->FlushOSBuffers();
     delete c;
   }
+  // Every record from the start, each one read; their count.
+  Int64 ReadAll(TDataCursor& c, Byte* r) {
+    Int64 seen = 0;
+    c.SetToBegin();
+    while (c.GetNextRecord(r) == 0) ReadRecord(c, r), ++seen;
+    return seen;
+  }
+  // A filter answered by the cursor's index on k, walked to its end.
+  Int64 Filtered(TDataCursor& c, const String& text, Byte* r) {
+    TFilter* f = c.AddFilter(nullptr, text, false, false, false, false, {}, false, nullptr);
+    c.ActivateFilter(f);
+    const Int64 seen = ReadAll(c, r);
+    c.DropFilter(f);
+    return seen;
+  }
+  static String RangeFilter() { return "k >= " + IntToStr(RangeLow) + " AND k <= " + IntToStr(RangeLow + RangeWidth); }
   void ReadRecord(TDataCursor& c, const Byte* r) {
     Sum += GetIntegerField(*c.GetFieldDesc(1), r) + GetIntegerField(*c.GetFieldDesc(3), r);
     if (c.GetFieldDesc(2)->DataType == FIELD_TYPE_STRING)
@@ -210,9 +212,7 @@ class TEngineBench {
       if (rep == 0) T.Rows[blReadByKey] = found;
     });
     Time(blScan, [&](Integer rep) {
-      Int64 seen = 0;
-      c->SetToBegin();
-      while (c->GetNextRecord(r.data()) == 0) ReadRecord(*c, r.data()), ++seen;
+      const Int64 seen = ReadAll(*c, r.data());
       if (rep == 0) T.Rows[blScan] = seen;
     });
     delete c;
@@ -279,23 +279,13 @@ class TEngineBench {
       }
       if (rep == 0) T.Rows[blIndexLookup] = found;
     });
-    // Filters answered by the index on k, each walked to its end.
-    auto filtered = [&](const String& text) {
-      TFilter* f = c->AddFilter(nullptr, text, false, false, false, false, {}, false, nullptr);
-      c->ActivateFilter(f);
-      c->SetToBegin();
-      Int64 seen = 0;
-      while (c->GetNextRecord(r.data()) == 0) ReadRecord(*c, r.data()), ++seen;
-      c->DropFilter(f);
-      return seen;
-    };
     Time(blFilterRange, [&](Integer rep) {
-      const Int64 n = filtered("k >= " + IntToStr(RangeLow) + " AND k <= " + IntToStr(RangeLow + RangeWidth));
+      const Int64 n = Filtered(*c, RangeFilter(), r.data());
       if (rep == 0) T.Rows[blFilterRange] = n;
     });
     Time(blFilterEqual, [&](Integer rep) {
       Int64 n = 0;
-      for (Integer j = 0; j < W.EqualityCount(); ++j) n += filtered("k = " + IntToStr(W.EqualityKey(j)));
+      for (Integer j = 0; j < W.EqualityCount(); ++j) n += Filtered(*c, "k = " + IntToStr(W.EqualityKey(j)), r.data());
       if (rep == 0) T.Rows[blFilterEqual] = n;
     });
     delete c;
