@@ -68,3 +68,17 @@ TEST(AboutTest, TitlesVersionBuildDateMakerLinesAndLinks) {
   EXPECT_EQ(mail, GetMakerMailAddress());
   EXPECT_EQ(opened, (std::vector<String>{web, mail}));
 }
+
+TEST(AboutTest, EscapeInTheTextClosesTheBox) {
+  TConsoleDriver driver;
+  TModalResult byEscape = mrNone;
+  driver.AnswerModals({[&](TCustomForm* Form) {
+    auto* box = dynamic_cast<TAboutBox*>(Form);
+    if (!box) return mrCancel;
+    TConsoleDriver::PressKey(box->VersionMemo, VK_ESCAPE);
+    byEscape = box->GetModalResult();
+    return mrOk;
+  }});
+  ShowAboutBox();
+  EXPECT_EQ(byEscape, mrOk) << "through the box's cancel button";
+}

@@ -1,5 +1,7 @@
 #include "platform/gui/Memo.h"
 
+#include "platform/gui/Forms.h"
+
 TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomEdit(AOwner) {
   FWidth = 185;
   FHeight = 89;
@@ -13,6 +15,19 @@ void TCustomMemo::CreateParams(TCreateParams& Params) {
   if (FVerticalScrollBar) Params.Style |= WS_VSCROLL;
   if (FAlignment == taCenter) Params.Style |= ES_CENTER;
   if (FAlignment == taRightJustify) Params.Style |= ES_RIGHT;
+}
+
+void TCustomMemo::WndProc(TMessage& Message) {
+  // The system's edit wants every key, Escape too, which it has no use for: Escape goes to the form
+  // (its cancel button), as from any other control.
+  if (Message.Msg == CN_KEYDOWN && Message.WParam == VK_ESCAPE && !IsDesigning()) {
+    if (TCustomForm* form = GetParentForm(this);
+        form && form->Perform(CM_DIALOGKEY, Message.WParam, Message.LParam) != 0) {
+      Message.Result = 1;
+      return;
+    }
+  }
+  TCustomEdit::WndProc(Message);
 }
 
 void TCustomMemo::SetAlignment(TAlignment Value) {
