@@ -64,7 +64,7 @@ class TChangeRun {
   TChangeRun& operator=(const TChangeRun&) = delete;
 
   // A record lock of its own per row costs the system more with every lock held: a run of many
-  // rows takes the table's range once, when nobody holds a record of the table.
+  // rows takes the table's range once, when no other process holds a record of the table.
   void ExpectRows(Integer rows) {
     if (!Bulk && rows >= BulkRows) Bulk = Target.BeginBulkChange();
   }

@@ -250,9 +250,9 @@ class TDataTable : public TBufferedTable {
   void UnlockAllRecords(bool transactionEnd);
   void UnlockAllSemaphores();
   // For a change of many records: the table's range in the data file, in one attempt, so that
-  // their record locks ask the system nothing. Refused (false) while a record of the table is
-  // locked in this process, or anything of it in another. Each true is ended by EndBulkChange;
-  // records locked meanwhile keep the range held until they are released.
+  // their record locks ask the system nothing. Refused (false) while another process holds any
+  // of it. Each true is ended by EndBulkChange; records locked meanwhile keep the range held
+  // until they are released.
   bool BeginBulkChange();
   void EndBulkChange();
   bool GetTableLocked() const { return FTableLocked; }

@@ -133,7 +133,7 @@ void TDataTable::UnlockTable() {
   }
   if (!IsRemote()) {
     TRecordLockTable* locks = ProcessLocks();
-    if (locks == nullptr || !locks->UnlockTable(LockGeometry(), this)) Fail(ZDB_UNLOCKFAILED);
+    if (locks == nullptr || !locks->UnlockTable(this)) Fail(ZDB_UNLOCKFAILED);
   }
   FTableLocked = false;
   FTableUnlockPending = false;
@@ -180,7 +180,7 @@ bool TDataTable::BeginBulkChange() {
 }
 
 void TDataTable::EndBulkChange() {
-  if (TRecordLockTable* locks = ProcessLocks()) locks->EndBulk(LockGeometry(), this);
+  if (TRecordLockTable* locks = ProcessLocks()) locks->EndBulk(this);
 }
 
 void TDataTable::ForgetProcessLocks() noexcept {

@@ -33,55 +33,53 @@ bool TRecordLockTable::UnlockRecord(const TRecordLockGeometry& g, TOwner owner, 
   auto it = FRecords.find(n);
   if (it == FRecords.end() || it->second.Owner != owner) return false;
   if (it->second.OwnByte) {
-    if (!SysUnlock(g.RecordTop - n, 1)) return false;
+    // Inside the held range the byte stays locked, as a piece of the range: other processes
+    // must go on finding it locked.
+    if (FRangeHeld)
+      FPieces.push_back({g.RecordTop - n, 1});
+    else if (!SysUnlock(g.RecordTop - n, 1))
+      return false;
     FRecords.erase(it);
     return true;
   }
   FRecords.erase(it);
   --FCovered;
   // The record is free in any case; a range the system keeps is let go at the next chance.
-  ReleaseRangeIfUnused(g);
+  ReleaseRangeIfUnused();
   return true;
 }
 
 bool TRecordLockTable::LockTable(const TRecordLockGeometry& g, TOwner owner) {
   std::lock_guard<std::mutex> guard(FLock);
   if (FTableOwner != nullptr || !FRecords.empty()) return false;
-  if (!FRangeHeld) {
-    if (!SysLock(g.TableOffset, g.TableLength)) return false;
-    FRangeHeld = true;
-  }
+  if (!FRangeHeld && !TakeRange(g)) return false;
   FTableOwner = owner;
   return true;
 }
 
-bool TRecordLockTable::UnlockTable(const TRecordLockGeometry& g, TOwner owner) {
+bool TRecordLockTable::UnlockTable(TOwner owner) {
   std::lock_guard<std::mutex> guard(FLock);
   if (FTableOwner != owner || owner == nullptr) return false;
   FTableOwner = nullptr;
-  if (ReleaseRangeIfUnused(g)) return true;
+  if (ReleaseRangeIfUnused()) return true;
   FTableOwner = owner;
   return false;
 }
 
 bool TRecordLockTable::BeginBulk(const TRecordLockGeometry& g, TOwner owner) {
   std::lock_guard<std::mutex> guard(FLock);
-  if (!FRangeHeld) {
-    // Records locked through bytes of their own would end up inside the range, and go with it.
-    if (!FRecords.empty() || !SysLock(g.TableOffset, g.TableLength)) return false;
-    FRangeHeld = true;
-  }
+  if (!FRangeHeld && !TakeRange(g)) return false;
   FBulks.push_back(owner);
   return true;
 }
 
-void TRecordLockTable::EndBulk(const TRecordLockGeometry& g, TOwner owner) {
+void TRecordLockTable::EndBulk(TOwner owner) {
   std::lock_guard<std::mutex> guard(FLock);
   auto it = std::find(FBulks.begin(), FBulks.end(), owner);
   ZDB_ASSERT(it != FBulks.end());
   if (it == FBulks.end()) return;
   FBulks.erase(it);
-  ReleaseRangeIfUnused(g);
+  ReleaseRangeIfUnused();
 }
 
 void TRecordLockTable::Forget(const TRecordLockGeometry& g, TOwner owner) noexcept {
@@ -91,20 +89,54 @@ void TRecordLockTable::Forget(const TRecordLockGeometry& g, TOwner owner) noexce
       ++it;
       continue;
     }
-    if (it->second.OwnByte)
-      SysUnlock(g.RecordTop - it->first, 1);  // refused: the byte was not held after all
-    else
+    if (!it->second.OwnByte)
       --FCovered;
+    else if (FRangeHeld)
+      FPieces.push_back({g.RecordTop - it->first, 1});
+    else
+      SysUnlock(g.RecordTop - it->first, 1);  // refused: the byte was not held after all
     it = FRecords.erase(it);
   }
   if (FTableOwner == owner) FTableOwner = nullptr;
   std::erase(FBulks, owner);
-  ReleaseRangeIfUnused(g);
+  ReleaseRangeIfUnused();
 }
 
-bool TRecordLockTable::ReleaseRangeIfUnused(const TRecordLockGeometry& g) {
+bool TRecordLockTable::TakeRange(const TRecordLockGeometry& g) {
+  // The records held through their own bytes stay as they are; the range is taken around them,
+  // so that no moment leaves one of them unlocked.
+  const Int64 end = g.TableOffset + g.TableLength;
+  std::vector<Int64> held;
+  held.reserve(FRecords.size());
+  for (const auto& [n, hold] : FRecords)
+    if (g.RecordTop - n >= g.TableOffset && g.RecordTop - n < end) held.push_back(g.RecordTop - n);
+  std::sort(held.begin(), held.end());
+  std::vector<std::pair<Int64, Int64>> pieces;
+  Int64 from = g.TableOffset;
+  bool taken = true;
+  for (size_t i = 0; i <= held.size() && taken; ++i) {
+    const Int64 to = i < held.size() ? held[i] : end;
+    if (to > from) {
+      taken = SysLock(from, to - from);
+      if (taken) pieces.push_back({from, to - from});
+    }
+    from = to + 1;
+  }
+  if (!taken) {
+    for (const auto& [offset, length] : pieces) SysUnlock(offset, length);
+    return false;
+  }
+  FPieces = std::move(pieces);
+  FRangeHeld = true;
+  return true;
+}
+
+bool TRecordLockTable::ReleaseRangeIfUnused() {
   if (!FRangeHeld || FCovered > 0 || FTableOwner != nullptr || !FBulks.empty()) return true;
-  if (!SysUnlock(g.TableOffset, g.TableLength)) return false;
+  while (!FPieces.empty()) {
+    if (!SysUnlock(FPieces.back().first, FPieces.back().second)) return false;
+    FPieces.pop_back();
+  }
   FRangeHeld = false;
   return true;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/file/BaseFile.h"
@@ -38,13 +39,13 @@ class TRecordLockTable : public TFileAttachment {
   bool UnlockRecord(const TRecordLockGeometry& g, TOwner owner, Integer n);
   // Refused while any record of the file is locked in the process, by the owner too.
   bool LockTable(const TRecordLockGeometry& g, TOwner owner);
-  bool UnlockTable(const TRecordLockGeometry& g, TOwner owner);
+  bool UnlockTable(TOwner owner);
 
-  // The table's range for a change of many records, in one attempt; taken only while no record
-  // of the file is locked in the process through a byte of its own. Each true is ended once by
-  // EndBulk; the range goes when the last bulk has ended and no record taken under it is held.
+  // The table's range for a change of many records, in one attempt: in one piece, or around the
+  // records that the process holds through bytes of their own. Each true is ended once by EndBulk;
+  // the range goes when the last bulk has ended and no record taken under it is held.
   bool BeginBulk(const TRecordLockGeometry& g, TOwner owner);
-  void EndBulk(const TRecordLockGeometry& g, TOwner owner);
+  void EndBulk(TOwner owner);
 
   // Lets go of everything the owner still holds (a table that closes). Raises nothing.
   void Forget(const TRecordLockGeometry& g, TOwner owner) noexcept;
@@ -60,8 +61,12 @@ class TRecordLockTable : public TFileAttachment {
 
   bool SysLock(Int64 offset, Int64 length);
   bool SysUnlock(Int64 offset, Int64 length);
-  // Releases the table's range once nothing needs it; false when the system refuses.
-  bool ReleaseRangeIfUnused(const TRecordLockGeometry& g);
+  // The table's range, in the pieces between the records held through their own bytes; false,
+  // with nothing taken, when another process holds any of it.
+  bool TakeRange(const TRecordLockGeometry& g);
+  // Releases the table's range once nothing needs it; false when the system refuses (what is
+  // still held is let go at the next chance).
+  bool ReleaseRangeIfUnused();
 
   TBaseFile& FFile;
   mutable std::mutex FLock;
@@ -72,4 +77,7 @@ class TRecordLockTable : public TFileAttachment {
   // One entry per BeginBulk not yet ended.
   std::vector<TOwner> FBulks;
   bool FRangeHeld = false;
+  // The pieces (offset, length) the range is held in, with the bytes of records released under
+  // it; the bytes of records still held through their own bytes complete it.
+  std::vector<std::pair<Int64, Int64>> FPieces;
 };

@@ -491,7 +491,8 @@ TEST(DataTableChildProcess, TableLockAgainstAnotherProcessesRecord) {
 }
 
 // What another process meets: a record locked through its own byte, or, while a bulk change holds
-// the table's range, every record and the table, until the process lets the range go.
+// the table's range (taken around a record held before), every record and the table, until the
+// process lets the range go.
 TEST(DataTableChildProcess, AnotherProcessMeetsTheRecordAndBulkLocks) {
   TestFolder folder;
   Db db(folder.Path());
@@ -512,15 +513,15 @@ TEST(DataTableChildProcess, AnotherProcessMeetsTheRecordAndBulkLocks) {
     int refused;
   } phases[] = {
       {"record 1 locked", [&] { t->LockRecord(1); }, 0b101},
-      {"under a bulk change",
+      {"a bulk change around record 1", [&] { ASSERT_TRUE(t->BeginBulkChange()); }, 0b111},
+      {"record 1 released under it, record 2 taken",
        [&] {
          t->UnlockRecord(1);
-         ASSERT_TRUE(t->BeginBulkChange());
-         t->LockRecord(1);
+         t->LockRecord(2);
        },
        0b111},
       {"the bulk ended, its record held", [&] { t->EndBulkChange(); }, 0b111},
-      {"all released", [&] { t->UnlockRecord(1); }, 0},
+      {"all released", [&] { t->UnlockRecord(2); }, 0},
   };
   for (const Phase& phase : phases) {
     SCOPED_TRACE(phase.what);

@@ -73,15 +73,39 @@ TEST_F(RecordLockTableTest, RecordsOfABulkChangeAskTheSystemNothing) {
   Tb->UnlockRecord(250);
 }
 
-TEST_F(RecordLockTableTest, BulkChangeWaitsForNoRecordOfItsOwnByte) {
+TEST_F(RecordLockTableTest, BulkChangeTakesTheRangeAroundRecordsHeldThroughTheirOwnBytes) {
   Tb->LockRecord(3);
+  Tb->LockRecord(7);
   TLockCalls calls;
-  EXPECT_FALSE(Ta->BeginBulkChange());
-  EXPECT_EQ(calls.Count(".dat"), 0u);  // refused here, before the system
+  ASSERT_TRUE(Ta->BeginBulkChange());
+  // Around records 7 and 3: below 7's byte, between the two, above 3's.
+  const uint64_t top = uint64_t(Ta->RecordLockOffset(0));
+  const uint64_t bottom = RangeOffset();
+  std::vector<std::pair<uint64_t, uint64_t>> pieces;
+  for (const TLockCalls::TCall& c : calls.On(".dat")) {
+    EXPECT_TRUE(c.Lock);
+    pieces.push_back({c.Offset, c.Length});
+  }
+  EXPECT_EQ(pieces, (std::vector<std::pair<uint64_t, uint64_t>>{
+                        {bottom, top - 7 - bottom}, {top - 6, 3}, {top - 2, 2}}));
+  calls.Clear();
   Ta->LockRecord(4);
-  EXPECT_EQ(calls.Count(".dat"), 1u);
-  Ta->UnlockRecord(4);
+  EXPECT_EQ(EngineErrorCodeOf([&] { Ta->LockRecord(3); }), ZDB_RECLOCKFAILED);
+  EXPECT_EQ(EngineErrorCodeOf([&] { Tb->LockRecord(4); }), ZDB_RECLOCKFAILED);
+  // Released under the range, b's byte stays locked as a piece of it.
   Tb->UnlockRecord(3);
+  EXPECT_EQ(calls.Count(".dat"), 0u);
+  Ta->LockRecord(3);
+  Ta->UnlockRecord(3);
+  Ta->UnlockRecord(4);
+  Ta->EndBulkChange();
+  EXPECT_FALSE(Locks().HoldsTableRange());
+  EXPECT_EQ(calls.Count(".dat"), 4u);  // the three pieces and record 3's byte; record 7's stays b's
+  EXPECT_TRUE(Locks().HoldsRecord(7));
+  EXPECT_EQ(EngineErrorCodeOf([&] { Ta->LockRecord(7); }), ZDB_RECLOCKFAILED);
+  Tb->UnlockRecord(7);
+  Ta->LockRecord(7);
+  Ta->UnlockRecord(7);
 
   // A table lock in the process lets a bulk share its range; the table stays locked after it.
   Ta->LockTable();

@@ -71,19 +71,21 @@ TEST_F(ChangeLocksTest, SystemLockCallsDoNotGrowWithTheRowsChanged) {
     // The target's table range, once, and nothing per record.
     EXPECT_EQ(calls.Count(c.target), 2u);
     // The transaction's and the commit's locks in the lock file, and a read bracket or two.
-    if (!c.onlyTarget) EXPECT_LE(calls.Count(), 16u);
+    if (!c.onlyTarget) {
+      EXPECT_LE(calls.Count(), 16u);
+    }
   }
   EXPECT_THAT(Select("SELECT COUNT(*), SUM(x) FROM e"), ElementsAre("1000|1000"));
 }
 
 TEST_F(ChangeLocksTest, AnotherSessionsRecordLockIsRespected) {
   Theirs->LockRecord(5);
-  // The range can't be had while a record is held: each row takes its own lock, and the held one fails.
   EXPECT_EQ(EngineErrorCodeOf([&] { Run("UPDATE t SET x = 1"); }), ZDB_RECLOCKFAILED);
   EXPECT_FALSE(Dir->InTransaction());
+  // The range is taken around the held record: two pieces, each locked and unlocked once.
   TLockCalls calls;
   EXPECT_EQ(Run("UPDATE t SET x = 2 WHERE id > 5 AND id <= 105"), 100);
-  EXPECT_GE(calls.Count("t.dat"), 200u);
+  EXPECT_EQ(calls.Count("t.dat"), 4u);
   Theirs->UnlockRecord(5, false);
   EXPECT_THAT(Select("SELECT COUNT(*) FROM t WHERE x = 1"), ElementsAre("0"));
   EXPECT_THAT(Select("SELECT COUNT(*) FROM t WHERE x = 2"), ElementsAre("100"));
