@@ -8,7 +8,9 @@ room's folder ("ui/bars/...") would go round that and fails too. Tests and
 test support may include any room. A method defined in a source whose name
 starts neither with its class's name (without the T) nor with the name of the
 header that declares the class fails as well: each class in the files named
-after it or after its family's header.
+after it or after its family's header. So does an include cycle of more than
+three files (a header and its source are one), but for the one the middle
+room is being cut out of: that one may only lose files.
 
   check-bars-rooms.py [ROOT]           the check
   check-bars-rooms.py [ROOT] --report  the include graph: upward arrows and the
@@ -20,6 +22,9 @@ import sys
 
 ROOMS = ["base", "services", "painting", "navigation", ".", "painter", "buttons", "hints", "menus", "itemcontrols", "design", "input", "quick", "edititems", "customize", "painters", "custform", "accessibility", "appmenu", "wiring"]
 SKIP_DIRS = {"tests", "testsupport", "res"}
+LONGEST_CYCLE = 3
+TANGLED = {"gxBarCategories", "gxBarComponents", "gxBarControl", "gxBarDockSites", "gxBarItemControl",
+           "gxBarItemLinks", "gxBarItems", "gxBarManager", "gxBarToolbars"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 DECLARATION = re.compile(r'^\s*(?:class|struct)\s+([TI]\w+)\b[^;\n]*$', re.M)
 DEFINITION = re.compile(r'^[A-Za-z_][\w:<>,\s*&~]*?\b([TI]\w+)::(~?\w+)\s*\(', re.M)
@@ -140,8 +145,11 @@ def main(argv):
                 upward.append(f"{where}: includes {target} of the higher room {shown(room_of[target])}")
     for node in graph:
         graph[node] = sorted(graph[node] & graph.keys())
+    parts = cycles(graph)
+    for part in parts:
+        if len(part) > LONGEST_CYCLE and not set(part) <= TANGLED:
+            problems.append(f"an include cycle of {len(part)} files: {' '.join(part)}")
     if report:
-        parts = cycles(graph)
         arrows = sum(len(v) for v in graph.values())
         print(f"{len(graph)} files, {arrows} include arrows, {len(upward)} upward between rooms")
         for part in parts:

@@ -28,6 +28,21 @@ struct IgxBarSubMenuOwner {
   // The band's width; 0: no band.
   virtual Integer GetBarSize() const = 0;
   virtual void DoPaintBar(TuiCanvas* Canvas, const TRect& R) = 0;
+  // A menu the item editor made is never customized; the others' links may
+  // be at run time when their owner allows it.
+  virtual bool IsMenuMadeByItemEditor() const { return false; }
+  virtual bool AllowsMenuCustomizing() const { return false; }
+};
+
+// An item a menu shows as the links it makes (a container item): the menu
+// window expands it into its own links when it opens and takes them away
+// when it closes.
+struct IgxBarExpandingItem {
+  virtual ~IgxBarExpandingItem() = default;
+  // FireGetData runs the item's OnGetData first.
+  virtual void CreateLinks(TgxBarItemLinks* Target, Integer StartIndex, TgxBarItemLink* ContainerLink,
+                           bool FireGetData) = 0;
+  virtual void DeleteLinks(TgxBarItemLinks* Target, Integer StartIndex) = 0;
 };
 
 class TgxBarCustomPopupMenu : public TgxBarComponent, public IgxBarDropDownMenu, public IgxBarSubMenuOwner {
@@ -43,6 +58,7 @@ class TgxBarCustomPopupMenu : public TgxBarComponent, public IgxBarDropDownMenu,
   // False here: popup-menu short cuts go through IsShortCut only.
   virtual bool DispatchShortCut(Word ShortCut) { return false; }
   void DoPaintBar(TuiCanvas* Canvas, const TRect& R) override;
+  bool AllowsMenuCustomizing() const override { return true; }
 
   bool GetEnabled() const override { return true; }
   void SetEnabled(bool Value) override {}

@@ -73,6 +73,7 @@ class TCustomgxBarSubItem : public TgxBarItem, public IgxBarLinksOwner, public I
   // Made by the customization's item editor: its menu is never customized,
   // and disabled it does not drop down.
   bool CreatedByItemEditor = false;
+  bool IsMenuMadeByItemEditor() const override { return CreatedByItemEditor; }
 
  private:
   Integer FBarSize = 0;
@@ -90,9 +91,10 @@ class TgxBarSubItem : public TCustomgxBarSubItem {
   bool IsSubMenuKindOf(TgxBarItem* Item) const override { return dynamic_cast<TgxBarSubItem*>(Item) != nullptr; }
   String GetDefaultCaption() const override;
   bool AllowCustomizing = true;
+  bool AllowsMenuCustomizing() const override { return AllowCustomizing; }
 };
 
-class TCustomgxBarContainerItem : public TCustomgxBarSubItem {
+class TCustomgxBarContainerItem : public TCustomgxBarSubItem, public IgxBarExpandingItem {
   RTL_CLASS(TCustomgxBarContainerItem, TCustomgxBarSubItem)
 
  public:
@@ -100,9 +102,9 @@ class TCustomgxBarContainerItem : public TCustomgxBarSubItem {
 
   // Expands the item into Target from StartIndex on for ContainerLink;
   // FireGetData runs OnGetData first.
-  virtual void CreateLinks(TgxBarItemLinks* Target, Integer StartIndex, TgxBarItemLink* ContainerLink,
-                           bool FireGetData);
-  virtual void DeleteLinks(TgxBarItemLinks* Target, Integer StartIndex) {}
+  void CreateLinks(TgxBarItemLinks* Target, Integer StartIndex, TgxBarItemLink* ContainerLink,
+                   bool FireGetData) override;
+  void DeleteLinks(TgxBarItemLinks* Target, Integer StartIndex) override {}
   virtual void ClearItemList() { FNeedClear = false; }
   virtual bool GroupsFirstLink() { return true; }
   // Every link is evaluated again; not inside OnGetData.

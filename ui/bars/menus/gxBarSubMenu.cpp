@@ -12,7 +12,6 @@
 #include "gxBarPainterInterface.h"
 #include "gxBarPopupMenu.h"
 #include "gxBarServices.h"
-#include "gxBarSubItems.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
@@ -77,16 +76,14 @@ Word TgxBarSubMenuControl::GetBehaviorFlags() {
 
 bool TgxBarSubMenuControl::IsCustomizing() {
   if (IsInQuickControl()) return false;
-  if (auto* sub = dynamic_cast<TCustomgxBarSubItem*>(FItemLinks != nullptr ? FItemLinks->OwnerComponent() : nullptr))
-    if (sub->CreatedByItemEditor) return false;
+  if (IgxBarSubMenuOwner* owner = GetSubMenuOwner(); owner != nullptr && owner->IsMenuMadeByItemEditor()) return false;
   return TCustomgxBarControl::IsCustomizing();
 }
 
 bool TgxBarSubMenuControl::CanCustomizeLinks() {
   if (TCustomgxBarControl::CanCustomizeLinks()) return true;
-  TComponent* owner = FItemLinks != nullptr ? FItemLinks->OwnerComponent() : nullptr;
-  if (auto* sub = dynamic_cast<TgxBarSubItem*>(owner)) return sub->AllowCustomizing;
-  return dynamic_cast<TgxBarCustomPopupMenu*>(owner) != nullptr;
+  IgxBarSubMenuOwner* owner = GetSubMenuOwner();
+  return owner != nullptr && owner->AllowsMenuCustomizing();
 }
 
 bool TgxBarSubMenuControl::ShowsAccelerators() {
@@ -569,7 +566,7 @@ void TgxBarSubMenuControl::ExpandContainerLinks() {
   for (Integer i = 0; i < FItemLinks->CanVisibleCount(); ++i) candidates.push_back(FItemLinks->CanVisibleLinks(i));
   // From the last: the places of the links before stay as they are.
   for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
-    auto* container = dynamic_cast<TCustomgxBarContainerItem*>((*it)->GetItem());
+    auto* container = dynamic_cast<IgxBarExpandingItem*>((*it)->GetItem());
     if (container == nullptr) continue;
     const Integer index = (*it)->GetIndex();
     FExpandedLinks.insert(FExpandedLinks.begin(), {*it, index});
@@ -585,7 +582,7 @@ void TgxBarSubMenuControl::CollapseContainerLinks() {
   FItemLinks->Internal = true;
   TScopeExit restore([this, internal] { FItemLinks->Internal = internal; });
   for (const auto& [link, index] : expanded)
-    if (auto* container = dynamic_cast<TCustomgxBarContainerItem*>(link->GetItem()))
+    if (auto* container = dynamic_cast<IgxBarExpandingItem*>(link->GetItem()))
       container->DeleteLinks(FItemLinks, index + 1);
 }
 
