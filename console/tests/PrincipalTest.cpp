@@ -605,7 +605,9 @@ TEST_F(PrincipalTest, PageToolBarsWrapWithWholeCaptionsAndThePageMovesBelow) {
     ReleaseDC(bar->GetHandle(), dc);
     for (Integer i = 0; i < page->GetControlCount(); ++i) {
       TControl* c = page->GetControl(i);
-      if (c != bar && c->GetVisible()) EXPECT_GE(c->GetTop(), bar->GetTop() + bottom) << c->GetName();
+      if (c != bar && c->GetVisible()) {
+        EXPECT_GE(c->GetTop(), bar->GetTop() + bottom) << c->GetName();
+      }
     }
   }
   Form->MainPageControl->ChangeActivePage(Form->tsServer);
