@@ -378,7 +378,7 @@ int main(int argc, char** argv) {
         (std::filesystem::path(OsGetExecutablePath()).parent_path().parent_path() / "rirada" / "rirada").string();
   try {
     TServerProcess server(options.Rirada);
-    if (options.Mode == TServerBenchMode::Cursor) return RunCursorMode(server, options) ? 0 : 1;
+    if (options.Mode == TServerBenchMode::Cursor) return RunCursorMode(server, options, stdout, stderr) ? 0 : 1;
     server.Start();
     {
       auto admin = server.NewAdminSession();

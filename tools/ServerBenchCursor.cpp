@@ -215,7 +215,7 @@ TRunFigures RunClients(TServerProcess& server, const TServerBenchOptions& option
 
 }  // namespace
 
-bool RunCursorMode(TServerProcess& server, const TServerBenchOptions& options) {
+bool RunCursorMode(TServerProcess& server, const TServerBenchOptions& options, std::FILE* out, std::FILE* err) {
   server.Engine.Activate("zdb.lck");
   const std::string folder = server.Folder + "/bench";
   const auto fillStarted = Clock::now();
@@ -234,24 +234,24 @@ bool RunCursorMode(TServerProcess& server, const TServerBenchOptions& options) {
     admin->GetLink().AddRemoteDatabaseUser(DatabaseName, BenchUser, 1u << drRead);
     admin->GetLink().Logout();
   }
-  std::printf(
-      "# cursor mode: FindKey of a random key through a remote cursor on a table of %d rows (filled in "
-      "%.1f s), %d s per client count\n",
-      options.Rows, fillSeconds, options.Seconds);
-  std::printf("# %-6s %12s %10s %9s %9s %14s %14s\n", "clients", "transactions", "tps", "p50 us", "p99 us",
-              "server cpu %", "server rss MB");
-  std::fflush(stdout);
+  std::fprintf(out,
+               "# cursor mode: FindKey of a random key through a remote cursor on a table of %d rows (filled in "
+               "%.1f s), %d s per client count\n",
+               options.Rows, fillSeconds, options.Seconds);
+  std::fprintf(out, "# %-6s %12s %10s %9s %9s %14s %14s\n", "clients", "transactions", "tps", "p50 us", "p99 us",
+               "server cpu %", "server rss MB");
+  std::fflush(out);
   bool clean = true;
   for (const int clients : options.Clients) {
     const TRunFigures f = RunClients(server, options, clients);
-    std::printf("%-8d %12lld %10.0f %9.1f %9.1f %14.0f %14.1f\n", clients, f.Transactions,
-                double(f.Transactions) / f.Seconds, f.P50Us, f.P99Us, f.ServerCpuPercent, f.ServerPeakMb);
+    std::fprintf(out, "%-8d %12lld %10.0f %9.1f %9.1f %14.0f %14.1f\n", clients, f.Transactions,
+                 double(f.Transactions) / f.Seconds, f.P50Us, f.P99Us, f.ServerCpuPercent, f.ServerPeakMb);
     if (f.FailedClients > 0 || f.WrongRows > 0) {
-      std::fprintf(stderr, "zdb-server-bench: %d clients failed, %lld lookups found a wrong row%s%s\n", f.FailedClients,
+      std::fprintf(err, "zdb-server-bench: %d clients failed, %lld lookups found a wrong row%s%s\n", f.FailedClients,
                    f.WrongRows, f.FirstError.empty() ? "" : "; first failure: ", f.FirstError.c_str());
       clean = false;
     }
-    std::fflush(stdout);
+    std::fflush(out);
   }
   return clean;
 }
