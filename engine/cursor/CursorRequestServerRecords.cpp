@@ -11,6 +11,7 @@
 #include "engine/core/FieldDescriptor.h"
 #include "engine/cursor/CursorRequestServer.h"
 #include "engine/cursor/CursorRequestSupport.h"
+#include "engine/cursor/CursorSnapshot.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/ServedCursor.h"
 #include "platform/rtl/ByteIO.h"
@@ -144,6 +145,8 @@ void CloneCurrentRecord(TCursorRequest& r) {
 // Answers a step with up to the read-ahead count of records, each with its result and position.
 void GetNextOrPriorRecord(TCursorRequest& r) {
   TDataCursor& cursor = r.Cursor();
+  // One lock and one change check for the whole request, not one per page it misses.
+  const TCursorSnapshot snapshot(cursor);
   TServedCursor(cursor).ReadRequestPosition(r.In);
   const Integer count = r.BlockCount();
   // A read-ahead leaves the cursor where the client will not think it is.
@@ -239,6 +242,8 @@ void WriteFound(TCursorRequest& r, bool found, const std::vector<Byte>* record) 
 
 void Find(TCursorRequest& r) {
   TDataCursor& cursor = r.Cursor();
+  // One lock and one change check for the whole request, not one per page it misses.
+  const TCursorSnapshot snapshot(cursor);
   TServedCursor(cursor).ReadRequestPosition(r.In);
   const std::vector<Byte> key = r.Key();
   const Integer fieldCount = r.In.ReadInteger();
@@ -252,6 +257,8 @@ void Find(TCursorRequest& r) {
 
 void Locate(TCursorRequest& r) {
   TDataCursor& cursor = r.Cursor();
+  // One lock and one change check for the whole request, not one per page it misses.
+  const TCursorSnapshot snapshot(cursor);
   TServedCursor(cursor).ReadRequestPosition(r.In);
   const Integer count = r.In.ReadWord();
   if (count > MaxLocateFields) r.Bad();
