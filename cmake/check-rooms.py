@@ -1,70 +1,70 @@
 #!/usr/bin/env python3
-"""Fails when an include in ui/bars reaches from a lower room up to a higher one.
+"""Fails when an include in a UI folder built in rooms reaches from a lower room up to a higher one.
 
-The rooms of ui/bars are its subfolders (and the folder itself), in the order
-of ROOMS, lowest first. A file includes a bars header by its bare name, found
-in its own room or through the include paths of the rooms below; a path into a
-room's folder ("ui/bars/...") would go round that and fails too. Tests and
-test support may include any room. A method defined in a source whose name
-starts neither with its class's name (without the T) nor with the name of the
-header that declares the class fails as well: each class in the files named
-after it or after its family's header. So does an include cycle of more than
-three files (a header and its source are one), but for the one the middle
-room is being cut out of: that one may only lose files.
+The rooms of a folder are its subfolders (and the folder itself), in the order
+of its ROOMS entry, lowest first. A file includes a header of its folder by
+its bare name, found in its own room or through the include paths of the rooms
+below; a path into the folder ("ui/bars/...") would go round that and fails
+too. Tests, test support and demos may include any room. So does an include
+cycle of more than three files (a header and its source are one), but for the
+one a folder's TANGLED files still form: that one may only lose files. In the
+folders marked so, a method defined in a source whose name starts neither with
+its class's name (without the T) nor with the name of the header that declares
+the class fails as well: each class in the files named after it or after its
+family's header.
 
-  check-bars-rooms.py [ROOT]           the check
-  check-bars-rooms.py [ROOT] --report  the include graph: upward arrows and the
-                                       cycles between files, whatever the rooms
+  check-rooms.py [ROOT] [FOLDER...]           the check (every folder by default)
+  check-rooms.py [ROOT] [FOLDER...] --report  the include graph: upward arrows
+                                               and the cycles between files,
+                                               whatever the rooms
 """
 import os
 import re
 import sys
 
-ROOMS = ["base", "services", "painting", "navigation", ".", "painter", "buttons", "hints", "menus", "itemcontrols", "design", "input", "quick", "edititems", "customize", "painters", "custform", "accessibility", "appmenu", "wiring"]
-SKIP_DIRS = {"tests", "testsupport", "res"}
+FOLDERS = {
+    "ui/bars": {
+        "rooms": ["base", "services", "painting", "navigation", ".", "painter", "buttons", "hints", "menus",
+                  "itemcontrols", "design", "input", "quick", "edititems", "customize", "painters", "custform",
+                  "accessibility", "appmenu", "wiring"],
+        "tangled": {"gxBarCategories", "gxBarComponents", "gxBarControl", "gxBarDockSites", "gxBarItemControl",
+                    "gxBarItemLinks", "gxBarItems", "gxBarManager", "gxBarToolbars"},
+        "methods": True,
+    },
+}
+SKIP_DIRS = {"tests", "testsupport", "res", "demo"}
 LONGEST_CYCLE = 3
-TANGLED = {"gxBarCategories", "gxBarComponents", "gxBarControl", "gxBarDockSites", "gxBarItemControl",
-           "gxBarItemLinks", "gxBarItems", "gxBarManager", "gxBarToolbars"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 DECLARATION = re.compile(r'^\s*(?:class|struct)\s+([TI]\w+)\b[^;\n]*$', re.M)
 DEFINITION = re.compile(r'^[A-Za-z_][\w:<>,\s*&~]*?\b([TI]\w+)::(~?\w+)\s*\(', re.M)
 
 
-def sources(bars):
+def sources(top, rooms):
     """Yields (room, file name) for each production source of the rooms."""
-    for room in ROOMS:
-        folder = os.path.join(bars, room)
+    for room in rooms:
+        folder = os.path.join(top, room)
         for name in sorted(os.listdir(folder)):
             if name.endswith((".h", ".cpp")) and os.path.isfile(os.path.join(folder, name)):
                 yield room, name
 
 
-def shown(room):
-    return "ui/bars" if room == "." else room
-
-
-def includes(bars, room, name):
-    with open(os.path.join(bars, room, name), encoding="utf-8", errors="replace") as f:
-        return INCLUDE.findall(f.read())
-
-
-def read(bars, room, name):
-    with open(os.path.join(bars, room, name), encoding="utf-8", errors="replace") as f:
+def read(top, room, name):
+    with open(os.path.join(top, room, name), encoding="utf-8", errors="replace") as f:
         return f.read()
 
 
-def misplaced_methods(bars, files):
+def misplaced_methods(top, files):
     """Method definitions outside the files of their class (see above)."""
     families = {}
     for room, name in files:
-        for cls in DECLARATION.findall(read(bars, room, name)):
+        for cls in DECLARATION.findall(read(top, room, name)):
             families.setdefault(cls, set()).add(os.path.splitext(name)[0])
     found = []
     for room, name in files:
         if not name.endswith(".cpp"):
             continue
         stem = name[:-4]
-        for cls, method in DEFINITION.findall(read(bars, room, name)):
+        for cls, method in DEFINITION.findall(read(top, room, name)):
             own = cls[1:]
             # TgxBar's own name is every file's prefix: only its header counts.
             if (own != "gxBar" and stem.startswith(own)) or any(stem.startswith(h) for h in families.get(cls, ())):
@@ -116,14 +116,15 @@ def cycles(graph):
     return found
 
 
-def main(argv):
-    report = "--report" in argv
-    args = [a for a in argv if a != "--report"]
-    root = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    bars = os.path.join(root, "ui", "bars")
-    files = list(sources(bars))
+def check(root, folder, report):
+    """The problems of one folder; prints its graph when asked."""
+    config = FOLDERS[folder]
+    rooms = config["rooms"]
+    top = os.path.join(root, folder)
+    files = list(sources(top, rooms))
     room_of = {name: room for room, name in files}
-    rank = {room: i for i, room in enumerate(ROOMS)}
+    rank = {room: i for i, room in enumerate(rooms)}
+    prefix = folder + "/"
     problems = []
     upward = []
     # Files of a class pair (X.h, X.cpp) are one node of the graph.
@@ -131,9 +132,9 @@ def main(argv):
     for room, name in files:
         node = os.path.splitext(name)[0]
         graph.setdefault(node, set())
-        for target in includes(bars, room, name):
-            where = os.path.normpath(os.path.join(room, name))
-            if target.startswith("ui/bars/"):
+        for target in INCLUDE.findall(read(top, room, name)):
+            where = os.path.normpath(os.path.join(folder, room, name))
+            if target.startswith(prefix):
                 problems.append(f"{where}: includes {target} by its path; include it by its name")
                 continue
             if target not in room_of:
@@ -142,24 +143,39 @@ def main(argv):
             if other != node:
                 graph[node].add(other)
             if rank[room_of[target]] > rank[room]:
-                upward.append(f"{where}: includes {target} of the higher room {shown(room_of[target])}")
+                shown = os.path.normpath(os.path.join(folder, room_of[target]))
+                upward.append(f"{where}: includes {target} of the higher room {shown}")
     for node in graph:
         graph[node] = sorted(graph[node] & graph.keys())
     parts = cycles(graph)
+    tangled = config.get("tangled", set())
     for part in parts:
-        if len(part) > LONGEST_CYCLE and not set(part) <= TANGLED:
-            problems.append(f"an include cycle of {len(part)} files: {' '.join(part)}")
+        if len(part) > LONGEST_CYCLE and not set(part) <= tangled:
+            problems.append(f"{folder}: an include cycle of {len(part)} files: {' '.join(part)}")
     if report:
         arrows = sum(len(v) for v in graph.values())
-        print(f"{len(graph)} files, {arrows} include arrows, {len(upward)} upward between rooms")
+        print(f"{folder}: {len(graph)} files, {arrows} include arrows, {len(upward)} upward between rooms")
         for part in parts:
             print(f"cycle of {len(part)}: {' '.join(part)}")
         for line in upward:
             print(line)
     problems += upward
-    problems += misplaced_methods(bars, files)
+    if config.get("methods"):
+        problems += [os.path.join(folder, line) for line in misplaced_methods(top, files)]
+    return problems
+
+
+def main(argv):
+    report = "--report" in argv
+    args = [a for a in argv if a != "--report"]
+    folders = [a.rstrip("/") for a in args if a.rstrip("/") in FOLDERS]
+    others = [a for a in args if a.rstrip("/") not in FOLDERS]
+    root = others[0] if others else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    problems = []
+    for folder in folders or FOLDERS:
+        problems += check(root, folder, report)
     for line in problems:
-        print(f"check-bars-rooms: {line}", file=sys.stderr)
+        print(f"check-rooms: {line}", file=sys.stderr)
     return 1 if problems else 0
 
 
