@@ -31,6 +31,9 @@ FOLDERS = {
                     "gxBarItemLinks", "gxBarItems", "gxBarManager", "gxBarToolbars"},
         "methods": True,
     },
+    "ui/shell": {
+        "rooms": ["core", "items", "services", "views", "."],
+    },
 }
 SKIP_DIRS = {"tests", "testsupport", "res", "demo"}
 LONGEST_CYCLE = 3
