@@ -5,9 +5,10 @@ The rooms of a folder are its subfolders (and the folder itself), in the order
 of its ROOMS entry, lowest first. A file includes a header of its folder by
 its bare name, found in its own room or through the include paths of the rooms
 below; a path into the folder ("ui/bars/...") would go round that and fails
-too. Tests, test support and demos may include any room. So does an include
-cycle of more than three files (a header and its source are one), but for the
-one a folder's TANGLED files still form: that one may only lose files. In the
+too, but in a folder still marked by_path, one room whose files include each
+other by path. Tests, test support and demos may include any room. So does an
+include cycle of more than three files (a header and its source are one), but
+for those a folder's tangled files still form: they may only lose files. In the
 folders marked so, a method defined in a source whose name starts neither with
 its class's name (without the T) nor with the name of the header that declares
 the class fails as well: each class in the files named after it or after its
@@ -27,12 +28,20 @@ FOLDERS = {
         "rooms": ["base", "services", "painting", "navigation", ".", "painter", "buttons", "hints", "menus",
                   "itemcontrols", "design", "input", "quick", "edititems", "customize", "painters", "custform",
                   "accessibility", "appmenu", "wiring"],
-        "tangled": {"gxBarCategories", "gxBarComponents", "gxBarControl", "gxBarDockSites", "gxBarItemControl",
-                    "gxBarItemLinks", "gxBarItems", "gxBarManager", "gxBarToolbars"},
+        "tangled": [{"gxBarCategories", "gxBarComponents", "gxBarControl", "gxBarDockSites", "gxBarItemControl",
+                     "gxBarItemLinks", "gxBarItems", "gxBarManager", "gxBarToolbars"}],
         "methods": True,
     },
     "ui/shell": {
         "rooms": ["core", "items", "services", "views", "."],
+    },
+    # Still one room whose files include each other by path; see its README for the rooms to come.
+    "ui/foundation": {
+        "rooms": ["."],
+        "by_path": True,
+        "tangled": [{"uiBitmaps", "uiCanvas", "uiDrawing", "uiImageBlending", "uiImageList"},
+                    {"uiControlScrollBars", "uiControls", "uiDragAndDrop", "uiLookAndFeel", "uiPainterImages",
+                     "uiPainters", "uiPopupWindows", "uiScrollBar", "uiWindowUtils"}],
     },
 }
 SKIP_DIRS = {"tests", "testsupport", "res", "demo"}
@@ -137,7 +146,9 @@ def check(root, folder, report):
         graph.setdefault(node, set())
         for target in INCLUDE.findall(read(top, room, name)):
             where = os.path.normpath(os.path.join(folder, room, name))
-            if target.startswith(prefix):
+            if target.startswith(prefix) and config.get("by_path") and "/" not in target[len(prefix):]:
+                target = target[len(prefix):]
+            elif target.startswith(prefix):
                 problems.append(f"{where}: includes {target} by its path; include it by its name")
                 continue
             if target not in room_of:
@@ -151,9 +162,9 @@ def check(root, folder, report):
     for node in graph:
         graph[node] = sorted(graph[node] & graph.keys())
     parts = cycles(graph)
-    tangled = config.get("tangled", set())
+    tangled = config.get("tangled", [])
     for part in parts:
-        if len(part) > LONGEST_CYCLE and not set(part) <= tangled:
+        if len(part) > LONGEST_CYCLE and not any(set(part) <= t for t in tangled):
             problems.append(f"{folder}: an include cycle of {len(part)} files: {' '.join(part)}")
     if report:
         arrows = sum(len(v) for v in graph.values())
