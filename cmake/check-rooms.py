@@ -39,9 +39,7 @@ FOLDERS = {
     "ui/foundation": {
         "rooms": ["."],
         "by_path": True,
-        "tangled": [{"uiBitmaps", "uiCanvas", "uiDrawing", "uiImageBlending", "uiImageList"},
-                    {"uiControlScrollBars", "uiControls", "uiDragAndDrop", "uiLookAndFeel", "uiPainterImages",
-                     "uiPainters", "uiPopupWindows", "uiScrollBar", "uiWindowUtils"}],
+        "tangled": [{"uiBitmaps", "uiCanvas", "uiDrawing", "uiImageBlending", "uiImageList"}],
     },
 }
 SKIP_DIRS = {"tests", "testsupport", "res", "demo"}
