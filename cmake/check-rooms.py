@@ -5,8 +5,9 @@ The rooms of a folder are its subfolders (and the folder itself), in the order
 of its ROOMS entry, lowest first. A file includes a header of its folder by
 its bare name, found in its own room or through the include paths of the rooms
 below; a path into the folder ("ui/bars/...") would go round that and fails
-too, but in a folder still marked by_path, one room whose files include each
-other by path. Tests, test support and demos may include any room. So does an
+too, but in a folder still marked by_path, one folder whose files include
+each other by path; its rooms are a plan, a list of file stems each, checked
+as if they were folders, and a file in no planned room fails. Tests, test support and demos may include any room. So does an
 include cycle of more than three files (a header and its source are one), but
 for those a folder's tangled files still form: they may only lose files. In the
 folders marked so, a method defined in a source whose name starts neither with
@@ -35,10 +36,23 @@ FOLDERS = {
     "ui/shell": {
         "rooms": ["core", "items", "services", "views", "."],
     },
-    # Still one room whose files include each other by path; see its README for the rooms to come.
+    # Still one folder whose files include each other by path; its rooms are
+    # planned by file (see its README) and checked as if they were folders.
     "ui/foundation": {
         "rooms": ["."],
         "by_path": True,
+        "plan": [
+            ("base", "uiTypes gxCore uiGeometry uiRoutines uiClasses uiObjectLinks uiClassRegistries "
+                     "uiComponentNames uiBitmapPacking"),
+            ("system", "gxPlatform gxThemes uiGdiPlus uiAccessibility uiThreadHooks"),
+            ("graphics", "uiCanvas uiBitmaps uiImageBlending uiDrawing uiImageList gxOffice11 uiFading uiStyles"),
+            ("windows", "uiPopupWindows uiWindowUtils uiWindowUtilsDesign uiDragAndDrop uiControls uiDrawTextUtils"),
+            ("painters", "uiPainters uiLookAndFeel uiPainterImages uiStandardPainters uiUltraFlatPainter "
+                         "uiOffice11Painter uiThemedPainter"),
+            ("scrollbars", "uiScrollBar uiControlScrollBars"),
+            ("pagecontrol", "uiPC uiPCConsts uiPCColors uiPCStandardPainter uiPCButtonPainters uiPCFlatPainters "
+                            "uiPCSlantedPainters uiPCTabsPainters uiPCPaintersFactory uiPCPainters uiPCTabContent"),
+        ],
         "tangled": [{"uiBitmaps", "uiCanvas", "uiDrawing", "uiImageBlending", "uiImageList"}],
     },
 }
@@ -137,6 +151,15 @@ def check(root, folder, report):
     prefix = folder + "/"
     problems = []
     upward = []
+    if "plan" in config:
+        planned = {stem: room for room, stems in config["plan"] for stem in stems.split()}
+        rank = {room: i for i, (room, _) in enumerate(config["plan"])}
+        for name in room_of:
+            stem = os.path.splitext(name)[0]
+            if stem not in planned:
+                problems.append(f"{folder}/{name}: in no planned room; add it to the plan")
+                planned[stem] = config["plan"][-1][0]
+            room_of[name] = planned[stem]
     # Files of a class pair (X.h, X.cpp) are one node of the graph.
     graph = {}
     for room, name in files:
@@ -154,7 +177,7 @@ def check(root, folder, report):
             other = os.path.splitext(target)[0]
             if other != node:
                 graph[node].add(other)
-            if rank[room_of[target]] > rank[room]:
+            if rank[room_of[target]] > rank[room_of[name]]:
                 shown = os.path.normpath(os.path.join(folder, room_of[target]))
                 upward.append(f"{where}: includes {target} of the higher room {shown}")
     for node in graph:
