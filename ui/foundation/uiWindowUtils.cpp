@@ -6,6 +6,7 @@
 
 #include "platform/gui/TestSeams.h"
 #include "platform/gui/WndAlloc.h"
+#include "ui/foundation/gxCore.h"
 
 namespace {
 
