@@ -55,6 +55,25 @@ FOLDERS = {
         ],
         "tangled": [{"uiBitmaps", "uiCanvas", "uiDrawing", "uiImageBlending", "uiImageList"}],
     },
+    # The same, for the class library's Win32 half; its third room is still tangled.
+    "platform/gui": {
+        "rooms": ["."],
+        "by_path": True,
+        "plan": [
+            ("base", "GraphicsTypes Colors Messages Alignment LocaleFormats RegistryIniFile Clipboard HelpIntf "
+                     "DIBColorTable ScrollBarInfo ShellBrowse"),
+            ("graphics", "GraphicsObjects Graphic Canvas Bitmap ImageList Jpeg Picture MinimizeName"),
+            ("core", "Control WinControl Controls DragObjects ActnList Menus Forms HintWindow TestSeams ToolBar "
+                     "Application SystemSeams WndAlloc"),
+            ("controls", "Button Buttons CheckBox ComboBox Edit MaskEdit Memo Label GroupBox RadioGroup ListView "
+                         "TreeView PageControl ProgressBar SpeedButton Splitter StdCtrls ExtCtrls MainMenu OpenDialog "
+                         "Timer TopMost WindowHook"),
+            ("data", "FieldDataLink DBCheckBox DBEdit DBGrid DBLookupComboBox DBMemo DBNavigator"),
+        ],
+        "tangled": [{"Bitmap", "Canvas", "Graphic", "GraphicsObjects"},
+                    {"ActnList", "Application", "Control", "Controls", "DragObjects", "Forms", "HintWindow", "Menus",
+                     "SystemSeams", "TestSeams", "ToolBar", "WinControl", "WndAlloc"}],
+    },
 }
 SKIP_DIRS = {"tests", "testsupport", "res", "demo"}
 LONGEST_CYCLE = 3
