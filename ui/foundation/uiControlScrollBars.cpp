@@ -84,6 +84,17 @@ void TuiSizeGrip::Paint() {
 
 // ---------------------------------------------------------------- the control's scroll-bar operations
 
+void TuiControl::HandleSettingsChanged() {
+  if (!UsesOwnScrollBars()) return;
+  const Integer h = GetSystemMetrics(SM_CYHSCROLL), w = GetSystemMetrics(SM_CXVSCROLL);
+  if (h == FHScrollBarHeight && w == FVScrollBarWidth) return;
+  FHScrollBarHeight = h;
+  FVScrollBarWidth = w;
+  if (FHScrollBar) FHScrollBar->SetHeight(h);
+  if (FVScrollBar) FVScrollBar->SetWidth(w);
+  HandleBoundsChange();
+}
+
 void TuiControl::CreateScrollBars() {
   auto wire = [this](TuiControlScrollBar* bar) {
     bar->OnScroll = [this, bar](TObject*, TScrollCode Code, Integer& Position) {

@@ -8,7 +8,6 @@
 #include "platform/gui/TestSeams.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/foundation/uiBitmaps.h"
-#include "ui/foundation/uiControlScrollBars.h"
 #include "ui/foundation/uiObjectLinks.h"
 
 namespace {
@@ -443,17 +442,6 @@ void TuiControl::WndProc(TMessage& Message) {
         TCustomControl::WndProc(Message);
     }
   }
-}
-
-void TuiControl::HandleSettingsChanged() {
-  if (!UsesOwnScrollBars()) return;
-  const Integer h = GetSystemMetrics(SM_CYHSCROLL), w = GetSystemMetrics(SM_CXVSCROLL);
-  if (h == FHScrollBarHeight && w == FVScrollBarWidth) return;
-  FHScrollBarHeight = h;
-  FVScrollBarWidth = w;
-  if (FHScrollBar) FHScrollBar->SetHeight(h);
-  if (FVScrollBar) FVScrollBar->SetWidth(w);
-  HandleBoundsChange();
 }
 
 void TuiControl::PaintWindow(HDC DC) {

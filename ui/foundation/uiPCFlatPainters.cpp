@@ -4,7 +4,7 @@
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/uiLookAndFeel.h"
-#include "ui/foundation/uiPCPainters.h"
+#include "ui/foundation/uiPCColors.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/uiPCPainters.h"
+#include "ui/foundation/uiPCColors.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/uiDrawing.h"
 #include "ui/foundation/uiLookAndFeel.h"
-#include "ui/foundation/uiPCPainters.h"
+#include "ui/foundation/uiPCColors.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "platform/gui/Colors.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/uiDrawing.h"
-#include "ui/foundation/uiScrollBar.h"
 
 namespace detail {
 namespace {
@@ -441,6 +440,10 @@ TBitmap* GetScrollBarPattern(Integer Index) {
   return Index >= 0 && Index < 2 ? detail::gScrollBarPatterns[Index] : nullptr;
 }
 
+void RefreshScrollBarPatternsIfAny() {
+  if (detail::gUnitInitialized) RefreshScrollBarPatterns();
+}
+
 void CreateScrollBarPatterns() {
   for (TBitmap*& p : detail::gScrollBarPatterns)
     if (p == nullptr) p = new TBitmap(8, 8, pf24bit);
@@ -471,13 +474,11 @@ void InitializePainterImagesUnit() {
   CreateScrollBarPatterns();
   detail::gPaletteNotifier = new TSystemPaletteChangedNotifier();
   GetSharedCheckBoxSize();
-  SetScrollBarPatternsRefresher([] { RefreshScrollBarPatterns(); });
 }
 
 void FinalizePainterImagesUnit() {
   if (!detail::gUnitInitialized) return;
   detail::gUnitInitialized = false;
-  SetScrollBarPatternsRefresher(nullptr);
   delete detail::gPaletteNotifier;
   detail::gPaletteNotifier = nullptr;
   for (TBitmap*& p : detail::gScrollBarPatterns) {

@@ -92,6 +92,9 @@ void LoadIndicatorImages();
 TBitmap* GetScrollBarPattern(Integer Index);
 void CreateScrollBarPatterns();
 void RefreshScrollBarPatterns();
+// The scroll bars' call when the theme or the system colours change: refreshes
+// the patterns while the unit is up, nothing before or after.
+void RefreshScrollBarPatternsIfAny();
 
 // Rebuilds the radio images when the system colours change.
 class TSystemPaletteChangedNotifier : public TuiSystemPaletteChangedNotifier {

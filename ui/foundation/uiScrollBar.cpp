@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/Exceptions.h"
+#include "ui/foundation/uiPainterImages.h"
 #include "ui/foundation/uiWindowUtils.h"
 
 namespace {
@@ -11,11 +12,6 @@ constexpr Cardinal kFirstRepeatDelay = 400;
 constexpr Cardinal kRepeatDelay = 60;
 constexpr Integer kTrackSlackAlong = 34;
 constexpr Integer kTrackSlackAcross = 136;
-
-std::function<void()>& patternsRefresher() {
-  static std::function<void()> refresher;
-  return refresher;
-}
 
 bool isEmpty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
 
@@ -48,12 +44,6 @@ TScrollCode zoneCode(TuiScrollBarZone Zone) {
 }  // namespace
 
 TSize GetSystemScrollBarSize() { return TSize{GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL)}; }
-
-void SetScrollBarPatternsRefresher(std::function<void()> Refresher) { patternsRefresher() = std::move(Refresher); }
-
-void RefreshScrollBarPatternsIfAny() {
-  if (patternsRefresher()) patternsRefresher()();
-}
 
 // ---------------------------------------------------------------- view info
 

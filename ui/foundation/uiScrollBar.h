@@ -25,11 +25,6 @@ using TScrollEvent = std::function<void(TObject* Sender, TScrollCode ScrollCode,
 // The room a system scroll bar takes: vertical bar width, horizontal bar height.
 TSize GetSystemScrollBarSize();
 
-// Refreshes the painters' shared page-area patterns; the pattern bitmaps'
-// unit installs it, until then nothing is refreshed.
-void SetScrollBarPatternsRefresher(std::function<void()> Refresher);
-void RefreshScrollBarPatternsIfAny();
-
 class TuiScrollBar;
 
 class TuiScrollBarViewInfo : public TObject {

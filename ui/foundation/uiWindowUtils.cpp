@@ -6,8 +6,7 @@
 
 #include "platform/gui/TestSeams.h"
 #include "platform/gui/WndAlloc.h"
-#include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/uiControls.h"
+#include "ui/foundation/gxCore.h"
 
 namespace {
 
@@ -22,7 +21,6 @@ std::vector<TMouseTrackingTimer*>* gTrackingList = nullptr;
 Integer gHourglassCount = 0;
 TCursor gHourglassSavedCursor = crDefault;
 TuiPopupHandler gPopupHandler;
-TuiDesignerModifiedHook gDesignerHook;
 
 struct TCursorEntry {
   TCursor Id;
@@ -538,66 +536,4 @@ void TuiSettingsController::WndProc(TMessage& Message) {
   } catch (...) {
     if (Application) Application->HandleException(nullptr);
   }
-}
-
-// ---------------------------------------------------------------- design time
-
-void SetDesignerModifiedHook(TuiDesignerModifiedHook Hook) { gDesignerHook = std::move(Hook); }
-
-void SetDesignerModified(TComponent* Component) {
-  if (Component == nullptr) return;
-  auto* uiControl = dynamic_cast<TuiControl*>(Component);
-  const bool designing = uiControl ? uiControl->IsDesigning() : Component->GetComponentState().Contains(csDesigning);
-  if (!designing) return;
-  auto busy = [](TComponent* c) {
-    TComponentState s = c->GetComponentState();
-    return s.Contains(csLoading) || s.Contains(csWriting) || s.Contains(csDestroying);
-  };
-  if (busy(Component)) return;
-  if (auto* control = dynamic_cast<TControl*>(Component))
-    for (TWinControl* p = control->GetParent(); p != nullptr; p = p->GetParent())
-      if (busy(p)) return;
-  TComponent* root = Component;
-  while (root->GetOwner() != nullptr && root->GetOwner()->GetComponentState().Contains(csDesigning))
-    root = root->GetOwner();
-  if (gDesignerHook) gDesignerHook(root);
-}
-
-void TuiDesignController::NotifyDesignerModified(TComponent* Form) {
-  if (FLockCount > 0 || FNotifying) return;
-  FNotifying = true;
-  TScopeExit notified([this] { FNotifying = false; });
-  SetDesignerModified(Form);
-}
-
-// ---------------------------------------------------------------- child component
-
-TuiControlChildComponent::TuiControlChildComponent(TComponent* AOwner) : TuiComponent(AOwner) { Initialize(); }
-
-TuiControlChildComponent::TuiControlChildComponent(TuiControl* AControl, bool AssignOwner)
-    : TuiControlChildComponent(AssignOwner && AControl ? AControl->GetOwner() : nullptr) {
-  AssignControl(AControl);
-}
-
-TuiControlChildComponent::~TuiControlChildComponent() {
-  if (FControl) FControl->RemoveChildComponent(this);
-}
-
-void TuiControlChildComponent::AssignControl(TuiControl* AControl) {
-  if (FControl == AControl) return;
-  if (FControl) FControl->RemoveFreeNotification(this);
-  FControl = AControl;
-  if (FControl) FControl->FreeNotification(this);
-}
-
-void TuiControlChildComponent::Notification(TComponent* AComponent, TOperation Operation) {
-  TuiComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FControl) FControl = nullptr;
-}
-
-TComponent* TuiControlChildComponent::GetParentComponent() const { return FControl; }
-
-void TuiControlChildComponent::SetParentComponent(TComponent* Value) {
-  TuiComponent::SetParentComponent(Value);
-  if (auto* control = dynamic_cast<TuiControl*>(Value)) control->AddChildComponent(this);
 }

@@ -1,4 +1,4 @@
-#include "ui/shell/uiShellBrowser.h"
+#include "uiShellBrowser.h"
 
 #include <windowsx.h>
 

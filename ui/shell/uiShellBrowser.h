@@ -8,7 +8,7 @@
 #include "ui/editors/uiLabel.h"
 #include "ui/editors/uiTextEdit.h"
 #include "ui/foundation/uiLookAndFeel.h"
-#include "ui/shell/uiShellTreeView.h"
+#include "uiShellTreeView.h"
 
 class TuiShellBrowserDlg : public TForm {
  public:

@@ -1,8 +1,8 @@
-#include "ui/shell/uiShellBrowserDialog.h"
+#include "uiShellBrowserDialog.h"
 
 #include "platform/gui/Application.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/shell/uiShellBrowser.h"
+#include "uiShellBrowser.h"
 
 TuiCustomShellBrowserDialog::TuiCustomShellBrowserDialog(TComponent* AOwner)
     : TComponent(AOwner),

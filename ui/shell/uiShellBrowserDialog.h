@@ -5,7 +5,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "ui/foundation/uiLookAndFeel.h"
-#include "ui/shell/uiShellRoot.h"
+#include "uiShellRoot.h"
 
 class TuiShellBrowserDlg;
 

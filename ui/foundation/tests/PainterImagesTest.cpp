@@ -5,7 +5,6 @@
 
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/uiDrawing.h"
-#include "ui/foundation/uiScrollBar.h"
 
 namespace {
 

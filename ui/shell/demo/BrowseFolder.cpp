@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "ui/editors/uiEditUnit.h"
-#include "ui/shell/uiShellBrowserDialog.h"
+#include "uiShellBrowserDialog.h"
 
 int main(int argc, char** argv) {
   InitializeEditUnit();

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
-#include "ui/shell/uiShellChangeNotify.h"
+#include "uiShellChangeNotify.h"
 
 TEST(ShellChangeNotify, RegistersOncePerListAndDeliversChanges) {
   TTempFolder temp;

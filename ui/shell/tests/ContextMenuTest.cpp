@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "ShellTestSupport.h"
-#include "ui/shell/uiShellContextMenu.h"
+#include "uiShellContextMenu.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
-#include "ui/shell/uiShellDetails.h"
+#include "uiShellDetails.h"
 
 namespace {
 

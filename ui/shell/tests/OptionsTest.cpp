@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
-#include "ui/shell/uiShellDropSource.h"
-#include "ui/shell/uiShellOptions.h"
+#include "uiShellDropSource.h"
+#include "uiShellOptions.h"
 
 TEST(ShellOptions, VisibilitySettersAlwaysReload) {
   TRecordingControl owner;

@@ -4,7 +4,7 @@
 
 #include "ShellTestSupport.h"
 #include "ui/editors/uiEditErrors.h"
-#include "ui/shell/uiShellRoot.h"
+#include "uiShellRoot.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "platform/gui/TestSeams.h"
 #include "ui/editors/uiEditErrors.h"
 #include "ui/foundation/testsupport/ScreenCapture.h"
-#include "ui/shell/uiShellBrowser.h"
-#include "ui/shell/uiShellBrowserDialog.h"
+#include "uiShellBrowser.h"
+#include "uiShellBrowserDialog.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <commctrl.h>
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
-#include "ui/shell/uiShellListView.h"
-#include "ui/shell/uiShellTreeView.h"
+#include "uiShellListView.h"
+#include "uiShellTreeView.h"
 
 namespace {
 

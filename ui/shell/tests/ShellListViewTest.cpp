@@ -6,7 +6,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Strings.h"
-#include "ui/shell/uiShellControls.h"
+#include "uiShellControls.h"
 
 namespace {
 

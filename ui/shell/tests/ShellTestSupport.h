@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/gui/Controls.h"
-#include "ui/shell/uiShellCommon.h"
-#include "ui/shell/uiShellItemIdLists.h"
-#include "ui/shell/uiShellItemProducer.h"
-#include "ui/shell/uiShellItemsInfoGatherer.h"
+#include "uiShellCommon.h"
+#include "uiShellItemIdLists.h"
+#include "uiShellItemProducer.h"
+#include "uiShellItemsInfoGatherer.h"
 #include "platform/os/testsupport/WaitUntil.h"
 
 // A folder under the system's temp folder, removed with its contents.

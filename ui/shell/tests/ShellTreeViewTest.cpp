@@ -5,8 +5,8 @@
 #include "ShellTestSupport.h"
 #include "platform/gui/Application.h"
 #include "ui/editors/uiEditUnit.h"
-#include "ui/shell/uiShellContextMenu.h"
-#include "ui/shell/uiShellTreeView.h"
+#include "uiShellContextMenu.h"
+#include "uiShellTreeView.h"
 
 namespace {
 
