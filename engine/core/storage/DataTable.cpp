@@ -449,7 +449,8 @@ void TDataTable::FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool
     FDataFile->WriteHeader(true);
     if (forceFlush) FDataFile->Flush();
   }
-  CommitJournal();
+  // A commit over several tables commits through its master.
+  if (FCommitMaster == 0) CommitJournal();
   failed.Dismiss();
 }
 
