@@ -47,6 +47,11 @@ class TTableJournal {
   void Save(Integer which, Int64 offset, Integer count, const Byte* known = nullptr);
   // A write of count bytes (0: a cut) at offset of file `which` is about to happen.
   void Wrote(Integer which, Int64 offset, Integer count);
+  // File `which` reached the disk after its last write: the commit need not sync it again.
+  void Synced(Integer which) {
+    ZDB_ASSERT(which >= 0 && which < FileCount);
+    FTouched[size_t(which)] = false;
+  }
   // The files may have changed other than through the table's own writes: the next
   // journal asks for their sizes.
   void Forget() {
