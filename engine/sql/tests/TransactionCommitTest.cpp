@@ -207,6 +207,43 @@ TEST_F(TransactionCommitTest, AFailingWriteInTheCommitRollsBackEveryTable) {
   }
 }
 
+// A disk that fails every write from some point of the commit on fails the rollbacks too: the
+// journals stay, naming their master, and the next process puts every table back.
+TEST_F(TransactionCommitTest, RollbacksThatFailAreFinishedByTheNextOpen) {
+  const size_t s = 1;
+  uint64_t writes = 0;
+  {
+    TestFolder folder;
+    Prepare(folder, s);
+    TTestDatabase db(folder.Path());
+    db.Session.SetForceBufferFlush(true);
+    std::unique_ptr<FileFaults> counting;
+    RunStep(db.Dir, Steps[s], true, [&] { counting = std::make_unique<FileFaults>(folder.Path()); });
+    counting->Stop();
+    writes = counting->Writes();
+  }
+  for (uint64_t at = 2; at <= writes; at += std::max<uint64_t>(1, writes / 6)) {
+    SCOPED_TRACE("the disk fails from write " + std::to_string(at) + " of " + std::to_string(writes));
+    TestFolder folder;
+    Prepare(folder, s);
+    bool failed = false;
+    {
+      TTestDatabase db(folder.Path());
+      db.Session.SetForceBufferFlush(true);
+      std::unique_ptr<FileFaults> fault;
+      try {
+        RunStep(db.Dir, Steps[s], true,
+                [&] { fault = std::make_unique<FileFaults>(folder.Path(), FileFaults::Kind::Device, at); });
+      } catch (const EZDBEngineError&) {
+        failed = true;
+      }
+    }
+    EXPECT_EQ(StateOf(folder.Path()), States[failed ? s : s + 1]);
+    EXPECT_EQ(Leftovers(folder.Path()), std::vector<std::string>{});
+    if (HasFailure()) return;
+  }
+}
+
 #ifndef _WIN32
 
 // Runs op in a child process; true when it killed itself, false when it ran to the end.
