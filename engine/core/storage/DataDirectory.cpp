@@ -9,6 +9,7 @@
 #include "engine/core/storage/DataTable.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/storage/LockFile.h"
+#include "engine/core/storage/MasterJournal.h"
 #include "engine/core/storage/TableSwap.h"
 #include "engine/core/storage/TempTableRecords.h"
 #include "engine/core/text/PathRoutines.h"
@@ -486,15 +487,16 @@ void TDataDirectory::CommitTransaction(bool forceFlush, bool endTransaction, boo
     FinishRemote();
   }
   if (FRestrictedTransaction) {
-    for (auto it = FTransactionTables.rbegin(); it != FTransactionTables.rend(); ++it)
-      (*it)->CommitTransaction(forceFlush, endTransaction);
+    CommitTables(FTransactionTables, forceFlush, endTransaction);
   } else {
     if (!IsRemote()) FLocks->WriteLockAllTables();
     {
       TScopeExit unlock([this] {
         if (!IsRemote()) FLocks->WriteUnlockAllTables();
       });
-      for (auto it = FTables.rbegin(); it != FTables.rend(); ++it) (*it)->CommitTransaction(forceFlush, endTransaction);
+      std::vector<TDataTable*> tables;
+      for (const auto& t : FTables) tables.push_back(t.get());
+      CommitTables(tables, forceFlush, endTransaction);
     }
     if (!IsRemote() && endTransaction) FLocks->TransUnlockAll();
   }
@@ -504,6 +506,37 @@ void TDataDirectory::CommitTransaction(bool forceFlush, bool endTransaction, boo
     FTransactionTables.clear();
     CloseUnusedTables();
   }
+}
+
+void TDataDirectory::CommitTables(const std::vector<TDataTable*>& list, bool forceFlush, bool endTransaction) {
+  const std::vector<TDataTable*> tables = list;
+  std::vector<TDataTable*> joined;
+  if (!IsRemote())
+    for (TDataTable* t : tables)
+      if (t->HasJournaledChanges()) joined.push_back(t);
+  if (joined.size() < 2) {
+    for (auto it = tables.rbegin(); it != tables.rend(); ++it) (*it)->CommitTransaction(forceFlush, endTransaction);
+    return;
+  }
+  std::unique_ptr<TMasterJournal> master;
+  TScopeExit failed([&] {
+    bool allBack = true;
+    for (TDataTable* t : joined) allBack = t->AbandonCommit() && allBack;
+    // A journal that could not be put back names the master: its next writer rolls it back.
+    if (!allBack && master) master->Keep();
+    for (TDataTable* t : tables)
+      if (t->InTransaction()) RollbackQuietly(*t);
+    if (!FRestrictedTransaction && !IsRemote()) FLocks->TransUnlockAll();
+    FInTransaction = false;
+    FRestrictedTransaction = false;
+    FTransactionTables.clear();
+  });
+  master = std::make_unique<TMasterJournal>(FDirectory, forceFlush || FSession->GetOptions().ForceBufferFlush);
+  for (TDataTable* t : joined) t->PrepareCommit(master->GetId());
+  for (auto it = tables.rbegin(); it != tables.rend(); ++it) (*it)->CommitTransaction(forceFlush, endTransaction);
+  master->Commit();
+  failed.Dismiss();
+  for (TDataTable* t : joined) t->FinishCommit();
 }
 
 void TDataDirectory::RollbackTransaction(bool noRequest) {

@@ -118,6 +118,9 @@ class TDataDirectory : public TSafeObject {
   std::unique_ptr<TDataTable> DetachClosedTable(TDataTable* table);
   void CloseUnusedTables();
   void CloseAndFree(TDataTable* table);
+  // Flushes the tables of a commit, the last first; two or more with changes commit as one
+  // through a master journal, and a failure then rolls the whole transaction back.
+  void CommitTables(const std::vector<TDataTable*>& tables, bool forceFlush, bool endTransaction);
   [[noreturn]] void Fail(Word code, const String& tableName) const;
 
   TStorageSession* FSession;

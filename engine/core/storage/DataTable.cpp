@@ -430,26 +430,32 @@ void TDataTable::FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool
   // Other processes look for a flush left unfinished only when the data header's counter
   // moved, so it goes out before the rest.
   const bool headerFirst = FJournal && FJournal->IsActive() && FDataFile->IsOpen() && FDataFile->WriteHeader(true);
-  auto flushOne = [&](TBufferedFile& file, bool header, bool headerWritten) {
+  // A file synced after its last write is not synced again by the journal's commit.
+  auto sync = [&](TBufferedFile& file, Integer which) {
+    file.Flush();
+    if (FJournal && FJournal->IsActive()) FJournal->Synced(which);
+  };
+  auto flushOne = [&](TBufferedFile& file, Integer which, bool header, bool headerWritten) {
     const bool buffers = file.FlushBuffers(false);
     const bool wroteHeader = file.WriteHeader(!headerWritten && (header || buffers)) || headerWritten;
     bool descriptors = false;
     if (&file == FDataFile.get()) descriptors = FDataFile->WriteFieldDescriptors();
     if (&file == FIndexFile.get()) descriptors = FIndexFile->WriteIndexDescriptors(false);
-    if ((buffers || wroteHeader || descriptors) && forceFlush) file.Flush();
+    if ((buffers || wroteHeader || descriptors) && forceFlush) sync(file, which);
     if (trim) file.TrimCache();
     return wroteHeader;
   };
   bool dataWritten = false, otherWritten = false;
-  if (FDataFile->IsOpen()) dataWritten = flushOne(*FDataFile, dataHeader, headerFirst);
-  if (FIndexFile->IsOpen()) otherWritten = flushOne(*FIndexFile, indexHeader, false) || otherWritten;
-  if (HasBlobFile() && FBlobFile->IsOpen()) otherWritten = flushOne(*FBlobFile, blobHeader, false) || otherWritten;
+  if (FDataFile->IsOpen()) dataWritten = flushOne(*FDataFile, 0, dataHeader, headerFirst);
+  if (FIndexFile->IsOpen()) otherWritten = flushOne(*FIndexFile, 1, indexHeader, false) || otherWritten;
+  if (HasBlobFile() && FBlobFile->IsOpen()) otherWritten = flushOne(*FBlobFile, 2, blobHeader, false) || otherWritten;
   // Other processes poll only the data header's counter.
   if (FDataFile->IsOpen() && !dataWritten && otherWritten) {
     FDataFile->WriteHeader(true);
-    if (forceFlush) FDataFile->Flush();
+    if (forceFlush) sync(*FDataFile, 0);
   }
-  CommitJournal();
+  // A commit over several tables commits through its master.
+  if (FCommitMaster == 0) CommitJournal();
   failed.Dismiss();
 }
 

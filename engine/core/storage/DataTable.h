@@ -295,6 +295,17 @@ class TDataTable : public TBufferedTable {
   bool RecoverJournal();
   // Empty for tables that keep none (memory, temporary, read-only and remote ones).
   String GetJournalName() const;
+  // --- one commit over several tables (DataTableJournal.cpp) -------------------------------------------
+  // A table with a journal whose next flush would write something.
+  bool HasJournaledChanges();
+  // Until FinishCommit or AbandonCommit, the table's flushes leave their journal, which names
+  // the master, uncommitted, and the write lock stays held (taken here unless held already).
+  void PrepareCommit(UInt64 master);
+  // The master committed: the journal is cleared and the write lock taken here released.
+  void FinishCommit() noexcept;
+  // The master did not commit: what the flush wrote goes back. False when that failed and the
+  // journal, which names the master, waits on disk.
+  bool AbandonCommit() noexcept;
 
   // Byte offsets of the data file's lock ranges.
   Int64 RecordLockOffset(Integer n) const;
@@ -360,6 +371,10 @@ class TDataTable : public TBufferedTable {
   bool FJournalLive = false;
   // A rollback failed: its journal waits on disk to be put back before anything is written.
   bool FJournalLeft = false;
+  // The master of the commit under way over several tables, and whether PrepareCommit took the
+  // write lock.
+  UInt64 FCommitMaster = 0;
+  bool FCommitLockTaken = false;
   Integer FSnapshots = 0;
   // The read lock is the snapshot's: read brackets inside it leave it alone.
   bool FSnapshotLock = false;

@@ -9,6 +9,7 @@
 #include "engine/core/storage/LockFile.h"
 #include "engine/core/storage/TableJournal.h"
 #include "platform/os/OsFileSystem.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Unthrowable.h"
 
@@ -179,4 +180,52 @@ void TDataTable::ReloadAfterRollback() {
   DiscardBuffers(false, true, true);
   // An in-place restructure changes descriptors that only the data file holds.
   if (FDataFile->IsOpen()) FDataFile->ReadFieldDescriptors();
+}
+
+bool TDataTable::HasJournaledChanges() {
+  if (!FJournal || ReadOnly || IsRemote()) return false;
+  bool any = false;
+  std::vector<std::pair<Int64, Integer>> ranges;
+  for (TBufferedFile* f : AllFiles()) {
+    if (!f->IsOpen()) continue;
+    ranges.clear();
+    f->PendingWrites(ranges);
+    f->ForgetPendingWrites();
+    any = any || !ranges.empty() || f->GetHeaderModified();
+  }
+  return any;
+}
+
+void TDataTable::PrepareCommit(UInt64 master) {
+  ZDB_ASSERT(master != 0 && FCommitMaster == 0 && FJournal && !FJournal->IsActive());
+  if (FLockEntry && !FLockEntry->Holds(LockHeldWrite)) {
+    FLockEntry->WriteLockTable(false);
+    FCommitLockTaken = true;
+  }
+  FCommitMaster = master;
+  FJournal->SetMaster(master);
+}
+
+void TDataTable::FinishCommit() noexcept {
+  if (FCommitMaster == 0) return;
+  FCommitMaster = 0;
+  FJournal->SetMaster(0);
+  try {
+    CommitJournal();
+  } catch (...) {
+    ReportUnthrowable("Internal error clearing the journal of the table " + TableName +
+                      " after its transaction committed");
+  }
+  if (FCommitLockTaken) ReleaseWriteLock(false);
+  FCommitLockTaken = false;
+}
+
+bool TDataTable::AbandonCommit() noexcept {
+  if (FCommitMaster == 0) return true;
+  FCommitMaster = 0;
+  FJournal->SetMaster(0);
+  DropFailedFlush();
+  if (FCommitLockTaken) ReleaseWriteLock(false);
+  FCommitLockTaken = false;
+  return !FJournalLeft;
 }

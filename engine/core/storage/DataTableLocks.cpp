@@ -311,7 +311,9 @@ void TDataTable::CommitTransaction(bool flushOS, bool end) {
     if (local) {
       if (restricted && FLockEntry) {
         FLockEntry->WriteLockTable(false);
-        TScopeExit unlock([&] { ReleaseWriteLock(false); });
+        TScopeExit unlock([&] {
+          if (FCommitMaster == 0) ReleaseWriteLock(false);
+        });
         FlushBuffers(false, false, false, false, flushOS);
       } else {
         FlushBuffers(false, false, false, false, flushOS);
@@ -332,7 +334,8 @@ void TDataTable::CommitTransaction(bool flushOS, bool end) {
         stillInTransaction.Dismiss();
       }
       TScopeExit unlock([&] {
-        ReleaseWriteLock(false);
+        // A commit over several tables keeps the write lock until its master commits.
+        if (FCommitMaster == 0) ReleaseWriteLock(false);
         FLockEntry->TransUnlockTable();
       });
       FlushBuffers(true, false, false, false, flushOS);

@@ -10,6 +10,7 @@
 #include "engine/core/codec/MD5.h"
 #include "engine/core/file/BufferedFile.h"
 #include "engine/core/file/EngineFile.h"
+#include "engine/core/storage/MasterJournal.h"
 #include "engine/core/sys/FreedMemory.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsFileSystem.h"
@@ -28,6 +29,11 @@ constexpr size_t CounterAt = 8;
 constexpr size_t DigestAt = 12;
 constexpr size_t SizesAt = 28;
 constexpr size_t HeaderSize = SizesAt + 8 * TTableJournal::FileCount + 4;
+// A table's journal within a transaction over several tables: the same header with the id of
+// the transaction's master before the checksum.
+constexpr Byte MasterMagic[4] = {'Z', 'R', 'J', '3'};
+constexpr size_t MasterAt = HeaderSize - 4;
+constexpr size_t MasterHeaderSize = HeaderSize + 8;
 // File, offset, length, checksum.
 constexpr size_t EntryHeadSize = 1 + 8 + 4 + 4;
 // An entry in place of a file number: the data header is written with the digest it holds
@@ -62,9 +68,20 @@ Cardinal Checksum(const Byte* data, size_t size, Cardinal seed = 2166136261u) {
 // behind in the file end the list instead of being applied.
 Cardinal EntrySeed(const Byte* head, Cardinal salt) { return Checksum(head, 13, 2166136261u ^ salt); }
 
+// 0: not a journal's header.
+size_t HeaderSizeOf(const Byte* bytes, size_t size) {
+  if (size < 4) return 0;
+  if (std::memcmp(bytes, Magic, 4) == 0) return HeaderSize;
+  return std::memcmp(bytes, MasterMagic, 4) == 0 ? MasterHeaderSize : 0;
+}
+
 bool ValidHeader(const Byte* bytes, size_t size) {
-  return size >= HeaderSize && std::memcmp(bytes, Magic, 4) == 0 &&
-         LoadU32(bytes + HeaderSize - 4) == Checksum(bytes, HeaderSize - 4);
+  const size_t n = HeaderSizeOf(bytes, size);
+  return n != 0 && size >= n && LoadU32(bytes + n - 4) == Checksum(bytes, n - 4);
+}
+
+UInt64 MasterOf(const Byte* header) {
+  return std::memcmp(header, MasterMagic, 4) == 0 ? LoadU64(header + MasterAt) : 0;
 }
 
 Cardinal NextSalt() {
@@ -115,17 +132,20 @@ class TJournalReader {
 
   bool ReadHeader() {
     if (FSize < Int64(HeaderSize)) return false;
-    Read(0, FHeader, HeaderSize);
-    return ValidHeader(FHeader, HeaderSize);
+    const size_t count = size_t(std::min<Int64>(FSize, Int64(MasterHeaderSize)));
+    Read(0, FHeader, count);
+    FHeaderSize = HeaderSizeOf(FHeader, count);
+    return ValidHeader(FHeader, count);
   }
   const Byte* Header() const { return FHeader; }
+  UInt64 Master() const { return MasterOf(FHeader); }
   Cardinal Salt() const { return LoadU32(FHeader + 4); }
 
   // The entries whose checksums hold, in order: a torn one ends the list (the write it
   // stood for never started).
   template <class F>
   void Walk(F visit) {
-    Int64 at = Int64(HeaderSize);
+    Int64 at = Int64(FHeaderSize);
     Byte head[EntryHeadSize];
     while (at + Int64(EntryHeadSize) <= FSize) {
       Read(at, head, EntryHeadSize);
@@ -160,7 +180,8 @@ class TJournalReader {
   OsFile& FFile;
   const String& FName;
   Int64 FSize;
-  Byte FHeader[HeaderSize]{};
+  Byte FHeader[MasterHeaderSize]{};
+  size_t FHeaderSize = HeaderSize;
   std::vector<Byte> FChunk;
 };
 
@@ -246,16 +267,19 @@ void TTableJournal::Begin(const TFiles& files, const Byte* dataHeader) {
   }
   FEnds = FSizes;
   FSizesKnown = false;
-  FPending.assign(HeaderSize, 0);
-  std::memcpy(FPending.data(), Magic, 4);
+  FHeadMaster = FMaster;
+  const size_t headerSize = FHeadMaster != 0 ? MasterHeaderSize : HeaderSize;
+  FPending.assign(headerSize, 0);
+  std::memcpy(FPending.data(), FHeadMaster != 0 ? MasterMagic : Magic, 4);
   FSalt = NextSalt();
   StoreU32(FPending.data() + 4, FSalt);
   std::memcpy(FPending.data() + CounterAt, dataHeader + TableHeaderChangeCountOffset, 4);
   const TMD5Digest digest = MD5DigestOfBuffer(dataHeader, TableHeaderSize);
   std::memcpy(FPending.data() + DigestAt, digest.data(), digest.size());
   for (Integer i = 0; i < FileCount; ++i) StoreI64(FPending.data() + SizesAt + 8 * i, FSizes[size_t(i)]);
-  StoreU32(FPending.data() + HeaderSize - 4, Checksum(FPending.data(), HeaderSize - 4));
-  FHead.assign(FPending.begin(), FPending.begin() + HeaderSize);
+  if (FHeadMaster != 0) StoreU64(FPending.data() + MasterAt, FHeadMaster);
+  StoreU32(FPending.data() + headerSize - 4, Checksum(FPending.data(), headerSize - 4));
+  FHead.assign(FPending.begin(), FPending.begin() + Integer(headerSize));
   FWritten = 0;
   FActive = true;
 }
@@ -316,13 +340,15 @@ void TTableJournal::Wrote(Integer which, Int64 offset, Integer count) {
 
 void TTableJournal::Persist(bool forced) {
   if (!FActive || FPending.empty()) return;
-  // A journal the disk may lose with its folder's entry protects nothing.
-  const bool created = forced && !FFile && !OsFileExists(FName);
+  // A journal the disk may lose with its folder's entry protects nothing; an earlier process or
+  // an earlier flush without the forced flush may have made it without a sync.
+  const bool syncFolder = forced && !FFolderSynced;
   if (!OpenFile(OsOpenMode::OpenAlways)) Fail(FName, ZDB_WRITEERR);
   Step();
   if (FFile->WriteAt(uint64_t(FWritten), FPending.data(), FPending.size()) != Int64(FPending.size()) ||
-      (forced && !FFile->Flush()) || (created && !OsSyncDirectory(FolderOf(FName))))
+      (forced && !FFile->Flush()) || (syncFolder && !OsSyncDirectory(FolderOf(FName))))
     Fail(FName, ZDB_WRITEERR);
+  FFolderSynced = FFolderSynced || syncFolder;
   FForced = FForced || forced;
   FWritten += Int64(FPending.size());
   ReleaseWorkBuffer(FPending);
@@ -330,7 +356,15 @@ void TTableJournal::Persist(bool forced) {
 
 void TTableJournal::Commit() {
   if (!FActive) return;
-  if (FWritten > 0) {
+  if (FWritten > 0 && FHeadMaster != 0) {
+    // The master's commit point is passed: a journal left uncleared names a master that holds
+    // its id no longer, and counts as committed wherever it is found.
+    Step();
+    static constexpr Byte Zero[4] = {};
+    if (FFile->WriteAt(0, Zero, 4) != 4)
+      ReportLogLine("The rollback journal " + FName + " could not be cleared after its transaction committed; " +
+                    "the next writer clears it");
+  } else if (FWritten > 0) {
     // Under a forced flush every write of the table is on the disk before the journal lets go
     // of its old bytes, those of buffers written early to make room included.
     if (FForced)
@@ -382,8 +416,8 @@ void TTableJournal::RollBack() {
 TTableJournal::TState TTableJournal::ReadState() {
   const Int64 size = FFile->GetSize();
   if (size < 0) Fail(FName, ZDB_READERR);
-  Byte head[HeaderSize] = {};
-  const size_t count = size_t(std::min<Int64>(size, Int64(HeaderSize)));
+  Byte head[MasterHeaderSize] = {};
+  const size_t count = size_t(std::min<Int64>(size, Int64(MasterHeaderSize)));
   if (count > 0 && FFile->ReadAt(0, head, count) != Int64(count)) Fail(FName, ZDB_READERR);
   static constexpr Byte Cleared[4] = {};
   if (count == 0 || (count >= 4 && std::memcmp(head, Cleared, 4) == 0)) return TState::None;
@@ -427,6 +461,14 @@ bool TTableJournal::Recover(const TFiles& files) {
   }
   TJournalReader reader(*FFile, FName, FFile->GetSize());
   if (!reader.ReadHeader()) Fail(FName, ZDB_READERR);
+  const UInt64 master = reader.Master();
+  if (master != 0 && !TMasterJournal::Live(FolderOf(FName), master)) {
+    // Its transaction committed before the journal was cleared.
+    Clear(false);
+    FLeft = false;
+    OsDeleteFile(TMasterJournal::NameFor(FolderOf(FName), master));
+    return true;
+  }
   // The table's data header must be the one the flush began with or one it wrote.
   std::array<Byte, TableHeaderSize> now{};
   TEngineFile* data = files[0];
@@ -450,6 +492,7 @@ bool TTableJournal::Recover(const TFiles& files) {
   Apply(reader, files);
   Clear(true);
   FLeft = false;
+  if (master != 0) TMasterJournal::ForgetIfUnused(FolderOf(FName), master);
   return true;
 }
 
@@ -477,9 +520,24 @@ void TTableJournal::SetAside(const String& reason) {
                 (kept ? "set aside as " + aside : String("cleared (it could not be set aside as ") + aside + ")"));
 }
 
-bool TTableJournal::Pending(const String& name) {
+namespace {
+
+// The header of a journal file that holds an uncommitted flush, or false.
+bool ReadPendingHeader(const String& name, Byte* head) {
   OsFile file;
   if (!file.Open(name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone)) return false;
-  Byte head[HeaderSize];
-  return file.ReadAt(0, head, HeaderSize) == Int64(HeaderSize) && ValidHeader(head, HeaderSize);
+  const Int64 count = file.ReadAt(0, head, MasterHeaderSize);
+  return count >= Int64(HeaderSize) && ValidHeader(head, size_t(count));
+}
+
+}  // namespace
+
+bool TTableJournal::Pending(const String& name) {
+  Byte head[MasterHeaderSize] = {};
+  return ReadPendingHeader(name, head);
+}
+
+UInt64 TTableJournal::PendingMaster(const String& name) {
+  Byte head[MasterHeaderSize] = {};
+  return ReadPendingHeader(name, head) ? MasterOf(head) : 0;
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/Types.h"
 
 class OsFile;
@@ -46,11 +47,22 @@ class TTableJournal {
   void Save(Integer which, Int64 offset, Integer count, const Byte* known = nullptr);
   // A write of count bytes (0: a cut) at offset of file `which` is about to happen.
   void Wrote(Integer which, Int64 offset, Integer count);
+  // File `which` reached the disk after its last write: the commit need not sync it again.
+  void Synced(Integer which) {
+    ZDB_ASSERT(which >= 0 && which < FileCount);
+    FTouched[size_t(which)] = false;
+  }
   // The files may have changed other than through the table's own writes: the next
   // journal asks for their sizes.
   void Forget() {
     FEnds.fill(-1);
     FSizesKnown = false;
+  }
+  // The journals begun from now on belong to the transaction of that master (0: none): they
+  // count as committed once it is emptied or gone. Clearing one then needs no sync.
+  void SetMaster(UInt64 id) {
+    ZDB_ASSERT(!FActive || id == 0);
+    FMaster = id;
   }
   // What was noted reaches the journal file before the table's file is written;
   // forced: to the disk (then the files written and the commit reach it too).
@@ -77,6 +89,8 @@ class TTableJournal {
 
   // Tests: a journal file of that name holds an uncommitted flush.
   static bool Pending(const String& name);
+  // The master named by a journal file that holds an uncommitted flush; 0 when none.
+  static UInt64 PendingMaster(const String& name);
 
   // Tests: called before every write of a journal or table file and before the removal.
   static std::function<void()> OnWrite;
@@ -118,6 +132,11 @@ class TTableJournal {
   std::vector<Byte> FHead;
   bool FHeadCleared = false;
   Cardinal FSalt = 0;
+  UInt64 FMaster = 0;
+  // The master named by the running journal's header.
+  UInt64 FHeadMaster = 0;
+  // The journal's folder entry was synced by this object.
+  bool FFolderSynced = false;
   bool FRemoveAtClose;
   // Abandoned and not recovered since: the file is kept at close.
   bool FLeft = false;

@@ -2,7 +2,14 @@
 // backup, a transaction over listed tables, the stream-load error action and table upgrade.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "DataServerTestSupport.h"
 #include "engine/core/EngineError.h"
@@ -11,6 +18,7 @@
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/storage/RecordFormat.h"
+#include "engine/core/storage/TableJournal.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/testsupport/LegacyTable.h"
 #include "platform/os/OsFileSystem.h"
@@ -200,5 +208,102 @@ TEST_F(ServerEndToEnd, AnOldTableIsUpgradedThroughTheServerWithItsLogAndSteps) {
   again->UpgradeTable(true, true);
   EXPECT_EQ(lines, std::vector<String>{"legacy is already at the highest table version of 4.00, upgrade aborted"});
 }
+
+#ifndef _WIN32
+// A server process killed at each write of a COMMIT over two and over three listed tables: a
+// server started afresh over the folder finds every table with the transaction's row or none.
+class ServerKilledInCommit : public ServerEndToEnd {
+ public:
+  using ServerEndToEnd::SalesFolder;
+  void TestBody() override {}
+
+  // Run by a child: the tables, then the transaction, killed at write `kill` of its COMMIT.
+  void Commit(const std::vector<String>& tables, Integer kill) {
+    for (size_t i = 0; i < tables.size(); ++i) CreateTable(tables[i], Integer(i) + 2);
+    std::vector<std::unique_ptr<TDataCursor>> cursors;
+    for (const String& t : tables) cursors.push_back(Cursor(t));
+    Sales->StartTransaction(false, &tables);
+    for (auto& c : cursors) Append(*c, 100);
+    TTableJournal::OnWrite = [writes = Integer(0), kill]() mutable {
+      if (++writes == kill) raise(SIGKILL);
+    };
+    Sales->CommitTransaction(true, true, false);
+    TTableJournal::OnWrite = nullptr;
+  }
+
+  // The record count of each table in that folder, through this harness's server.
+  std::vector<Integer> Counts(const String& folder, const std::vector<String>& tables) {
+    bool failed = false;
+    EXPECT_TRUE(h.Config().AddDatabase("Killed", "", folder, failed));
+    TDataDirectory* dir = Client->OpenDataDirectory("Killed", "", false, false, false);
+    std::vector<Integer> counts;
+    for (const String& t : tables) {
+      TDataCursor c(dir, false);
+      c.SetTableName(t);
+      c.OpenCursor();
+      counts.push_back(c.GetRecordCount());
+    }
+    return counts;
+  }
+};
+
+TEST(ServerKilledInCommit, EveryTableHoldsTheTransactionOrNoneDoes) {
+  for (const std::vector<String>& tables :
+       {std::vector<String>{"orders", "items"}, std::vector<String>{"orders", "items", "notes"}}) {
+    std::vector<Integer> before, after;
+    for (size_t i = 0; i < tables.size(); ++i) {
+      before.push_back(Integer(i) + 2);
+      after.push_back(Integer(i) + 3);
+    }
+    bool finished = false;
+    Integer kill = 1;
+    for (; !finished && kill < 100; ++kill) {
+      SCOPED_TRACE(std::to_string(tables.size()) + " tables, killed at write " + std::to_string(kill));
+      int path[2];
+      ASSERT_EQ(pipe(path), 0);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        close(path[0]);
+        // Ends without the harness's cleanup, which would take the folder with it.
+        ServerKilledInCommit child;
+        const std::string folder = child.SalesFolder;
+        if (write(path[1], folder.data(), folder.size()) != ssize_t(folder.size())) _exit(3);
+        close(path[1]);
+        try {
+          child.Commit(tables, kill);
+        } catch (...) {
+          _exit(2);
+        }
+        _exit(0);
+      }
+      close(path[1]);
+      std::string folder;
+      char buffer[512];
+      for (ssize_t n; (n = read(path[0], buffer, sizeof buffer)) > 0;) folder.append(buffer, size_t(n));
+      close(path[0]);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+      ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+      finished = !killed;
+      ServerKilledInCommit checker;
+      const std::vector<Integer> counts = checker.Counts(folder, tables);
+      EXPECT_TRUE(counts == before || counts == after) << counts[0] << " " << counts[1];
+      if (finished) {
+        EXPECT_EQ(counts, after);
+      }
+      if (killed && kill == 1) {
+        EXPECT_EQ(counts, before);
+      }
+      // The killed child's harness folder.
+      std::error_code ignored;
+      std::filesystem::remove_all(std::filesystem::path(folder).parent_path(), ignored);
+      if (HasFailure()) return;
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(kill, 6);
+  }
+}
+#endif
 
 }  // namespace

@@ -1,0 +1,112 @@
+#include "engine/core/storage/MasterJournal.h"
+
+#include <cstring>
+#include <random>
+
+#include "engine/core/EngineError.h"
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/core/storage/TableJournal.h"
+#include "platform/os/OsFile.h"
+#include "platform/os/OsFileSystem.h"
+#include "platform/rtl/ByteIO.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Unthrowable.h"
+
+namespace {
+
+constexpr Byte Magic[4] = {'Z', 'R', 'M', '1'};
+constexpr size_t FileSize = 12;  // magic, id
+
+UInt64 NewId() {
+  static std::mt19937_64 random = [] {
+    std::random_device device;
+    return std::mt19937_64((UInt64(device()) << 32) ^ device());
+  }();
+  UInt64 id = 0;
+  while (id == 0) id = random();
+  return id;
+}
+
+[[noreturn]] void Fail(const String& name) {
+  TEngineErrorContext context;
+  context.Table = name;
+  RaiseEngineError(ZDB_WRITEERR, context);
+}
+
+void Fill(Byte* bytes, UInt64 id) {
+  std::memcpy(bytes, Magic, 4);
+  StoreU64(bytes + 4, id);
+}
+
+}  // namespace
+
+String TMasterJournal::NameFor(const String& directory, UInt64 id) {
+  static constexpr char Digits[] = "0123456789abcdef";
+  String hex(16, '0');
+  for (int i = 15; i >= 0; --i, id >>= 4) hex[size_t(i)] = Digits[id & 15];
+  return directory + "txn-" + hex + ".rbm";
+}
+
+TMasterJournal::TMasterJournal(const String& directory, bool forced) : FId(NewId()), FForced(forced) {
+  FName = NameFor(directory, FId);
+  Byte bytes[FileSize];
+  Fill(bytes, FId);
+  auto file = std::make_unique<OsFile>();
+  TTableJournal::Step();
+  if (!file->Open(FName, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::DenyNone)) Fail(FName);
+  TScopeExit failed([&] {
+    file->Close();
+    OsDeleteFile(FName);
+  });
+  // A journal naming a master the disk lost would count as committed.
+  if (file->WriteAt(0, bytes, FileSize) != Int64(FileSize) ||
+      (forced && (!file->Flush() || !OsSyncDirectory(directory))))
+    Fail(FName);
+  failed.Dismiss();
+  FFile = std::move(file);
+}
+
+TMasterJournal::~TMasterJournal() {
+  if (!FFile) return;
+  FFile->Close();
+  FFile.reset();
+  if (!FKeep) OsDeleteFile(FName);
+}
+
+void TMasterJournal::Commit() {
+  TTableJournal::Step();
+  if (!FFile->SetSize(0)) {
+    // A cut that failed may still have happened: the master goes back whole.
+    Byte bytes[FileSize];
+    Fill(bytes, FId);
+    if (FFile->WriteAt(0, bytes, FileSize) != Int64(FileSize)) FKeep = true;
+    Fail(FName);
+  }
+  if (!FForced || FFile->Flush()) return;
+  // The cut is in the system's cache: every process already sees the transaction committed.
+  // Taken back, it fails as a whole; otherwise only its durability is in doubt.
+  Byte bytes[FileSize];
+  Fill(bytes, FId);
+  if (FFile->WriteAt(0, bytes, FileSize) == Int64(FileSize)) {
+    FFile->Flush();
+    Fail(FName);
+  }
+  ReportLogLine("The transaction master " + FName + " could not be synced nor restored after its commit: " +
+                "the transaction stays, and a power loss before the system writes its cache may take it back");
+}
+
+bool TMasterJournal::Live(const String& directory, UInt64 id) {
+  OsFile file;
+  if (!file.Open(NameFor(directory, id), OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone)) return false;
+  Byte bytes[FileSize];
+  return file.ReadAt(0, bytes, FileSize) == Int64(FileSize) && std::memcmp(bytes, Magic, 4) == 0 &&
+         LoadU64(bytes + 4) == id;
+}
+
+void TMasterJournal::ForgetIfUnused(const String& directory, UInt64 id) {
+  std::vector<OsFileInfo> journals;
+  OsListFolder(directory + "*.rbj", journals);
+  for (const OsFileInfo& j : journals)
+    if (TTableJournal::PendingMaster(directory + j.Name) == id) return;
+  OsDeleteFile(NameFor(directory, id));
+}
