@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
+#include "engine/core/sys/MemoryPolicies.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/Strings.h"
@@ -147,6 +148,8 @@ int main(int argc, char** argv) {
       const std::string suffix = std::to_string(run);
       const TFolder engineFolder(base + "/engine" + suffix), liteFolder(base + "/sqlite" + suffix);
       const TSideRun engineRun = RunInChild([&] {
+        // The engine's side only: the other keeps its library's defaults.
+        OsApplyMemoryPolicy(EngineMemoryPolicy());
         TDataEngine* e = Engine();
         e->SetMaxTableDataBufferSize(CacheKiB / 2 * 1024);
         e->SetMaxTableIndexBufferSize(CacheKiB / 2 * 1024);

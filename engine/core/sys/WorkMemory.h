@@ -1,7 +1,7 @@
 #pragma once
 // Large work buffers (a join's hash, the rows a result holds back for sorting) live in large pages
-// and, once freed, wait in a cache for the next statement until the deferred release of freed
-// memory hands them back: fresh small pages cost a fault each, which on some systems is most of
+// and, once freed, wait in a cache for the next statement until the engine's trimmer hands them
+// back: fresh small pages cost a fault each, which on some systems is most of
 // what a statement over a big table spends.
 #include <cstddef>
 #include <new>
