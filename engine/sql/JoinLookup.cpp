@@ -256,9 +256,9 @@ void TJoinLookup::BuildHash() {
   // more; the records are read straight into their places, the keys written in place.
   size_t room = expected + 1;
   if (FKeepImages)
-    FImages.resize(room * size);
+    FImages.ResizeUninitialised(room * size);
   else
-    FKeys.resize(room * words);
+    FKeys.ResizeUninitialised(room * words);
   // The pass only reads the target: its records may come from the file in blocks, many a call.
   const bool sequential = FCursor.GetSequentialRead();
   FCursor.SetSequentialRead(true);
@@ -274,9 +274,9 @@ void TJoinLookup::BuildHash() {
       // The table grew since it was counted.
       room *= 2;
       if (FKeepImages)
-        FImages.resize(room * size);
+        FImages.ResizeUninitialised(room * size);
       else
-        FKeys.resize(room * words);
+        FKeys.ResizeUninitialised(room * words);
     }
     const size_t asked = FKeepImages ? std::min(Batch, room - entries) : Batch;
     Byte* read = FKeepImages ? FImages.data() + entries * size : records.data();
@@ -291,11 +291,11 @@ void TJoinLookup::BuildHash() {
         RecordKey(record, FKeys.data() + entries * words);
       }
       if (FNumbers.empty() && numbers[i] != Integer(entries) + 1) {
-        FNumbers.resize(room);
+        FNumbers.ResizeUninitialised(room);
         for (size_t e = 0; e < entries; ++e) FNumbers[e] = Integer(e) + 1;
       }
       if (!FNumbers.empty()) {
-        if (FNumbers.size() < room) FNumbers.resize(room);
+        if (FNumbers.size() < room) FNumbers.ResizeUninitialised(room);
         FNumbers[entries] = numbers[i];
       }
       ++entries;
@@ -376,7 +376,7 @@ void TJoinLookup::BuildKeyTable() {
     end += RunCount(slot);
     slot = (slot & ~uint64_t(0xffffffffu)) | end;
   }
-  FByKey.resize(size_t(end));
+  FByKey.ResizeUninitialised(size_t(end));
   for (size_t e = entries; e-- > 0;) {
     uint64_t& slot = table[FindSlot(EntryKey(e)) * stride];
     if (RunCount(slot) < 2) continue;
