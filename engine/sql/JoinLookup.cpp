@@ -13,6 +13,7 @@
 #include "engine/cursor/Filter.h"
 #include "engine/expr/ExpConvert.h"
 #include "platform/rtl/Assert.h"
+#include "platform/rtl/Compiler.h"
 #include "platform/rtl/ScopeExit.h"
 
 TJoinPath TJoinLookup::ForcedPath = TJoinPath::Automatic;
@@ -315,7 +316,7 @@ namespace {
 
 // A hash's place among `count` slots: its high bits scaled, so that any count spreads it.
 inline size_t SlotOf(size_t hash, size_t count) {
-  return size_t((static_cast<unsigned __int128>(hash) * count) >> 64);
+  return size_t(MultiplyHigh(hash, count));
 }
 
 }  // namespace
@@ -349,7 +350,7 @@ void TJoinLookup::BuildKeyTable() {
   auto fetch = [&](size_t e) {
     const size_t hash = HashKey(EntryKey(e), words);
     hashes[e % Ahead] = hash;
-    __builtin_prefetch(table + SlotOf(hash, FSlotCount) * stride, 1);
+    PrefetchWrite(table + SlotOf(hash, FSlotCount) * stride);
   };
   for (size_t e = 0; e < std::min(Ahead, entries); ++e) fetch(e);
   for (size_t e = 0; e < entries; ++e) {
@@ -488,14 +489,14 @@ void TJoinLookup::Prefetch(const Byte* far, const Byte* near) {
   const size_t stride = 1 + FKeyWords;
   uint64_t* key = FEntryKey.data();
   if (far != nullptr && DirectKey(far, key))
-    __builtin_prefetch(FSlots.data() + SlotOf(HashKey(key, FKeyWords), FSlotCount) * stride);
+    PrefetchRead(FSlots.data() + SlotOf(HashKey(key, FKeyWords), FSlotCount) * stride);
   if (near == nullptr || !FKeepImages || !DirectKey(near, key)) return;
   const uint64_t slot = FSlots[FindSlot(key) * stride];
   if (RunCount(slot) == 0) return;
   const size_t size = FRecord.size();
   const Byte* image = FImages.data() + size_t(RunCount(slot) == 1 ? RunFirst(slot) : FByKey[RunFirst(slot)]) * size;
-  __builtin_prefetch(image);
-  __builtin_prefetch(image + size - 1);
+  PrefetchRead(image);
+  PrefetchRead(image + size - 1);
 }
 
 void TJoinLookup::ProbeHash() {
