@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Build, test and run the system.
 #   ./build.sh build   configure and build both trees
-#   ./build.sh test    build both trees and run every test (native, then win64 under Wine)
+#   ./build.sh test    build both trees (and one test program without sanitizers) and run every test
+#                      (native, then win64 under Wine)
 #   ./build.sh run     build and start the console on its own first-run kit in build/run
 #   ./build.sh bench [COUNT] [--median N]
 #                      build the benchmark optimised (build/release) and run it against SQLite;
@@ -63,6 +64,14 @@ build_trees() {
   cmake --build build/win64 -j "$jobs" 2>&1 | { grep -Ev "$noise" || true; }
 }
 
+# The work memory's block cache is compiled out under the address sanitizer: a small tree without
+# it builds the one program that runs statements over that cache.
+build_plain() {
+  configure plain -DZDB_SANITIZE=OFF
+  say "building the work-cache test without sanitizers"
+  cmake --build build/plain -j "$jobs" --target engine_work_cache_tests 2>&1 | { grep -Ev "$noise" || true; }
+}
+
 started=()
 cleanup() {
   for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -115,6 +124,8 @@ run_tests() {
     cd build/native
     rc=0
     ctest -j "$jobs" --output-on-failure --output-junit test-results/ctest.junit || rc=1
+    say "work-cache test (no sanitizers)"
+    ../plain/engine/sql/engine_work_cache_tests --gtest_output=xml:test-results/engine_work_cache_tests.xml || rc=1
     # The benchmark with a small count, from the native tree just built: an optimised
     # tree of its own would cost more than the run is worth here.
     if [ -x tools/zdbbench ]; then
@@ -178,7 +189,7 @@ PY
 
 case "$cmd" in
   build) build_trees ;;
-  test)  build_trees; run_tests ;;
+  test)  build_trees; build_plain; run_tests ;;
   run)
     build_trees
     # The console on a first-run kit in build/run, started with "local" so that it

@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "engine/core/sys/MemoryPolicies.h"
 #include "engine/server/DataServer.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/OsSystem.h"
@@ -67,6 +68,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  OsApplyMemoryPolicy(ServerMemoryPolicy());
   try {
     return Run(argc, argv);
   } catch (const std::exception& e) {

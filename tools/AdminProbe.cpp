@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/core/sys/MemoryPolicies.h"
 #include "tools/AdminProbeCommand.h"
 
-int main(int argc, char** argv) { return RunAdminProbe(std::vector<String>(argv + 1, argv + argc), stdout, stderr); }
+int main(int argc, char** argv) {
+  OsApplyMemoryPolicy(EngineMemoryPolicy());
+  return RunAdminProbe(std::vector<String>(argv + 1, argv + argc), stdout, stderr);
+}

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "engine/core/sys/MemoryPolicies.h"
 #include "platform/rtl/Strings.h"
 #include "tools/ConsoleKit.h"
 
@@ -23,6 +24,7 @@ bool Port(const char* Text, uint16_t& Value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  OsApplyMemoryPolicy(EngineMemoryPolicy());
   if (argc < 2 || argv[1][0] == '-') return Usage();
   TConsoleKitOptions options;
   bool languageOnly = false;

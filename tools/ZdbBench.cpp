@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/DataEngine.h"
+#include "engine/core/sys/MemoryPolicies.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/Strings.h"
@@ -115,7 +116,9 @@ TSideRun RunInChild(const std::function<TSideTimes()>& side) {
   return run;
 }
 
+// The engine's side only: the other keeps its library's defaults.
 void ConfigureEngine() {
+  OsApplyMemoryPolicy(EngineMemoryPolicy());
   TDataEngine* e = Engine();
   e->SetMaxTableDataBufferSize(CacheKiB / 2 * 1024);
   e->SetMaxTableIndexBufferSize(CacheKiB / 2 * 1024);

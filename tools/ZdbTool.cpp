@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/core/sys/MemoryPolicies.h"
 #include "tools/ZdbToolDispatch.h"
 
 int main(int argc, char** argv) {
+  OsApplyMemoryPolicy(EngineMemoryPolicy());
   return RunZdbTool(std::vector<String>(argv + 1, argv + argc), stdout, stderr);
 }

@@ -2,5 +2,9 @@
 #include <vector>
 
 #include "console/Admin.h"
+#include "engine/core/sys/MemoryPolicies.h"
 
-int main(int argc, char** argv) { return RunAdmin(std::vector<String>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+  OsApplyMemoryPolicy(EngineMemoryPolicy());
+  return RunAdmin(std::vector<String>(argv + 1, argv + argc));
+}

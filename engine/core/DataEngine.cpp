@@ -5,13 +5,13 @@
 #include "engine/core/EngineFormatSettings.h"
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/codec/EngineRandom.h"
-#include "engine/core/sys/FreedMemory.h"
+#include "engine/core/sys/MemoryTrimmer.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "platform/rtl/ScopeExit.h"
 
 TDataEngine::TServerFactory TDataEngine::ServerFactory = nullptr;
 
-TDataEngine::TDataEngine() { RetainFreedMemory(); }
+TDataEngine::TDataEngine() = default;
 
 TDataEngine::~TDataEngine() {
   if (Active) Deactivate();
@@ -35,6 +35,7 @@ void TDataEngine::Activate(const String& lockFileName, const TDataServerSettings
   TScopeExit freeOnFailure([this] { FreeFunctions(); });
   if (ServerEngine && !Server && ServerFactory) Server = ServerFactory(ServerSettings);
   freeOnFailure.Dismiss();
+  FTrimmer = std::make_unique<TMemoryTrimmer>();
   Active = true;
 }
 
@@ -50,6 +51,7 @@ void TDataEngine::Deactivate() {
   // The open-file registry belongs to the process's engine: its file objects, and with them
   // every in-memory table, end here. The engine component closes its sessions first.
   if (this == detail::gProcessEngine && FreeProcessFiles) FreeProcessFiles();
+  FTrimmer.reset();
   Active = false;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/rtl/Types.h"
 
 class TDataSession;
+class TMemoryTrimmer;
 class TStringList;
 class TLocaleStringList;
 
@@ -327,6 +328,8 @@ class TDataEngine {
     TSessionDisposer Dispose;
   };
   std::vector<TSessionEntry> FSessions;
+  // Hands freed memory back while the engine is active.
+  std::unique_ptr<TMemoryTrimmer> FTrimmer;
 };
 
 // The process's engine object; created on first use and alive until the process ends.

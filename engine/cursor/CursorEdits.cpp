@@ -24,6 +24,7 @@
 #include "engine/cursor/PinnedRecord.h"
 #include "platform/rtl/Bcd.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/rtl/Compiler.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
@@ -456,11 +457,11 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
     // asked for a few rows early.
     if (i + RowsAhead < count) {
       const Byte* later = records[i + RowsAhead];
-      __builtin_prefetch(later, 1);
-      __builtin_prefetch(later + recordBytes - 1, 1);
+      PrefetchWrite(later);
+      PrefetchWrite(later + recordBytes - 1);
       if (keys != nullptr) {
-        __builtin_prefetch(keys[i + RowsAhead]);
-        __builtin_prefetch(keys[i + RowsAhead] + keyBytes - 1);
+        PrefetchRead(keys[i + RowsAhead]);
+        PrefetchRead(keys[i + RowsAhead] + keyBytes - 1);
       }
     }
     const Integer number = block ? t.GetPhysicalRecordCount() + 1 : t.GetFreeRecordHead();

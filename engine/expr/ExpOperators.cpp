@@ -6,13 +6,12 @@
 #include <limits>
 
 #include "platform/rtl/Bcd.h"
+#include "platform/rtl/Compiler.h"
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/text/LocaleCompare.h"
 #include "engine/expr/ExpTree.h"
 
 namespace {
-
-__extension__ typedef __int128 Int128;
 
 constexpr double kMSecsPerDay = 86400000.0;
 constexpr double kTwo63 = 9223372036854775808.0;

@@ -9,7 +9,6 @@
 #include "engine/server/AdminSession.h"
 #include "engine/server/AdminThread.h"
 #include "engine/server/ConfigurationSupport.h"
-#include "engine/server/ServerMemory.h"
 #include "engine/server/ServerPaths.h"
 #include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"
@@ -71,16 +70,9 @@ TDataServer::TDataServer(TDataEngine& engine, const TDataServerSettings& setting
   FEventTimer.SetOnTimer([this](TThreadTimer*) { CheckScheduledEvents(); });
   FEventTimer.SetInterval(60000);
   FEventTimer.SetEnabled(true);
-  KeepLargeBlocksOutOfTheHeap();
-  FMemoryTimer.SetOnTimer([this](TThreadTimer*) {
-    if (FMemoryToReturn.exchange(false)) ReturnFreeMemoryToSystem();
-  });
-  FMemoryTimer.SetInterval(1000);
-  FMemoryTimer.SetEnabled(true);
 }
 
 TDataServer::~TDataServer() {
-  FMemoryTimer.SetEnabled(false);
   FEventTimer.SetEnabled(false);
   FDeadSessionTimer.SetEnabled(false);
   // A run still going reads the configuration and logs through this object.

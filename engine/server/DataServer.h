@@ -10,6 +10,7 @@
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/codec/MD5.h"
+#include "engine/core/sys/FreedMemory.h"
 #include "engine/core/sys/ThreadTimer.h"
 #include "engine/server/BindServerSocket.h"
 #include "engine/server/ConnectionServer.h"
@@ -83,7 +84,8 @@ class TDataServer : public TConnectionServer, public TEngineServer {
   Integer GetLoginTimeoutMs() override { return LoginTimeoutMs; }
   Integer GetMaxPendingLogins() override { return MaxPendingLogins; }
   TDateTime GetNow() override;
-  void ConnectionEnded() override { FMemoryToReturn = true; }
+  // What the connection's thread and session freed goes back to the system a moment later.
+  void ConnectionEnded() override { ReleaseFreedMemorySoon(); }
 
   // --- listeners -----------------------------------------------------------------------------------
   void StartAdminServer() override;
@@ -202,9 +204,6 @@ class TDataServer : public TConnectionServer, public TEngineServer {
   TCryptoContext FConnectionCipher;
   TThreadTimer FDeadSessionTimer;
   TThreadTimer FEventTimer;
-  // Hands freed memory back to the system a moment after connections ended.
-  std::atomic<bool> FMemoryToReturn{false};
-  TThreadTimer FMemoryTimer;
   std::atomic<bool> FMainStopped{true};
   TDateTime FMainStartTime = 0;
   std::recursive_mutex FSessionLock;

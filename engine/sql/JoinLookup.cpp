@@ -13,6 +13,7 @@
 #include "engine/cursor/Filter.h"
 #include "engine/expr/ExpConvert.h"
 #include "platform/rtl/Assert.h"
+#include "platform/rtl/Compiler.h"
 #include "platform/rtl/ScopeExit.h"
 
 TJoinPath TJoinLookup::ForcedPath = TJoinPath::Automatic;
@@ -256,9 +257,9 @@ void TJoinLookup::BuildHash() {
   // more; the records are read straight into their places, the keys written in place.
   size_t room = expected + 1;
   if (FKeepImages)
-    FImages.resize(room * size);
+    FImages.ResizeUninitialised(room * size);
   else
-    FKeys.resize(room * words);
+    FKeys.ResizeUninitialised(room * words);
   // The pass only reads the target: its records may come from the file in blocks, many a call.
   const bool sequential = FCursor.GetSequentialRead();
   FCursor.SetSequentialRead(true);
@@ -274,9 +275,9 @@ void TJoinLookup::BuildHash() {
       // The table grew since it was counted.
       room *= 2;
       if (FKeepImages)
-        FImages.resize(room * size);
+        FImages.ResizeUninitialised(room * size);
       else
-        FKeys.resize(room * words);
+        FKeys.ResizeUninitialised(room * words);
     }
     const size_t asked = FKeepImages ? std::min(Batch, room - entries) : Batch;
     Byte* read = FKeepImages ? FImages.data() + entries * size : records.data();
@@ -291,11 +292,11 @@ void TJoinLookup::BuildHash() {
         RecordKey(record, FKeys.data() + entries * words);
       }
       if (FNumbers.empty() && numbers[i] != Integer(entries) + 1) {
-        FNumbers.resize(room);
+        FNumbers.ResizeUninitialised(room);
         for (size_t e = 0; e < entries; ++e) FNumbers[e] = Integer(e) + 1;
       }
       if (!FNumbers.empty()) {
-        if (FNumbers.size() < room) FNumbers.resize(room);
+        if (FNumbers.size() < room) FNumbers.ResizeUninitialised(room);
         FNumbers[entries] = numbers[i];
       }
       ++entries;
@@ -315,7 +316,7 @@ namespace {
 
 // A hash's place among `count` slots: its high bits scaled, so that any count spreads it.
 inline size_t SlotOf(size_t hash, size_t count) {
-  return size_t((static_cast<unsigned __int128>(hash) * count) >> 64);
+  return size_t(MultiplyHigh(hash, count));
 }
 
 }  // namespace
@@ -349,7 +350,7 @@ void TJoinLookup::BuildKeyTable() {
   auto fetch = [&](size_t e) {
     const size_t hash = HashKey(EntryKey(e), words);
     hashes[e % Ahead] = hash;
-    __builtin_prefetch(table + SlotOf(hash, FSlotCount) * stride, 1);
+    PrefetchWrite(table + SlotOf(hash, FSlotCount) * stride);
   };
   for (size_t e = 0; e < std::min(Ahead, entries); ++e) fetch(e);
   for (size_t e = 0; e < entries; ++e) {
@@ -376,7 +377,7 @@ void TJoinLookup::BuildKeyTable() {
     end += RunCount(slot);
     slot = (slot & ~uint64_t(0xffffffffu)) | end;
   }
-  FByKey.resize(size_t(end));
+  FByKey.ResizeUninitialised(size_t(end));
   for (size_t e = entries; e-- > 0;) {
     uint64_t& slot = table[FindSlot(EntryKey(e)) * stride];
     if (RunCount(slot) < 2) continue;
@@ -488,14 +489,14 @@ void TJoinLookup::Prefetch(const Byte* far, const Byte* near) {
   const size_t stride = 1 + FKeyWords;
   uint64_t* key = FEntryKey.data();
   if (far != nullptr && DirectKey(far, key))
-    __builtin_prefetch(FSlots.data() + SlotOf(HashKey(key, FKeyWords), FSlotCount) * stride);
+    PrefetchRead(FSlots.data() + SlotOf(HashKey(key, FKeyWords), FSlotCount) * stride);
   if (near == nullptr || !FKeepImages || !DirectKey(near, key)) return;
   const uint64_t slot = FSlots[FindSlot(key) * stride];
   if (RunCount(slot) == 0) return;
   const size_t size = FRecord.size();
   const Byte* image = FImages.data() + size_t(RunCount(slot) == 1 ? RunFirst(slot) : FByKey[RunFirst(slot)]) * size;
-  __builtin_prefetch(image);
-  __builtin_prefetch(image + size - 1);
+  PrefetchRead(image);
+  PrefetchRead(image + size - 1);
 }
 
 void TJoinLookup::ProbeHash() {

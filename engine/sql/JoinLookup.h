@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/sys/WorkMemory.h"
+#include "engine/core/sys/WorkVector.h"
 #include "engine/expr/ExpTree.h"
 #include "platform/rtl/Types.h"
 

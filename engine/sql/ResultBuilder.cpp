@@ -57,13 +57,13 @@ bool UnitsToBcd(TBcdUnits total, Integer count, int scale, TBcd& bcd) {
   bcd = TBcd();
   if (count <= 0 || scale < 0 || scale > kStoredBcdPrecision) return false;
   const bool negative = total < 0;
-  unsigned __int128 magnitude = negative ? 0 - static_cast<unsigned __int128>(total) : total;
-  unsigned __int128 divisor = static_cast<unsigned __int128>(count);
+  UInt128 magnitude = negative ? 0 - static_cast<UInt128>(total) : total;
+  UInt128 divisor = static_cast<UInt128>(count);
   if (scale <= kCurrencyPlaces) {
-    divisor *= static_cast<unsigned __int128>(PowerOfTen(kCurrencyPlaces - scale));
+    divisor *= static_cast<UInt128>(PowerOfTen(kCurrencyPlaces - scale));
   } else {
-    const auto factor = static_cast<unsigned __int128>(PowerOfTen(scale - kCurrencyPlaces));
-    if (magnitude > ~static_cast<unsigned __int128>(0) / factor) return false;
+    const auto factor = static_cast<UInt128>(PowerOfTen(scale - kCurrencyPlaces));
+    if (magnitude > ~static_cast<UInt128>(0) / factor) return false;
     magnitude *= factor;
   }
   magnitude = magnitude / divisor + (magnitude % divisor >= divisor - divisor / 2 ? 1 : 0);

@@ -8,6 +8,7 @@
 #include "engine/expr/ExpTree.h"
 #include "engine/sql/ResultField.h"
 #include "platform/rtl/Bcd.h"
+#include "platform/rtl/Compiler.h"
 
 class TDataQuery;
 
@@ -15,7 +16,7 @@ namespace detail {
 
 // BCD sums count 1/10,000ths as currency does, but in 128 bits: a sum beyond currency's range
 // stays exact.
-using TBcdUnits = __int128;
+using TBcdUnits = Int128;
 
 // One aggregate column's running state for one group.
 struct TAccumulator {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/sys/FreedMemory.h"
-#include "engine/core/sys/WorkMemory.h"
+#include "engine/core/sys/WorkVector.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
@@ -55,7 +55,8 @@ class TSortedRows {
 
   template <class TStore>
   void Flush(TStore&& store) {
-    TWorkVector<size_t> order(FCount);
+    TWorkVector<size_t> order;
+    order.ResizeUninitialised(FCount);
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     const Byte* keys = FKeys.data();
     const size_t width = FKeySize;
@@ -72,7 +73,8 @@ class TSortedRows {
     if (!inOrder && asBytes) {
       // The first eight bytes as one big-endian number settle most comparisons without a
       // look into the keys; the rest of the key, then the arrival order, break ties.
-      TWorkVector<TRanked> ranked(FCount);
+      TWorkVector<TRanked> ranked;
+      ranked.ResizeUninitialised(FCount);
       const size_t head = std::min<size_t>(width, 8);
       if (head == 8) {
         for (size_t i = 0; i < FCount; ++i) ranked[i] = {LoadBigEndian(keys + i * width), i};
@@ -103,8 +105,10 @@ class TSortedRows {
         return FResult.CompareKeys(keys + a * width, keys + b * width, Integer(width)) < 0;
       });
     }
-    TWorkVector<Byte*> rows(FCount);
-    TWorkVector<const Byte*> rowKeys(FCount);
+    TWorkVector<Byte*> rows;
+    TWorkVector<const Byte*> rowKeys;
+    rows.ResizeUninitialised(FCount);
+    rowKeys.ResizeUninitialised(FCount);
     for (size_t i = 0; i < FCount; ++i) {
       rows[i] = &FRows[order[i] * FRowSize];
       rowKeys[i] = keys + order[i] * width;
@@ -140,7 +144,9 @@ class TSortedRows {
     uint64_t varying = 0;
     const uint64_t first = ranked.front().Rank;
     for (const TRanked& r : ranked) varying |= r.Rank ^ first;
-    TWorkVector<TRanked> spare(ranked.size());
+    // Every place is written in each pass.
+    TWorkVector<TRanked> spare;
+    spare.ResizeUninitialised(ranked.size());
     std::array<size_t, 256> count;
     for (unsigned shift = 0; shift < 64; shift += 8) {
       if (((varying >> shift) & 0xFF) == 0) continue;

@@ -20,10 +20,6 @@ bool OsLowerCurrentThreadPriority();
 // Hands the heap's free pages back to the system. The allocator keeps freed memory for reuse,
 // also between blocks still in use, so a process that freed much would go on holding it.
 void OsReleaseFreeMemory();
-// Freed blocks up to `bytes` stay in the heap for reuse until OsReleaseFreeMemory, instead of going
-// back to the system as they are freed: a large buffer allocated again soon after costs no fresh
-// pages. Process-wide; a later choice of the process's own wins.
-void OsRetainFreeMemory(size_t bytes);
 // The process's resident memory in bytes (its working set on Windows); 0 when the system can't tell.
 uint64_t OsGetResidentMemory();
 // Memory of a mapping of its own, aligned to large pages and advised to use them where the system

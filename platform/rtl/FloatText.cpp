@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/rtl/Compiler.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
@@ -559,12 +560,12 @@ bool DecimalToCurr(Decimal d, Currency& value) {
   }
   const int places = d.exp + 4;  // digits of the scaled integer
   if (places > 19) return false;
-  unsigned __int128 mag = 0;
+  UInt128 mag = 0;
   for (int i = 0; i < places; ++i) {
     const int digit = i < static_cast<int>(d.digits.size()) ? d.digits[static_cast<size_t>(i)] - '0' : 0;
     mag = mag * 10 + static_cast<unsigned>(digit);
   }
-  const unsigned __int128 limit = static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max()) + (neg ? 1 : 0);
+  const UInt128 limit = static_cast<UInt128>(std::numeric_limits<int64_t>::max()) + (neg ? 1 : 0);
   if (mag > limit) return false;
   value = Currency::FromScaled(neg ? static_cast<int64_t>(0ull - static_cast<uint64_t>(mag))
                                    : static_cast<int64_t>(static_cast<uint64_t>(mag)));

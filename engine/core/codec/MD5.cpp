@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/rtl/ByteIO.h"
+#include "platform/rtl/Compiler.h"
 
 namespace detail {
 namespace {
@@ -127,13 +128,13 @@ template <class TL, size_t Lanes>
 // cannot align the stack for 256-bit spills.
 typedef uint32_t TWideLanes __attribute__((vector_size(32)));
 
-[[gnu::target("avx2")]] void DigestsInWideLanes(const Byte* const* buffers, size_t count, size_t length,
-                                                TMD5Digest* digests) {
+ZDB_TARGET_AVX2 void DigestsInWideLanes(const Byte* const* buffers, size_t count, size_t length,
+                                        TMD5Digest* digests) {
   DigestsInLanes<TWideLanes, 8>(buffers, count, length, digests);
 }
 
 bool HasWideLanes() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = CpuHasAvx2();
   return has;
 }
 #endif

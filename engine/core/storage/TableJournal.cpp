@@ -1,6 +1,7 @@
 #include "engine/core/storage/TableJournal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -84,16 +85,20 @@ UInt64 MasterOf(const Byte* header) {
   return std::memcmp(header, MasterMagic, 4) == 0 ? LoadU64(header + MasterAt) : 0;
 }
 
+Cardinal Xorshift(Cardinal x) {
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  return x;
+}
+
+// A new salt for every journal of the process, whichever server thread opens it.
 Cardinal NextSalt() {
-  static Cardinal state = [] {
-    std::random_device device;
-    return Cardinal(device()) | 1u;
-  }();
-  // xorshift: a new salt for every journal of the process.
-  state ^= state << 13;
-  state ^= state >> 17;
-  state ^= state << 5;
-  return state;
+  static std::atomic<Cardinal> state{Cardinal(std::random_device{}()) | 1u};
+  Cardinal current = state.load(std::memory_order_relaxed);
+  while (!state.compare_exchange_weak(current, Xorshift(current), std::memory_order_relaxed)) {
+  }
+  return Xorshift(current);
 }
 
 [[noreturn]] void Fail(const String& name, Word code) {

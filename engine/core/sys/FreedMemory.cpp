@@ -1,29 +1,17 @@
 #include "engine/core/sys/FreedMemory.h"
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
-
-#include "engine/core/sys/DeferredRelease.h"
-#include "engine/core/sys/WorkMemory.h"
-#include "platform/os/OsSystem.h"
 
 namespace {
 
-std::atomic<Int64> freedSinceRelease{0};
+using TClock = std::chrono::steady_clock;
 
-// Never destroyed: a release may be pending while the process ends.
-TDeferredRelease& Releaser() {
-  static TDeferredRelease* releaser =
-      new TDeferredRelease(std::chrono::milliseconds(FreedMemoryReleaseDelayMs), [] {
-        ReleaseWorkMemoryCache();
-        OsReleaseFreeMemory();
-      });
-  return *releaser;
-}
+std::atomic<Int64> freedSinceRelease{0};
+// The clock's count at which the release asked for is due; 0 while none is.
+std::atomic<TClock::rep> releaseDue{0};
 
 }  // namespace
-
-void RetainFreedMemory() { OsRetainFreeMemory(RetainedFreeBytes); }
 
 void NoteFreedMemory(Int64 bytes) {
   if (bytes > 0) freedSinceRelease.fetch_add(bytes, std::memory_order_relaxed);
@@ -35,4 +23,14 @@ void ReleaseFreedMemory() {
   if (freedSinceRelease.exchange(0, std::memory_order_relaxed) >= FreedMemoryReleaseBytes) ReleaseFreedMemorySoon();
 }
 
-void ReleaseFreedMemorySoon() { Releaser().Request(); }
+void ReleaseFreedMemorySoon() {
+  const TClock::time_point due = TClock::now() + std::chrono::milliseconds(FreedMemoryReleaseDelayMs);
+  releaseDue.store(std::max<TClock::rep>(due.time_since_epoch().count(), 1), std::memory_order_relaxed);
+}
+
+bool TakeFreedMemoryRelease(TClock::time_point now) {
+  TClock::rep due = releaseDue.load(std::memory_order_relaxed);
+  if (due == 0 || now.time_since_epoch().count() < due) return false;
+  // A request meanwhile moved the moment on: not yet.
+  return releaseDue.compare_exchange_strong(due, 0, std::memory_order_relaxed);
+}

@@ -1,6 +1,7 @@
 #include "engine/core/sys/WorkMemory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -8,13 +9,6 @@
 #include "platform/os/OsSystem.h"
 
 namespace {
-
-// The sanitizers watch the heap's blocks only.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool MapsBlocks = false;
-#else
-constexpr bool MapsBlocks = true;
-#endif
 
 // Blocks come in sizes of a power of two large pages, so that a statement run again finds each of
 // its blocks in the cache at its own size.
@@ -39,7 +33,7 @@ TWorkCache& Cache() {
 }  // namespace
 
 void* AllocateWorkMemory(size_t bytes) {
-  if (!MapsBlocks || bytes < WorkBlockMinBytes) return ::operator new(bytes);
+  if (!WorkBlocksCached || bytes < WorkBlockMinBytes) return ::operator new(bytes);
   const size_t size = MappedSize(bytes);
   {
     TWorkCache& c = Cache();
@@ -59,7 +53,7 @@ void* AllocateWorkMemory(size_t bytes) {
 
 void FreeWorkMemory(void* block, size_t bytes) {
   if (block == nullptr) return;
-  if (!MapsBlocks || bytes < WorkBlockMinBytes) {
+  if (!WorkBlocksCached || bytes < WorkBlockMinBytes) {
     ::operator delete(block);
     return;
   }
@@ -68,6 +62,9 @@ void FreeWorkMemory(void* block, size_t bytes) {
     TWorkCache& c = Cache();
     std::lock_guard lock(c.Lock);
     if (c.Bytes + size <= WorkCacheMaxBytes) {
+#if !defined(NDEBUG)
+      std::memset(block, WorkBlockPoison, size);
+#endif
       c.Blocks.emplace_back(block, size);
       c.Bytes += size;
       block = nullptr;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
-TEST(WorkMemory, BlocksHoldTheirBytesAndBigOnesComeBackFromTheCache) {
+#include "engine/core/sys/WorkVector.h"
+
+TEST(WorkMemory, BlocksHoldTheirBytes) {
   ReleaseWorkMemoryCache();
   for (size_t bytes : {size_t(100), WorkBlockMinBytes - 1, WorkBlockMinBytes, (size_t(3) << 20) + 5}) {
     auto* block = static_cast<unsigned char*>(AllocateWorkMemory(bytes));
@@ -13,12 +17,15 @@ TEST(WorkMemory, BlocksHoldTheirBytesAndBigOnesComeBackFromTheCache) {
     EXPECT_EQ(block[bytes - 1], 0xA5);
     FreeWorkMemory(block, bytes);
   }
-  // Where blocks are mapped (not under the sanitizers), the last one waits in the cache at its
-  // size class (a power of two large pages) and serves the next request of that class only.
+}
+
+// A freed block waits in the cache at its size class (a power of two large pages) and serves the
+// next request of that class only.
+TEST(WorkMemory, BigBlocksComeBackFromTheCache) {
+  if (!WorkBlocksCached) GTEST_SKIP() << "blocks come from the heap under the address sanitizer";
   ReleaseWorkMemoryCache();
   void* last = AllocateWorkMemory((size_t(3) << 20) + 5);
   FreeWorkMemory(last, (size_t(3) << 20) + 5);
-  if (CachedWorkMemoryBytes() == 0) return;
   EXPECT_EQ(CachedWorkMemoryBytes(), size_t(4) << 20);
   void* small = AllocateWorkMemory(size_t(2) << 20);
   EXPECT_NE(small, last);
@@ -33,11 +40,45 @@ TEST(WorkMemory, BlocksHoldTheirBytesAndBigOnesComeBackFromTheCache) {
   EXPECT_EQ(CachedWorkMemoryBytes(), 0u);
 }
 
-TEST(WorkMemory, VectorsGrowAndCopyThroughIt) {
+TEST(WorkMemory, VectorsGrowInsertAndCopyThroughIt) {
   TWorkVector<int> v;
   for (int i = 0; i < 1 << 20; ++i) v.push_back(i);  // crosses into mapped blocks
   EXPECT_EQ(v[123456], 123456);
   EXPECT_EQ(v.back(), (1 << 20) - 1);
   TWorkVector<int> copy = v;
   EXPECT_EQ(copy, v);
+  const int head[] = {-2, -1};
+  copy.insert(copy.begin(), std::begin(head), std::end(head));
+  copy.insert(copy.end(), std::begin(head), std::end(head));
+  EXPECT_EQ(copy.size(), v.size() + 4);
+  EXPECT_EQ(copy[0], -2);
+  EXPECT_EQ(copy[2], 0);
+  EXPECT_EQ(copy.back(), -1);
+  TWorkVector<int> moved = std::move(copy);
+  EXPECT_TRUE(copy.empty());
+  EXPECT_EQ(moved[3], 1);
+}
+
+// New elements read as zeros as with std::vector, also in a block a vector left dirty in the cache.
+TEST(WorkMemory, VectorsReadZerosAfterResize) {
+  const size_t count = (size_t(4) << 20) / sizeof(uint64_t);
+  {
+    TWorkVector<uint64_t> dirty;
+    dirty.ResizeUninitialised(count);
+    std::fill(dirty.begin(), dirty.end(), ~uint64_t(0));
+  }
+  TWorkVector<uint64_t> made(count);
+  EXPECT_EQ(size_t(std::count(made.begin(), made.end(), 0u)), count);
+  TWorkVector<uint64_t> grown;
+  grown.push_back(7);
+  grown.resize(count);
+  EXPECT_EQ(grown[0], 7u);
+  EXPECT_EQ(size_t(std::count(grown.begin() + 1, grown.end(), 0u)), count - 1);
+  grown[5] = 9;
+  grown.resize(3);
+  grown.resize(10);
+  EXPECT_EQ(grown[5], 0u);
+  grown.assign(4, 3);
+  EXPECT_EQ(grown.size(), 4u);
+  EXPECT_EQ(std::count(grown.begin(), grown.end(), 3u), 4);
 }

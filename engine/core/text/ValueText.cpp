@@ -6,6 +6,7 @@
 
 #include "engine/core/EngineFormatSettings.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/rtl/Compiler.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -15,8 +16,6 @@ namespace {
 
 constexpr int64_t kMSecsPerDay = 86400000;
 constexpr int64_t kLastDayNumber = 3652059;  // 9999-12-31
-
-__extension__ typedef __int128 Int128;
 
 // Splits a date-time into its day number and milliseconds of day; the
 // milliseconds are rounded and a full day carries into the next one. Before

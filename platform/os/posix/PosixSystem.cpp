@@ -20,6 +20,7 @@
 #include <mutex>
 #include <random>
 
+#include "platform/os/MemoryPolicy.h"
 #include "platform/os/OsError.h"
 #include "platform/os/OsSystem.h"
 #include "platform/os/posix/PosixInternal.h"
@@ -105,15 +106,15 @@ void OsReleaseFreeMemory() {
 #endif
 }
 
-void OsRetainFreeMemory(size_t bytes) {
+void OsApplyMemoryPolicy(const TMemoryPolicy& policy) {
 #if defined(__GLIBC__)
   // The library's largest threshold for blocks of their own mapping is 32 MiB on 64-bit.
-  const int kept = int(std::min<size_t>(bytes, size_t(32) << 20));
-  ::mallopt(M_MMAP_THRESHOLD, kept);
-  // Twice as much free at the heap's top before a free hands it back by itself.
-  ::mallopt(M_TRIM_THRESHOLD, 2 * kept);
+  if (policy.OwnMappingBytes != 0)
+    ::mallopt(M_MMAP_THRESHOLD, int(std::min<size_t>(policy.OwnMappingBytes, size_t(32) << 20)));
+  if (policy.TrimBytes != 0) ::mallopt(M_TRIM_THRESHOLD, int(std::min<size_t>(policy.TrimBytes, size_t(1) << 30)));
+  if (policy.HeapCount != 0) ::mallopt(M_ARENA_MAX, int(policy.HeapCount));
 #else
-  (void)bytes;
+  (void)policy;
 #endif
 }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/os/MemoryPolicy.h"
 #include "platform/os/OsError.h"
 #include "platform/os/OsSystem.h"
 #include "platform/os/win32/Win32Internal.h"
@@ -80,7 +81,7 @@ uint64_t OsGetResidentMemory() {
 void OsReleaseFreeMemory() { HeapCompact(GetProcessHeap(), 0); }
 
 // The process heap keeps what it can reuse by its own measure.
-void OsRetainFreeMemory(size_t) {}
+void OsApplyMemoryPolicy(const TMemoryPolicy&) {}
 
 // Large pages need a privilege the process seldom has: plain pages, in a block of their own.
 void* OsMapLargePages(size_t bytes) {
