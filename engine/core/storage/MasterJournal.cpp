@@ -18,7 +18,8 @@ constexpr Byte Magic[4] = {'Z', 'R', 'M', '1'};
 constexpr size_t FileSize = 12;  // magic, id
 
 UInt64 NewId() {
-  static std::mt19937_64 random = [] {
+  // One generator per thread: server threads commit side by side.
+  thread_local std::mt19937_64 random = [] {
     std::random_device device;
     return std::mt19937_64((UInt64(device()) << 32) ^ device());
   }();
