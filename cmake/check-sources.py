@@ -2,7 +2,9 @@
 """Fails on production code that loses a failure in silence or checks with a raw assert.
 
 An empty catch body must carry a comment saying why the failure is dropped (a body that
-reports it through ReportUnthrowable or rethrows is not empty). Checks use ZDB_ASSERT.
+reports it through ReportUnthrowable or rethrows is not empty). A catch of everything that
+turns the failure into a value must rethrow, report or hand it on, or say why in a comment.
+Checks use ZDB_ASSERT.
 Tests and test support are not checked. Usage: check-sources.py [ROOT]
 """
 import os
@@ -12,6 +14,11 @@ import sys
 SKIP_DIRS = {"build", "tests", "testsupport", ".git"}
 RAW_ASSERT = re.compile(r"(?<![\w.])assert\s*\(|#\s*include\s*<(cassert|assert\.h)>")
 CATCH = re.compile(r"\bcatch\s*\(")
+CATCH_ALL = re.compile(r"\(\s*\.\.\.\s*\)")
+# What a body does with the failure when it neither drops it in silence nor rethrows it.
+HANDS_ON = re.compile(
+    r"\bthrow\b|\bRaise\w*|Report\w*|HandleException|HandleDestroyError|current_exception|OnException|"
+    r"\bLog\w*|stderr")
 
 
 def scan(text):
@@ -87,14 +94,19 @@ def check(path, text):
             depth += {"{": 1, "}": -1}.get(code[k], 0)
             k += 1
         close_at = k - 1
-        if code[open_at + 1:close_at].strip():
+        body = code[open_at + 1:close_at]
+        catches_all = CATCH_ALL.fullmatch(code[m.end() - 1:open_at].strip()) is not None
+        if body.strip() and (not catches_all or HANDS_ON.search(body)):
             continue
         # A comment inside the body, or after it on its closing line, says why.
         line_end = text.find("\n", close_at)
         line_end = len(text) if line_end < 0 else line_end
         if any(comment_at[open_at:line_end]):
             continue
-        faults.append(f"{path}:{line_of(m.start())}: empty catch without ReportUnthrowable or a comment saying why")
+        if body.strip():
+            faults.append(f"{path}:{line_of(m.start())}: catch (...) turns a failure into a value without a report or a comment saying why")
+        else:
+            faults.append(f"{path}:{line_of(m.start())}: empty catch without ReportUnthrowable or a comment saying why")
     return faults
 
 

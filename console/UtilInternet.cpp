@@ -14,6 +14,7 @@
 
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ String NormalizeIPAddress(const String& Text) {
     values[3] = PartValue(rest);
     String result = Format("%.3d.%.3d.%.3d.%.3d", values[0], values[1], values[2], values[3]);
     return result == "000.000.000.000" ? String() : result;
-  } catch (...) {
-    return Text;
+  } catch (const Exception&) {
+    return Text;  // what can't be read as an address is shown as typed
   }
 }
 
@@ -81,8 +82,8 @@ String StripIPLeadingZeros(const String& Text) {
       start = dot + 1;
     }
     return result;
-  } catch (...) {
-    return Text;
+  } catch (const Exception&) {
+    return Text;  // what can't be read as an address is shown as typed
   }
 }
 

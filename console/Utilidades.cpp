@@ -202,8 +202,8 @@ TColor DarkenColor(TColor Color, Integer Percent) {
     };
     Cardinal r = channel(rgb & 0xFF), g = channel((rgb >> 8) & 0xFF), b = channel((rgb >> 16) & 0xFF);
     return static_cast<TColor>(r | (g << 8) | (b << 16));
-  } catch (...) {
-    return Color;
+  } catch (const Exception&) {
+    return Color;  // a colour that can't be darkened is drawn as it is
   }
 }
 
@@ -387,8 +387,8 @@ Integer GetDriveKind(const String& Path) {
     UINT kind = GetDriveTypeA(root.c_str());
     if (kind == DRIVE_FIXED && root.size() == 3 && DriveOnUsb(root[0])) return DRIVE_REMOVABLE;
     return static_cast<Integer>(kind);
-  } catch (...) {
-    return 0;
+  } catch (const Exception&) {
+    return 0;  // an unknown kind of drive, as the system says for a bad path
   }
 }
 

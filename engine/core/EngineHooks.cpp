@@ -1,6 +1,7 @@
 #include "engine/core/EngineHooks.h"
 
 #include "engine/core/DataEngine.h"
+#include "platform/rtl/Unthrowable.h"
 
 const char* TDataEngine::DoTextIndexFilter(const String& tableName, const String& fieldName, const char* text,
                                            Integer length, Integer& newLength, String& filtered) {
@@ -25,6 +26,8 @@ bool TDataEngine::DoTextIndexTokenFilter(const String& tableName, const String& 
   try {
     FHooks.OnTextIndexTokenFilter(tableName, fieldName, include, word);
   } catch (...) {
+    // A failing filter must not stop the index from being kept: the word stays indexed.
+    ReportUnthrowable("Error in the text index word filter");
     include = true;
   }
   return include;

@@ -16,6 +16,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace {
 
@@ -238,7 +239,7 @@ bool TConversion::FromText() {
       try {
         StoreI32(FBuffer, DateTimeToDayNumber(TextToDate(routineText)));
         return true;
-      } catch (...) {
+      } catch (const EConvertError&) {
         StoreI32(FBuffer, DateDelta);
         return false;
       }
@@ -246,7 +247,7 @@ bool TConversion::FromText() {
       try {
         StoreU16(FBuffer, TextToBoolean(routineText) ? 1 : 0);
         return true;
-      } catch (...) {
+      } catch (const EConvertError&) {
         return Fail();
       }
     case FIELD_TYPE_SMALLINT:
@@ -265,7 +266,7 @@ bool TConversion::FromText() {
     case FIELD_TYPE_FLOAT:
       try {
         return PutDouble(TextToFloat(routineText));
-      } catch (...) {
+      } catch (const EConvertError&) {
         return Fail();
       }
     case FIELD_TYPE_BCD: {
@@ -277,13 +278,13 @@ bool TConversion::FromText() {
       try {
         StoreI32(FBuffer, DateTimeToTimeMSecs(TextToTime(routineText)));
         return true;
-      } catch (...) {
+      } catch (const EConvertError&) {
         return Fail();
       }
     case FIELD_TYPE_TIMESTAMP:
       try {
         return PutDouble(DateTimeToTimeStampMSecs(TextToDateTime(routineText)));
-      } catch (...) {
+      } catch (const EConvertError&) {
         StoreDouble(FBuffer, DateDelta * kMSecsPerDay);
         return false;
       }

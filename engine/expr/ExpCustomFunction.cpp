@@ -11,6 +11,7 @@
 #include "engine/core/FieldDescriptor.h"
 #include "engine/expr/ExpEvaluator.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Unthrowable.h"
 
 namespace {
 
@@ -101,6 +102,8 @@ void EvaluateCustomFunction(TExpToken* node, const Byte* recordBuffer, void* own
     Engine()->DoCustomFunction(AnsiUpperCase(node->Text), count, references.data(), kDescriptorSlots - 1, data.data(),
                                node->DataType, resultSize, result);
   } catch (...) {
+    // The function is the application's: its failure is reported and the value is NULL.
+    ReportUnthrowable("Error in custom function " + node->Text);
     SetNull(*node);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/codec/MD5.h"
@@ -325,7 +326,8 @@ Integer TBaseThread::ReceiveRequest() {
     }
     if (received > total) FCarry.assign(FRequest.Data() + total, FRequest.Data() + received);
     return ReceiveComplete;
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
+    // A request the server can't hold ends its connection, not the server.
     return ReceiveBad;
   }
 }
@@ -435,7 +437,8 @@ bool TBaseThread::SendBuffer() {
       lastProgress = OsGetTickCount64();
     }
     return sent == total;
-  } catch (...) {
+  } catch (const std::exception&) {
+    ReportUnthrowable("Error sending a reply");
     return false;
   }
 }

@@ -21,7 +21,7 @@ String CurrentMessage() {
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {
-    return "unknown exception";
+    return "unknown exception";  // not ours to name: only its being reported matters
   }
 }
 }  // namespace

@@ -63,7 +63,7 @@ HRESULT Guarded(F&& Body) {
   try {
     return Body();
   } catch (...) {
-    return E_FAIL;
+    return E_FAIL;  // nothing may unwind into the caller's COM machinery
   }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/RemoteLink.h"
 #include "platform/os/OsSystem.h"
+#include "platform/rtl/Exceptions.h"
 
 std::atomic<Integer> TPingThread::FLiveCount{0};
 
@@ -30,7 +31,7 @@ void TPingThread::Execute() {
       // The server does not answer a ping.
       try {
         FLink->PostRequest();
-      } catch (...) {
+      } catch (const Exception&) {
         FLink->Reconnect();
         FLink->PostRequest();
       }

@@ -296,7 +296,8 @@ bool TRemoteLink::SendRequest() {
     DoSendProgress(static_cast<Integer>(total), 100);
     TraceEvent(3, detail::ElapsedSince(start));
     return true;
-  } catch (...) {
+  } catch (const Exception&) {
+    // Socket and engine failures mean the request did not go; the caller reconnects or reports.
     return false;
   }
 }
@@ -393,7 +394,8 @@ Integer TRemoteLink::ReceiveResponse() {
     }
     TraceEvent(4, detail::ElapsedSince(start));
     return 1;
-  } catch (...) {
+  } catch (const Exception&) {
+    // A socket failure or a frame that contradicts itself: the stream is lost either way.
     return 2;
   }
 }
