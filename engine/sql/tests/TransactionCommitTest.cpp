@@ -243,6 +243,43 @@ TEST_F(TransactionCommitTest, RollbacksThatFailAreFinishedByTheNextOpen) {
   }
 }
 
+// Left by hand, as a death or a damaged journal leaves them: a master stays while a transaction
+// holds it or a table's journal may still roll back through it, and no longer.
+TEST_F(TransactionCommitTest, OpeningTheDatabaseRemovesMastersNothingNeeds) {
+  TestFolder folder;
+  Prepare(folder, 0);
+  const String dir = folder.Path() + OS_PATH_DELIMITER;
+  auto make = [&](UInt64 id, size_t size) {
+    std::string bytes = "ZRM1";
+    for (int i = 0; i < 8; ++i) bytes += char(id >> (8 * i));
+    OsFile f;
+    ASSERT_TRUE(f.Open(TMasterJournal::NameFor(dir, id), OsOpenMode::CreateAlways, OsAccess::ReadWrite,
+                       OsShare::DenyNone));
+    if (size > 0) {
+      ASSERT_EQ(f.WriteAt(0, bytes.data(), size), Int64(size));
+    }
+  };
+  make(1, 0);   // made, not yet written
+  make(2, 12);  // written, no journal names it yet
+  make(3, 4);   // cut short
+  make(4, 12);  // its transaction still runs
+  OsFile held;
+  ASSERT_TRUE(held.Open(TMasterJournal::NameFor(dir, 4), OsOpenMode::OpenExisting, OsAccess::ReadWrite,
+                        OsShare::DenyNone));
+  const String stranger = dir + "txn-notamaster.rbm";
+  { OsFile f; ASSERT_TRUE(f.Open(stranger, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::DenyNone)); }
+  auto left = [&] {
+    { TTestDatabase db(folder.Path()); }
+    std::vector<std::string> names = Leftovers(folder.Path());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(left(), (std::vector<std::string>{"txn-0000000000000004.rbm", "txn-notamaster.rbm"}));
+  held.Close();
+  EXPECT_EQ(left(), std::vector<std::string>{"txn-notamaster.rbm"});
+  EXPECT_EQ(StateOf(folder.Path()), States[0]);
+}
+
 #ifndef _WIN32
 
 // The masters named by the folder's pending table journals, each with whether it still holds its
@@ -294,43 +331,6 @@ TEST_F(TransactionCommitTest, AProcessKilledAtAnyWriteOfTheCommitLeavesAllTables
     EXPECT_EQ(seen.back(), States[s + 1]);
     EXPECT_EQ(seen.front(), States[s]);
   }
-}
-
-// Left by hand, as a death or a damaged journal leaves them: a master stays while a transaction
-// holds it or a table's journal may still roll back through it, and no longer.
-TEST_F(TransactionCommitTest, OpeningTheDatabaseRemovesMastersNothingNeeds) {
-  TestFolder folder;
-  Prepare(folder, 0);
-  const String dir = folder.Path() + OS_PATH_DELIMITER;
-  auto make = [&](UInt64 id, size_t size) {
-    std::string bytes = "ZRM1";
-    for (int i = 0; i < 8; ++i) bytes += char(id >> (8 * i));
-    OsFile f;
-    ASSERT_TRUE(f.Open(TMasterJournal::NameFor(dir, id), OsOpenMode::CreateAlways, OsAccess::ReadWrite,
-                       OsShare::DenyNone));
-    if (size > 0) {
-      ASSERT_EQ(f.WriteAt(0, bytes.data(), size), Int64(size));
-    }
-  };
-  make(1, 0);   // made, not yet written
-  make(2, 12);  // written, no journal names it yet
-  make(3, 4);   // cut short
-  make(4, 12);  // its transaction still runs
-  OsFile held;
-  ASSERT_TRUE(held.Open(TMasterJournal::NameFor(dir, 4), OsOpenMode::OpenExisting, OsAccess::ReadWrite,
-                        OsShare::DenyNone));
-  const String stranger = dir + "txn-notamaster.rbm";
-  { OsFile f; ASSERT_TRUE(f.Open(stranger, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::DenyNone)); }
-  auto left = [&] {
-    { TTestDatabase db(folder.Path()); }
-    std::vector<std::string> names = Leftovers(folder.Path());
-    std::sort(names.begin(), names.end());
-    return names;
-  };
-  EXPECT_EQ(left(), (std::vector<std::string>{"txn-0000000000000004.rbm", "txn-notamaster.rbm"}));
-  held.Close();
-  EXPECT_EQ(left(), std::vector<std::string>{"txn-notamaster.rbm"});
-  EXPECT_EQ(StateOf(folder.Path()), States[0]);
 }
 
 TEST_F(TransactionCommitTest, EveryAcknowledgedForcedCommitSurvivesAPowerLoss) {
