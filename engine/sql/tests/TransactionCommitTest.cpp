@@ -310,15 +310,15 @@ TEST_F(TransactionCommitTest, AProcessKilledAtAnyWriteOfTheCommitLeavesAllTables
           RunStep(db.Dir, Steps[s], false, [&] { KillAtWrite(point); });
         },
         [&](bool) {
-          // Opening the database removes the masters a death left that no journal needs, and
-          // only those.
+          // Opening the database removes the masters a death left, but those that a table's
+          // journal still rolls back through.
           const std::map<UInt64, bool> named = NamedMasters(folder->Path());
           { TTestDatabase db(folder->Path()); }
           EXPECT_EQ(NamedMasters(folder->Path()), named);
           for (const std::string& left : Leftovers(folder->Path()))
             if (left.ends_with(".rbm")) {
               EXPECT_TRUE(std::any_of(named.begin(), named.end(), [&](const auto& m) {
-                return left == TMasterJournal::NameFor("", m.first);
+                return m.second && left == TMasterJournal::NameFor("", m.first);
               })) << left;
             }
           seen.push_back(StateOf(folder->Path()));
