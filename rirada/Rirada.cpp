@@ -8,6 +8,7 @@
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/Strings.h"
+#include "rirada/RiradaKillPoint.h"
 #include "rirada/RiradaOptions.h"
 #include "rirada/RiradaServer.h"
 #include "rirada/RiradaStopSignal.h"
@@ -48,6 +49,7 @@ int Run(int argc, char** argv) {
   }
   ReadRiradaIni(name + ".ini", options);
   PrepareStopSignals();
+  ArmRiradaKillPoint();
   TRiradaServer server;
   if (!server.Start(options, error)) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());

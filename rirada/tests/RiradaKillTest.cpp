@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -19,6 +20,8 @@
 #include "engine/server/Configuration.h"
 #include "engine/sql/QueryStatement.h"
 #include "platform/os/OsFileSystem.h"
+#include "platform/os/OsSystem.h"
+#include "rirada/RiradaKillPoint.h"
 
 namespace {
 
@@ -140,6 +143,7 @@ TEST_F(RiradaKill, EveryAcknowledgedStatementSurvivesAKilledServer) {
     std::atomic<bool> ended{false};
     std::string failure;
     std::thread client([&] {
+      bool committing = false;
       try {
         std::unique_ptr<TDataSession> session;
         TDataDirectory* dir = Connect(session);
@@ -182,6 +186,122 @@ TEST_F(RiradaKill, EveryAcknowledgedStatementSurvivesAKilledServer) {
     next += Integer(done) + 1;
   }
   EXPECT_EQ(Rirada.Stop(), 0);
+}
+
+
+// A COMMIT over two and over three listed tables through the server, the server ending as if
+// killed at each write of it in turn: after a restart every table holds the transaction's rows or
+// none does, and verifies.
+class RiradaCommitKill : public RiradaKill {
+ protected:
+  // Every table's rows as each of its indexes lists them, and whether each verifies.
+  std::string State(const std::vector<std::string>& tables) {
+    std::unique_ptr<TDataSession> session;
+    TDataDirectory* dir = Connect(session);
+    std::string all;
+    for (const std::string& t : tables) {
+      {
+        TDataCursor c(dir, false);
+        c.SetTableName(t);
+        c.OpenCursor();
+        std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+        for (Integer index = 0; index <= c.GetIndexCount(); ++index) {
+          all += t + "/" + std::to_string(index) + ":";
+          c.SetIndexNumber(index);
+          c.SetToBegin();
+          while (c.GetNextRecord(r.data()) == 0)
+            all += " " + std::to_string(GetIntegerField(*c.GetFieldDescByIndex(1), r.data())) + "|" +
+                   GetStringField(*c.GetFieldDescByIndex(2), r.data()) + "|" + BlobText(c, r, 3);
+          all += "\n";
+        }
+        c.CloseCursor(true);
+      }
+      TDataCursor verify(dir, false);
+      verify.SetOpenOptions({.TableName = t, .Exclusive = true});
+      if (!verify.RepairTable(true, false, false)) all += t + " does not verify\n";
+    }
+    return all;
+  }
+
+  // The database's files put back as the template holds them.
+  void Restore(const std::string& from) {
+    const std::filesystem::path db = Rirada.Folder / "db";
+    std::filesystem::remove_all(db);
+    std::filesystem::copy(from, db);
+  }
+};
+
+TEST_F(RiradaCommitKill, EveryTableHoldsTheTransactionOrNoneDoes) {
+  const std::vector<std::string> names = {"a", "b", "c"};
+  const std::string memo(1500, 'm');
+  for (const size_t count : {size_t(2), size_t(3)}) {
+    SCOPED_TRACE(std::to_string(count) + " tables");
+    const std::vector<std::string> tables(names.begin(), names.begin() + std::ptrdiff_t(count));
+    const std::filesystem::path db = Rirada.Folder / "db";
+    std::filesystem::remove_all(db);
+    std::filesystem::create_directory(db);
+    ASSERT_TRUE(Rirada.Start());
+    {
+      std::unique_ptr<TDataSession> session;
+      TDataDirectory* dir = Connect(session);
+      for (const std::string& t : tables) {
+        Run(dir, "CREATE TABLE " + t + " (Id INTEGER, Txt VARCHAR(12), Notes MEMO, PRIMARY KEY (Id))");
+        Run(dir, "CREATE INDEX ByTxt ON " + t + " (Txt)");
+        Run(dir, "INSERT INTO " + t + " VALUES (1, 'old', '" + memo + "')");
+      }
+    }
+    const std::string before = State(tables);
+    ASSERT_EQ(Rirada.Stop(), 0);
+    const std::string template_ = Rirada.Folder / ("template" + std::to_string(count));
+    std::filesystem::copy(db, template_);
+
+    std::vector<std::string> seen;
+    bool finished = false;
+    size_t inCommit = 0;  // kills that came during the COMMIT, not under an earlier statement
+    for (Integer point = 1; !finished && point <= 60; ++point) {
+      SCOPED_TRACE("killed at write " + std::to_string(point));
+      Restore(template_);
+      ASSERT_TRUE(OsSetEnvironmentVariable(RiradaKillAtWriteVariable, std::to_string(point)));
+      const bool started = Rirada.Start();
+      OsUnsetEnvironmentVariable(RiradaKillAtWriteVariable);
+      ASSERT_TRUE(started);
+      bool committing = false;
+      try {
+        std::unique_ptr<TDataSession> session;
+        TDataDirectory* dir = Connect(session);
+        const std::vector<String> listed(tables.begin(), tables.end());
+        dir->StartTransaction(false, &listed);
+        for (const std::string& t : tables) {
+          Run(dir, "INSERT INTO " + t + " VALUES (2, 'new', NULL)");
+          Run(dir, "UPDATE " + t + " SET Txt = 'changed', Notes = '" + std::string(2500, 'n') + "' WHERE Id = 1");
+        }
+        committing = true;
+        dir->CommitTransaction(false, true, false);
+        finished = true;
+      } catch (const std::exception&) {
+        // The server ended under the request.
+        inCommit += committing ? 1 : 0;
+      }
+      if (finished) {
+        EXPECT_EQ(Rirada.Stop(), 0);
+      } else {
+        ASSERT_TRUE(Rirada.Kill());
+      }
+      ASSERT_TRUE(Rirada.Start());
+      seen.push_back(State(tables));
+      ASSERT_EQ(Rirada.Stop(), 0);
+      if (HasFailure()) return;
+    }
+    ASSERT_TRUE(finished);
+    // Killed at its first write the server had changed nothing; let through, it changed every
+    // table; every point between left one of the two.
+    EXPECT_EQ(seen.front(), before);
+    EXPECT_NE(seen.back(), before);
+    EXPECT_EQ(seen.back().find("verify"), std::string::npos) << seen.back();
+    for (size_t i = 0; i < seen.size(); ++i)
+      EXPECT_TRUE(seen[i] == before || seen[i] == seen.back()) << "killed at write " << i + 1 << ":\n" << seen[i];
+    EXPECT_GT(inCommit, 3 * count);
+  }
 }
 
 }  // namespace

@@ -2,14 +2,8 @@
 // the tool acknowledged is there afterwards, and the table verifies.
 #include <gtest/gtest.h>
 
-#include <random>
-
-#ifndef _WIN32
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include "platform/os/testsupport/PowerLossModel.h"
+#include "platform/os/testsupport/PowerLossRuns.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/os/testsupport/ToolRun.h"
 #include "platform/rtl/ScopeExit.h"
@@ -82,41 +76,15 @@ TEST(ZdbToolFlush, EveryAcknowledgedStatementSurvivesAPowerLoss) {
   ASSERT_GT(calls, 0u);
   // A bounded number of loss points: one at a seeded place in each stretch of the run, and one
   // right after each step is acknowledged. At each the process ends with the power, after what
-  // was not flushed is dropped, folder entries included; its exit code says how many steps it
-  // acknowledged.
-  struct TLoss {
-    uint64_t Call;  // 0: none
-    size_t AfterStep;  // 0: none
-  };
-  std::vector<TLoss> losses;
-  const uint64_t stride = std::max<uint64_t>(1, calls / 16);
-  std::mt19937 random(119);
-  for (uint64_t start = 1; start <= calls; start += stride) losses.push_back({start + random() % stride, 0});
-  for (size_t step = 1; step <= Steps.size(); ++step) losses.push_back({0, step});
-  for (const TLoss& loss : losses) {
-    SCOPED_TRACE(loss.Call != 0 ? "power lost at call " + std::to_string(loss.Call)
-                                : "power lost once step " + std::to_string(loss.AfterStep) + " returned");
+  // was not flushed is dropped, folder entries included.
+  for (const TPowerLoss& loss : PowerLossPoints(calls, 16, Steps.size(), 119)) {
+    SCOPED_TRACE(loss.Describe(calls));
     TestFolder folder;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      TPowerLossModel model;
-      model.Watch(folder.Path());
-      int acknowledged = 0;
-      model.OnCut = [&] {
-        model.DropUnflushed();
-        _exit(acknowledged);
-      };
-      model.CutAt(loss.Call);
-      while (size_t(acknowledged) < Steps.size() && (loss.AfterStep == 0 || size_t(acknowledged) < loss.AfterStep) &&
-             RunStep(folder.Path(), Steps[size_t(acknowledged)]) == 0)
-        ++acknowledged;
-      model.DropUnflushed();
-      _exit(acknowledged);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && size_t(WEXITSTATUS(status)) <= Steps.size()) << status;
-    const size_t acknowledged = size_t(WEXITSTATUS(status));
+    const int code = AcknowledgedBeforePowerLoss(folder.Path(), loss, Steps.size(), [&](TPowerLossRun& run) {
+      while (run.More() && RunStep(folder.Path(), Steps[run.Acknowledged]) == 0) ++run.Acknowledged;
+    });
+    ASSERT_GE(code, 0);
+    const size_t acknowledged = size_t(code);
     // A table whose creation was never acknowledged may be left half made.
     if (acknowledged == 0) continue;
     const std::string now = Listing(folder.Path());

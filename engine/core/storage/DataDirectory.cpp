@@ -51,6 +51,7 @@ TDataDirectory::TDataDirectory(TStorageSession* session, const String& directory
     if (!ReadOnly && !IsMemory()) {
       FTempTables = std::make_unique<TTempTableRecords>(FSession->GetEngine()->GetOptions(), FDirectory);
       FTempTables->RemoveLeftovers();
+      TMasterJournal::RemoveOrphans(FDirectory);
     }
   }
 }

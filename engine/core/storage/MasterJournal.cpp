@@ -39,6 +39,29 @@ void Fill(Byte* bytes, UInt64 id) {
   StoreU64(bytes + 4, id);
 }
 
+// The file still says its transaction has not committed.
+bool Holds(OsFile& file, UInt64 id) {
+  Byte bytes[FileSize];
+  return file.ReadAt(0, bytes, FileSize) == Int64(FileSize) && std::memcmp(bytes, Magic, 4) == 0 &&
+         LoadU64(bytes + 4) == id;
+}
+
+// The id a master's own name carries (NameFor's), or 0.
+UInt64 IdFromName(const String& name) {
+  if (name.size() != 24 || name.compare(0, 4, "txn-") != 0 || name.compare(20, 4, ".rbm") != 0) return 0;
+  UInt64 id = 0;
+  for (size_t i = 4; i < 20; ++i) {
+    const char c = name[i];
+    if (c >= '0' && c <= '9')
+      id = id << 4 | UInt64(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      id = id << 4 | UInt64(c - 'a' + 10);
+    else
+      return 0;
+  }
+  return id;
+}
+
 }  // namespace
 
 String TMasterJournal::NameFor(const String& directory, UInt64 id) {
@@ -48,13 +71,21 @@ String TMasterJournal::NameFor(const String& directory, UInt64 id) {
   return directory + "txn-" + hex + ".rbm";
 }
 
-TMasterJournal::TMasterJournal(const String& directory, bool forced) : FId(NewId()), FForced(forced) {
-  FName = NameFor(directory, FId);
-  Byte bytes[FileSize];
-  Fill(bytes, FId);
+TMasterJournal::TMasterJournal(const String& directory, bool forced) : FForced(forced) {
   auto file = std::make_unique<OsFile>();
   TTableJournal::Step();
-  if (!file->Open(FName, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::DenyNone)) Fail(FName);
+  // Where the system makes a file before its share mode holds, another process's sweep may take
+  // the new file for a dead one and remove it: this transaction then takes another id.
+  for (int attempt = 0;; ++attempt) {
+    FId = NewId();
+    FName = NameFor(directory, FId);
+    if (file->Open(FName, OsOpenMode::CreateNew, OsAccess::ReadWrite, OsShare::DenyNone) && OsFileExists(FName))
+      break;
+    file->Close();
+    if (attempt == 2) Fail(FName);
+  }
+  Byte bytes[FileSize];
+  Fill(bytes, FId);
   TScopeExit failed([&] {
     file->Close();
     OsDeleteFile(FName);
@@ -71,7 +102,9 @@ TMasterJournal::~TMasterJournal() {
   if (!FFile) return;
   FFile->Close();
   FFile.reset();
-  if (!FKeep) OsDeleteFile(FName);
+  if (FKeep) return;
+  TTableJournal::Step();
+  OsDeleteFile(FName);
 }
 
 void TMasterJournal::Commit() {
@@ -98,10 +131,8 @@ void TMasterJournal::Commit() {
 
 bool TMasterJournal::Live(const String& directory, UInt64 id) {
   OsFile file;
-  if (!file.Open(NameFor(directory, id), OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone)) return false;
-  Byte bytes[FileSize];
-  return file.ReadAt(0, bytes, FileSize) == Int64(FileSize) && std::memcmp(bytes, Magic, 4) == 0 &&
-         LoadU64(bytes + 4) == id;
+  return file.Open(NameFor(directory, id), OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone) &&
+         Holds(file, id);
 }
 
 void TMasterJournal::ForgetIfUnused(const String& directory, UInt64 id) {
@@ -110,4 +141,34 @@ void TMasterJournal::ForgetIfUnused(const String& directory, UInt64 id) {
   for (const OsFileInfo& j : journals)
     if (TTableJournal::PendingMaster(directory + j.Name) == id) return;
   OsDeleteFile(NameFor(directory, id));
+}
+
+void TMasterJournal::RemoveOrphans(const String& directory) {
+  std::vector<OsFileInfo> masters;
+  OsListFolder(directory + "txn-*.rbm", masters);
+  std::vector<OsFileInfo> journals;
+  bool listed = false;
+  for (const OsFileInfo& m : masters) {
+    const UInt64 id = IdFromName(m.Name);
+    if (m.IsDirectory || id == 0) continue;
+    const String name = directory + m.Name;
+    {
+      OsFile file;
+      // Its transaction holds it open from its making to its removal.
+      if (!file.Open(name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::Exclusive)) continue;
+      // Uncommitted, it stays while a table's journal still rolls back through it.
+      if (Holds(file, id)) {
+        if (!listed) OsListFolder(directory + "*.rbj", journals);
+        listed = true;
+        bool named = false;
+        for (size_t j = 0; j < journals.size() && !named; ++j)
+          named = TTableJournal::PendingMaster(directory + journals[j].Name) == id;
+        if (named) continue;
+      }
+      // Removed under the hold where the system allows it: a maker that opens the file later
+      // finds it gone.
+      if (OsDeleteFile(name)) continue;
+    }
+    OsDeleteFile(name);
+  }
 }

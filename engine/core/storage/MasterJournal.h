@@ -33,6 +33,9 @@ class TMasterJournal {
   // After a table's journal of that master was rolled back: removes the master once no
   // journal of the folder names it any more.
   static void ForgetIfUnused(const String& directory, UInt64 id);
+  // Removes the masters that no transaction holds any more and no table journal needs: those a
+  // process left when it died before any table's journal named them, or after all were cleared.
+  static void RemoveOrphans(const String& directory);
 
  private:
   String FName;

@@ -5,7 +5,6 @@
 #ifndef _WIN32
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,9 +16,11 @@
 #include "engine/core/storage/DatabaseBackup.h"
 #include "engine/core/storage/TableJournal.h"
 #include "engine/core/storage/TableSwap.h"
+#include "engine/core/testsupport/KillAtEachWrite.h"
 #include "engine/core/testsupport/TestDatabase.h"
 #include "engine/cursor/testsupport/LegacyTable.h"
 #include "engine/cursor/tests/EditFixture.h"
+#include "platform/os/testsupport/ChildProcess.h"
 #include "platform/rtl/StringList.h"
 
 namespace {
@@ -31,32 +32,12 @@ class CursorKillTest : public EditFixture {
   // Runs op in a child process that kills itself at swap step `step` (or when op's own
   // kill point fires); true when it died there, false when it ran to the end.
   static bool DiesAt(Integer step, const std::function<void()>& op) {
-    return Killed([&] {
+    return KilledInChild([&] {
       TTableSwap::OnStep = [step](Integer at) {
         if (at == step) raise(SIGKILL);
       };
       op();
     });
-  }
-
-  // Runs op in a child process; true when a kill point ended it, false when it ran to the end.
-  static bool Killed(const std::function<void()>& op) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      try {
-        op();
-      } catch (const std::exception& e) {
-        fprintf(stderr, "child: %s\n", e.what());
-        _exit(2);
-      } catch (...) {
-        _exit(2);
-      }
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "the child failed";
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }
 
   // The codes of "items" through its unique index, and a clean verification.
@@ -295,34 +276,28 @@ CURSOR_LOCAL_TEST(CursorFlushKillTest, EveryFlushKilledAtEachWriteLeavesBeforeOr
     reset();
     const std::vector<std::string> before = Rows();
     std::vector<std::vector<std::string>> seen;
-    bool finished = false;
-    Integer kill = 1;
-    for (; !finished && kill < 200; ++kill) {
-      SCOPED_TRACE(std::string(test.Name) + " killed at write " + std::to_string(kill));
-      reset();
-      finished = !Killed([&] {
-        // Every write of a journal or table file, and every rename, is a kill point.
-        Integer writes = 0;
-        TTableJournal::OnWrite = [&] {
-          if (++writes == kill) raise(SIGKILL);
-        };
-        TTableSwap::OnStep = [&](Integer) { TTableJournal::OnWrite(); };
-        if (test.Restore) {
-          if (!RestoreDatabase(*Dir, archive, names, false, false)) _exit(2);
-        } else {
-          TDataCursor* c = Open(nullptr, test.Exclusive);
-          test.Run(*c);
-          c->CloseCursor(true);
-        }
-      });
-      ASSERT_FALSE(HasFailure());
-      EXPECT_EQ(WorkFilesAfterReopen(), std::vector<std::string>{});
-      seen.push_back(Rows());
-      EXPECT_FALSE(TTableJournal::Pending(Folder / "items.rbj"));
-      EXPECT_FALSE(OsFileExists(TTableSwap::JournalName(Folder.Path(), "items")));
-      EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));
-    }
-    ASSERT_TRUE(finished) << test.Name;
+    SCOPED_TRACE(test.Name);
+    const TKillRuns runs = KillAtEachWrite(
+        200, reset,
+        [&](Integer point) {
+          KillAtWrite(point);
+          if (test.Restore) {
+            if (!RestoreDatabase(*Dir, archive, names, false, false)) _exit(2);
+          } else {
+            TDataCursor* c = Open(nullptr, test.Exclusive);
+            test.Run(*c);
+            c->CloseCursor(true);
+          }
+        },
+        [&](bool) {
+          EXPECT_EQ(WorkFilesAfterReopen(), std::vector<std::string>{});
+          seen.push_back(Rows());
+          EXPECT_FALSE(TTableJournal::Pending(Folder / "items.rbj"));
+          EXPECT_FALSE(OsFileExists(TTableSwap::JournalName(Folder.Path(), "items")));
+          EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));
+        });
+    if (HasFailure()) return;
+    ASSERT_TRUE(runs.Finished);
     const std::vector<std::string> after = seen.back();
     EXPECT_NE(after, before) << test.Name;
     for (size_t i = 0; i < seen.size(); ++i)

@@ -18,7 +18,7 @@
 #include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/storage/RecordFormat.h"
-#include "engine/core/storage/TableJournal.h"
+#include "engine/core/testsupport/KillAtEachWrite.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/testsupport/LegacyTable.h"
 #include "platform/os/OsFileSystem.h"
@@ -224,11 +224,8 @@ class ServerKilledInCommit : public ServerEndToEnd {
     for (const String& t : tables) cursors.push_back(Cursor(t));
     Sales->StartTransaction(false, &tables);
     for (auto& c : cursors) Append(*c, 100);
-    TTableJournal::OnWrite = [writes = Integer(0), kill]() mutable {
-      if (++writes == kill) raise(SIGKILL);
-    };
+    KillAtWrite(kill);
     Sales->CommitTransaction(true, true, false);
-    TTableJournal::OnWrite = nullptr;
   }
 
   // The record count of each table in that folder, through this harness's server.

@@ -3,27 +3,26 @@
 // old or every table new, and each acknowledged forced commit survives the power loss.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
-#include <filesystem>
+#include <algorithm>
 #include <functional>
-#include <random>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/EngineError.h"
 #include "engine/core/storage/RecordFormat.h"
+#include "engine/core/storage/MasterJournal.h"
 #include "engine/core/storage/TableJournal.h"
+#include "engine/core/testsupport/KillAtEachWrite.h"
 #include "engine/core/testsupport/TestDatabase.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/sql/QueryStatement.h"
+#include "platform/os/OsFile.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/testsupport/FileFaults.h"
 #include "platform/os/testsupport/PowerLossModel.h"
+#include "platform/os/testsupport/PowerLossRuns.h"
 #include "platform/os/testsupport/TestFolder.h"
 
 namespace txncommit {
@@ -244,54 +243,91 @@ TEST_F(TransactionCommitTest, RollbacksThatFailAreFinishedByTheNextOpen) {
   }
 }
 
+// Left by hand, as a death or a damaged journal leaves them: a master stays while a transaction
+// holds it or a table's journal may still roll back through it, and no longer.
+TEST_F(TransactionCommitTest, OpeningTheDatabaseRemovesMastersNothingNeeds) {
+  TestFolder folder;
+  Prepare(folder, 0);
+  const String dir = folder.Path() + OS_PATH_DELIMITER;
+  auto make = [&](UInt64 id, size_t size) {
+    std::string bytes = "ZRM1";
+    for (int i = 0; i < 8; ++i) bytes += char(id >> (8 * i));
+    OsFile f;
+    ASSERT_TRUE(f.Open(TMasterJournal::NameFor(dir, id), OsOpenMode::CreateAlways, OsAccess::ReadWrite,
+                       OsShare::DenyNone));
+    if (size > 0) {
+      ASSERT_EQ(f.WriteAt(0, bytes.data(), size), Int64(size));
+    }
+  };
+  make(1, 0);   // made, not yet written
+  make(2, 12);  // written, no journal names it yet
+  make(3, 4);   // cut short
+  make(4, 12);  // its transaction still runs
+  OsFile held;
+  ASSERT_TRUE(held.Open(TMasterJournal::NameFor(dir, 4), OsOpenMode::OpenExisting, OsAccess::ReadWrite,
+                        OsShare::DenyNone));
+  const String stranger = dir + "txn-notamaster.rbm";
+  { OsFile f; ASSERT_TRUE(f.Open(stranger, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::DenyNone)); }
+  auto left = [&] {
+    { TTestDatabase db(folder.Path()); }
+    std::vector<std::string> names = Leftovers(folder.Path());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(left(), (std::vector<std::string>{"txn-0000000000000004.rbm", "txn-notamaster.rbm"}));
+  held.Close();
+  EXPECT_EQ(left(), std::vector<std::string>{"txn-notamaster.rbm"});
+  EXPECT_EQ(StateOf(folder.Path()), States[0]);
+}
+
 #ifndef _WIN32
 
-// Runs op in a child process; true when it killed itself, false when it ran to the end.
-bool Killed(const std::function<void()>& op) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    try {
-      op();
-    } catch (const std::exception& e) {
-      fprintf(stderr, "child: %s\n", e.what());
-      _exit(2);
-    } catch (...) {
-      _exit(2);
-    }
-    _exit(0);
+// The masters named by the folder's pending table journals, each with whether it still holds its
+// transaction uncommitted.
+std::map<UInt64, bool> NamedMasters(const String& folder) {
+  std::map<UInt64, bool> named;
+  for (const std::string& name : Leftovers(folder, false)) {
+    const UInt64 id = TTableJournal::PendingMaster(folder + OS_PATH_DELIMITER + name);
+    if (id != 0) named[id] = TMasterJournal::Live(folder + OS_PATH_DELIMITER, id);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "the child failed";
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  return named;
 }
 
 TEST_F(TransactionCommitTest, AProcessKilledAtAnyWriteOfTheCommitLeavesAllTablesOldOrAllNew) {
   // Two tables, three listed ones, three after an autocommitted statement.
   for (size_t s : {size_t(0), size_t(1), size_t(3)}) {
+    SCOPED_TRACE("step " + std::to_string(s + 1));
     std::vector<std::string> seen;
-    bool finished = false;
-    for (Integer kill = 1; !finished && kill < 120; ++kill) {
-      SCOPED_TRACE("step " + std::to_string(s + 1) + " killed at write " + std::to_string(kill));
-      TestFolder folder;
-      Prepare(folder, s);
-      finished = !Killed([&] {
-        TTestDatabase db(folder.Path());
-        RunStep(db.Dir, Steps[s], false, [&] {
-          TTableJournal::OnWrite = [writes = Integer(0), kill]() mutable {
-            if (++writes == kill) raise(SIGKILL);
-          };
+    std::unique_ptr<TestFolder> folder;
+    const TKillRuns runs = KillAtEachWrite(
+        120,
+        [&] {
+          folder = std::make_unique<TestFolder>();
+          Prepare(*folder, s);
+        },
+        [&](Integer point) {
+          TTestDatabase db(folder->Path());
+          RunStep(db.Dir, Steps[s], false, [&] { KillAtWrite(point); });
+        },
+        [&](bool) {
+          // Opening the database removes the masters a death left, but those that a table's
+          // journal still rolls back through.
+          const std::map<UInt64, bool> named = NamedMasters(folder->Path());
+          { TTestDatabase db(folder->Path()); }
+          EXPECT_EQ(NamedMasters(folder->Path()), named);
+          for (const std::string& left : Leftovers(folder->Path()))
+            if (left.ends_with(".rbm")) {
+              EXPECT_TRUE(std::any_of(named.begin(), named.end(), [&](const auto& m) {
+                return m.second && left == TMasterJournal::NameFor("", m.first);
+              })) << left;
+            }
+          seen.push_back(StateOf(folder->Path()));
+          EXPECT_TRUE(seen.back() == States[s] || seen.back() == States[s + 1]) << seen.back();
+          // The tables' first writes finish the rest.
+          EXPECT_EQ(Leftovers(folder->Path()), std::vector<std::string>{});
         });
-        TTableJournal::OnWrite = nullptr;
-      });
-      ASSERT_FALSE(HasFailure());
-      seen.push_back(StateOf(folder.Path()));
-      EXPECT_TRUE(seen.back() == States[s] || seen.back() == States[s + 1]) << seen.back();
-      // A master that no journal names yet may stay behind a kill.
-      EXPECT_EQ(Leftovers(folder.Path(), finished), std::vector<std::string>{});
-      if (HasFailure()) return;
-    }
-    ASSERT_TRUE(finished);
+    if (HasFailure()) return;
+    ASSERT_TRUE(runs.Finished);
     EXPECT_EQ(seen.back(), States[s + 1]);
     EXPECT_EQ(seen.front(), States[s]);
   }
@@ -309,54 +345,22 @@ TEST_F(TransactionCommitTest, EveryAcknowledgedForcedCommitSurvivesAPowerLoss) {
     calls = model.Calls();
   }
   ASSERT_GT(calls, 0u);
-  // One loss at a seeded place in each stretch of the run, and one right after each
-  // acknowledgement. The child ends with the power; its exit code says how many steps it saw
-  // acknowledged.
-  struct TLoss {
-    uint64_t Call;     // 0: none
-    size_t AfterStep;  // 0: none
-  };
-  std::vector<TLoss> losses;
-  const uint64_t stride = std::max<uint64_t>(1, calls / 40);
-  std::mt19937 random(125);
-  for (uint64_t start = 1; start <= calls; start += stride) losses.push_back({start + random() % stride, 0});
-  for (size_t step = 1; step <= Steps.size(); ++step) losses.push_back({0, step});
-  for (const TLoss& loss : losses) {
-    SCOPED_TRACE(loss.Call != 0 ? "power lost at call " + std::to_string(loss.Call) + " of " + std::to_string(calls)
-                                : "power lost once step " + std::to_string(loss.AfterStep) + " returned");
+  for (const TPowerLoss& loss : PowerLossPoints(calls, 40, Steps.size(), 125)) {
+    SCOPED_TRACE(loss.Describe(calls));
     TestFolder folder;
     Create(folder.Path());
-    const pid_t pid = fork();
-    if (pid == 0) {
-      int acknowledged = 0;
-      TPowerLossModel model;
-      model.Watch(folder.Path());
-      model.OnCut = [&] {
-        model.DropUnflushed();
-        _exit(acknowledged);
-      };
-      model.CutAt(loss.Call);
-      try {
-        TTestDatabase db(folder.Path());
-        db.Session.SetForceBufferFlush(true);
-        for (const TStep& step : Steps) {
-          if (loss.AfterStep != 0 && size_t(acknowledged) == loss.AfterStep) break;
-          RunStep(db.Dir, step, true);
-          ++acknowledged;
-        }
-      } catch (...) {
-        _exit(100);
+    const int acknowledged = AcknowledgedBeforePowerLoss(folder.Path(), loss, Steps.size(), [&](TPowerLossRun& run) {
+      TTestDatabase db(folder.Path());
+      db.Session.SetForceBufferFlush(true);
+      while (run.More()) {
+        RunStep(db.Dir, Steps[run.Acknowledged], true);
+        ++run.Acknowledged;
       }
-      model.DropUnflushed();
-      _exit(acknowledged);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && size_t(WEXITSTATUS(status)) <= Steps.size()) << status;
-    const size_t acknowledged = size_t(WEXITSTATUS(status));
+    });
+    ASSERT_GE(acknowledged, 0);
     const std::string now = StateOf(folder.Path());
-    const bool before = now == States[acknowledged];
-    const bool withTheLostOne = acknowledged < Steps.size() && now == States[acknowledged + 1];
+    const bool before = now == States[size_t(acknowledged)];
+    const bool withTheLostOne = size_t(acknowledged) < Steps.size() && now == States[size_t(acknowledged) + 1];
     EXPECT_TRUE(before || withTheLostOne) << "after " << acknowledged << " acknowledged steps:\n" << now;
     if (HasFailure()) return;
   }
