@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "engine/core/codec/EngineCipher.h"
 #include "engine/core/codec/MD5.h"
@@ -240,6 +241,8 @@ class TRemoteLink final : public TRemoteExchange {
   TSessionExchange FExchange;
   Integer FTimeoutPeriodMs = 0;
   std::unique_ptr<TDataSocket> FSocket;
+  // Bytes that arrived behind the last reply: the start of the next one.
+  std::vector<Byte> FCarry;
   std::unique_ptr<TPingThread> FPingThread;
   // The ping timer's tick may still run after the timer stopped: it reaches the thread only
   // under this lock.
