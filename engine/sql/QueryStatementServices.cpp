@@ -5,10 +5,19 @@
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/sql/DataQuery.h"
+#include "engine/sql/SqlErrors.h"
+#include "platform/rtl/Strings.h"
 
 TDataSession* TQueryStatementServices::GetSession() const { return GetDatabase()->GetSession(); }
 
 Integer TQueryStatementServices::GetProgressStep() const { return GetSession()->GetOptions().ProgressStep(); }
+
+void TQueryStatementServices::CountTable(const TExpressionParser& parser) {
+  ++TablesParsed;
+  if (MaxTables <= 0 || TablesParsed <= MaxTables) return;
+  RaiseSqlError(parser, "Too many tables in the statement, the limit is " + IntToStr(MaxTables), parser.TokenLine(),
+                parser.TokenColumn());
+}
 
 void TQueryStatementServices::RaiseExecutionError(const String& message) const {
   TEngineErrorContext context;

@@ -177,6 +177,8 @@ class TRemoteLink final : public TRemoteExchange {
   void DeleteRemoteUser(const String& userName);
   // Registers a folder on the server's machine as a database of that name.
   void AddRemoteDatabase(const String& databaseName, const String& description, const String& directory);
+  // Unregisters a database; its folder and tables stay on the server's machine.
+  void DeleteRemoteDatabase(const String& databaseName);
   void GetRemoteDatabaseUserNames(const String& databaseName, TStrings& names);
   void AddRemoteDatabaseUser(const String& databaseName, const String& userName, Cardinal rights);
   void ModifyRemoteDatabaseUser(const String& databaseName, const String& userName, Cardinal rights);
