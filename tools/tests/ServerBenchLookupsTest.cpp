@@ -1,4 +1,4 @@
-// The cursor mode against the real server program: a small table, two client counts.
+// The lookup modes against the real server program: a small table, two client counts, short runs.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -6,20 +6,21 @@
 #include <vector>
 
 #include "platform/os/testsupport/ToolRun.h"
-#include "tools/ServerBenchCursor.h"
+#include "tools/ServerBenchLookups.h"
 #include "tools/ServerBenchProcess.h"
 
 namespace {
 
-TEST(ServerBenchCursor, EachClientCountPrintsALineOfLookupsThatFoundTheirRows) {
+TEST(ServerBenchLookups, EachModeAndClientCountPrintsALineOfLookupsThatFoundTheirRows) {
   TServerProcess server(RIRADA_PROGRAM);
   TServerBenchOptions options;
-  options.Mode = TServerBenchMode::Cursor;
+  options.Modes = {TServerBenchMode::Cursor, TServerBenchMode::Sql, TServerBenchMode::Prepared};
   options.Clients = {1, 3};
-  options.Seconds = 1;
+  options.Seconds = 0.2;
+  options.WarmUpSeconds = 0.05;
   options.Rows = 500;
   const TToolRun run =
-      CaptureToolRun([&](std::FILE* out, std::FILE* err) { return RunCursorMode(server, options, out, err) ? 0 : 1; });
+      CaptureToolRun([&](std::FILE* out, std::FILE* err) { return RunLookupModes(server, options, out, err) ? 0 : 1; });
   ASSERT_EQ(run.Code, 0) << run.Err;
   std::istringstream lines(run.Out);
   std::vector<int> counts;
@@ -38,7 +39,7 @@ TEST(ServerBenchCursor, EachClientCountPrintsALineOfLookupsThatFoundTheirRows) {
     EXPECT_GE(cpu, 0);
     EXPECT_GT(residentMb, 0);
   }
-  EXPECT_EQ(counts, options.Clients);
+  EXPECT_EQ(counts, (std::vector<int>{1, 3, 1, 3, 1, 3}));
 }
 
 }  // namespace
