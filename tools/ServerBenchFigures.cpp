@@ -11,13 +11,17 @@ double PercentileUs(std::vector<uint32_t>& latencyNs, double fraction) {
 }
 
 void PrintFiguresHeader(std::FILE* out) {
-  std::fprintf(out, "# %-6s %12s %10s %9s %9s %14s %14s\n", "clients", "transactions", "tps", "p50 us", "p99 us",
-               "server cpu %", "server mem MB");
+  std::fprintf(out, "# %-6s %12s %10s %9s %9s %14s %14s %9s\n", "clients", "transactions", "tps", "p50 us", "p99 us",
+               "server cpu %", "server mem MB", "requests");
 }
 
 void PrintFiguresLine(std::FILE* out, int clients, const TRunFigures& f) {
-  std::fprintf(out, "%-8d %12lld %10.0f %9.1f %9.1f %14.0f %14.1f\n", clients, f.Transactions,
+  std::fprintf(out, "%-8d %12lld %10.0f %9.1f %9.1f %14.0f %14.1f", clients, f.Transactions,
                f.Seconds > 0 ? double(f.Transactions) / f.Seconds : 0.0, f.P50Us, f.P99Us, f.ServerCpuPercent,
                f.ServerPeakMb);
+  if (f.RequestsPerLookup > 0)
+    std::fprintf(out, " %9.1f\n", f.RequestsPerLookup);
+  else
+    std::fprintf(out, " %9s\n", "-");
   std::fflush(out);
 }

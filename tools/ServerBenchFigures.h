@@ -12,6 +12,9 @@ struct TRunFigures {
   double P50Us = 0, P99Us = 0;
   double ServerCpuPercent = 0;
   double ServerPeakMb = 0;
+  // Requests a client sent per lookup (round trips and the requests that expect no reply); 0 when
+  // not counted.
+  double RequestsPerLookup = 0;
   long long WrongRows = 0;
   int FailedClients = 0;
   std::string FirstError;

@@ -16,6 +16,7 @@
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/cursor/DataCursor.h"
+#include "platform/os/OsCallCounts.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/StringList.h"
 #include "tools/ServerBenchFigures.h"
@@ -102,6 +103,7 @@ class TStartGate {
 
 struct TClientResult {
   std::vector<uint32_t> LatencyNs;  // of the lookups of the measured time
+  uint64_t Requests = 0;            // the client thread's sends during them
   long long WrongRows = 0;
   std::string Error;
 };
@@ -127,10 +129,12 @@ void RunClient(TServerProcess& server, TServerBenchMode mode, int rows, unsigned
     gate.Arrive(true);
     while (!state.Stop.load(std::memory_order_relaxed)) {
       const int key = keys(random);
+      const uint64_t sendsBefore = OsGetThreadSocketCalls().Sends;
       const auto before = Clock::now();
       const Integer found = client->Lookup(key);
       const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count();
       if (!state.Measuring.load(std::memory_order_relaxed)) continue;
+      result.Requests += OsGetThreadSocketCalls().Sends - sendsBefore;
       result.LatencyNs.push_back(uint32_t(std::min<long long>(took, UINT32_MAX)));
       if (found != key) ++result.WrongRows;
     }
@@ -180,12 +184,15 @@ TRunFigures RunClients(TServerProcess& server, const TServerBenchOptions& option
   figures.ServerCpuPercent = (cpuAfter - cpuBefore) / seconds * 100;
   figures.ServerPeakMb = double(peakKb.load()) / 1024;
   std::vector<uint32_t> all;
+  uint64_t requests = 0;
   for (TClientResult& r : results) {
+    requests += r.Requests;
     all.insert(all.end(), r.LatencyNs.begin(), r.LatencyNs.end());
     figures.WrongRows += r.WrongRows;
     if (!r.Error.empty() && figures.FailedClients++ == 0) figures.FirstError = r.Error;
   }
   figures.Transactions = (long long)all.size();
+  if (!all.empty()) figures.RequestsPerLookup = double(requests) / double(all.size());
   figures.P50Us = PercentileUs(all, 0.50);
   figures.P99Us = PercentileUs(all, 0.99);
   return figures;

@@ -24,22 +24,29 @@ TEST(ServerBenchLookups, EachModeAndClientCountPrintsALineOfLookupsThatFoundThei
   ASSERT_EQ(run.Code, 0) << run.Err;
   std::istringstream lines(run.Out);
   std::vector<int> counts;
+  std::vector<double> perMode;
   for (std::string line; std::getline(lines, line);) {
     if (line.empty() || line[0] == '#') continue;
     SCOPED_TRACE(line);
     std::istringstream fields(line);
     int clients = 0;
     long long transactions = 0;
-    double tps = 0, p50 = 0, p99 = 0, cpu = -1, residentMb = 0;
-    ASSERT_TRUE(fields >> clients >> transactions >> tps >> p50 >> p99 >> cpu >> residentMb);
+    double tps = 0, p50 = 0, p99 = 0, cpu = -1, residentMb = 0, requests = 0;
+    ASSERT_TRUE(fields >> clients >> transactions >> tps >> p50 >> p99 >> cpu >> residentMb >> requests);
     counts.push_back(clients);
     EXPECT_GT(transactions, 0);
     EXPECT_GT(tps, 0);
     EXPECT_LE(p50, p99);
     EXPECT_GE(cpu, 0);
     EXPECT_GT(residentMb, 0);
+    perMode.push_back(requests);
   }
   EXPECT_EQ(counts, (std::vector<int>{1, 3, 1, 3, 1, 3}));
+  // A cursor's lookup is one request; a statement's more, a prepared one's fewer than a new one's.
+  ASSERT_EQ(perMode.size(), 6u);
+  EXPECT_EQ(perMode[0], 1.0);
+  EXPECT_GT(perMode[2], perMode[4]);
+  EXPECT_GT(perMode[4], 1.0);
 }
 
 }  // namespace
