@@ -417,7 +417,12 @@ TEST_F(TransportFixture, EachReplyTakesOneReceiveAndNoWait) {
   const OsSocketCalls used = OsGetThreadSocketCalls() - before;
   EXPECT_EQ(used.Sends, exchanges);
   EXPECT_EQ(used.Receives, exchanges);
+#ifdef _WIN32
+  // Windows keeps no time-out on the handle: a wait goes before each send and each receive.
+  EXPECT_EQ(used.Waits, 2 * exchanges);
+#else
   EXPECT_EQ(used.Waits, 0u);
+#endif
   EXPECT_EQ(used.Settings, 0u);
 }
 
