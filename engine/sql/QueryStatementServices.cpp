@@ -1,5 +1,7 @@
 #include "engine/sql/QueryStatementServices.h"
 
+#include <algorithm>
+
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
@@ -13,9 +15,10 @@ TDataSession* TQueryStatementServices::GetSession() const { return GetDatabase()
 Integer TQueryStatementServices::GetProgressStep() const { return GetSession()->GetOptions().ProgressStep(); }
 
 void TQueryStatementServices::CountTable(const TExpressionParser& parser) {
-  ++TablesParsed;
-  if (MaxTables <= 0 || TablesParsed <= MaxTables) return;
-  RaiseSqlError(parser, "Too many tables in the statement, the limit is " + IntToStr(MaxTables), parser.TokenLine(),
+  // Without a bound of its own a statement still can't outnumber its tables' 16-bit numbers.
+  const Integer limit = MaxTables > 0 ? std::min(MaxTables, MaxTableNumber) : MaxTableNumber;
+  if (++TablesParsed <= limit) return;
+  RaiseSqlError(parser, "Too many tables in the statement, the limit is " + IntToStr(limit), parser.TokenLine(),
                 parser.TokenColumn());
 }
 

@@ -38,9 +38,11 @@ class TQueryStatementServices : public IExpParserOwner {
   // Engine error 11950 with the message, in the database's name.
   [[noreturn]] void RaiseExecutionError(const String& message) const;
 
-  // Tables one statement may name in all, its sub-queries' included; 0 sets no bound. A server
-  // bounds its clients' statements: planning thousands of tables would hold it for minutes.
+  // Tables one statement may name in all, its sub-queries' included; 0 sets none but the 65,535
+  // that table numbers hold. A server bounds its clients' statements: planning thousands of
+  // tables would hold it for minutes.
   Integer MaxTables = 0;
+  static constexpr Integer MaxTableNumber = 65535;
   Integer TablesParsed = 0;
   // Counts one more table where the parser stands; past MaxTables the parse fails there.
   void CountTable(const TExpressionParser& parser);
