@@ -1,12 +1,19 @@
 #include "rirada/RiradaOptions.h"
 
+#include <cstdint>
+
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
 
 // A day: longer is no bound at all, and the milliseconds must fit.
-constexpr Integer MaxLoginTimeout = 86400;
+constexpr Integer MaxTimeout = 86400;
+
+Integer ReadBound(const TIniFile& ini, const char* key, Integer fallback, Integer most) {
+  const Integer value = ini.ReadInteger(ServerParametersSection, key, fallback);
+  return value < 1 || value > most ? fallback : value;
+}
 
 }  // namespace
 
@@ -24,6 +31,10 @@ String RiradaUsage(const String& programName) {
          IntToStr(DefaultLoginTimeoutMs / 1000) + ")\n"
          "  Max Pending Logins       connections of a port waiting for their login, at most (default " +
          IntToStr(DefaultMaxPendingLogins) + ")\n"
+         "  Send Timeout             seconds a reply waits for its client to read (default " +
+         IntToStr(DefaultSendTimeoutMs / 1000) + ")\n"
+         "  Max Statement Tables     tables one SQL statement may name (default " +
+         IntToStr(DefaultMaxStatementTables) + ")\n"
          "The server stops, saving its configuration, on SIGINT or SIGTERM (Ctrl-C or closing the\n"
          "console window on Windows). Exit codes: 0 stopped cleanly, 1 could not start, 2 bad arguments.\n";
 }
@@ -55,9 +66,8 @@ void ReadRiradaIni(const String& iniFileName, TRiradaOptions& options) {
   options.AdministrationPort =
       ini.ReadInteger(ServerParametersSection, "Administration Port", DefaultAdministrationPort);
   const TRiradaOptions defaults;
-  options.LoginTimeout = ini.ReadInteger(ServerParametersSection, "Login Timeout", defaults.LoginTimeout);
-  if (options.LoginTimeout < 1 || options.LoginTimeout > MaxLoginTimeout)
-    options.LoginTimeout = defaults.LoginTimeout;
-  options.MaxPendingLogins = ini.ReadInteger(ServerParametersSection, "Max Pending Logins", defaults.MaxPendingLogins);
-  if (options.MaxPendingLogins < 1) options.MaxPendingLogins = defaults.MaxPendingLogins;
+  options.LoginTimeout = ReadBound(ini, "Login Timeout", defaults.LoginTimeout, MaxTimeout);
+  options.MaxPendingLogins = ReadBound(ini, "Max Pending Logins", defaults.MaxPendingLogins, INT32_MAX);
+  options.SendTimeout = ReadBound(ini, "Send Timeout", defaults.SendTimeout, MaxTimeout);
+  options.MaxStatementTables = ReadBound(ini, "Max Statement Tables", defaults.MaxStatementTables, INT32_MAX);
 }

@@ -2,7 +2,7 @@
 // What the server program is told: its command line and the "Server Parameters" of its ini file.
 #include <vector>
 
-#include "engine/server/ConnectionServer.h"
+#include "engine/server/ServerBounds.h"
 #include "platform/rtl/Types.h"
 
 // The ports the console assumes when its server ini names none.
@@ -21,6 +21,9 @@ struct TRiradaOptions {
   // Seconds from a connection's accept to its login, and how many may wait for theirs at once.
   Integer LoginTimeout = DefaultLoginTimeoutMs / 1000;
   Integer MaxPendingLogins = DefaultMaxPendingLogins;
+  // Seconds a reply waits for its client to read; tables one statement may name.
+  Integer SendTimeout = DefaultSendTimeoutMs / 1000;
+  Integer MaxStatementTables = DefaultMaxStatementTables;
 };
 
 // The usage text, naming the program as it was started.
@@ -29,6 +32,6 @@ String RiradaUsage(const String& programName);
 // Reads the command line (without the program name); false with `error` set for a bad one.
 bool ParseRiradaArguments(const std::vector<String>& arguments, TRiradaOptions& options, String& error);
 
-// The keys of the ini file; a missing key, or a value that is not a number or (for the login
-// bounds) below 1, keeps the default.
+// The keys of the ini file; a missing key, or a value that is not a number or (for the bounds)
+// below 1, keeps the default.
 void ReadRiradaIni(const String& iniFileName, TRiradaOptions& options);

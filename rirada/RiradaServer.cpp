@@ -2,7 +2,7 @@
 
 #include "engine/components/ZDBEngine.h"
 #include "engine/server/DataServer.h"
-#include "engine/server/LoginBounds.h"
+#include "engine/server/ServerBounds.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Unthrowable.h"
@@ -37,7 +37,10 @@ bool TRiradaServer::Start(const TRiradaOptions& options, String& error) {
   FEngine->SetServerAdminAddress(options.AdministrationAddress);
   FEngine->SetServerAdminPort(options.AdministrationPort);
   FEngine->SetServerConfigFileName(RiradaConfigFileName);
-  SetLoginBounds({options.LoginTimeout * 1000, options.MaxPendingLogins});
+  SetServerBounds({.LoginTimeoutMs = options.LoginTimeout * 1000,
+                   .MaxPendingLogins = options.MaxPendingLogins,
+                   .SendTimeoutMs = options.SendTimeout * 1000,
+                   .MaxStatementTables = options.MaxStatementTables});
   TRiradaLog* log = FLog.get();
   // The listeners start in this order; the main one's start entry marks the switch, so that a
   // failure names the listener that could not open.

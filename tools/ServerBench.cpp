@@ -5,8 +5,8 @@
 //   - times the round trip of a cheap request beside that of a bare TCP echo on loopback, both
 //     from the same raw client, and prints what the server adds over an echo that, like the
 //     server, runs in a process of its own;
-// and in cursor mode runs lookups by key through remote cursors from many clients at once
-// (ServerBenchCursor.h). Linux only: it reads the server's /proc entry.
+// and in the lookup modes runs lookups by key through remote cursors or SQL statements from many
+// clients at once (ServerBenchLookups.h). Linux only: it reads the server's /proc entry.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -37,7 +37,7 @@
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/StringList.h"
-#include "tools/ServerBenchCursor.h"
+#include "tools/ServerBenchLookups.h"
 #include "tools/ServerBenchOptions.h"
 #include "tools/ServerBenchProcess.h"
 
@@ -378,7 +378,7 @@ int main(int argc, char** argv) {
         (std::filesystem::path(OsGetExecutablePath()).parent_path().parent_path() / "rirada" / "rirada").string();
   try {
     TServerProcess server(options.Rirada);
-    if (options.Mode == TServerBenchMode::Cursor) return RunCursorMode(server, options, stdout, stderr) ? 0 : 1;
+    if (options.LookupModes()) return RunLookupModes(server, options, stdout, stderr) ? 0 : 1;
     server.Start();
     {
       auto admin = server.NewAdminSession();

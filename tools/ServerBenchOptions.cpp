@@ -1,14 +1,30 @@
 #include "tools/ServerBenchOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <stdexcept>
 
 const char* const ServerBenchUsage =
-    "usage: zdb-server-bench [--rirada PATH] [--mode sessions|cursor]\n"
+    "usage: zdb-server-bench [--rirada PATH] [--mode sessions | --mode cursor|sql|prepared[,...]]\n"
     "  sessions mode: [--sessions N] [--requests N] [--round-trips N] [--after-seconds N]\n"
-    "  cursor mode:   [--clients C1,C2,...] [--seconds T] [--rows N]\n";
+    "  lookup modes:  [--clients C1,C2,...] [--seconds T] [--warm-up T] [--rows N] [--pgbench]\n"
+    "                 (T in seconds, fractions allowed)\n";
+
+const char* ModeName(TServerBenchMode mode) {
+  switch (mode) {
+    case TServerBenchMode::Sessions:
+      return "sessions";
+    case TServerBenchMode::Cursor:
+      return "cursor";
+    case TServerBenchMode::Sql:
+      return "sql";
+    case TServerBenchMode::Prepared:
+      return "prepared";
+  }
+  return "";
+}
 
 namespace {
 
@@ -25,33 +41,68 @@ int ParseCount(const std::string& name, const std::string& text, int low, int hi
   return int(value);
 }
 
-std::vector<int> ParseClients(const std::string& text) {
-  std::vector<int> counts;
+double ParseSeconds(const std::string& name, const std::string& text, bool zeroAllowed) {
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  const bool inRange = zeroAllowed ? value >= 0 : value > 0;
+  if (text.empty() || *end != '\0' || errno != 0 || !inRange || value > 86400)
+    throw std::invalid_argument(name + " wants seconds from " + (zeroAllowed ? "0" : "above 0") +
+                                " to 86400, not \"" + text + "\"");
+  return value;
+}
+
+std::vector<std::string> SplitCommas(const std::string& text) {
+  std::vector<std::string> parts;
   size_t start = 0;
   for (;;) {
     const size_t comma = text.find(',', start);
-    counts.push_back(ParseCount("--clients", text.substr(start, comma - start), 1, MaxClients));
-    if (comma == std::string::npos) return counts;
+    parts.push_back(text.substr(start, comma - start));
+    if (comma == std::string::npos) return parts;
     start = comma + 1;
   }
+}
+
+std::vector<int> ParseClients(const std::string& text) {
+  std::vector<int> counts;
+  for (const std::string& part : SplitCommas(text)) counts.push_back(ParseCount("--clients", part, 1, MaxClients));
+  return counts;
+}
+
+std::vector<TServerBenchMode> ParseModes(const std::string& text) {
+  std::vector<TServerBenchMode> modes;
+  for (const std::string& part : SplitCommas(text)) {
+    bool known = false;
+    for (const TServerBenchMode m : {TServerBenchMode::Sessions, TServerBenchMode::Cursor, TServerBenchMode::Sql,
+                                     TServerBenchMode::Prepared})
+      if (part == ModeName(m)) {
+        modes.push_back(m);
+        known = true;
+      }
+    if (!known) throw std::invalid_argument("unknown mode \"" + part + "\"");
+  }
+  const bool sessions =
+      std::find(modes.begin(), modes.end(), TServerBenchMode::Sessions) != modes.end();
+  if (sessions && modes.size() > 1) throw std::invalid_argument("the sessions mode runs alone, not in \"" + text + "\"");
+  return modes;
 }
 
 }  // namespace
 
 TServerBenchOptions ParseServerBenchOptions(const std::vector<std::string>& arguments) {
   TServerBenchOptions options;
-  for (size_t i = 0; i < arguments.size(); i += 2) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& name = arguments[i];
+    if (name == "--pgbench") {
+      options.Pgbench = true;
+      continue;
+    }
     if (i + 1 >= arguments.size()) throw std::invalid_argument(name + " wants a value");
-    const std::string& value = arguments[i + 1];
+    const std::string& value = arguments[++i];
     if (name == "--rirada")
       options.Rirada = value;
-    else if (name == "--mode" && value == "sessions")
-      options.Mode = TServerBenchMode::Sessions;
-    else if (name == "--mode" && value == "cursor")
-      options.Mode = TServerBenchMode::Cursor;
     else if (name == "--mode")
-      throw std::invalid_argument("unknown mode \"" + value + "\"");
+      options.Modes = ParseModes(value);
     else if (name == "--sessions")
       options.Sessions = ParseCount(name, value, 1, 65000);
     else if (name == "--requests")
@@ -63,7 +114,9 @@ TServerBenchOptions ParseServerBenchOptions(const std::vector<std::string>& argu
     else if (name == "--clients")
       options.Clients = ParseClients(value);
     else if (name == "--seconds")
-      options.Seconds = ParseCount(name, value, 1, 86400);
+      options.Seconds = ParseSeconds(name, value, false);
+    else if (name == "--warm-up")
+      options.WarmUpSeconds = ParseSeconds(name, value, true);
     else if (name == "--rows")
       options.Rows = ParseCount(name, value, 1, 100000000);
     else

@@ -418,12 +418,12 @@ bool TBaseThread::SendBuffer() {
   if (!FReplyFinished) return false;
   try {
     const Cardinal total = FReply.Length();
-    const Integer waitMs = Server->GetReceiveWaitMs();
+    const Integer waitMs = Server->GetSendWaitMs();
     Cardinal sent = 0;
     uint64_t lastProgress = OsGetTickCount64();
     while (!GetTerminated() && GetConnected() && sent < total) {
-      // A client that stops reading must not hold this thread: it gets the time-out a silent
-      // one gets, counted from the last byte it took.
+      // A client that stops reading must not hold this thread: the send deadline counts from the
+      // last byte it took.
       const int64_t left = int64_t(waitMs) - int64_t(OsGetTickCount64() - lastProgress);
       if (left <= 0) {
         LogEvent(ServerLogWarning, ServerEventClosed, "Connection closed, the client does not read its replies");

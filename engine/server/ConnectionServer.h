@@ -10,6 +10,7 @@ class TDataEngine;
 
 inline constexpr Integer DefaultLoginTimeoutMs = 30000;
 inline constexpr Integer DefaultMaxPendingLogins = 256;
+inline constexpr Integer DefaultSendTimeoutMs = 30000;
 
 class TConnectionServer {
  public:
@@ -21,9 +22,10 @@ class TConnectionServer {
   // The cipher every connection starts from; each connection works on its own copy.
   virtual TCryptoContext GetConnectionCipher() = 0;
   virtual void LogEvent(const TServerLogEntry& entry) = 0;
-  // One wait for request bytes, or for room to send a reply, in milliseconds; tests shorten it
-  // below a second.
+  // One wait for request bytes in milliseconds; tests shorten it below a second.
   virtual Integer GetReceiveWaitMs() { return Integer(GetSessionTimeout()) * 1000; }
+  // How long a reply waits for the client to take its next bytes before the connection is dropped.
+  virtual Integer GetSendWaitMs() { return DefaultSendTimeoutMs; }
   // Milliseconds a connection has from its accept to its login.
   virtual Integer GetLoginTimeoutMs() { return DefaultLoginTimeoutMs; }
   // Connections of one listener that have not logged in yet, at most.

@@ -15,7 +15,7 @@
 #include "engine/server/BindServerSocket.h"
 #include "engine/server/ConnectionServer.h"
 #include "engine/server/Configuration.h"
-#include "engine/server/LoginBounds.h"
+#include "engine/server/ServerBounds.h"
 #include "engine/server/ScheduledEventThread.h"
 
 class TBaseSession;
@@ -81,6 +81,7 @@ class TDataServer : public TConnectionServer, public TEngineServer {
   TCryptoContext GetConnectionCipher() override;
   void LogEvent(const TServerLogEntry& entry) override;
   Integer GetReceiveWaitMs() override;
+  Integer GetSendWaitMs() override { return SendTimeoutMs; }
   Integer GetLoginTimeoutMs() override { return LoginTimeoutMs; }
   Integer GetMaxPendingLogins() override { return MaxPendingLogins; }
   TDateTime GetNow() override;
@@ -174,8 +175,11 @@ class TDataServer : public TConnectionServer, public TEngineServer {
   // Caps one wait for request bytes (tests keep it below a second); 0 uses the session time-out.
   std::atomic<Integer> ReceiveWaitLimitMs{0};
   // The time from accept to login, and how many connections of a listener may wait for theirs.
-  std::atomic<Integer> LoginTimeoutMs{GetLoginBounds().TimeoutMs};
-  std::atomic<Integer> MaxPendingLogins{GetLoginBounds().MaxPending};
+  std::atomic<Integer> LoginTimeoutMs{GetServerBounds().LoginTimeoutMs};
+  std::atomic<Integer> MaxPendingLogins{GetServerBounds().MaxPendingLogins};
+  // How long a reply waits for its client to read, and the tables a statement may name.
+  std::atomic<Integer> SendTimeoutMs{GetServerBounds().SendTimeoutMs};
+  std::atomic<Integer> MaxStatementTables{GetServerBounds().MaxStatementTables};
   // Caps the wait of a reconnect for a busy session; 0 uses the session time-out.
   std::atomic<Integer> BusyWaitLimitMs{0};
   // How long a reconnect waits between two looks at a busy session.

@@ -53,6 +53,10 @@ void TServerThread::InstallSessionHooks(TServerSession* session, TServerThread* 
   engineSession->SetCheckRightHandler([engineSession](const String& databaseName, Integer right) {
     if (TServerThread* owner = detail::OwnerThread(engineSession)) owner->CheckDatabaseRight(databaseName, right);
   });
+  engineSession->SetStopCheck([engineSession] {
+    const TServerThread* owner = detail::OwnerThread(engineSession);
+    return owner && (owner->GetTerminated() || !owner->GetConnected());
+  });
   engineSession->SetProcedureProgressHandler([engineSession](const String& status, Word percent, bool& abort) {
     if (TServerThread* owner = detail::OwnerThread(engineSession))
       owner->CallbackProcedureProgress(status, percent, abort);

@@ -19,6 +19,7 @@
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/QueryStatement.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Strings.h"
 
 namespace {
 
@@ -107,7 +108,14 @@ void TServerThread::HandleCreateStatement(TDataRequest& r) {
 void TServerThread::HandlePrepareStatement(TDataRequest& r) {
   TQueryStatement& statement = ReadStatement(r, false);
   const Integer length = r.In.ReadInteger();
-  if (length < 0 || length > MaxStatementTextLength) RaiseBrokenRequest();
+  if (length < 0) RaiseBrokenRequest();
+  if (length > MaxStatementTextLength)
+    DataServer->GetEngine().RaiseError(
+        ZDB_SQLPARSE, TEngineErrorContext{.Database = statement.Database->GetDisplayName(),
+                                          .Message = "Statement of " + IntToStr(length) + " bytes exceeds the limit of " +
+                                                     IntToStr(MaxStatementTextLength) + " bytes",
+                                          .Line = 1,
+                                          .Column = 1});
   std::vector<char> buffer(size_t(length) + 1, 0);
   if (r.In.ReadValue(buffer.data(), size_t(length)) != length) RaiseBrokenRequest();
   r.StatementText = String(buffer.data());
@@ -120,6 +128,7 @@ void TServerThread::HandlePrepareStatement(TDataRequest& r) {
     column = r.In.ReadInteger();
   }
   statement.SetMaxRowCount(maxRows);
+  statement.MaxTables = DataServer->MaxStatementTables;
   statement.Prepare(r.StatementText, line, column);
   r.Out.WriteByte(statement.Kind);
   r.Out.WriteBool(statement.ResultIsLive);

@@ -85,6 +85,9 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void ExecuteTransactionStatement();
   // The LASTAUTOINC and IDENT_CURRENT tables must still be open.
   void RefreshFunctionTables();
+  // Every so many row steps: a session whose server stops or which was removed gives up its
+  // statement with an execution error.
+  void CheckStopped();
   // Drops what an earlier execution installed and types the parameters' values again.
   void ResetForExecution(bool values, bool conditions);
   // The table INSERT, UPDATE and DELETE change: the first one declared.
@@ -471,6 +474,7 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   bool LargeWorkBuffers = false;
   Word LastProgress = 0;
   Integer DriverRowsPassed = 0;
+  uint32_t RowSteps = 0;
   bool ResultIsLive = false;
   bool ResultCursorShared = false;
   Byte SubQueryKind = sqNone;

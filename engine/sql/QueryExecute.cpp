@@ -18,6 +18,10 @@ void TDataQuery::RefreshFunctionTables() {
     if (!table->IsOpen()) RaiseExecutionError("Illegal use of LASTAUTOINC() or IDENT_CURRENT() functions");
 }
 
+void TDataQuery::CheckStopped() {
+  if (GetSession()->StopRequested()) RaiseExecutionError("Statement stopped, its session ended or the server stops");
+}
+
 void TDataQuery::ResetForExecution(bool values, bool conditions) {
   ResetJoinsAndFilters();
   SubQueryFilter = nullptr;

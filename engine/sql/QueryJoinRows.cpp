@@ -182,6 +182,7 @@ Word TDataQuery::ReadNextRow(TSourceTable* table, Byte* buffer) {
 }
 
 bool TDataQuery::StepTable(TSourceTable* table, Byte mode) {
+  if ((++RowSteps & 1023) == 0) CheckStopped();
   TDataCursor& cursor = *table->Cursor;
   Byte* buffer = table->RecordBuffer.data();
   table->NullRow = false;

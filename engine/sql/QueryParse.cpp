@@ -264,6 +264,7 @@ void TDataQuery::ParseOptionalCorrelation(TSourceTable* table, const char* const
 
 TSourceTable* TDataQuery::ParseFromItem(const char* const* stopWords, size_t stopCount) {
   TExpressionParser& p = Parser();
+  Statement->CountTable(p);
   FromTables.push_back(std::make_unique<TSourceTable>(this));
   TSourceTable* table = FromTables.back().get();
   table->Number = Word(FromTables.size());

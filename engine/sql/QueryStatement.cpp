@@ -91,6 +91,7 @@ void TQueryStatement::SaveResult(const String& databaseName, const String& table
 void TQueryStatement::ParseText(const String& text, Integer line, Integer column) {
   // A fresh query: an executed one would keep its old statement and run it again.
   Params.clear();
+  TablesParsed = 0;
   Kind = skNone;
   FQuery = std::make_unique<TDataQuery>(this);
   TExpressionParser& parser = *FParser;

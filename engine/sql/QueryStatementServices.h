@@ -38,6 +38,15 @@ class TQueryStatementServices : public IExpParserOwner {
   // Engine error 11950 with the message, in the database's name.
   [[noreturn]] void RaiseExecutionError(const String& message) const;
 
+  // Tables one statement may name in all, its sub-queries' included; 0 sets none but the 65,535
+  // that table numbers hold. A server bounds its clients' statements: planning thousands of
+  // tables would hold it for minutes.
+  Integer MaxTables = 0;
+  static constexpr Integer MaxTableNumber = 65535;
+  Integer TablesParsed = 0;
+  // Counts one more table where the parser stands; past MaxTables the parse fails there.
+  void CountTable(const TExpressionParser& parser);
+
   // The ? parameters of the last parse, in text order; the tokens belong to the query's trees.
   std::vector<TExpToken*> Params;
   // The plan of the last execution, when one was requested; an entry may hold CR LF breaks.

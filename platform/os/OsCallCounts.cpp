@@ -3,6 +3,7 @@
 namespace detail {
 
 std::atomic<bool> callCounting{false};
+thread_local OsSocketCalls threadSocketCalls;
 
 namespace {
 std::atomic<uint64_t> readCalls{0}, writeCalls{0}, lockCalls{0}, syncCalls{0}, sizeCalls{0};
@@ -43,3 +44,9 @@ OsCallCounts OsGetCallCounts() {
   const auto r = std::memory_order_relaxed;
   return {readCalls.load(r), writeCalls.load(r), lockCalls.load(r), syncCalls.load(r), sizeCalls.load(r)};
 }
+
+OsSocketCalls operator-(const OsSocketCalls& a, const OsSocketCalls& b) {
+  return {a.Receives - b.Receives, a.Sends - b.Sends, a.Waits - b.Waits, a.Settings - b.Settings};
+}
+
+OsSocketCalls OsGetThreadSocketCalls() { return detail::threadSocketCalls; }

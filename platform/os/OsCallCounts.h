@@ -28,3 +28,19 @@ void CountCall(OsCall call);
 inline void OsCountCall(detail::OsCall call) {
   if (detail::callCounting.load(std::memory_order_relaxed)) detail::CountCall(call);
 }
+
+// The socket calls of the calling thread, always counted: a client's exchange is audited apart
+// from a server that runs in the same process.
+struct OsSocketCalls {
+  uint64_t Receives = 0;
+  uint64_t Sends = 0;
+  uint64_t Waits = 0;     // readiness waits (poll, select)
+  uint64_t Settings = 0;  // option changes on the handle (a receive time-out)
+};
+
+OsSocketCalls operator-(const OsSocketCalls& a, const OsSocketCalls& b);
+OsSocketCalls OsGetThreadSocketCalls();
+
+namespace detail {
+extern thread_local OsSocketCalls threadSocketCalls;
+}  // namespace detail

@@ -73,20 +73,30 @@ TEST(RiradaOptions, ArgumentsAndTheIniFile) {
   EXPECT_EQ(read.AdministrationPort, 4000);
   EXPECT_EQ(read.LoginTimeout, 30);
   EXPECT_EQ(read.MaxPendingLogins, 256);
-  // The login bounds: a value below 1 or beyond a day keeps the default.
+  // The bounds: a value below 1, or a time beyond a day, keeps the default.
   const struct {
     const char* Timeout;
     const char* Pending;
+    const char* Send;
+    const char* Tables;
     Integer WantTimeout;
     Integer WantPending;
-  } cases[] = {{"5", "10", 5, 10}, {"0", "-3", 30, 256}, {"86401", "x", 30, 256}, {"86400", "1", 86400, 1}};
+    Integer WantSend;
+    Integer WantTables;
+  } cases[] = {{"5", "10", "7", "3", 5, 10, 7, 3},
+               {"0", "-3", "0", "-1", 30, 256, 30, 64},
+               {"86401", "x", "86401", "y", 30, 256, 30, 64},
+               {"86400", "1", "86400", "100000", 86400, 1, 86400, 100000}};
   for (const auto& c : cases) {
     std::ofstream(ini) << "[Server Parameters]\nLogin Timeout=" << c.Timeout << "\nMax Pending Logins=" << c.Pending
-                       << "\n";
+                       << "\nSend Timeout=" << c.Send << "\nMax Statement Tables=" << c.Tables << "\n";
     TRiradaOptions bounds;
     ReadRiradaIni(ini, bounds);
-    EXPECT_EQ(bounds.LoginTimeout, c.WantTimeout) << c.Timeout;
-    EXPECT_EQ(bounds.MaxPendingLogins, c.WantPending) << c.Pending;
+    SCOPED_TRACE(c.Timeout);
+    EXPECT_EQ(bounds.LoginTimeout, c.WantTimeout);
+    EXPECT_EQ(bounds.MaxPendingLogins, c.WantPending);
+    EXPECT_EQ(bounds.SendTimeout, c.WantSend);
+    EXPECT_EQ(bounds.MaxStatementTables, c.WantTables);
   }
 }
 

@@ -2,12 +2,18 @@
 #include <gtest/gtest.h>
 
 #include "RiradaProcess.h"
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "engine/components/ZDBSession.h"
+#include "engine/core/storage/DataDirectory.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/OsSocket.h"
 #include "platform/rtl/StringList.h"
+#include "engine/sql/QueryStatement.h"
 #include "tools/AdminProbeCommand.h"
 #include "platform/os/testsupport/ToolRun.h"
 
@@ -115,6 +121,53 @@ TEST(RiradaProgram, SigtermSavesTheConfigurationAndExitsWith0) {
   EXPECT_EQ(users.GetText(), "Admin\r\nclerk\r\n");
   admin->GetLink().Logout();
   EXPECT_EQ(rirada.Stop(), 0);
+}
+
+TEST(RiradaProgram, SigtermStopsARunningStatement) {
+  TRiradaProcess rirada;
+  ASSERT_TRUE(rirada.Start());
+  OsCreateDirectory(rirada.Folder / "db");
+  {
+    auto admin = rirada.NewClient(true);
+    admin->GetLink().Connect();
+    admin->GetLink().Login();
+    admin->GetLink().AddRemoteDatabase("Db", "", rirada.Folder / "db");
+    admin->GetLink().Logout();
+  }
+  auto client = rirada.NewClient(false);
+  client->GetLink().Connect();
+  client->GetLink().Login();
+  TDataDirectory* db = client->OpenDataDirectory("Db", "", false, false, false);
+  const auto run = [&](const std::string& sql) {
+    TQueryStatement statement(db);
+    statement.Prepare(sql);
+    String plan;
+    statement.Execute({}, false, plan);
+  };
+  run("CREATE TABLE people (id INTEGER, PRIMARY KEY (id))");
+  for (int id = 1; id <= 40; ++id) run("INSERT INTO people (id) VALUES (" + std::to_string(id) + ")");
+  // Six copies of forty rows and a condition no row meets: hours of rows.
+  std::atomic<bool> prepared{false};
+  std::thread running([&] {
+    try {
+      TQueryStatement statement(db);
+      statement.Prepare("SELECT a.id FROM people a, people b, people c, people d, people e, people f "
+                        "WHERE a.id + b.id + c.id + d.id + e.id + f.id < 0");
+      prepared = true;
+      String plan;
+      statement.Execute({}, false, plan);
+    } catch (const std::exception&) {
+      // The server went away under it.
+    }
+    prepared = true;
+  });
+  while (!prepared) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(rirada.Stop(), 0);
+  running.join();
+  TStringList log;
+  log.LoadFromFile(rirada.Folder / "rirada.log");
+  EXPECT_NE(log.GetText().find("Statement stopped"), std::string::npos);
 }
 
 TEST(RiradaProgram, AFreshServerLeavesItsConfigurationFileBehind) {

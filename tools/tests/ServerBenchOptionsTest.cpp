@@ -6,16 +6,22 @@
 
 namespace {
 
-TEST(ServerBenchOptions, CursorModeTakesItsClientListSecondsAndRows) {
-  const TServerBenchOptions o =
-      ParseServerBenchOptions({"--clients", "1,8,64", "--mode", "cursor", "--seconds", "3", "--rows", "5000"});
-  EXPECT_EQ(o.Mode, TServerBenchMode::Cursor);
+TEST(ServerBenchOptions, LookupModesTakeTheirClientListTimesRowsAndPgbench) {
+  const TServerBenchOptions o = ParseServerBenchOptions({"--clients", "1,8,64", "--mode", "cursor,sql,prepared",
+                                                         "--seconds", "2.5", "--warm-up", "0", "--pgbench", "--rows",
+                                                         "5000"});
+  EXPECT_EQ(o.Modes, (std::vector<TServerBenchMode>{TServerBenchMode::Cursor, TServerBenchMode::Sql,
+                                                    TServerBenchMode::Prepared}));
+  EXPECT_TRUE(o.LookupModes());
   EXPECT_EQ(o.Clients, (std::vector<int>{1, 8, 64}));
-  EXPECT_EQ(o.Seconds, 3);
+  EXPECT_EQ(o.Seconds, 2.5);
+  EXPECT_EQ(o.WarmUpSeconds, 0);
+  EXPECT_TRUE(o.Pgbench);
   EXPECT_EQ(o.Rows, 5000);
   // Without a mode the tool runs as it always did.
   const TServerBenchOptions plain = ParseServerBenchOptions({"--sessions", "20"});
-  EXPECT_EQ(plain.Mode, TServerBenchMode::Sessions);
+  EXPECT_FALSE(plain.LookupModes());
+  EXPECT_FALSE(plain.Pgbench);
   EXPECT_EQ(plain.Sessions, 20);
 }
 
@@ -27,7 +33,9 @@ TEST(ServerBenchOptions, BadArgumentsAreRefusedWithTheirName) {
       {{"--clients", "1,,8"}, "--clients"},       {{"--clients", "8,"}, "--clients"},
       {{"--clients", "0"}, "--clients"},          {{"--clients", "1001"}, "--clients"},
       {{"--seconds", "2x"}, "--seconds"},         {{"--rows", "-5"}, "--rows"},
-      {{"--rows", "99999999999"}, "--rows"},      {{"--mode", "sql"}, "sql"},
+      {{"--rows", "99999999999"}, "--rows"},      {{"--mode", "cursor,sq"}, "sq"},
+      {{"--mode", "sql,sessions"}, "sessions"},   {{"--seconds", "0"}, "--seconds"},
+      {{"--warm-up", "-1"}, "--warm-up"},         {{"--seconds", "nan"}, "--seconds"},
       {{"--round-trips", "19"}, "--round-trips"}, {{"--seconds"}, "--seconds"},
       {{"--verbose", "1"}, "--verbose"},
   };

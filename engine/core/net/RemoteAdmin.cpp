@@ -122,6 +122,13 @@ void TRemoteLink::AddRemoteDatabase(const String& databaseName, const String& de
   exchange.Run();
 }
 
+void TRemoteLink::DeleteRemoteDatabase(const String& databaseName) {
+  if (!IsRemote()) return;
+  detail::TAdminExchange exchange(*this, REQUEST_DELETEDB);
+  exchange.Request().WriteText(databaseName);
+  exchange.Run();
+}
+
 // --- database rights --------------------------------------------------------------------------------
 
 void TRemoteLink::GetRemoteDatabaseUserNames(const String& databaseName, TStrings& names) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "engine/core/codec/EngineCipher.h"
 #include "engine/core/codec/MD5.h"
@@ -176,6 +177,8 @@ class TRemoteLink final : public TRemoteExchange {
   void DeleteRemoteUser(const String& userName);
   // Registers a folder on the server's machine as a database of that name.
   void AddRemoteDatabase(const String& databaseName, const String& description, const String& directory);
+  // Unregisters a database; its folder and tables stay on the server's machine.
+  void DeleteRemoteDatabase(const String& databaseName);
   void GetRemoteDatabaseUserNames(const String& databaseName, TStrings& names);
   void AddRemoteDatabaseUser(const String& databaseName, const String& userName, Cardinal rights);
   void ModifyRemoteDatabaseUser(const String& databaseName, const String& userName, Cardinal rights);
@@ -240,6 +243,8 @@ class TRemoteLink final : public TRemoteExchange {
   TSessionExchange FExchange;
   Integer FTimeoutPeriodMs = 0;
   std::unique_ptr<TDataSocket> FSocket;
+  // Bytes that arrived behind the last reply: the start of the next one.
+  std::vector<Byte> FCarry;
   std::unique_ptr<TPingThread> FPingThread;
   // The ping timer's tick may still run after the timer stopped: it reaches the thread only
   // under this lock.

@@ -53,8 +53,9 @@ Integer TDataSocket::SendBuf(const void* buffer, Integer count, Integer timeoutM
   return static_cast<Integer>(n);
 }
 
-Integer TDataSocket::ReceiveBuf(void* buffer, Integer count) {
-  const int64_t n = FSocket.Receive(buffer, static_cast<size_t>(count));
+Integer TDataSocket::ReceiveBuf(void* buffer, Integer count, Integer timeoutMs) {
+  const int64_t n = FSocket.ReceiveWithin(buffer, static_cast<size_t>(count), timeoutMs);
+  if (n == OsSocket::ReceiveTimedOut) return -1;
   if (n < 0) SocketError();
   return static_cast<Integer>(n);
 }
@@ -206,6 +207,7 @@ void TRemoteLink::Disconnect() {
     Connected = false;
   }
   FSocket.reset();
+  FCarry.clear();
 }
 
 // --- reconnecting ---------------------------------------------------------------------------------
@@ -321,13 +323,18 @@ void TRemoteLink::PostWithRetry() {
 
 Integer TRemoteLink::ReceiveUntil(Cardinal until, Cardinal& received, Cardinal total, Integer& lastPercent,
                                    uint64_t deadline) {
+  // Every receive waits one whole period: the same time-out each time costs the socket no change
+  // of setting, and a reply dripped byte by byte still ends at the deadline.
   const Integer period = GetTimeoutPeriod();
   while (received < until) {
     if (!FSocket || !FSocket->GetConnected()) return 2;
-    const uint64_t now = OsGetTickCount64();
-    // A reply dripped byte by byte would otherwise keep every single wait short of the time-out.
-    if (now >= deadline) return 2;
-    if (!WaitReadable(static_cast<Integer>(std::min<uint64_t>(uint64_t(period), deadline - now)))) {
+    if (OsGetTickCount64() >= deadline) return 2;
+    const size_t room = FReply.ReceiveRoom(received, until);
+    if (room == 0) return 2;
+    // Whatever has come is taken at once, the start of a next packet included.
+    const Cardinal chunk = static_cast<Cardinal>(std::min<size_t>(RemoteChunkSize, room));
+    const Integer n = FSocket->ReceiveBuf(FReply.Data() + received, static_cast<Integer>(chunk), period);
+    if (n < 0) {
       if (OsGetTickCount64() >= deadline) return 2;
       // A reply that stops halfway: the user decides whether to wait on.
       if (!FOnTimeout) return 2;
@@ -336,16 +343,12 @@ Integer TRemoteLink::ReceiveUntil(Cardinal until, Cardinal& received, Cardinal t
       if (!stayConnected) return 3;
       continue;
     }
-    const size_t room = FReply.ReceiveRoom(received, until);
-    if (room == 0) return 2;
-    const Cardinal chunk = static_cast<Cardinal>(std::min<size_t>({until - received, RemoteChunkSize, room}));
-    const Integer n = FSocket->ReceiveBuf(FReply.Data() + received, static_cast<Integer>(chunk));
-    if (n <= 0) return 2;
+    if (n == 0) return 2;
     received += static_cast<Cardinal>(n);
     if (total > 0) {
-      const Integer percent = static_cast<Integer>(uint64_t(received) * 100 / total);
+      const Integer percent = static_cast<Integer>(uint64_t(std::min(received, total)) * 100 / total);
       if (percent >= lastPercent + GetProgressStep()) {
-        DoReceiveProgress(static_cast<Integer>(received), percent);
+        DoReceiveProgress(static_cast<Integer>(std::min(received, total)), percent);
         lastPercent = percent;
       }
     }
@@ -359,11 +362,24 @@ Integer TRemoteLink::ReceiveResponse() {
     // The trace's duration includes the wait for the first byte.
     const uint64_t start = OsGetTickCount64();
     const Integer period = GetTimeoutPeriod();
-    if (!WaitReadable(period)) return 0;
+    Cardinal received = 0;
+    if (!FCarry.empty()) {
+      received = static_cast<Cardinal>(FCarry.size());
+      if (FReply.ReceiveRoom(0, received) < received) return 2;
+      std::memcpy(FReply.Data(), FCarry.data(), received);
+      FCarry.clear();
+    } else {
+      // One receive waits for the reply and takes what has come of it.
+      const size_t room = FReply.ReceiveRoom(0, RemoteHeaderSize);
+      const Integer n = FSocket->ReceiveBuf(FReply.Data(), static_cast<Integer>(std::min<size_t>(room, RemoteChunkSize)),
+                                            period);
+      if (n < 0) return 0;
+      if (n == 0) return 2;
+      received = static_cast<Cardinal>(n);
+    }
     // From the first byte on, the whole reply gets four periods.
     const uint64_t deadline = OsGetTickCount64() + uint64_t(period) * 4;
     DoReceiveProgress(0, 0);
-    Cardinal received = 0;
     Integer lastPercent = 0;
     // TCP may split the digest and the length like any other bytes.
     Integer result = ReceiveUntil(16, received, 0, lastPercent, deadline);
@@ -383,6 +399,8 @@ Integer TRemoteLink::ReceiveResponse() {
     }
     result = ReceiveUntil(total, received, total, lastPercent, deadline);
     if (result != 1) return result;
+    // Bytes behind this reply begin the next one (the server sends some callbacks unasked).
+    if (received > total) FCarry.assign(FReply.Data() + total, FReply.Data() + received);
     DoReceiveProgress(static_cast<Integer>(total), 100);
     try {
       DecodeReply();

@@ -46,8 +46,9 @@ class TDataSocket {
   bool GetConnected() const { return FSocket.IsOpen(); }
   // Bytes sent by one call; 0 when no room came free within the time-out.
   Integer SendBuf(const void* buffer, Integer count, Integer timeoutMs);
-  // Bytes received by one call; 0 when the peer closed.
-  Integer ReceiveBuf(void* buffer, Integer count);
+  // Bytes received by one call, waiting at most `timeoutMs` for the first only when none are
+  // there: 0 when the peer closed, -1 when nothing came in time.
+  Integer ReceiveBuf(void* buffer, Integer count, Integer timeoutMs);
   // Whether data (or the peer's close) is waiting within the time-out.
   bool WaitReadable(Integer milliseconds);
 

@@ -21,6 +21,7 @@ using TResolveDatabaseEvent = std::function<void(const String& databaseName, Str
 using TDatabaseRightsEvent = std::function<Cardinal(const String& databaseName)>;
 using TCheckRightEvent = std::function<void(const String& databaseName, Integer right)>;
 using TSessionProcedureProgressHandler = std::function<void(const String& status, Word percent, bool& abort)>;
+using TSessionStopCheck = std::function<bool()>;
 
 class TDataSession final : public TStorageSession {
  public:
@@ -62,6 +63,10 @@ class TDataSession final : public TStorageSession {
   void SetDatabaseRightsHandler(TDatabaseRightsEvent h) { FOnDatabaseRights = std::move(h); }
   void SetCheckRightHandler(TCheckRightEvent h) { FOnCheckRight = std::move(h); }
   void SetProcedureProgressHandler(TSessionProcedureProgressHandler h) { FOnProcedureProgress = std::move(h); }
+  // Whether long work of the session (a statement's rows) should give up: a server answers for
+  // its stop and for the session's removal. Without a check nothing stops.
+  void SetStopCheck(TSessionStopCheck h) { FStopCheck = std::move(h); }
+  bool StopRequested() const { return FStopCheck && FStopCheck(); }
 
   String DoResolveDatabase(const String& databaseName);
   Cardinal DoGetDatabaseRights(const String& databaseName);
@@ -90,6 +95,7 @@ class TDataSession final : public TStorageSession {
   TDatabaseRightsEvent FOnDatabaseRights;
   TCheckRightEvent FOnCheckRight;
   TSessionProcedureProgressHandler FOnProcedureProgress;
+  TSessionStopCheck FStopCheck;
   TObject* FHandlerOwner = nullptr;
   std::vector<TDataDirectory*> FDatabases;  // owned
   // Last: it goes first, before the handlers and databases it may still call on.

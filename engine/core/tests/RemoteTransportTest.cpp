@@ -12,6 +12,7 @@
 #include "engine/core/net/RemoteTransport.h"
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
+#include "platform/os/OsCallCounts.h"
 #include "platform/rtl/ByteIO.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
 #include "platform/os/testsupport/WaitUntil.h"
@@ -211,8 +212,9 @@ TEST_F(TransportFixture, LargeBodiesMoveInChunks) {
   ASSERT_GE(receiveReports.size(), 4u);
   EXPECT_EQ(receiveReports.front(), 0);
   EXPECT_EQ(receiveReports.back(), Integer(PacketTotalLength(150004)));
-  // After the 20 bytes of digest and length, every piece is at most 65,536 bytes.
-  EXPECT_LE(receiveReports[1], 20 + 65536);
+  // Every receive moves at most 65,536 bytes; the first report covers the receive that brought the
+  // header and the one after it.
+  EXPECT_LE(receiveReports[1], 2 * 65536);
   for (size_t i = 2; i < receiveReports.size(); ++i) EXPECT_LE(receiveReports[i] - receiveReports[i - 1], 65536);
 }
 
@@ -401,6 +403,60 @@ TEST_F(TransportFixture, CallbacksAreAnsweredWhileTheWaitGoesOn) {
   EXPECT_EQ(kind, 4);
   EXPECT_EQ(session.GetLink().GetReplyCode(), ZDB_REMOTECALLBACK);
   EXPECT_EQ(session.GetLink().GetReply().ReadText(), "Copying");
+}
+
+TEST_F(TransportFixture, EachReplyTakesOneReceiveAndNoWait) {
+  Patient();
+  Script([](TFakeConnection& c, TRemotePacket&) { c.Reply(0, [](TRemotePacket& p) { p.WriteInt64(5); }); });
+  session.GetLink().Connect();
+  session.GetLink().Login();
+  ASSERT_EQ(Probe(), 5);  // the receive time-out is set on the socket once
+  constexpr uint64_t exchanges = 20;
+  const OsSocketCalls before = OsGetThreadSocketCalls();
+  for (uint64_t i = 0; i < exchanges; ++i) ASSERT_EQ(Probe(), 5);
+  const OsSocketCalls used = OsGetThreadSocketCalls() - before;
+  EXPECT_EQ(used.Sends, exchanges);
+  EXPECT_EQ(used.Receives, exchanges);
+#ifdef _WIN32
+  // Windows keeps no time-out on the handle: a wait goes before each send and each receive.
+  EXPECT_EQ(used.Waits, 2 * exchanges);
+#else
+  EXPECT_EQ(used.Waits, 0u);
+#endif
+  EXPECT_EQ(used.Settings, 0u);
+}
+
+TEST_F(TransportFixture, BytesBehindAReplyStartTheNextOne) {
+  Patient();
+  // An unanswered callback and the final reply in one piece: one receive takes both.
+  Script([](TFakeConnection& c, TRemotePacket&) {
+    TPacketCodecSettings s;
+    s.Digest = c.Server.Engine.GetOptions().SignatureDigest;
+    std::vector<Byte> both;
+    for (const Word code : {ZDB_REMOTECALLBACK, Word(0)}) {
+      TRemotePacket r;
+      r.SetCode(code);
+      r.Clear();
+      if (code != 0) r.WriteWord(4);
+      r.WriteInt64(code == 0 ? 31 : 0);
+      r.Finish(s);
+      both.insert(both.end(), r.Data(), r.Data() + r.Length());
+    }
+    c.SendRaw(both.data(), both.size());
+  });
+  session.GetLink().Connect();
+  session.GetLink().Login();
+  TSessionLock lock(session);
+  session.GetLink().SetRequestCode(REQUEST_PROBE);
+  session.GetLink().ClearRequest();
+  session.GetLink().FinishRequest();
+  Word kind = 0;
+  session.GetLink().SendAndReceive(kind);
+  EXPECT_EQ(kind, 4);
+  session.GetLink().WaitReply(kind);
+  EXPECT_EQ(kind, 0);
+  EXPECT_EQ(session.GetLink().GetReplyCode(), 0);
+  EXPECT_EQ(session.GetLink().GetReply().ReadInt64(), 31);
 }
 
 TEST_F(TransportFixture, DroppedConnectionIsRetriedOnceOverAReconnection) {

@@ -151,7 +151,9 @@ TEST(ConnectionBounds, AClientThatStopsReadingIsDisconnectedWhileOthersAreServed
   stuck.Connect(42600);
   TRawClient other(server.Engine, server.Port());
   other.Connect(42600);
-  server.ReceiveWaitMs = 300;
+  // The send deadline is a bound of its own: the receive wait is far longer than the test waits.
+  server.SendWaitMs = 300;
+  server.ReceiveWaitMs = 4 * GenerousWaitMs;
   std::vector<Byte> requests;
   for (int i = 0; i < 64; ++i) {
     const std::vector<Byte> one =
@@ -167,6 +169,7 @@ TEST(ConnectionBounds, AClientThatStopsReadingIsDisconnectedWhileOthersAreServed
   }
   EXPECT_TRUE(LogHas(server, "Connection closed, the client does not read its replies"));
   // Its thread is free again though the client never closed.
+  other.Socket.Close();
   EXPECT_TRUE(server.WaitIdle());
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -17,6 +18,9 @@
 #include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/server/DatabaseRights.h"
+#include "engine/server/ServerBounds.h"
+#include "engine/server/ServerSession.h"
+#include "engine/server/BaseThread.h"
 #include "engine/server/ServerLogEntry.h"
 #include "engine/sql/QueryStatement.h"
 #include "platform/os/OsFileSystem.h"
@@ -251,6 +255,67 @@ TEST_F(ServerStatementTest, AFailedStatementIsLoggedWithItsTextAndParseErrorsKee
   for (const TLogView& v : h.Log(ServerEventRequestError))
     if (v.Message.find("FROM people WHERE ,") != String::npos) found = true;
   EXPECT_TRUE(found);
+}
+
+TEST_F(ServerStatementTest, StatementsBeyondTheServersBoundsAreRefusedNamingTheLimit) {
+  const auto refusal = [&](const String& sql) {
+    EZDBEngineError error(0);
+    EXPECT_EQ(EngineErrorCodeOf([&] { Prepare(sql); }, &error), ZDB_SQLPARSE);
+    return error;
+  };
+  // Sub-queries' tables count with the main query's; the error stands at the first one too many.
+  h.Server->MaxStatementTables = 3;
+  Exec("SELECT a.id FROM people a, people b WHERE a.id IN (SELECT id FROM people)");
+  EZDBEngineError error = refusal("SELECT a.id FROM people a, people b WHERE a.id IN (SELECT c.id FROM people c, people d)");
+  EXPECT_EQ(error.ContextMessage, "Too many tables in the statement, the limit is 3");
+  EXPECT_EQ(error.ContextColumn, 79);
+
+  // By default a few dozen tables pass, thousands do not.
+  h.Server->MaxStatementTables = DefaultMaxStatementTables;
+  String sql = "SELECT t0.id FROM people t0";
+  for (int i = 1; i < 5000; ++i) sql += ", people t" + std::to_string(i);
+  error = refusal(sql);
+  EXPECT_EQ(error.ContextMessage, "Too many tables in the statement, the limit is 64");
+
+  // A text beyond what one request may carry says so instead of failing as a broken packet.
+  error = refusal("SELECT id FROM people WHERE name = '" + String(16u << 20, 'x') + "'");
+  EXPECT_NE(error.ContextMessage.find("exceeds the limit of 16777216 bytes"), String::npos) << error.ContextMessage;
+  // The session serves on.
+  EXPECT_EQ(Rows(*Exec("SELECT id, name FROM people WHERE id = 2")), std::vector<std::string>{"2|Bob"});
+}
+
+TEST_F(ServerStatementTest, ARemovedSessionsRunningStatementStops) {
+  for (int id = 3; id <= 60; ++id) Exec("INSERT INTO people (id, name) VALUES (" + std::to_string(id) + ", 'x')");
+  // Six copies of sixty rows and a condition no row meets: hours of rows, none of them a result.
+  TDataDirectory* db = Sales();
+  TDataSession& session = *Clients.back();
+  const Cardinal sessionId = session.GetLink().SessionId;
+  h.ClearLog();
+  auto running = std::async(std::launch::async, [&] {
+    return EngineErrorCodeOf([&] {
+      Exec("SELECT a.id FROM people a, people b, people c, people d, people e, people f "
+           "WHERE a.id + b.id + c.id + d.id + e.id + f.id < 0",
+           db);
+    });
+  });
+  const auto stoppedLogged = [&] {
+    for (const TLogView& v : h.Log(ServerEventRequestError))
+      if (v.Message.find("Statement stopped") != String::npos) return true;
+    return false;
+  };
+  const auto executing = [&] {
+    bool found = false;
+    h.Server->ForEachSession([&](TServerSession* s) {
+      found = found || (s->SessionId == sessionId && s->Thread && s->Thread->GetRequestCode() == REQUEST_EXECUTESTMT);
+    });
+    return found;
+  };
+  // Removed while it runs: the statement notices within a few row batches.
+  ASSERT_TRUE(h.WaitUntil(executing));
+  ASSERT_TRUE(h.Server->RemoveSessionById(sessionId));
+  ASSERT_EQ(running.wait_for(std::chrono::milliseconds(GenerousWaitMs)), std::future_status::ready);
+  EXPECT_NE(running.get(), 0);
+  EXPECT_TRUE(h.WaitUntil(stoppedLogged));
 }
 
 TEST_F(ServerStatementTest, AnotherSessionsOrAFreedStatementIsAnInvalidRequest) {

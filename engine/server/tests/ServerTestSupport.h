@@ -48,6 +48,7 @@ class TTestServer : public TConnectionServer {
   TCryptoContext GetConnectionCipher() override { return Cipher; }
   void LogEvent(const TServerLogEntry& entry) override;
   Integer GetReceiveWaitMs() override;
+  Integer GetSendWaitMs() override { return SendWaitMs; }
   Integer GetLoginTimeoutMs() override { return LoginTimeoutMs; }
   Integer GetMaxPendingLogins() override { return MaxPendingLogins; }
 
@@ -59,6 +60,7 @@ class TTestServer : public TConnectionServer {
   TDataEngine Engine;
   TCryptoContext Cipher;
   std::atomic<Integer> ReceiveWaitMs{5000};
+  std::atomic<Integer> SendWaitMs{5000};
   // The wait for the answer to a test callback alone; 0: the receive wait. A short wait that
   // covered every request would also drop a client that is merely slow to send its next one.
   std::atomic<Integer> CallbackWaitMs{0};

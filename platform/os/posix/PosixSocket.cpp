@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/os/OsCallCounts.h"
 #include "platform/os/OsError.h"
 #include "platform/os/OsSocket.h"
 #include "platform/os/posix/PosixInternal.h"
@@ -39,6 +40,7 @@ std::string AddressText(const sockaddr_in& sa) {
 int PollOne(int fd, short events, int timeoutMs) {
   pollfd p{fd, events, 0};
   for (;;) {
+    ++detail::threadSocketCalls.Waits;
     int n = ::poll(&p, 1, timeoutMs < 0 ? -1 : timeoutMs);
     if (n >= 0 || errno != EINTR) return n;
   }
@@ -125,6 +127,7 @@ bool OsSocket::Accept(OsSocket& client) {
 int64_t OsSocket::Send(const void* buffer, size_t count) {
   if (!CheckOpen()) return -1;
   for (;;) {
+    ++detail::threadSocketCalls.Sends;
     ssize_t n = ::send(static_cast<int>(FHandle), buffer, count, MSG_NOSIGNAL);
     if (n >= 0) return n;
     if (errno != EINTR) break;
@@ -139,6 +142,7 @@ int64_t OsSocket::SendWithin(const void* buffer, size_t count, int timeoutMs) {
   // Room is there most of the time: the wait comes only when a first try finds none.
   for (bool waited = false;;) {
     // Not blocking: room for a few bytes must not hold us until the whole piece fits.
+    ++detail::threadSocketCalls.Sends;
     ssize_t n = ::send(fd, buffer, count, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n >= 0) return n;
     if (errno == EINTR) continue;
@@ -167,6 +171,7 @@ int64_t OsSocket::ReceiveWithin(void* buffer, size_t count, int timeoutMs) {
       tv.tv_sec = wanted / 1000;
       tv.tv_usec = (wanted % 1000) * 1000;
     }
+    ++detail::threadSocketCalls.Settings;
     if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) {
       detail::SetSocketErrnoError(errno);
       return -1;
@@ -174,6 +179,7 @@ int64_t OsSocket::ReceiveWithin(void* buffer, size_t count, int timeoutMs) {
     FReceiveTimeoutMs = wanted;
   }
   for (;;) {
+    ++detail::threadSocketCalls.Receives;
     ssize_t n = ::recv(fd, buffer, count, wanted == 0 ? MSG_DONTWAIT : 0);
     if (n >= 0) return n;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return ReceiveTimedOut;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <mutex>
 
+#include "platform/os/OsCallCounts.h"
 #include "platform/os/OsError.h"
 #include "platform/os/OsSocket.h"
 
@@ -141,6 +142,7 @@ bool OsSocket::Accept(OsSocket& client) {
 
 int64_t OsSocket::Send(const void* buffer, size_t count) {
   if (!CheckOpen()) return -1;
+  ++detail::threadSocketCalls.Sends;
   int n = send(S(FHandle), static_cast<const char*>(buffer), count > INT_MAX ? INT_MAX : static_cast<int>(count), 0);
   if (n == SOCKET_ERROR) {
     SetFromSockets();
@@ -155,6 +157,7 @@ int64_t OsSocket::SendWithin(const void* buffer, size_t count, int timeoutMs) {
   FD_ZERO(&writable);
   FD_SET(S(FHandle), &writable);
   timeval tv = MakeTimeval(timeoutMs < 0 ? 0 : timeoutMs);
+  ++detail::threadSocketCalls.Waits;
   const int ready = select(0, nullptr, &writable, nullptr, &tv);
   if (ready == SOCKET_ERROR) {
     SetFromSockets();
@@ -164,6 +167,7 @@ int64_t OsSocket::SendWithin(const void* buffer, size_t count, int timeoutMs) {
   // Not blocking: room for a few bytes must not hold us until the whole piece fits.
   u_long on = 1, off = 0;
   ioctlsocket(S(FHandle), FIONBIO, &on);
+  ++detail::threadSocketCalls.Sends;
   const int n = send(S(FHandle), static_cast<const char*>(buffer), count > INT_MAX ? INT_MAX : static_cast<int>(count), 0);
   const int error = n == SOCKET_ERROR ? WSAGetLastError() : 0;
   ioctlsocket(S(FHandle), FIONBIO, &off);
@@ -175,6 +179,7 @@ int64_t OsSocket::SendWithin(const void* buffer, size_t count, int timeoutMs) {
 
 int64_t OsSocket::Receive(void* buffer, size_t count) {
   if (!CheckOpen()) return -1;
+  ++detail::threadSocketCalls.Receives;
   int n = recv(S(FHandle), static_cast<char*>(buffer), count > INT_MAX ? INT_MAX : static_cast<int>(count), 0);
   if (n == SOCKET_ERROR) {
     SetFromSockets();
@@ -189,6 +194,7 @@ int OsSocket::WaitReadable(int timeoutMs) {
   FD_ZERO(&readable);
   FD_SET(S(FHandle), &readable);
   timeval tv = MakeTimeval(timeoutMs < 0 ? 0 : timeoutMs);
+  ++detail::threadSocketCalls.Waits;
   int n = select(0, &readable, nullptr, nullptr, timeoutMs < 0 ? nullptr : &tv);
   if (n == SOCKET_ERROR) {
     SetFromSockets();

@@ -1,5 +1,5 @@
-// A database added through a client's administration session: a folder filled by a local program
-// becomes a server database whose tables remote sessions read.
+// Databases added and removed through a client's administration session: a folder filled by a
+// local program becomes a server database whose tables remote sessions read, until it is removed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -54,9 +54,9 @@ void FillLocally(TDataEngine& engine, const String& folder) {
   items.CloseCursor(true);
 }
 
-class RemoteAddDatabase : public ::testing::Test {
+class RemoteDatabases : public ::testing::Test {
  protected:
-  RemoteAddDatabase() {
+  RemoteDatabases() {
     if (!h.ClientEngine.Active) h.ClientEngine.Activate("client.lck");
     if (!h.Engine.Active) h.Engine.Activate("zdb.lck");
     Admin = h.NewClient();
@@ -65,13 +65,13 @@ class RemoteAddDatabase : public ::testing::Test {
     Admin->GetLink().Connect();
     Admin->GetLink().Login();
   }
-  ~RemoteAddDatabase() override { Admin->GetLink().Logout(); }
+  ~RemoteDatabases() override { Admin->GetLink().Logout(); }
 
   TServerHarness h;
   std::unique_ptr<TDataSession> Admin;
 };
 
-TEST_F(RemoteAddDatabase, AFolderFilledLocallyIsServedToRemoteSessions) {
+TEST_F(RemoteDatabases, AFolderFilledLocallyIsServedToRemoteSessions) {
   const String folder = h.Folder / "filled";
   FillLocally(h.ClientEngine, folder);
 
@@ -101,7 +101,7 @@ TEST_F(RemoteAddDatabase, AFolderFilledLocallyIsServedToRemoteSessions) {
   clerk->GetLink().Logout();
 }
 
-TEST_F(RemoteAddDatabase, RefusalsRaiseTheServersErrorAndChangeNothing) {
+TEST_F(RemoteDatabases, RefusalsRaiseTheServersErrorAndChangeNothing) {
   Admin->GetLink().AddRemoteDatabase("Stock", "first", h.Folder / "stock");
   // A folder below a plain file can never be made.
   const String file = h.Folder / "file.txt";
@@ -127,6 +127,30 @@ TEST_F(RemoteAddDatabase, RefusalsRaiseTheServersErrorAndChangeNothing) {
   // The session stays usable after a refusal.
   Admin->GetLink().AddRemoteDatabase("Other", "", h.Folder / "other");
   EXPECT_TRUE(h.Config().GetDatabase("Other", description, directory));
+}
+
+TEST_F(RemoteDatabases, ARemovedDatabaseIsNoLongerServedAndItsFolderStays) {
+  const String folder = h.Folder / "filled";
+  FillLocally(h.ClientEngine, folder);
+  Admin->GetLink().AddRemoteDatabase("Stock", "", folder);
+  Admin->GetLink().AddRemoteDatabase("Other", "", h.Folder / "other");
+  Admin->GetLink().AddRemoteUser("clerk", "pw", "", false, 10);
+  Admin->GetLink().AddRemoteDatabaseUser("Stock", "clerk", 1u << RightRead);
+
+  Admin->GetLink().DeleteRemoteDatabase("STOCK");
+  String description, directory;
+  EXPECT_FALSE(h.Config().GetDatabase("Stock", description, directory));
+  EXPECT_TRUE(h.Config().GetDatabase("Other", description, directory));
+  EXPECT_TRUE(OsFileExists(folder + "/items.dat"));
+  auto clerk = h.NewClient("clerk", "pw");
+  clerk->GetLink().Connect();
+  clerk->GetLink().Login();
+  EXPECT_EQ(EngineErrorCodeOf([&] { clerk->OpenDataDirectory("Stock", "", false, false, false); }), ZDB_REMOTENODB);
+  clerk->GetLink().Logout();
+  // Removing it again names no database: refused, the session stays usable.
+  EXPECT_EQ(EngineErrorCodeOf([&] { Admin->GetLink().DeleteRemoteDatabase("Stock"); }), ZDB_REMOTENODB);
+  Admin->GetLink().DeleteRemoteDatabase("Other");
+  EXPECT_FALSE(h.Config().GetDatabase("Other", description, directory));
 }
 
 }  // namespace

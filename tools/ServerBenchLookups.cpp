@@ -1,4 +1,4 @@
-#include "tools/ServerBenchCursor.h"
+#include "tools/ServerBenchLookups.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,8 +16,12 @@
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/cursor/DataCursor.h"
+#include "platform/os/OsCallCounts.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/StringList.h"
+#include "tools/ServerBenchFigures.h"
+#include "tools/ServerBenchLookup.h"
+#include "tools/ServerBenchPgbench.h"
 #include "tools/ServerBenchProcess.h"
 
 namespace {
@@ -25,9 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* DatabaseName = "Bench";
-constexpr const char* TableName = "items";
-// Unmeasured time at the start of each run, so that connections and caches settle first.
-constexpr double WarmUpSeconds = 1.0;
+constexpr const char* TableName = LookupTableName;
 
 TTableCreateParams ItemsTable() {
   TTableCreateParams p;
@@ -101,6 +103,7 @@ class TStartGate {
 
 struct TClientResult {
   std::vector<uint32_t> LatencyNs;  // of the lookups of the measured time
+  uint64_t Requests = 0;            // the client thread's sends during them
   long long WrongRows = 0;
   std::string Error;
 };
@@ -110,20 +113,15 @@ struct TRunState {
   std::atomic<bool> Stop{false};
 };
 
-void RunClient(TServerProcess& server, int rows, unsigned seed, TStartGate& gate, TRunState& state,
-               TClientResult& result) {
+void RunClient(TServerProcess& server, TServerBenchMode mode, int rows, unsigned seed, TStartGate& gate,
+               TRunState& state, TClientResult& result) {
   bool arrived = false;
   try {
     auto session = server.NewSession(false, BenchUser, BenchPassword);
     session->GetLink().Connect();
     session->GetLink().Login();
     TDataDirectory* dir = session->OpenDataDirectory(DatabaseName, "", false, false, false);
-    auto cursor = std::make_unique<TDataCursor>(dir, TCursorOpenOptions{.TableName = TableName});
-    TDataCursor& items = *cursor;
-    items.OpenCursor();
-    const TFieldDesc& id = *items.GetFieldDesc(1);
-    std::vector<Byte> probe(size_t(items.GetRecordSize())), found(probe.size());
-    items.ClearRecord(probe.data());
+    std::unique_ptr<TLookupClient> client = MakeLookupClient(mode, dir);
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> keys(1, rows);
     result.LatencyNs.reserve(1 << 16);
@@ -131,15 +129,16 @@ void RunClient(TServerProcess& server, int rows, unsigned seed, TStartGate& gate
     gate.Arrive(true);
     while (!state.Stop.load(std::memory_order_relaxed)) {
       const int key = keys(random);
-      PutIntegerField(id, probe.data(), key);
+      const uint64_t sendsBefore = OsGetThreadSocketCalls().Sends;
       const auto before = Clock::now();
-      const bool hit = items.FindKey(probe.data(), found.data());
+      const Integer found = client->Lookup(key);
       const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count();
       if (!state.Measuring.load(std::memory_order_relaxed)) continue;
+      result.Requests += OsGetThreadSocketCalls().Sends - sendsBefore;
       result.LatencyNs.push_back(uint32_t(std::min<long long>(took, UINT32_MAX)));
-      if (!hit || GetIntegerField(id, found.data()) != key) ++result.WrongRows;
+      if (found != key) ++result.WrongRows;
     }
-    cursor.reset();
+    client.reset();
     session->GetLink().Logout();
   } catch (const std::exception& e) {
     result.Error = e.what();
@@ -147,35 +146,18 @@ void RunClient(TServerProcess& server, int rows, unsigned seed, TStartGate& gate
   }
 }
 
-struct TRunFigures {
-  long long Transactions = 0;
-  double Seconds = 0;
-  double P50Us = 0, P99Us = 0;
-  double ServerCpuPercent = 0;
-  double ServerPeakMb = 0;
-  long long WrongRows = 0;
-  int FailedClients = 0;
-  std::string FirstError;
-};
-
-double Percentile(std::vector<uint32_t>& values, double fraction) {
-  if (values.empty()) return 0;
-  const size_t at = std::min(values.size() - 1, size_t(fraction * double(values.size())));
-  std::nth_element(values.begin(), values.begin() + ptrdiff_t(at), values.end());
-  return double(values[at]) / 1000;
-}
-
-TRunFigures RunClients(TServerProcess& server, const TServerBenchOptions& options, int clients) {
+TRunFigures RunClients(TServerProcess& server, const TServerBenchOptions& options, TServerBenchMode mode,
+                       int clients) {
   TStartGate gate(clients);
   TRunState state;
   std::vector<TClientResult> results(static_cast<size_t>(clients));
   std::vector<std::thread> threads;
   for (int c = 0; c < clients; ++c)
-    threads.emplace_back(RunClient, std::ref(server), options.Rows, unsigned(1000 * clients + c), std::ref(gate),
+    threads.emplace_back(RunClient, std::ref(server), mode, options.Rows, unsigned(1000 * clients + c), std::ref(gate),
                          std::ref(state), std::ref(results[size_t(c)]));
   gate.WaitForAll();
   gate.Open();
-  std::this_thread::sleep_for(std::chrono::duration<double>(WarmUpSeconds));
+  std::this_thread::sleep_for(std::chrono::duration<double>(options.WarmUpSeconds));
 
   std::atomic<long> peakKb{ResidentKb(server.Pid())};
   std::atomic<bool> sampling{true};
@@ -188,7 +170,7 @@ TRunFigures RunClients(TServerProcess& server, const TServerBenchOptions& option
   const double cpuBefore = CpuSeconds(server.Pid());
   const auto started = Clock::now();
   state.Measuring = true;
-  std::this_thread::sleep_for(std::chrono::seconds(options.Seconds));
+  std::this_thread::sleep_for(std::chrono::duration<double>(options.Seconds));
   state.Measuring = false;
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   const double cpuAfter = CpuSeconds(server.Pid());
@@ -202,20 +184,44 @@ TRunFigures RunClients(TServerProcess& server, const TServerBenchOptions& option
   figures.ServerCpuPercent = (cpuAfter - cpuBefore) / seconds * 100;
   figures.ServerPeakMb = double(peakKb.load()) / 1024;
   std::vector<uint32_t> all;
+  uint64_t requests = 0;
   for (TClientResult& r : results) {
+    requests += r.Requests;
     all.insert(all.end(), r.LatencyNs.begin(), r.LatencyNs.end());
     figures.WrongRows += r.WrongRows;
     if (!r.Error.empty() && figures.FailedClients++ == 0) figures.FirstError = r.Error;
   }
   figures.Transactions = (long long)all.size();
-  figures.P50Us = Percentile(all, 0.50);
-  figures.P99Us = Percentile(all, 0.99);
+  if (!all.empty()) figures.RequestsPerLookup = double(requests) / double(all.size());
+  figures.P50Us = PercentileUs(all, 0.50);
+  figures.P99Us = PercentileUs(all, 0.99);
   return figures;
+}
+
+const char* ModeTitle(TServerBenchMode mode) {
+  switch (mode) {
+    case TServerBenchMode::Cursor:
+      return "FindKey of a random key through a remote cursor";
+    case TServerBenchMode::Sql:
+      return "a new SQL statement selecting a random key, its row read";
+    case TServerBenchMode::Prepared:
+      return "a prepared SELECT executed with a random key, its row read";
+    case TServerBenchMode::Sessions:
+      break;
+  }
+  return "";
+}
+
+bool Report(const TRunFigures& f, std::FILE* err) {
+  if (f.FailedClients == 0 && f.WrongRows == 0) return true;
+  std::fprintf(err, "zdb-server-bench: %d clients failed, %lld lookups found a wrong row%s%s\n", f.FailedClients,
+               f.WrongRows, f.FirstError.empty() ? "" : "; first failure: ", f.FirstError.c_str());
+  return false;
 }
 
 }  // namespace
 
-bool RunCursorMode(TServerProcess& server, const TServerBenchOptions& options, std::FILE* out, std::FILE* err) {
+bool RunLookupModes(TServerProcess& server, const TServerBenchOptions& options, std::FILE* out, std::FILE* err) {
   server.Engine.Activate("zdb.lck");
   const std::string folder = server.Folder + "/bench";
   const auto fillStarted = Clock::now();
@@ -234,24 +240,18 @@ bool RunCursorMode(TServerProcess& server, const TServerBenchOptions& options, s
     admin->GetLink().AddRemoteDatabaseUser(DatabaseName, BenchUser, 1u << drRead);
     admin->GetLink().Logout();
   }
-  std::fprintf(out,
-               "# cursor mode: FindKey of a random key through a remote cursor on a table of %d rows (filled in "
-               "%.1f s), %d s per client count\n",
-               options.Rows, fillSeconds, options.Seconds);
-  std::fprintf(out, "# %-6s %12s %10s %9s %9s %14s %14s\n", "clients", "transactions", "tps", "p50 us", "p99 us",
-               "server cpu %", "server rss MB");
-  std::fflush(out);
+  std::fprintf(out, "# a table of %d rows (filled in %.1f s); %g s per client count after %g s of warm-up\n",
+               options.Rows, fillSeconds, options.Seconds, options.WarmUpSeconds);
   bool clean = true;
-  for (const int clients : options.Clients) {
-    const TRunFigures f = RunClients(server, options, clients);
-    std::fprintf(out, "%-8d %12lld %10.0f %9.1f %9.1f %14.0f %14.1f\n", clients, f.Transactions,
-                 double(f.Transactions) / f.Seconds, f.P50Us, f.P99Us, f.ServerCpuPercent, f.ServerPeakMb);
-    if (f.FailedClients > 0 || f.WrongRows > 0) {
-      std::fprintf(err, "zdb-server-bench: %d clients failed, %lld lookups found a wrong row%s%s\n", f.FailedClients,
-                   f.WrongRows, f.FirstError.empty() ? "" : "; first failure: ", f.FirstError.c_str());
-      clean = false;
+  for (const TServerBenchMode mode : options.Modes) {
+    std::fprintf(out, "# rirada, %s mode: %s\n", ModeName(mode), ModeTitle(mode));
+    PrintFiguresHeader(out);
+    for (const int clients : options.Clients) {
+      const TRunFigures f = RunClients(server, options, mode, clients);
+      PrintFiguresLine(out, clients, f);
+      clean = Report(f, err) && clean;
     }
-    std::fflush(out);
   }
+  if (options.Pgbench) clean = RunPgbenchBeside(options, out, err) && clean;
   return clean;
 }

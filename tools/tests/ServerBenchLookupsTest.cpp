@@ -1,0 +1,52 @@
+// The lookup modes against the real server program: a small table, two client counts, short runs.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/os/testsupport/ToolRun.h"
+#include "tools/ServerBenchLookups.h"
+#include "tools/ServerBenchProcess.h"
+
+namespace {
+
+TEST(ServerBenchLookups, EachModeAndClientCountPrintsALineOfLookupsThatFoundTheirRows) {
+  TServerProcess server(RIRADA_PROGRAM);
+  TServerBenchOptions options;
+  options.Modes = {TServerBenchMode::Cursor, TServerBenchMode::Sql, TServerBenchMode::Prepared};
+  options.Clients = {1, 3};
+  options.Seconds = 0.2;
+  options.WarmUpSeconds = 0.05;
+  options.Rows = 500;
+  const TToolRun run =
+      CaptureToolRun([&](std::FILE* out, std::FILE* err) { return RunLookupModes(server, options, out, err) ? 0 : 1; });
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  std::istringstream lines(run.Out);
+  std::vector<int> counts;
+  std::vector<double> perMode;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    SCOPED_TRACE(line);
+    std::istringstream fields(line);
+    int clients = 0;
+    long long transactions = 0;
+    double tps = 0, p50 = 0, p99 = 0, cpu = -1, residentMb = 0, requests = 0;
+    ASSERT_TRUE(fields >> clients >> transactions >> tps >> p50 >> p99 >> cpu >> residentMb >> requests);
+    counts.push_back(clients);
+    EXPECT_GT(transactions, 0);
+    EXPECT_GT(tps, 0);
+    EXPECT_LE(p50, p99);
+    EXPECT_GE(cpu, 0);
+    EXPECT_GT(residentMb, 0);
+    perMode.push_back(requests);
+  }
+  EXPECT_EQ(counts, (std::vector<int>{1, 3, 1, 3, 1, 3}));
+  // A cursor's lookup is one request; a statement's more, a prepared one's fewer than a new one's.
+  ASSERT_EQ(perMode.size(), 6u);
+  EXPECT_EQ(perMode[0], 1.0);
+  EXPECT_GT(perMode[2], perMode[4]);
+  EXPECT_GT(perMode[4], 1.0);
+}
+
+}  // namespace
