@@ -1,5 +1,5 @@
 // A prepared SELECT run again and again: the work memory it takes follows the rows it finds, not
-// the table.
+// the table, and its result table is reused without rewriting its files.
 #include <gmock/gmock.h>
 
 #include <cstring>
@@ -8,6 +8,7 @@
 
 #include "engine/core/sys/WorkMemory.h"
 #include "engine/sql/tests/JoinFixture.h"
+#include "platform/os/testsupport/FileCallCounts.h"
 
 using namespace sqltest;
 using ::testing::ElementsAre;
@@ -59,6 +60,28 @@ TEST_P(LargeTableSelectTest, PointSelectTakesWorkMemoryForItsRowNotTheTable) {
     EXPECT_LT(WorkMemoryUse().Peak - before, size_t(1) << 20) << id;
     EXPECT_THAT(ResultRows(), ElementsAre(Row(id)));
   }
+}
+
+// A result the table's cache holds never reaches the disk; a larger one is written, and cut when a
+// smaller one follows.
+TEST_P(PreparedSelectTest, RunAgainWritesNoResultFilesWhileTheResultIsSmall) {
+  NewStatement().Prepare("SELECT * FROM keyed WHERE id <= ?");
+  const auto run = [&](Integer last) {
+    ExecuteStatement(false, IntegerParam(last));
+    const std::vector<std::string> rows = ResultRows();
+    ASSERT_EQ(rows.size(), size_t(last));
+    EXPECT_EQ(rows.back(), Row(last));
+  };
+  run(1000);
+  run(3);
+  for (Integer last : {4, 1}) {
+    TFileCallCounts counts("/");
+    run(last);
+    EXPECT_EQ(counts.Count(OsFileOp::Write) + counts.Count(OsFileOp::SetSize) + counts.Count(OsFileOp::Flush), 0u)
+        << last;
+  }
+  run(1000);
+  run(2);
 }
 
 }  // namespace
