@@ -44,9 +44,9 @@ void THeldRowSink::Store(TGroup& row) {
 }
 
 void THeldRowSink::Finish() {
+  FHeld.Flush([this](const auto& rows, const auto& keys) { Append(rows, keys); });
   // Only rows held back came all at once.
   if (Int64(Builder.Stored) * Q.ResultCursor->GetRecordSize() > Int64(KeptWorkBufferBytes)) Q.LargeWorkBuffers = true;
-  FHeld.Flush([this](const auto& rows, const auto& keys) { Append(rows, keys); });
 }
 
 void THeldRowSink::Append(const TWorkVector<Byte*>& rows, const TWorkVector<const Byte*>& keys) {
