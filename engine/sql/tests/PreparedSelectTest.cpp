@@ -51,7 +51,7 @@ class LargeTableSelectTest : public PreparedSelectTest {
 SQL_TEST_MODES(PreparedSelectTest);
 SQL_TEST_MODES(LargeTableSelectTest);
 
-TEST_P(LargeTableSelectTest, PointSelectTakesWorkMemoryForItsRowNotTheTable) {
+TEST_P(LargeTableSelectTest, WorkMemoryFollowsTheRowsFoundNotTheTable) {
   NewStatement().Prepare("SELECT * FROM keyed WHERE id = ?");
   for (Integer id : {1, 123457, Rows}) {
     ResetWorkMemoryPeak();
@@ -60,6 +60,16 @@ TEST_P(LargeTableSelectTest, PointSelectTakesWorkMemoryForItsRowNotTheTable) {
     EXPECT_LT(WorkMemoryUse().Peak - before, size_t(1) << 20) << id;
     EXPECT_THAT(ResultRows(), ElementsAre(Row(id)));
   }
+  // A condition tested row by row leaves every row a candidate: the rows' memory starts small and
+  // grows as they come.
+  NewStatement().Prepare("SELECT * FROM keyed WHERE y + 0 = 1");
+  ExecuteStatement();
+  if (!RemoteMode()) EXPECT_TRUE(Statement->Query->HasPostJoinExpression);
+  const std::vector<std::string> rows = ResultRows();
+  ASSERT_EQ(rows.size(), size_t((Rows - 1) / 7 + 1));
+  EXPECT_EQ(rows.front(), Row(1));
+  EXPECT_EQ(rows[rows.size() / 2], Row(Integer(rows.size() / 2) * 7 + 1));
+  EXPECT_EQ(rows.back(), Row(Rows - 2));
 }
 
 // A result the table's cache holds never reaches the disk; a larger one is written, and cut when a
