@@ -64,7 +64,9 @@ TEST_P(LargeTableSelectTest, WorkMemoryFollowsTheRowsFoundNotTheTable) {
   // grows as they come.
   NewStatement().Prepare("SELECT * FROM keyed WHERE y + 0 = 1");
   ExecuteStatement();
-  if (!RemoteMode()) EXPECT_TRUE(Statement->Query->HasPostJoinExpression);
+  if (!RemoteMode()) {
+    EXPECT_TRUE(Statement->Query->HasPostJoinExpression);
+  }
   const std::vector<std::string> rows = ResultRows();
   ASSERT_EQ(rows.size(), size_t((Rows - 1) / 7 + 1));
   EXPECT_EQ(rows.front(), Row(1));
