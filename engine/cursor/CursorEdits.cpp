@@ -438,9 +438,10 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
   // Nothing flushes the whole index before the batch ends, which the pins would refuse.
   TIndexAppendRun run(*t.GetIndexFile());
   // With no deleted record to reuse, every record goes past the last one: they are written
-  // a block at a time, not through the cache.
+  // a block at a time, not through the cache. Rows the cache holds stay there: a small result
+  // emptied and filled again at each run of its statement never reaches the disk.
   std::optional<TRecordAppendBlock> block;
-  if (count > 0 && t.GetFreeRecordHead() == t.GetPhysicalRecordCount() + 1) {
+  if (count > size_t(t.GetDataFile()->GetMaxCacheCount()) && t.GetFreeRecordHead() == t.GetPhysicalRecordCount() + 1) {
     t.SetFreeRecordHead(0);
     block.emplace(*t.GetDataFile());
   }

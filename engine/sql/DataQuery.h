@@ -32,6 +32,10 @@ class TDataCursor;
 class TExpressionParser;
 class TExpressionVerifier;
 class TFilter;
+namespace detail {
+class TResultBuilder;
+class TRowSink;
+}  // namespace detail
 
 // Sub-query kinds.
 enum : Byte {
@@ -375,6 +379,10 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   // ExecuteSelect without running the partners.
   bool FillSelectResult();
   bool ProduceRows();
+  // Where the rows go, from the query's shape.
+  std::unique_ptr<detail::TRowSink> ChooseRowSink(detail::TResultBuilder& builder);
+  // How many result rows to make room for at first.
+  Int64 ExpectedRows();
   void ComputeRunningSums();
   void TrimToTop();
   void DeletePhysicalRecords(const std::vector<Integer>& numbers);

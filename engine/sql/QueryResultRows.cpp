@@ -2,8 +2,7 @@
 // DISTINCT, HAVING, TOP, running sums, progress.
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <set>
+#include <memory>
 #include <string>
 
 #include "engine/core/net/Session.h"
@@ -11,12 +10,13 @@
 #include "engine/core/sys/FreedMemory.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpOperators.h"
+#include "engine/sql/AggregateRowSink.h"
 #include "engine/sql/DataQuery.h"
+#include "engine/sql/GroupedRowSink.h"
+#include "engine/sql/PlainRowSinks.h"
 #include "engine/sql/QueryStatementServices.h"
 #include "engine/sql/ResultBuilder.h"
 #include "engine/sql/ResultValues.h"
-#include "engine/sql/SortedRows.h"
-#include "engine/sql/TopRows.h"
 #include "platform/rtl/ScopeExit.h"
 
 using namespace detail;
@@ -147,16 +147,6 @@ bool ProduceIndexAggregate(TDataQuery& q, TResultBuilder& builder) {
 
 bool TDataQuery::ProduceRows() {
   TResultBuilder builder(*this);
-  TDataCursor& result = *ResultCursor;
-  const bool grouped = HasGroupBy;
-  // The loop may stop at TOP only when nothing later can drop or reorder rows.
-  const bool topEndsLoop =
-      TopCount >= 0 && !HasGroupBy && Having == nullptr && Partners.empty() && (!HasOrderBy || OrderByIndex);
-  auto limitReached = [&]() {
-    if (MaxRowCount >= 0 && builder.Stored >= MaxRowCount) return true;
-    return topEndsLoop && builder.Stored >= TopCount;
-  };
-
   if (SingleGroupRow && IndexAggregate) return ProduceIndexAggregate(*this, builder);
   // Nothing writes the driver while its rows are produced, and they are taken only forward.
   TSourceTable* driverTable = GetDriverTable();
@@ -173,105 +163,43 @@ bool TDataQuery::ProduceRows() {
     driverTable->Ahead = {};
     driverTable->AheadNumbers = {};
   });
-  // TOP over an order no index gives keeps only the best rows met so far.
-  const bool bounded = TopCount >= 0 && HasOrderBy && !OrderByIndex && !grouped && Having == nullptr &&
-                       Partners.empty() && !HasBlobColumn;
-  // Rows of plain columns alone, which can't fail to build, are built only for a candidate whose
-  // ORDER BY values could make the TOP.
-  const bool ranked = bounded && !Distinct &&
-                      std::all_of(SelectList.begin(), SelectList.end(), [](const auto& c) { return IsPlainColumn(*c); });
-  std::vector<const TResultField*> keyColumns;
-  if (ranked)
-    for (const auto& o : OrderBy) keyColumns.push_back(SelectList[size_t(o->ResultColumn - 1)].get());
-  TExpToken keyValue;
-  TTopRows best(result, bounded ? TopCount : 0, std::move(keyColumns),
-                [&](const TResultField& c, Byte* row) { builder.CopyColumn(c, row, keyValue); });
-  // Nothing counts the stored rows before the end, and no row carries a BLOB handle or a kept ID.
-  const bool sorted = !bounded && !grouped && !topEndsLoop && MaxRowCount < 0 && !HasBlobColumn &&
-                      !KeepSourceRecordIds;
-  // A driver's row usually makes a result row.
-  TSortedRows held(result, scanned != nullptr ? scanned->GetPhysicalRecordCount() : 0);
-  const auto store = [&](Byte* kept) { builder.Insert(kept); };
-  const auto storeSorted = [&](const TWorkVector<Byte*>& rows, const TWorkVector<const Byte*>& keys) {
-    if (!rows.empty()) result.AppendResultRecords(rows.data(), rows.size(), keys.data());
-    builder.Stored += Integer(rows.size());
-  };
-
-  std::map<std::string, size_t> groupOf;
-  std::vector<TGroup> groups;
-  std::set<std::string> seen;
+  const std::unique_ptr<TRowSink> sink = ChooseRowSink(builder);
   bool completed = true;
-  TGroup reused;  // ungrouped rows leave it before the next one is built
   for (bool more = FirstCandidateRow(); more; more = NextCandidateRow()) {
-    if (ranked && !best.Admits(builder.Stored + 1)) {
-      ++builder.Stored;
-      if (limitReached()) break;
-      if (!StepProgress()) {
-        completed = false;
-        break;
-      }
-      continue;
-    }
-    TGroup fresh;
-    TGroup& row = grouped ? fresh : reused;
-    builder.BuildRow(row);
-    if (grouped) {
-      std::string key;
-      for (const auto& g : GroupBy) {
-        const TFieldDesc* d = result.GetFieldDescByNumber(g->ResultColumn);
-        key.append(reinterpret_cast<const char*>(row.Row.data() + d->Offset), size_t(d->PhysicalSize) + 1);
-      }
-      auto found = groupOf.find(key);
-      if (found == groupOf.end()) {
-        groupOf.emplace(key, groups.size());
-        groups.push_back(std::move(row));
-      } else {
-        builder.Absorb(groups[found->second], row);
-      }
-    } else {
-      if (Distinct) {
-        // Equal field areas are equal rows.
-        const std::string area(reinterpret_cast<const char*>(row.Row.data()) + RecordSystemSize,
-                               row.Row.size() - size_t(RecordSystemSize));
-        if (!seen.insert(area).second) continue;
-      }
-      if (bounded) {
-        SetRecordID(row.Row.data(), ++builder.Stored);
-        best.Offer(std::move(row.Row));
-      } else if (sorted) {
-        held.Add(row.Row, storeSorted);
-      } else {
-        builder.Insert(row);
-      }
-      if (limitReached()) break;
-    }
+    if (!sink->Take()) break;
     if (!StepProgress()) {
       completed = false;
       break;
     }
   }
-  // Only rows held for sorting came all at once; TOP kept a few.
-  if (sorted && Int64(builder.Stored) * result.GetRecordSize() > Int64(KeptWorkBufferBytes)) LargeWorkBuffers = true;
-  if (bounded)
-    for (std::vector<Byte>& kept : best.Take()) store(kept.data());
-  if (sorted) held.Flush(storeSorted);
-  if (grouped) {
-    if (SingleGroupRow && groups.empty()) {
-      TGroup empty;
-      empty.Row.assign(size_t(result.GetRecordSize()), 0);
-      result.ClearRecord(empty.Row.data());
-      empty.Accumulators.resize(builder.Aggregates.size());
-      groups.push_back(std::move(empty));
-    }
-    for (TGroup& g : groups) {
-      builder.Complete(g);
-      if (Having != nullptr && !EvaluateHaving(g.Row.data())) continue;
-      builder.Insert(g);
-      if (MaxRowCount >= 0 && builder.Stored >= MaxRowCount) break;
-    }
-    if (UsesRunSum && !SingleGroupRow) ComputeRunningSums();
-  }
+  sink->Finish();
   return completed;
+}
+
+std::unique_ptr<TRowSink> TDataQuery::ChooseRowSink(TResultBuilder& builder) {
+  if (SingleGroupRow) return std::make_unique<TAggregateRowSink>(*this, builder);
+  if (HasGroupBy) return std::make_unique<TGroupedRowSink>(*this, builder);
+  // TOP over an order no index gives keeps only the best rows met so far.
+  if (TopCount >= 0 && HasOrderBy && !OrderByIndex && Having == nullptr && Partners.empty() && !HasBlobColumn)
+    return std::make_unique<TTopRowSink>(*this, builder);
+  // Rows are held back when nothing counts them before the end and none carries a BLOB handle or
+  // a kept ID.
+  const bool topEndsLoop = TopCount >= 0 && Having == nullptr && Partners.empty() && (!HasOrderBy || OrderByIndex);
+  if (topEndsLoop || MaxRowCount >= 0 || HasBlobColumn || KeepSourceRecordIds)
+    return std::make_unique<TTableRowSink>(*this, builder);
+  return std::make_unique<THeldRowSink>(*this, builder, ExpectedRows());
+}
+
+Int64 TDataQuery::ExpectedRows() {
+  TSourceTable* driver = GetDriverTable();
+  if (driver == nullptr) return 0;
+  // A driver's row usually makes a result row, and its filters leave the rows the optimiser
+  // found. Conditions tested row by row may leave far fewer: the rows' memory then starts small
+  // and grows as they come.
+  const Int64 visible = driver->Cursor->GetRecordCount();
+  if (!HasScanExpression && !HasPostJoinExpression) return visible;
+  const Int64 rowBytes = std::max<Int64>(ResultCursor->GetRecordSize(), 1);
+  return std::min<Int64>(visible, Int64(KeptWorkBufferBytes) / 4 / rowBytes);
 }
 
 void TDataQuery::ComputeRunningSums() {

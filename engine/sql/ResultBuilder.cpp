@@ -153,6 +153,10 @@ void TResultBuilder::BuildRow(TGroup& g) {
   }
   if (Q.FromTables.size() == 1 && !Q.FromTables.front()->RecordBuffer.empty())
     g.SourceRecordId = GetRecordID(Q.FromTables.front()->RecordBuffer.data());
+  FoldAggregates(g);
+}
+
+void TResultBuilder::FoldAggregates(TGroup& g) {
   for (size_t i = 0; i < Aggregates.size(); ++i) Fold(*Aggregates[i], g.Accumulators[i]);
 }
 

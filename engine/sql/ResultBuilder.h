@@ -51,6 +51,8 @@ class TResultBuilder {
   // The row of the current candidate: plain and expression columns filled, aggregates folded
   // into the group's accumulators.
   void BuildRow(TGroup& g);
+  // Only the aggregates of the current candidate, folded into the group's accumulators.
+  void FoldAggregates(TGroup& g);
 
   // A plain column's value from its source row.
   // A plain column's value into a result row; `copy`, when it holds a layout, moves the stored bytes.

@@ -28,6 +28,7 @@ TBufferedFile::~TBufferedFile() {
 void TBufferedFile::Open() {
   if (FOpen) return;
   FDiskHeaderKnown = false;
+  FBodyOnDisk = true;
   TEngineFile::Open();
 }
 
@@ -41,6 +42,7 @@ void TBufferedFile::CreateFile() {
   FreeAllBuffers();
   FDiskHeaderKnown = false;
   TEngineFile::CreateFile();
+  FBodyOnDisk = false;
   FHeader.fill(0);
   FHeader[TableHeaderVersionOffset] = TableFormatVersion;
   const TMD5Digest& digest = FRegistry.GetEngine().GetOptions().SignatureDigest;
@@ -185,10 +187,29 @@ void TBufferedFile::TouchHeader() {
 }
 
 void TBufferedFile::EmptyFile() {
-  const Int64 offset = GetFirstBufferOffset();
-  WriteAt(offset, nullptr, 0);
-  if (GetForceBufferFlush()) Flush();
+  // A result table emptied for each run of its statement keeps a small result in its cache:
+  // nothing on disk to cut.
+  if (FBodyOnDisk || !Temporary) {
+    WriteAt(GetFirstBufferOffset(), nullptr, 0);
+    if (GetForceBufferFlush()) Flush();
+  }
   FTable->SetWritten();
+}
+
+void TBufferedFile::ReadCompressed(const String& sourceName, Word progressStep, TSectionProgress progress,
+                                   void* progressData) {
+  FBodyOnDisk = true;
+  TEngineFile::ReadCompressed(sourceName, progressStep, progress, progressData);
+}
+
+void TBufferedFile::BeforeWrite(Int64 offset, Integer count) {
+  FTable->BeforeFileWrite(*this, offset, count);
+  if (offset < TableHeaderSize) FDiskHeaderKnown = false;
+  const Int64 body = GetFirstBufferOffset();
+  if (count == 0)
+    FBodyOnDisk = offset > body;
+  else if (offset + count > body)
+    FBodyOnDisk = true;
 }
 
 bool TBufferedFile::HeaderChanged() {

@@ -78,6 +78,8 @@ class TBufferedFile : public TEngineFile {
   virtual void TouchHeader();
   // Truncates at the first buffer offset; the kinds then reset their counters.
   virtual void EmptyFile();
+  void ReadCompressed(const String& sourceName, Word progressStep = 0, TSectionProgress progress = nullptr,
+                      void* progressData = nullptr) override;
   virtual void VerifyHeader() {}
   // True when nothing was wrong.
   virtual bool RepairHeader(TBufferCursor* cursor, bool verifyOnly) {
@@ -170,10 +172,7 @@ class TBufferedFile : public TEngineFile {
 
  protected:
   [[noreturn]] void RaiseFileError(Word code) override;
-  void BeforeWrite(Int64 offset, Integer count) override {
-    FTable->BeforeFileWrite(*this, offset, count);
-    if (offset < TableHeaderSize) FDiskHeaderKnown = false;
-  }
+  void BeforeWrite(Int64 offset, Integer count) override;
   // The offset of the header-modified image byte; −1 for none.
   virtual Integer GetHeaderModifiedOffset() { return -1; }
   // Index and BLOB headers of encrypted tables are enciphered on disk.
@@ -190,6 +189,8 @@ class TBufferedFile : public TEngineFile {
  private:
   std::array<Byte, TableHeaderSize> FDiskHeader{};
   bool FDiskHeaderKnown = false;
+  // False while nothing past the header area went to disk since the file was made or cut there.
+  bool FBodyOnDisk = true;
   // Returns the buffer of `number`, loaded (nullptr when it was not read whole).
   TBuffer* ReadBuffers(Byte kind, Integer number, Integer count, Byte direction);
   // The modified buffers a flush writes, in FScratch by number.

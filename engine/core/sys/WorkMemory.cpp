@@ -1,6 +1,7 @@
 #include "engine/core/sys/WorkMemory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -30,9 +31,19 @@ TWorkCache& Cache() {
   return *cache;
 }
 
-}  // namespace
+std::atomic<size_t> UsedBytes{0};
+std::atomic<size_t> PeakBytes{0};
 
-void* AllocateWorkMemory(size_t bytes) {
+void NoteTaken(size_t bytes) {
+  const size_t now = UsedBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+  size_t peak = PeakBytes.load(std::memory_order_relaxed);
+  while (now > peak && !PeakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+  }
+}
+
+void NoteGiven(size_t bytes) { UsedBytes.fetch_sub(bytes, std::memory_order_relaxed); }
+
+void* TakeWorkBlock(size_t bytes) {
   if (!WorkBlocksCached || bytes < WorkBlockMinBytes) return ::operator new(bytes);
   const size_t size = MappedSize(bytes);
   {
@@ -51,8 +62,20 @@ void* AllocateWorkMemory(size_t bytes) {
   return block;
 }
 
+// A block's bytes as counted: a mapped block holds its whole mapping.
+size_t HeldBytes(size_t bytes) { return !WorkBlocksCached || bytes < WorkBlockMinBytes ? bytes : MappedSize(bytes); }
+
+}  // namespace
+
+void* AllocateWorkMemory(size_t bytes) {
+  void* block = TakeWorkBlock(bytes);
+  NoteTaken(HeldBytes(bytes));
+  return block;
+}
+
 void FreeWorkMemory(void* block, size_t bytes) {
   if (block == nullptr) return;
+  NoteGiven(HeldBytes(bytes));
   if (!WorkBlocksCached || bytes < WorkBlockMinBytes) {
     ::operator delete(block);
     return;
@@ -90,3 +113,9 @@ size_t CachedWorkMemoryBytes() {
   std::lock_guard lock(c.Lock);
   return c.Bytes;
 }
+
+TWorkMemoryUse WorkMemoryUse() {
+  return {UsedBytes.load(std::memory_order_relaxed), PeakBytes.load(std::memory_order_relaxed)};
+}
+
+void ResetWorkMemoryPeak() { PeakBytes.store(UsedBytes.load(std::memory_order_relaxed), std::memory_order_relaxed); }

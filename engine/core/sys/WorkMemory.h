@@ -31,3 +31,13 @@ void FreeWorkMemory(void* block, size_t bytes);
 void ReleaseWorkMemoryCache();
 // What the cache holds.
 size_t CachedWorkMemoryBytes();
+
+// Work memory taken and not yet given back, the cache left out: now, and the most since the last
+// reset of the peak. Process-wide, as the cache is.
+struct TWorkMemoryUse {
+  size_t Current = 0;
+  size_t Peak = 0;
+};
+TWorkMemoryUse WorkMemoryUse();
+// The peak starts again from what is taken now.
+void ResetWorkMemoryPeak();

@@ -81,6 +81,42 @@ class JoinFixture : public SqlFixture {
     c.CloseCursor(true);
   }
 
+  // id 1..n the primary key, x, y and z as given; the rows appended in one exclusive run, as a large
+  // table is best made.
+  void MakeKeyedTable(const String& name, const TTableRows& rows) {
+    TTableCreateParams p;
+    p.IndexPageSize = 4096;
+    const char* names[] = {"id", "x", "y", "z"};
+    for (SmallInt i = 0; i < 4; ++i) {
+      TFieldDesc d;
+      d.FieldNo = SmallInt(i + 1);
+      d.FieldName = names[i];
+      d.DataType = FIELD_TYPE_INTEGER;
+      p.Fields.push_back(d);
+    }
+    TIndexDesc key;
+    key.Unique = true;
+    key.FieldCount = 1;
+    key.FieldNumbers[0] = 1;
+    p.Indexes = {key};
+    TDataCursor c(Dir, false);
+    c.SetTableName(name);
+    ChangeOpenOptions(c, [&](TCursorOpenOptions& o) { o.Exclusive = true; });
+    c.CreateTable(p, nullptr, {}, {}, false);
+    c.OpenCursor();
+    std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+    TDataTable& t = *c.GetTable();
+    Integer id = 0;
+    for (const auto& row : rows.Rows) {
+      c.ClearRecord(r.data());
+      PutIntegerField(*t.GetFieldDesc(1), r.data(), ++id);
+      for (size_t f = 0; f < row.size(); ++f)
+        if (row[f] != NullValue) PutIntegerField(*t.GetFieldDesc(Integer(f + 2)), r.data(), row[f]);
+      c.AppendRecord(r.data(), false, false, false, false, true);
+    }
+    c.CloseCursor(true);
+  }
+
   // Every FROM table's fields in declaration order, NULL for an empty outer-join row.
   static std::string CurrentRow(const TDataQuery& q) {
     std::vector<const TSourceTable*> tables;

@@ -2,9 +2,11 @@
 // operations.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "engine/core/storage/BlobBuffer.h"
 #include "engine/core/storage/DataTable.h"
@@ -297,6 +299,46 @@ TEST_P(ResultTest, IndexAnsweredAggregatesEqualTheScan) {
   }
   // Only NULL values: the one row holding NULL.
   EXPECT_THAT(Select("SELECT MIN(x) FROM t WHERE x > 100"), ElementsAre("NULL"));
+}
+
+// Aggregates without GROUP BY are folded while the candidates are read: each equals what the
+// candidates' own rows give.
+TEST_P(ResultTest, AggregatesWhileReadingEqualTheirRows) {
+  const struct {
+    const char* Source;
+    const char* Column;
+  } cases[] = {
+      {"empty", "x"},
+      {"t WHERE x > 1", "y"},  // indexed, a NULL among the values
+      {"t WHERE y >= 20", "x"},
+      {"t WHERE y IS NULL", "y"},
+      {"t WHERE x + 0 = 3 OR z = 1", "y"},  // tested row by row
+      {"t WHERE x = 99", "y"},
+      {"t JOIN u ON t.x = u.x WHERE u.y > 10", "t.y"},
+      {"t LEFT OUTER JOIN u ON t.y = u.x WHERE t.x < 4", "u.y"},
+  };
+  for (const auto& c : cases) {
+    const String from = String(" FROM ") + c.Source;
+    Int64 rows = 0, values = 0, sum = 0, low = 0, high = 0;
+    for (const std::string& v : Select(String("SELECT ") + c.Column + from)) {
+      ++rows;
+      if (v == "NULL") continue;
+      const Int64 n = std::stoll(v);
+      low = values == 0 ? n : std::min(low, n);
+      high = values == 0 ? n : std::max(high, n);
+      sum += n;
+      ++values;
+    }
+    const auto orNull = [&](Int64 n) { return values == 0 ? std::string("NULL") : std::to_string(n); };
+    const std::string expected = (rows == 0 ? std::string("NULL") : "7") + "|" + std::to_string(rows) + "|" +
+                                 std::to_string(values) + "|" + orNull(sum) + "|" + orNull(low) + "|" +
+                                 orNull(high) + "|" + orNull(values == 0 ? 0 : sum / values) + "|" + orNull(high + 1);
+    const String column = c.Column;
+    EXPECT_THAT(Select("SELECT 7, COUNT(*), COUNT(" + column + "), SUM(" + column + "), MIN(" + column + "), MAX(" +
+                       column + "), AVG(" + column + "), MAX(" + column + ") + 1" + from),
+                ElementsAre(expected))
+        << c.Source;
+  }
 }
 
 TEST_P(ResultTest, BlobColumnsAreCopiedWhole) {

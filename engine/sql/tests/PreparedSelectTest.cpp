@@ -1,0 +1,99 @@
+// A prepared SELECT run again and again: the work memory it takes follows the rows it finds, not
+// the table, and its result table is reused without rewriting its files.
+#include <gmock/gmock.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/sys/WorkMemory.h"
+#include "engine/sql/tests/JoinFixture.h"
+#include "platform/os/testsupport/FileCallCounts.h"
+
+using namespace sqltest;
+using ::testing::ElementsAre;
+
+namespace {
+
+TParamBlock IntegerParam(Integer value) {
+  TParamBlock b;
+  TFieldDesc d;
+  d.DataType = FIELD_TYPE_INTEGER;
+  d.PhysicalSize = 4;
+  d.Offset = 0;
+  b.Params = {d};
+  b.Record.assign(5, 0);
+  b.Record[0] = 1;
+  std::memcpy(&b.Record[1], &value, 4);
+  return b;
+}
+
+std::string Row(Integer id) {
+  return std::to_string(id) + "|" + std::to_string(id % 1000) + "|" + std::to_string(id % 7) + "|" +
+         std::to_string(id / 1000);
+}
+
+class PreparedSelectTest : public JoinFixture, public ::testing::WithParamInterface<TCursorTestMode> {
+ protected:
+  explicit PreparedSelectTest(Integer rows = 1000) {
+    TTableRows keyed;
+    for (Integer id = 1; id <= rows; ++id) keyed.Rows.push_back({id % 1000, id % 7, id / 1000});
+    MakeKeyedTable("keyed", keyed);
+  }
+};
+
+class LargeTableSelectTest : public PreparedSelectTest {
+ protected:
+  static constexpr Integer Rows = 200000;
+  LargeTableSelectTest() : PreparedSelectTest(Rows) {}
+};
+
+SQL_TEST_MODES(PreparedSelectTest);
+SQL_TEST_MODES(LargeTableSelectTest);
+
+TEST_P(LargeTableSelectTest, WorkMemoryFollowsTheRowsFoundNotTheTable) {
+  NewStatement().Prepare("SELECT * FROM keyed WHERE id = ?");
+  for (Integer id : {1, 123457, Rows}) {
+    ResetWorkMemoryPeak();
+    const size_t before = WorkMemoryUse().Current;
+    ExecuteStatement(false, IntegerParam(id));
+    EXPECT_LT(WorkMemoryUse().Peak - before, size_t(1) << 20) << id;
+    EXPECT_THAT(ResultRows(), ElementsAre(Row(id)));
+  }
+  // A condition tested row by row leaves every row a candidate: the rows' memory starts small and
+  // grows as they come.
+  NewStatement().Prepare("SELECT * FROM keyed WHERE y + 0 = 1");
+  ExecuteStatement();
+  if (!RemoteMode()) {
+    EXPECT_TRUE(Statement->Query->HasPostJoinExpression);
+  }
+  const std::vector<std::string> rows = ResultRows();
+  ASSERT_EQ(rows.size(), size_t((Rows - 1) / 7 + 1));
+  EXPECT_EQ(rows.front(), Row(1));
+  EXPECT_EQ(rows[rows.size() / 2], Row(Integer(rows.size() / 2) * 7 + 1));
+  EXPECT_EQ(rows.back(), Row(Rows - 2));
+}
+
+// A result the table's cache holds never reaches the disk; a larger one is written, and cut when a
+// smaller one follows.
+TEST_P(PreparedSelectTest, RunAgainWritesNoResultFilesWhileTheResultIsSmall) {
+  NewStatement().Prepare("SELECT * FROM keyed WHERE id <= ?");
+  const auto run = [&](Integer last) {
+    ExecuteStatement(false, IntegerParam(last));
+    const std::vector<std::string> rows = ResultRows();
+    ASSERT_EQ(rows.size(), size_t(last));
+    EXPECT_EQ(rows.back(), Row(last));
+  };
+  run(1000);
+  run(3);
+  for (Integer last : {4, 1}) {
+    TFileCallCounts counts("/");
+    run(last);
+    EXPECT_EQ(counts.Count(OsFileOp::Write) + counts.Count(OsFileOp::SetSize) + counts.Count(OsFileOp::Flush), 0u)
+        << last;
+  }
+  run(1000);
+  run(2);
+}
+
+}  // namespace
