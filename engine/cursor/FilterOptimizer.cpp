@@ -469,22 +469,22 @@ Integer TDataCursor::EstimateConditionCount(Byte op, TExpToken* column, Integer 
   // Counted from the tree by the ranks of the range's ends: the same keys the scan would walk,
   // without walking them.
   const Integer size = GetKeySize();
-  const Integer total = CountKeyRange(nullptr, false, nullptr, false);
   const Integer nullOffset = FKeys.GetKeyFieldOffset(0);
   // The keys whose first field is NULL: one run, told by the not-null byte; system fields have none.
   std::array<Byte, KeyBufferSize> nullLow{}, nullHigh{};
   PadKeyLow(nullLow.data(), nullOffset + 1);
   PadKeyHigh(nullHigh.data(), nullOffset + 1);
   const bool nullable = field.FieldNo >= 0;
-  const Integer nulls = nullable ? CountKeyRange(nullLow.data(), false, nullHigh.data(), false) : 0;
+  auto nulls = [&] { return nullable ? CountKeyRange(nullLow.data(), false, nullHigh.data(), false) : 0; };
+  auto total = [&] { return CountKeyRange(nullptr, false, nullptr, false); };
   if (!value || value->IsNull) {
     switch (op) {
       case opEqual:
       case opGreaterEqual:
       case opLessEqual:
-        return nulls;
+        return nulls();
       case opNotEqual:
-        return total - nulls;
+        return total() - nulls();
       default:
         return 0;
     }
@@ -498,7 +498,8 @@ Integer TDataCursor::EstimateConditionCount(Byte op, TExpToken* column, Integer 
   PadKeyLow(low.data(), fill);
   PadKeyHigh(high.data(), fill);
   if (op == opEqual) return CountKeyRange(low.data(), false, high.data(), false);
-  if (op == opNotEqual) return std::max<Integer>(total - nulls - CountKeyRange(low.data(), false, high.data(), false), 0);
+  if (op == opNotEqual)
+    return std::max<Integer>(total() - nulls() - CountKeyRange(low.data(), false, high.data(), false), 0);
   TKeyBounds bounds;
   OrderingBounds(op, low.data(), high.data(), bounds);
   Integer count = CountKeyRange(bounds.Start(), bounds.StartExclusive, bounds.End(), bounds.EndExclusive);

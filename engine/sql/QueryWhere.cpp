@@ -232,7 +232,8 @@ void TDataQuery::ApplyTableCondition(bool firstPass, TExpToken* condition, TSour
     return;
   }
   TExpTreePtr copy = prepare();
-  const Byte level = cursor.OptimizeExpression(copy.get(), true);
+  // Only the level is read here; the filter made of it counts its keys once, when installed.
+  const Byte level = cursor.OptimizeExpression(copy.get(), false);
   const bool outerSide = HasJoins && IsOnOuterJoinSide(jkLeftOuter, table);
   // A table of an inner join is filtered before any join, whatever the level: the join order
   // then weighs the rows each table really brings, and the joins step over fewer of them.
