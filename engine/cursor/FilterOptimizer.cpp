@@ -498,20 +498,21 @@ Integer TDataCursor::EstimateConditionCount(Byte op, TExpToken* column, Integer 
   PadKeyLow(low.data(), fill);
   PadKeyHigh(high.data(), fill);
   if (op == opEqual) return CountKeyRange(low.data(), false, high.data(), false);
-  if (op == opNotEqual)
-    return std::max<Integer>(total() - nulls() - CountKeyRange(low.data(), false, high.data(), false), 0);
+  // NULLs differ from every value.
+  if (op == opNotEqual) return std::max<Integer>(total() - CountKeyRange(low.data(), false, high.data(), false), 0);
   TKeyBounds bounds;
   OrderingBounds(op, low.data(), high.data(), bounds);
   Integer count = CountKeyRange(bounds.Start(), bounds.StartExclusive, bounds.End(), bounds.EndExclusive);
   // The NULL run inside the range satisfies no order, except a NULL text, which reads as the
-  // empty text below every other.
-  if (nullable && !(isString && (op == opLess || op == opLessEqual))) {
+  // empty text below every other, wherever the index puts it.
+  if (nullable) {
     const Byte* from = bounds.Start() && CompareKeys(bounds.Start(), nullLow.data(), size) > 0 ? bounds.Start()
                                                                                              : nullLow.data();
     const Byte* to =
         bounds.End() && CompareKeys(bounds.End(), nullHigh.data(), size) < 0 ? bounds.End() : nullHigh.data();
     count -= CountKeyRange(from, from == bounds.Start() && bounds.StartExclusive, to,
                            to == bounds.End() && bounds.EndExclusive);
+    if (isString && (op == opLess || op == opLessEqual)) count += nulls();
   }
   return std::max<Integer>(count, 0);
 }
