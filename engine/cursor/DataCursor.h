@@ -461,6 +461,8 @@ class TDataCursor : public TSafeObject,
   Integer CountKeysInRange(const Byte* start, const Byte* end);
   void ScanKeyRange(const Byte* start, const Byte* end, TRecordsBitmap& bitmap);
   Integer EstimateConditionCount(Byte op, TExpToken* column, Integer prefixLength, TExpToken* value);
+  // An AND of a lower and an upper bound of one column that one index answers: the keys between.
+  bool EstimateBoundedRange(TExpToken* a, TExpToken* b, Integer& count, Int64& cost);
   // The keys of the current index from one value to another; -1 when a bound is NULL.
   Integer EstimateBetweenCount(TExpToken* lower, TExpToken* upper);
   // The records of one comparison of the current index's first field with a value (nil: NULL).

@@ -554,6 +554,44 @@ Int64 IndexCost(Integer records, Integer keySize, Byte compression) {
 
 }  // namespace
 
+bool TDataCursor::EstimateBoundedRange(TExpToken* a, TExpToken* b, Integer& count, Int64& cost) {
+  // The pair the filter scans as one range: two orders of one column, one up, one down.
+  auto plain = [](const TExpToken* c) {
+    return c && c->Kind == tkBinaryOperator && IsOrdering(c->Code) && c->OptimizationLevel == 2 && c->Left &&
+           c->Left->Kind == tkColumnName && c->Right && c->Right->Kind == tkConstant && !c->Right->IsNull;
+  };
+  if (!plain(a) || !plain(b) || a->Left->FieldNumber != b->Left->FieldNumber) return false;
+  const bool upA = a->Code == opGreater || a->Code == opGreaterEqual;
+  const bool upB = b->Code == opGreater || b->Code == opGreaterEqual;
+  if (upA == upB) return false;
+  TCursorIndexGuard restore(*this);
+  TExpToken* column = nullptr;
+  if (!SelectConditionIndex(a, column)) return false;
+  const Integer index = GetIndexNumber();
+  if (!SelectConditionIndex(b, column) || GetIndexNumber() != index) return false;
+  const TCursorIndexInfo& info = GetKeyIndex();
+  if (IsPhysicalOrder() || info.FieldCount == 0 || !info.Fields[0]) return false;
+  const TFieldDesc& field = *info.Fields[0];
+  const Integer length = FKeys.GetKeyFieldOffset(0) + 1 + FKeys.GetKeyFieldSize(0);
+  const size_t size = size_t(GetKeySize());
+  TKeyBounds first, second;
+  for (auto [op, value, bounds] : {std::tuple{a->Code, a->Right, &first}, std::tuple{b->Code, b->Right, &second}}) {
+    std::array<Byte, KeyBufferSize> low;
+    BuildValueKey(field, value, low.data());
+    std::array<Byte, KeyBufferSize> high;
+    std::memcpy(high.data(), low.data(), size);
+    PadKeyLow(low.data(), length);
+    PadKeyHigh(high.data(), length);
+    OrderingBounds(op, low.data(), high.data(), *bounds);
+  }
+  const TKeyBounds& from = first.StartKey.empty() ? second : first;
+  const TKeyBounds& to = first.StartKey.empty() ? first : second;
+  if (!from.Start() || !to.End()) return false;
+  count = CountKeyRange(from.Start(), from.StartExclusive, to.End(), to.EndExclusive);
+  cost = IndexCost(count, GetKeySize(), info.Compression);
+  return true;
+}
+
 Byte TDataCursor::OptimizeExpression(TExpToken* node, bool estimate) {
   if (!node) return 0;
   TCursorIndexGuard restore(*this);
@@ -590,6 +628,17 @@ Byte TDataCursor::OptimizeExpression(TExpToken* node, bool estimate) {
     }
     const Byte level = CombineOptimisationAnd(la, lb);
     if (!estimate) return store(level, 0, 0);
+    // Both bounds of one range: read together, its keys are all either costs; neither half is
+    // worth reading alone.
+    Integer within = 0;
+    Int64 cost = 0;
+    if (EstimateBoundedRange(a, b, within, cost)) {
+      for (TExpToken* side : {a, b}) {
+        side->EstimatedRecords = within;
+        side->EstimatedCost = cost;
+      }
+      return store(2, within, cost);
+    }
     if (a->EstimatedCost == b->EstimatedCost)
       return store(level, std::min(a->EstimatedRecords, b->EstimatedRecords), a->EstimatedCost);
     TExpToken* cheaper = a->EstimatedCost < b->EstimatedCost ? a : b;

@@ -757,6 +757,8 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, EstimatesCountTheRecordsTheIndexSelects) {
     texts.push_back("Age BETWEEN 30 AND 2");
     texts.push_back("Age NOT BETWEEN 5 AND 35");
     texts.push_back("Age IN (3, 17, 39, 50)");
+    texts.push_back("Age >= 12 AND Age < 19");
+    texts.push_back("Name > 'b' AND Name <= 'dan'");
     for (const String& text : texts) {
       TFilter* f = c->AddFilter(nullptr, text, false, false, true, false, {}, false, nullptr);
       ASSERT_EQ(f->OptimizationLevel, 2) << table << ": " << text;
