@@ -382,6 +382,8 @@ class TDataCursor : public TSafeObject,
   // field's type, and the tree is no deeper than a stored one may be.
   bool FitsReceivedFilterTree(const TExpToken* tree) const;
   TFilter* GetFilter(Integer i) const { return FFilterSet.Filters[size_t(i)].get(); }
+  // Whether the active filters (and range) let the record through.
+  bool PassesView(Integer physicalRecord) const { return InView(physicalRecord); }
   // Seconds of the last local activation.
   Double GetFilterTime() const { return FFilterSet.FilterTime; }
   TExpToken* ParseFilterExpression(const String& text);
@@ -459,6 +461,10 @@ class TDataCursor : public TSafeObject,
   Integer CountKeysInRange(const Byte* start, const Byte* end);
   void ScanKeyRange(const Byte* start, const Byte* end, TRecordsBitmap& bitmap);
   Integer EstimateConditionCount(Byte op, TExpToken* column, Integer prefixLength, TExpToken* value);
+  // An AND of a lower and an upper bound of one column that one index answers: the keys between.
+  bool EstimateBoundedRange(TExpToken* a, TExpToken* b, Integer& count, Int64& cost);
+  // The keys of the current index from one value to another; -1 when a bound is NULL.
+  Integer EstimateBetweenCount(TExpToken* lower, TExpToken* upper);
   // The records of one comparison of the current index's first field with a value (nil: NULL).
   void ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value);
   // Both comparisons of the current index's first field at once, when they bound it from
@@ -812,6 +818,11 @@ class TDataCursor : public TSafeObject,
   // records. nulls 1 keeps only keys whose first field is NULL, 2 leaves them out.
   Integer WalkKeyRange(const Byte* start, bool startExclusive, const Byte* end, bool endExclusive,
                        TRecordsBitmap* bitmap, Integer nulls);
+  // The keys of the current index before key (and at it, with including), by a descent that adds
+  // the subtree counts of the entries left of its path; nil stands above every key.
+  Integer KeysBefore(const Byte* key, bool including);
+  // The keys between two bounds (each inclusive or not, nil: open), from the ranks of both ends.
+  Integer CountKeyRange(const Byte* start, bool startExclusive, const Byte* end, bool endExclusive);
   bool BuildValueKey(const TFieldDesc& field, TExpToken* value, Byte* key);
   void OrderingBounds(Byte op, const Byte* low, const Byte* high, TKeyBounds& bounds) const;
   // The text-index keys of one word (a prefix when it ends in "*") of a field, on index 31.

@@ -258,8 +258,49 @@ void TDataCursor::ScanKeyRange(const Byte* start, const Byte* end, TRecordsBitma
   WalkKeyRange(start, false, end, false, &bitmap, 0);
 }
 
+Integer TDataCursor::KeysBefore(const Byte* key, bool including) {
+  const Integer size = GetKeySize();
+  // An inner entry's key is its child's first key: the children before the last one that starts
+  // before the key lie wholly before it, so their counts add up and only that child is entered.
+  auto before = [&](const TPage& page) {
+    Integer low = 0, high = page.GetKeyCount();
+    while (low < high) {
+      const Integer middle = (low + high) / 2;
+      const int c = key == nullptr ? -1 : CompareKeys(page.GetEntryKey(middle + 1), key, size);
+      if (c < 0 || (including && c == 0))
+        low = middle + 1;
+      else
+        high = middle;
+    }
+    return low;
+  };
+  Integer onLeaf = 0;
+  TPageRef leaf(*FTable->GetIndexFile());
+  Integer entry = 0;
+  Integer ordinal = 0;
+  const bool any = DescendCounting(
+      [&](const TPage& page, bool isLeaf, Integer) {
+        const Integer n = before(page);
+        if (!isLeaf) return std::max<Integer>(n, 1);
+        onLeaf = n;
+        return Integer(1);
+      },
+      leaf, entry, ordinal);
+  return any ? ordinal - 1 + onLeaf : 0;
+}
+
+Integer TDataCursor::CountKeyRange(const Byte* start, bool startExclusive, const Byte* end, bool endExclusive) {
+  const Integer size = GetKeySize();
+  if (start && end && CompareKeys(start, end, size) > 0) return 0;
+  // Without counts in its inner entries the index has no ranks to give.
+  if (GetKeyIndex().NoKeyStatistics) return WalkKeyRange(start, startExclusive, end, endExclusive, nullptr, 0);
+  const Integer first = start ? KeysBefore(start, startExclusive) : 0;
+  const Integer last = KeysBefore(end, !endExclusive);
+  return std::max<Integer>(last - first, 0);
+}
+
 Integer TDataCursor::CountKeysInRange(const Byte* start, const Byte* end) {
-  return WalkKeyRange(start, false, end, false, nullptr, 0);
+  return CountKeyRange(start, false, end, false);
 }
 
 void TDataCursor::OrderingBounds(Byte op, const Byte* low, const Byte* high, TKeyBounds& bounds) const {
@@ -418,14 +459,87 @@ void TDataCursor::GetConditionKeyRange(Byte op, bool isString, bool includeNulls
 
 Integer TDataCursor::EstimateConditionCount(Byte op, TExpToken* column, Integer prefixLength, TExpToken* value) {
   (void)column;
-  const bool isString = GetKeyIndex().FieldCount > 0 && GetKeyIndex().Fields[0] &&
-                        GetKeyIndex().Fields[0]->DataType == FIELD_TYPE_STRING;
+  const TCursorIndexInfo& index = GetKeyIndex();
+  if (IsPhysicalOrder() || index.FieldCount == 0 || !index.Fields[0]) return 0;
+  const TFieldDesc& field = *index.Fields[0];
+  const bool isString = field.DataType == FIELD_TYPE_STRING;
   if (!value || value->IsNull) {
     if ((!isString && (op == opGreater || op == opLess)) || (isString && op == opLess)) return 0;
   }
-  TRecordsBitmap bitmap(Cardinal(std::max<Integer>(GetPhysicalRecordCount(), 0)));
-  ScanComparison(bitmap, op, prefixLength, value);
-  return Integer(bitmap.CountSet());
+  // Counted from the tree by the ranks of the range's ends: the same keys the scan would walk,
+  // without walking them.
+  const Integer size = GetKeySize();
+  const Integer nullOffset = FKeys.GetKeyFieldOffset(0);
+  // The keys whose first field is NULL: one run, told by the not-null byte; system fields have none.
+  std::array<Byte, KeyBufferSize> nullLow{}, nullHigh{};
+  PadKeyLow(nullLow.data(), nullOffset + 1);
+  PadKeyHigh(nullHigh.data(), nullOffset + 1);
+  const bool nullable = field.FieldNo >= 0;
+  auto nulls = [&] { return nullable ? CountKeyRange(nullLow.data(), false, nullHigh.data(), false) : 0; };
+  auto total = [&] { return CountKeyRange(nullptr, false, nullptr, false); };
+  if (!value || value->IsNull) {
+    switch (op) {
+      case opEqual:
+      case opGreaterEqual:
+      case opLessEqual:
+        return nulls();
+      case opNotEqual:
+        return total() - nulls();
+      default:
+        return 0;
+    }
+  }
+  const Integer length = nullOffset + 1 + FKeys.GetKeyFieldSize(0);
+  const Integer fill = prefixLength > 0 ? std::min<Integer>(nullOffset + 1 + prefixLength, length) : length;
+  std::array<Byte, KeyBufferSize> low;
+  BuildValueKey(field, value, low.data());
+  std::array<Byte, KeyBufferSize> high;
+  std::memcpy(high.data(), low.data(), size_t(size));
+  PadKeyLow(low.data(), fill);
+  PadKeyHigh(high.data(), fill);
+  if (op == opEqual) return CountKeyRange(low.data(), false, high.data(), false);
+  // NULLs differ from every value.
+  if (op == opNotEqual) return std::max<Integer>(total() - CountKeyRange(low.data(), false, high.data(), false), 0);
+  TKeyBounds bounds;
+  OrderingBounds(op, low.data(), high.data(), bounds);
+  Integer count = CountKeyRange(bounds.Start(), bounds.StartExclusive, bounds.End(), bounds.EndExclusive);
+  // The NULL run inside the range satisfies no order, except a NULL text, which reads as the
+  // empty text below every other, wherever the index puts it.
+  if (nullable) {
+    const Byte* from = bounds.Start() && CompareKeys(bounds.Start(), nullLow.data(), size) > 0 ? bounds.Start()
+                                                                                             : nullLow.data();
+    const Byte* to =
+        bounds.End() && CompareKeys(bounds.End(), nullHigh.data(), size) < 0 ? bounds.End() : nullHigh.data();
+    count -= CountKeyRange(from, from == bounds.Start() && bounds.StartExclusive, to,
+                           to == bounds.End() && bounds.EndExclusive);
+    if (isString && (op == opLess || op == opLessEqual)) count += nulls();
+  }
+  return std::max<Integer>(count, 0);
+}
+
+Integer TDataCursor::EstimateBetweenCount(TExpToken* lower, TExpToken* upper) {
+  const TCursorIndexInfo& index = GetKeyIndex();
+  if (IsPhysicalOrder() || index.FieldCount == 0 || !index.Fields[0] || !lower || !upper || lower->IsNull ||
+      upper->IsNull)
+    return -1;
+  const TFieldDesc& field = *index.Fields[0];
+  const Integer length = FKeys.GetKeyFieldOffset(0) + 1 + FKeys.GetKeyFieldSize(0);
+  const size_t size = size_t(GetKeySize());
+  TKeyBounds from, to;
+  for (auto [op, value, bounds] : {std::tuple{opGreaterEqual, lower, &from}, std::tuple{opLessEqual, upper, &to}}) {
+    std::array<Byte, KeyBufferSize> low;
+    BuildValueKey(field, value, low.data());
+    std::array<Byte, KeyBufferSize> high;
+    std::memcpy(high.data(), low.data(), size);
+    PadKeyLow(low.data(), length);
+    PadKeyHigh(high.data(), length);
+    OrderingBounds(op, low.data(), high.data(), *bounds);
+  }
+  // On a descending field >= the lower bound ends the range instead of starting it.
+  const TKeyBounds& first = from.StartKey.empty() ? to : from;
+  const TKeyBounds& last = from.StartKey.empty() ? from : to;
+  if (!first.Start() || !last.End()) return -1;
+  return CountKeyRange(first.Start(), first.StartExclusive, last.End(), last.EndExclusive);
 }
 
 // --- levels and estimates ------------------------------------------------------------------------------
@@ -439,6 +553,44 @@ Int64 IndexCost(Integer records, Integer keySize, Byte compression) {
 }
 
 }  // namespace
+
+bool TDataCursor::EstimateBoundedRange(TExpToken* a, TExpToken* b, Integer& count, Int64& cost) {
+  // The pair the filter scans as one range: two orders of one column, one up, one down.
+  auto plain = [](const TExpToken* c) {
+    return c && c->Kind == tkBinaryOperator && IsOrdering(c->Code) && c->OptimizationLevel == 2 && c->Left &&
+           c->Left->Kind == tkColumnName && c->Right && c->Right->Kind == tkConstant && !c->Right->IsNull;
+  };
+  if (!plain(a) || !plain(b) || a->Left->FieldNumber != b->Left->FieldNumber) return false;
+  const bool upA = a->Code == opGreater || a->Code == opGreaterEqual;
+  const bool upB = b->Code == opGreater || b->Code == opGreaterEqual;
+  if (upA == upB) return false;
+  TCursorIndexGuard restore(*this);
+  TExpToken* column = nullptr;
+  if (!SelectConditionIndex(a, column)) return false;
+  const Integer index = GetIndexNumber();
+  if (!SelectConditionIndex(b, column) || GetIndexNumber() != index) return false;
+  const TCursorIndexInfo& info = GetKeyIndex();
+  if (IsPhysicalOrder() || info.FieldCount == 0 || !info.Fields[0]) return false;
+  const TFieldDesc& field = *info.Fields[0];
+  const Integer length = FKeys.GetKeyFieldOffset(0) + 1 + FKeys.GetKeyFieldSize(0);
+  const size_t size = size_t(GetKeySize());
+  TKeyBounds first, second;
+  for (auto [op, value, bounds] : {std::tuple{a->Code, a->Right, &first}, std::tuple{b->Code, b->Right, &second}}) {
+    std::array<Byte, KeyBufferSize> low;
+    BuildValueKey(field, value, low.data());
+    std::array<Byte, KeyBufferSize> high;
+    std::memcpy(high.data(), low.data(), size);
+    PadKeyLow(low.data(), length);
+    PadKeyHigh(high.data(), length);
+    OrderingBounds(op, low.data(), high.data(), *bounds);
+  }
+  const TKeyBounds& from = first.StartKey.empty() ? second : first;
+  const TKeyBounds& to = first.StartKey.empty() ? first : second;
+  if (!from.Start() || !to.End()) return false;
+  count = CountKeyRange(from.Start(), from.StartExclusive, to.End(), to.EndExclusive);
+  cost = IndexCost(count, GetKeySize(), info.Compression);
+  return true;
+}
 
 Byte TDataCursor::OptimizeExpression(TExpToken* node, bool estimate) {
   if (!node) return 0;
@@ -476,6 +628,17 @@ Byte TDataCursor::OptimizeExpression(TExpToken* node, bool estimate) {
     }
     const Byte level = CombineOptimisationAnd(la, lb);
     if (!estimate) return store(level, 0, 0);
+    // Both bounds of one range: read together, its keys are all either costs; neither half is
+    // worth reading alone.
+    Integer within = 0;
+    Int64 cost = 0;
+    if (EstimateBoundedRange(a, b, within, cost)) {
+      for (TExpToken* side : {a, b}) {
+        side->EstimatedRecords = within;
+        side->EstimatedCost = cost;
+      }
+      return store(2, within, cost);
+    }
     if (a->EstimatedCost == b->EstimatedCost)
       return store(level, std::min(a->EstimatedRecords, b->EstimatedRecords), a->EstimatedCost);
     TExpToken* cheaper = a->EstimatedCost < b->EstimatedCost ? a : b;
@@ -517,8 +680,13 @@ Byte TDataCursor::OptimizeExpression(TExpToken* node, bool estimate) {
     for (Integer i = 1; i < node->ArgumentCount(); ++i)
       count += EstimateConditionCount(node->Code == opInList ? opEqual : opNotEqual, column, 0, node->GetArgument(i));
   } else {
-    count = std::min(EstimateConditionCount(opGreaterEqual, column, 0, node->GetArgument(1)),
-                     EstimateConditionCount(opLessEqual, column, 0, node->GetArgument(2)));
+    // Both ends of the range at once: either half alone may hold most of the table.
+    count = EstimateBetweenCount(node->GetArgument(1), node->GetArgument(2));
+    if (count < 0)
+      count = std::min(EstimateConditionCount(opGreaterEqual, column, 0, node->GetArgument(1)),
+                       EstimateConditionCount(opLessEqual, column, 0, node->GetArgument(2)));
+    else if (node->Code == opNotBetween)
+      count = std::max<Integer>(CountKeyRange(nullptr, false, nullptr, false) - count, 0);
   }
   Int64 cost = IndexCost(count, keySize, compression);
   if (level == 1) cost += count * recordSize;

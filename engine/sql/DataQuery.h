@@ -363,6 +363,8 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void WriteScanExpressionPlan();
   void WriteJoinExecutionPlan();
   void WriteJoinFilterPlan(TJoin& join, TFilter* filter);
+  // How the join's target finds the rows of each source row.
+  void WriteJoinPathPlan(TJoin& join);
   void WriteRowExpressionPlan(TSourceTable* table);
   void WriteSubQueryFilterPlan(TExpToken* condition, TFilter* filter);
   // "Result Set Generation". Order: 0 physical record order, 1 the primary index, 2 the

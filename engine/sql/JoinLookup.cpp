@@ -41,11 +41,19 @@ bool HasOuterValues(const TExpToken* node) {
 std::unique_ptr<TJoinLookup> TJoinLookup::Create(TDataCursor& cursor, TFilter& filter, TJoinPath path,
                                                  Integer sourceRows) {
   if (path == TJoinPath::Plain || cursor.IsRemote() || filter.IsCallback || filter.Tree == nullptr) return nullptr;
-  // The lookup reads the target's records itself: nothing else may narrow what the cursor shows.
-  if (cursor.GetIndexNumber() != PhysicalOrderIndex || cursor.GetRanged() || cursor.GetFilterCount() != 1 ||
-      HasOuterValues(filter.Tree))
+  // The lookup reads the target's records itself: what else narrows the cursor must be filters
+  // already applied, whose view each candidate is then checked against.
+  if (cursor.GetIndexNumber() != PhysicalOrderIndex || cursor.GetRanged() || HasOuterValues(filter.Tree))
     return nullptr;
+  bool filtered = false;
+  for (Integer i = 0; i < cursor.GetFilterCount(); ++i) {
+    const TFilter* other = cursor.GetFilter(i);
+    if (other == &filter) continue;
+    if (!other->Active || other->Incremental) return nullptr;
+    filtered = true;
+  }
   std::unique_ptr<TJoinLookup> lookup(new TJoinLookup(cursor, filter));
+  lookup->FFiltered = filtered;
   size_t others = 0;  // parts of the condition that are no term
   std::vector<TExpToken*> pending{filter.Tree};
   while (!pending.empty()) {
@@ -531,11 +539,13 @@ bool TJoinLookup::Read(bool restart, bool backward, Byte* buffer) {
     }
     Integer n = FRows[FAt - 1];
     if (FRowsAreEntries && FKeepImages) {
+      if (FFiltered && !FCursor.PassesView(EntryNumber(size_t(n)))) continue;
       std::memcpy(buffer, FImages.data() + size_t(n) * FRecord.size(), FRecord.size());
       if (FKeyDecides) return true;
       n = EntryNumber(size_t(n));
     } else {
       if (FRowsAreEntries) n = EntryNumber(size_t(n));
+      if (FFiltered && !FCursor.PassesView(n)) continue;
       if (!FCursor.ReadPhysicalRecord(n, buffer)) continue;
       if (FKeyDecides) return true;
     }

@@ -54,6 +54,7 @@ class TJoinLookup {
   // The first (last) candidate, or the next (prior) one, that passes the condition.
   bool Read(bool restart, bool backward, Byte* buffer);
   bool UsesIndex() const { return FIndexSlot >= 0; }
+  Integer IndexSlot() const { return FIndexSlot; }
   size_t TermCount() const { return FTerms.size(); }
   const TExpToken* TermValue(size_t term) const { return FTerms[term].Value; }
   const TFieldDesc* TermField(size_t term) const { return FTerms[term].Desc; }
@@ -116,6 +117,8 @@ class TJoinLookup {
   // fields' own types needs no evaluation.
   bool FTermsAreCondition = false;
   bool FKeyDecides = false;
+  // Other filters of the target narrow its rows: a candidate must be in their view.
+  bool FFiltered = false;
   Integer FIndexSlot = -1;
   size_t FIndexTerms = 0;  // leading fields of the index the terms give
   // The target's live records, its entries, in physical order, their images too while they fit

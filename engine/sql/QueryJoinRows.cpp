@@ -241,6 +241,7 @@ bool TDataQuery::StartJoin(TJoin& join, bool last) {
       if (Kind == skSelect)
         target->Lookup = TJoinLookup::Create(cursor, *filter, TJoinLookup::ForcedPath,
                                              join.Source->Cursor->GetRecordCount());
+      WriteJoinPathPlan(join);
       if (target->Lookup) {
         BindDirectValues(join, *target->Lookup);
         target->Lookup->Probe();

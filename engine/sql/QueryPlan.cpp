@@ -1,5 +1,7 @@
 // The query plan: every line the engine writes about how it executes a statement, in one place.
+#include "engine/cursor/CursorIndexGuard.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/Filter.h"
 #include "engine/expr/ExpPrepare.h"
 #include "engine/expr/ExpText.h"
 #include "engine/sql/DataQuery.h"
@@ -271,11 +273,59 @@ void WriteExpression(TDataQuery& q, const TExpToken* condition) {
 
 }  // namespace
 
+namespace {
+
+String IndexNameText(TDataCursor& cursor, Integer slot) {
+  const String name = cursor.GetIndexDesc(slot).IndexName;
+  return name.empty() ? String("Primary") : name.substr(0, kMaxIndexName);
+}
+
+// Which index answers each condition of the tree that one answers, and how it reads it.
+void WriteIndexPaths(TDataQuery& q, TDataCursor& cursor, TExpToken* node) {
+  if (node == nullptr || node->OptimizationLevel == 0) return;
+  if ((node->Kind == tkBinaryOperator && (node->Code == opAnd || node->Code == opOr)) ||
+      (node->Kind == tkUnaryOperator && node->Code == opNot)) {
+    WriteIndexPaths(q, cursor, node->Left);
+    WriteIndexPaths(q, cursor, node->Right);
+    return;
+  }
+  TCursorIndexGuard restore(cursor);
+  TExpToken* column = nullptr;
+  if (!cursor.SelectConditionIndex(node, column)) return;
+  String how = "a key range";
+  if (node->Kind == tkExtendedOperator && node->Code == opInList)
+    how = "a key list of " + IntToStr(node->ArgumentCount() - 1) + " keys";
+  else if (node->Kind == tkExtendedOperator && node->Code == opNotInList)
+    how = "the key ranges between " + IntToStr(node->ArgumentCount() - 1) + " keys";
+  else if (node->Code == opNotEqual)
+    how = "the key ranges on either side of a key";
+  q.AddPlanLine(ExpTreeToText(node) + " is read through the index " +
+                IndexNameText(cursor, cursor.GetIndexNumber()) + " as " + how);
+}
+
+}  // namespace
+
 void TDataQuery::WriteFilterPlan(TExpToken* condition, TFilter* filter, TSourceTable* table) {
   WriteExpression(*this, condition);
   AddPlanLine(FilterLevelText(filter) + ", covers " + IntToStr(filter->Tree->EstimatedRecords) +
               " rows or index keys, costs " + IntToStr(filter->Tree->EstimatedCost) +
               " bytes, and will be applied to the " + TableText(table) + " before any joins");
+  if (GetPlanRequested() && table->Cursor != nullptr) WriteIndexPaths(*this, *table->Cursor, filter->Tree);
+  AddPlanLine("");
+}
+
+void TDataQuery::WriteJoinPathPlan(TJoin& join) {
+  if (!GetPlanRequested()) return;
+  const TJoinLookup* lookup = join.Target->Lookup.get();
+  String line = "The " + TableText(join.Target) + " is ";
+  if (lookup == nullptr)
+    line += "filtered again for each row of the " + TableText(join.Source);
+  else if (lookup->UsesIndex())
+    line += "looked up through its index " + IndexNameText(*join.Target->Cursor, lookup->IndexSlot()) +
+            " for each row of the " + TableText(join.Source);
+  else
+    line += "read once into a hash of its join values, probed for each row of the " + TableText(join.Source);
+  AddPlanLine(line);
   AddPlanLine("");
 }
 

@@ -232,40 +232,30 @@ void TDataQuery::ApplyTableCondition(bool firstPass, TExpToken* condition, TSour
     return;
   }
   TExpTreePtr copy = prepare();
-  const Byte level = cursor.OptimizeExpression(copy.get(), true);
+  // Only the level is read here; the filter made of it counts its keys once, when installed.
+  const Byte level = cursor.OptimizeExpression(copy.get(), false);
   const bool outerSide = HasJoins && IsOnOuterJoinSide(jkLeftOuter, table);
+  // A table of an inner join is filtered before any join, whatever the level: the join order
+  // then weighs the rows each table really brings, and the joins step over fewer of them.
+  const bool beforeJoins = HasJoins && !outerSide;
   if (firstPass) {
-    if (level == 0) return;
+    if (level == 0 && !beforeJoins) return;
     if (outerSide) {
       AddToPostJoinExpression(CopyExpTree(condition));
       WriteOuterJoinConditionPlan(condition, table);
       return;
     }
     TFilter* filter = install(std::move(copy));
-    OptimizedFilterInstalled = true;
+    if (level != 0) OptimizedFilterInstalled = true;
     activate(filter);
     return;
   }
-  if (level != 0) return;
-  if (outerSide) {
-    AddToPostJoinExpression(CopyExpTree(condition));
+  if (level != 0 || beforeJoins) return;
+  AddToPostJoinExpression(CopyExpTree(condition));
+  if (outerSide)
     WriteOuterJoinConditionPlan(condition, table);
-    return;
-  }
-  if (!HasJoins) {
-    AddToPostJoinExpression(CopyExpTree(condition));
+  else
     WritePerRowConditionPlan(condition, level, table);
-    return;
-  }
-  TFilter* filter = install(std::move(copy));
-  if (OptimizedFilterInstalled && filter->Tree->EstimatedCost > InstalledFilterCost) {
-    const Byte filterLevel = filter->OptimizationLevel;
-    cursor.DropFilter(filter);
-    AddToPostJoinExpression(CopyExpTree(condition));
-    WritePerRowConditionPlan(condition, filterLevel, table);
-    return;
-  }
-  activate(filter);
 }
 
 void TDataQuery::PrepareCandidateRows() {

@@ -725,6 +725,50 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, IndexServedFiltersAgreeWithRecordByRecordEv
   }
 }
 
+// Estimates are read from the tree's counts: on a tree of three levels whose runs of equal keys
+// cross its pages, with NULLs, deleted records and a descending index, each must be the number
+// of records the filter selects.
+CURSOR_LOCAL_TEST(CursorFiltersTest, EstimatesCountTheRecordsTheIndexSelects) {
+  std::mt19937 random(20261214);
+  const char* names[] = {"ann", "bob", "Bob", "cara", "dan", "dana", "eve", "zed"};
+  const TTableShape shapes[] = {{true, false, false, 0}, {true, true, false, 0}, {true, false, false, 0x0409}};
+  Integer shapeNo = 0;
+  for (const TTableShape& shape : shapes) {
+    const String table = "e" + IntToStr(shapeNo++);
+    TTableCreateParams p = StatsDefinition(shape);
+    p.IndexPageSize = 1024;
+    Cursor(table)->CreateTable(p, nullptr, {}, {}, false);
+    TDataCursor* c = Open(table);
+    for (Integer i = 0; i < 4000; ++i) {
+      TRow row;
+      row.ageNull = random() % 12 == 0;
+      row.age = Integer(random() % 40);
+      row.nameNull = random() % 12 == 0;
+      row.name = names[random() % 8];
+      Append(*c, i + 1, row);
+    }
+    for (Integer i = 0; i < 200; ++i) DeletePhysical(*c, Integer(random() % 4000) + 1);
+    std::vector<String> texts = {"Age = NULL", "Age <> NULL", "Age >= NULL", "Name < 'bob'", "Name <= 'cara'",
+                                 "Name > 'dan'", "Name >= 'b'", "Name = 'eve'", "Name <> 'ann'",
+                                 "Name BETWEEN 'b' AND 'd'"};
+    for (Integer v : {-1, 0, 7, 20, 39, 45})
+      for (const char* op : {"=", "<>", "<", "<=", ">", ">="}) texts.push_back("Age " + String(op) + " " + IntToStr(v));
+    texts.push_back("Age BETWEEN 10 AND 14");
+    texts.push_back("Age BETWEEN 30 AND 2");
+    texts.push_back("Age NOT BETWEEN 5 AND 35");
+    texts.push_back("Age IN (3, 17, 39, 50)");
+    texts.push_back("Age >= 12 AND Age < 19");
+    texts.push_back("Name > 'b' AND Name <= 'dan'");
+    for (const String& text : texts) {
+      TFilter* f = c->AddFilter(nullptr, text, false, false, true, false, {}, false, nullptr);
+      ASSERT_EQ(f->OptimizationLevel, 2) << table << ": " << text;
+      const Integer estimated = f->Tree->EstimatedRecords;
+      c->DropFilter(f);
+      EXPECT_EQ(estimated, Integer(Filtered(*c, text).size())) << table << ": " << text;
+    }
+  }
+}
+
 }  // namespace
 
 CURSOR_TEST_MODES(CursorFiltersTest);

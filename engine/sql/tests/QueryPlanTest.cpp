@@ -93,22 +93,6 @@ TEST_F(QueryPlanTest, TwoTableSelectPlan) {
       "NOTE: Using a NOT operator will force an optimized condition to be partially-\r\noptimized due to the need "
       "for an additional record scan to remove deleted \r\nrecords",
       "",
-      "Join Ordering",
-      "-------------",
-      "",
-      "The driver table is the p table (p)\r\nThe p table (p) is joined to the q table (q) with the INNER JOIN "
-      "expression:\r\n\r\np.x = q.x",
-      "",
-      "Optimizer will attempt to re-order the joins to a more optimal order",
-      "Use the NOJOINOPTIMIZE clause at the end of the SQL statement to force the \r\noptimizer to leave the joins "
-      "in their declared order",
-      "",
-      "Optimized Join Ordering",
-      "-----------------------",
-      "",
-      "The driver table is the q table (q)\r\nThe q table (q) is joined to the p table (p) with the INNER JOIN "
-      "expression:\r\n\r\nq.x = p.x",
-      "",
       "The expression:",
       "",
       "TEXTSEARCH('word',p.name) = TRUE",
@@ -123,6 +107,19 @@ TEST_F(QueryPlanTest, TwoTableSelectPlan) {
       "is UN-OPTIMIZED, covers 2 rows or index keys, costs 160 bytes, and will be \r\napplied to the q table (q) "
       "before any joins",
       "",
+      "Join Ordering",
+      "-------------",
+      "",
+      "The driver table is the p table (p)\r\nThe p table (p) is joined to the q table (q) with the INNER JOIN "
+      "expression:\r\n\r\np.x = q.x",
+      "",
+      "Optimizer will attempt to re-order the joins to a more optimal order",
+      "Use the NOJOINOPTIMIZE clause at the end of the SQL statement to force the \r\noptimizer to leave the joins "
+      "in their declared order",
+      "",
+      // No name holds the word: p, filtered first, brings no rows and stays the driver.
+      "The joins are already in optimal order and cannot be optimized any further",
+      "",
       "Join Execution",
       "--------------",
       "",
@@ -130,24 +127,21 @@ TEST_F(QueryPlanTest, TwoTableSelectPlan) {
       "Use the JOINOPTIMIZECOSTS clause at the end of the SQL statement to force the \r\noptimizer to consider "
       "costs when optimizing this join",
       "",
-      "The expression:",
-      "",
-      "q.x = p.x",
-      "",
-      "is UN-OPTIMIZED",
-      "",
   };
   const String sql = "SELECT * FROM p, q WHERE p.x = q.x AND TEXTSEARCH('word' IN p.name) AND NOT (q.y = 2)";
   EXPECT_THAT(RunPlan(sql), ::testing::ElementsAreArray(expected));
 
-  const std::vector<String> costs = RunPlan(sql + " JOINOPTIMIZECOSTS");
-  const std::vector<String> tail(costs.end() - 9, costs.end());
+  // q, filtered to one row, drives; p has no index on x and is read into a hash.
+  const std::vector<String> costs = RunPlan("SELECT * FROM p, q WHERE p.x = q.x AND NOT (q.y = 2) JOINOPTIMIZECOSTS");
+  const std::vector<String> tail(costs.end() - 11, costs.end());
   EXPECT_THAT(tail, ::testing::ElementsAre(
                         "Costs ARE being taken into account when executing this join",
                         "Remove the JOINOPTIMIZECOSTS clause at the end of the SQL statement to force \r\nthe optimizer "
                         "to stop considering costs when optimizing this join",
                         "", "The expression:", "", "q.x = p.x", "",
-                        "is UN-OPTIMIZED and is estimated to cost 384 bytes per candidate row",
+                        "is UN-OPTIMIZED and is estimated to cost 384 bytes per candidate row", "",
+                        "The p table (p) is read once into a hash of its join values, probed for each \r\nrow of the q "
+                        "table (q)",
                         ""));
 }
 

@@ -104,25 +104,20 @@ TEST_F(WhereJoinTest, OuterJoinTargetConditionsApplyAfterTheJoin) {
                   "the b table (b) being the target of an OUTER join"));
 }
 
-TEST_F(WhereJoinTest, CostlyUnoptimizedConditionsRunPerRowOnceOptimizedFiltersExist) {
-  NewStatement().PlanRequested = true;
-  Statement->Prepare("SELECT * FROM a, b WHERE a.x = b.x AND b.x = 3 AND a.y + 0 > 1");
-  TDataQuery& q = *Statement->Query;
-  q.PrepareCandidateRows();
-  EXPECT_TRUE(q.OptimizedFilterInstalled);
-  EXPECT_EQ(q.FindSourceTable("b")->Cursor->GetFilterCount(), 1);
-  EXPECT_EQ(q.FindSourceTable("a")->Cursor->GetFilterCount(), 0);
-  EXPECT_EQ(TreeText(q.PostJoinExpression), "a.y + 0 > 1");
-  const std::vector<String> plan = Plan();
-  EXPECT_TRUE(Has(plan, "is UN-OPTIMIZED and will be applied to each candidate row in the a table (a) as the "
-                        "result set is generated"));
-  EXPECT_THAT(plan, Contains(HasSubstr("is OPTIMIZED, covers ")));
-
-  // Without an optimized filter before it, the same condition is installed.
-  NewStatement().Prepare("SELECT * FROM a, b WHERE a.x = b.x AND a.y + 0 > 1");
-  Statement->Query->PrepareCandidateRows();
-  EXPECT_EQ(Statement->Query->FindSourceTable("a")->Cursor->GetFilterCount(), 1);
-  EXPECT_EQ(Statement->Query->PostJoinExpression, nullptr);
+TEST_F(WhereJoinTest, UnoptimizedConditionsFilterTheirTableBeforeTheJoins) {
+  // With an optimized filter on another table or without one: the join steps over fewer rows
+  // and its order weighs the rows each table brings.
+  for (const char* sql : {"SELECT * FROM a, b WHERE a.x = b.x AND b.x = 3 AND a.y + 0 > 1",
+                          "SELECT * FROM a, b WHERE a.x = b.x AND a.y + 0 > 1"}) {
+    NewStatement().PlanRequested = true;
+    Statement->Prepare(sql);
+    TDataQuery& q = *Statement->Query;
+    q.PrepareCandidateRows();
+    EXPECT_EQ(q.FindSourceTable("a")->Cursor->GetFilterCount(), 1) << sql;
+    EXPECT_EQ(q.PostJoinExpression, nullptr) << sql;
+    EXPECT_THAT(Plan(), Contains(HasSubstr("to the a table (a) before any joins"))) << sql;
+  }
+  EXPECT_EQ(Statement->Query->FindSourceTable("b")->Cursor->GetFilterCount(), 0);
 }
 
 TEST_F(WhereJoinTest, FalseConstantConditionGivesNoCandidates) {
