@@ -1,6 +1,7 @@
-// zdbbench [COUNT] [--median N]: the same work through this engine and through SQLite, timed
-// side by side; with --median each side runs N times and every line shows its median. Each run of
-// a side is a process of its own, so that the memory it ends with is its own to count.
+// zdbbench [COUNT] [--median N] [--sqlite-tuned]: the same work through this engine and through
+// SQLite, timed side by side; with --median each side runs N times and every line shows its median;
+// --sqlite-tuned adds SQLite as its users tune it as a third side with a ratio column of its own.
+// Each run of a side is a process of its own, so that the memory it ends with is its own to count.
 // zdbbench [COUNT] --audit: the engine's side alone, each line once, with the system calls its
 // files made.
 #include <sys/wait.h>
@@ -29,7 +30,8 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: zdbbench [COUNT] [--median N | --audit]   (COUNT at least 1, 1000000 by default; N at least 1)\n";
+    "usage: zdbbench [COUNT] [--median N] [--sqlite-tuned] | zdbbench [COUNT] --audit\n"
+    "       (COUNT at least 1, 1000000 by default; N at least 1)\n";
 
 void RemoveFolder(const std::string& path) {
   std::vector<OsFileInfo> entries;
@@ -87,6 +89,7 @@ TSideRun RunInChild(const std::function<TSideTimes()>& side) {
       const Int64 rss = RssAnonKiB();
       WriteAll(fds[1], times.Seconds.data(), times.Seconds.size() * sizeof(double));
       WriteAll(fds[1], times.Rows.data(), times.Rows.size() * sizeof(Int64));
+      WriteAll(fds[1], times.Values.data(), times.Values.size() * sizeof(Int64));
       WriteAll(fds[1], &rss, sizeof rss);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "zdbbench: %s\n", e.what());
@@ -108,11 +111,13 @@ TSideRun RunInChild(const std::function<TSideTimes()>& side) {
   TSideRun run;
   const size_t seconds = run.Times.Seconds.size() * sizeof(double);
   const size_t rows = run.Times.Rows.size() * sizeof(Int64);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes.size() != seconds + rows + sizeof(Int64))
+  const size_t values = run.Times.Values.size() * sizeof(Int64);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes.size() != seconds + rows + values + sizeof(Int64))
     throw std::runtime_error("a side's process failed");
   std::memcpy(run.Times.Seconds.data(), bytes.data(), seconds);
   std::memcpy(run.Times.Rows.data(), bytes.data() + seconds, rows);
-  std::memcpy(&run.RssAnonKiB, bytes.data() + seconds + rows, sizeof(Int64));
+  std::memcpy(run.Times.Values.data(), bytes.data() + seconds + rows, values);
+  std::memcpy(&run.RssAnonKiB, bytes.data() + seconds + rows + values, sizeof(Int64));
   return run;
 }
 
@@ -148,18 +153,53 @@ double Median(std::vector<double> v) {
   return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// A side whose rows or values differ from the engine's did other work: no time of that run means
+// anything.
+void CheckSameWork(const TSideTimes& engine, const TSideTimes& other, const char* otherName, const TBenchWork& work) {
+  for (int l = 0; l < blLineCount; ++l) {
+    const size_t at = size_t(l);
+    const bool rows = engine.Rows[at] != other.Rows[at];
+    if (!rows && engine.Values[at] == other.Values[at]) continue;
+    const std::vector<Int64>& a = rows ? engine.Rows : engine.Values;
+    const std::vector<Int64>& b = rows ? other.Rows : other.Values;
+    throw std::runtime_error("the engine and " + std::string(otherName) + " did different work on '" +
+                             BenchLineName(TBenchLine(l), work) + "': " + (rows ? "rows " : "value ") +
+                             std::to_string(a[at]) + " against " + std::to_string(b[at]));
+  }
+}
+
+struct TSideSeconds {
+  std::vector<std::vector<double>> Seconds = std::vector<std::vector<double>>(blLineCount);
+  Int64 RssAnonKiB = 0;
+  void Add(const TSideRun& run) {
+    for (int l = 0; l < blLineCount; ++l) Seconds[size_t(l)].push_back(run.Times.Seconds[size_t(l)]);
+    RssAnonKiB = std::max(RssAnonKiB, run.RssAnonKiB);
+  }
+  double At(int line) const { return Median(Seconds[size_t(line)]); }
+};
+
+struct TWorst {
+  double Ratio = 0;
+  std::string Name;
+  void See(double ratio, const std::string& name) {
+    if (ratio > Ratio) Ratio = ratio, Name = name;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Integer count = 1000000;
   Integer runs = 1;
-  bool counted = false, medianGiven = false, audit = false;
+  bool counted = false, medianGiven = false, audit = false, tuned = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--median" && !audit && i + 1 < argc && TryStrToInt(argv[i + 1], runs) && runs >= 1) {
       medianGiven = true;
       ++i;
-    } else if (a == "--audit" && !medianGiven) {
+    } else if (a == "--sqlite-tuned" && !audit) {
+      tuned = true;
+    } else if (a == "--audit" && !medianGiven && !tuned) {
       audit = true;
     } else if (!counted && TryStrToInt(a, count) && count >= 1) {
       counted = true;
@@ -179,8 +219,7 @@ int main(int argc, char** argv) {
       PrintAudit(count, RunEngineAudit(engineFolder.Path, work));
       return 0;
     }
-    std::vector<std::vector<double>> engine(blLineCount), lite(blLineCount);
-    Int64 engineRss = 0, liteRss = 0;
+    TSideSeconds engine, lite, tunedLite;
     for (Integer run = 0; run < runs; ++run) {
       const std::string suffix = std::to_string(run);
       const TFolder engineFolder(base + "/engine" + suffix), liteFolder(base + "/sqlite" + suffix);
@@ -188,40 +227,50 @@ int main(int argc, char** argv) {
         ConfigureEngine();
         return RunEngineBench(engineFolder.Path, work);
       });
-      const TSideRun liteRun = RunInChild([&] { return RunSqliteBench(liteFolder.Path, work); });
-      engineRss = std::max(engineRss, engineRun.RssAnonKiB);
-      liteRss = std::max(liteRss, liteRun.RssAnonKiB);
-      const TSideTimes& a = engineRun.Times;
-      const TSideTimes& b = liteRun.Times;
-      for (int l = 0; l < blLineCount; ++l) {
-        if (a.Rows[size_t(l)] != b.Rows[size_t(l)])
-          throw std::runtime_error("the sides did different work on '" + BenchLineName(TBenchLine(l), work) +
-                                   "': " + std::to_string(a.Rows[size_t(l)]) + " rows against " +
-                                   std::to_string(b.Rows[size_t(l)]));
-        engine[size_t(l)].push_back(a.Seconds[size_t(l)]);
-        lite[size_t(l)].push_back(b.Seconds[size_t(l)]);
+      const TSideRun liteRun = RunInChild([&] { return RunSqliteBench(liteFolder.Path, work, false); });
+      CheckSameWork(engineRun.Times, liteRun.Times, "SQLite", work);
+      engine.Add(engineRun);
+      lite.Add(liteRun);
+      if (tuned) {
+        const TFolder tunedFolder(base + "/tuned" + suffix);
+        const TSideRun tunedRun = RunInChild([&] { return RunSqliteBench(tunedFolder.Path, work, true); });
+        CheckSameWork(engineRun.Times, tunedRun.Times, "tuned SQLite", work);
+        tunedLite.Add(tunedRun);
       }
     }
     std::printf("zdbbench: %d records, %d KiB of cache on each side, %s\n", count, CacheKiB,
                 runs == 1 ? "one run" : ("median of " + std::to_string(runs) + " runs").c_str());
-    std::printf("%-46s %12s %12s %8s\n", "work (time per repetition)", "engine ms", "sqlite ms", "ratio");
-    double worst = 0;
-    std::string worstName;
+    std::printf("%-50s %12s %12s %8s", "work (time per repetition)", "engine ms", "sqlite ms", "ratio");
+    if (tuned) std::printf(" %12s %8s", "tuned ms", "ratio");
+    std::printf("\n");
+    TWorst worst, worstTuned;
     for (int l = 0; l < blLineCount; ++l) {
       const std::string name = BenchLineName(TBenchLine(l), work);
-      const double a = Median(engine[size_t(l)]), b = Median(lite[size_t(l)]);
+      const double a = engine.At(l), b = lite.At(l);
       const double ratio = b > 0 ? a / b : 0;
-      std::printf("%-46s %12.3f %12.3f %8.2f\n", name.c_str(), a * 1000, b * 1000, ratio);
-      if (ratio > worst) worst = ratio, worstName = name;
+      std::printf("%-50s %12.3f %12.3f %8.2f", name.c_str(), a * 1000, b * 1000, ratio);
+      worst.See(ratio, name);
+      if (tuned) {
+        const double c = tunedLite.At(l);
+        const double tunedRatio = c > 0 ? a / c : 0;
+        std::printf(" %12.3f %8.2f", c * 1000, tunedRatio);
+        worstTuned.See(tunedRatio, name);
+      }
+      std::printf("\n");
     }
-    std::printf("worst ratio %.2f (%s)\n", worst, worstName.c_str());
+    std::printf("worst ratio %.2f (%s)\n", worst.Ratio, worst.Name.c_str());
+    if (tuned) std::printf("worst ratio against tuned SQLite %.2f (%s)\n", worstTuned.Ratio, worstTuned.Name.c_str());
     // The work's own tables (shared by both sides from the parent) are counted on both.
+    const auto mib = [](Int64 kib) { return double(kib) / 1024; };
     std::printf(
         "anonymous resident memory at the end of a side (RssAnon, largest run): engine %.1f MiB, "
-        "sqlite %.1f MiB, ratio %.2f\n",
-        double(engineRss) / 1024, double(liteRss) / 1024, liteRss > 0 ? double(engineRss) / double(liteRss) : 0.0);
+        "sqlite %.1f MiB, ratio %.2f",
+        mib(engine.RssAnonKiB), mib(lite.RssAnonKiB),
+        lite.RssAnonKiB > 0 ? double(engine.RssAnonKiB) / double(lite.RssAnonKiB) : 0.0);
+    if (tuned) std::printf(", tuned sqlite %.1f MiB", mib(tunedLite.RssAnonKiB));
+    std::printf("\n");
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "zdbbench: %s\n", e.what());
+    std::fprintf(stderr, "zdbbench: FAILED: %s\n", e.what());
     status = 1;
   }
   return status;

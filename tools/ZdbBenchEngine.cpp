@@ -1,5 +1,6 @@
 #include "tools/ZdbBenchEngine.h"
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -80,6 +81,7 @@ class TEngineBench {
     if (FAudit) SharedReads();
     ChangeRows();
     SqlTables();
+    FullSizeQueries();
     Commits(blSharedCommits, "shared", W.SharedRows, false);
     Commits(blDurableCommits, "durable", W.DurableRows, true);
     if (Sum == 42) std::printf(" ");  // keeps the reads from being optimised away
@@ -138,6 +140,46 @@ class TEngineBench {
     Time(line, [&](Integer rep) {
       const Integer n = Sql(text);
       if (rep == 0) T.Rows[line] = n;
+    });
+  }
+  // The numbers of a SELECT's first row, each as a whole number.
+  std::vector<Int64> SqlRow(const String& text) {
+    TQueryStatement s(Dir);
+    s.Prepare(text);
+    String plan;
+    TDataCursor* result = s.Execute({}, false, plan);
+    if (result == nullptr) throw std::runtime_error("engine: no result from " + text);
+    std::vector<Byte> r(size_t(result->GetRecordSize()), 0);
+    result->SetToBegin();
+    if (result->GetNextRecord(r.data()) != 0) throw std::runtime_error("engine: no row from " + text);
+    std::vector<Int64> row;
+    for (const TFieldDesc& f : result->GetFieldDescs()) row.push_back(WholeNumber(f, r.data()));
+    return row;
+  }
+  static Int64 WholeNumber(const TFieldDesc& f, const Byte* r) {
+    if (IsFieldNull(f, r)) return 0;
+    switch (f.DataType) {
+      case FIELD_TYPE_SMALLINT:
+        return GetSmallIntField(f, r);
+      case FIELD_TYPE_WORD:
+        return GetWordField(f, r);
+      case FIELD_TYPE_INTEGER:
+        return GetIntegerField(f, r);
+      case FIELD_TYPE_LARGEINT:
+        return GetLargeIntField(f, r);
+      case FIELD_TYPE_FLOAT:
+        return std::llround(GetFloatField(f, r));
+      default:
+        throw std::runtime_error("engine: a result column that is not a number");
+    }
+  }
+  // A statement whose first column counts the rows and whose second, if any, sums a value.
+  void CountLine(TBenchLine line, const String& text) {
+    Time(line, [&](Integer rep) {
+      const std::vector<Int64> row = SqlRow(text);
+      if (rep > 0) return;
+      T.Rows[line] = row.at(0);
+      if (row.size() > 1) T.Values[line] = row[1];
     });
   }
   void Empty(const char* table) {
@@ -339,6 +381,37 @@ class TEngineBench {
     SqlLine(blGroupBy, GroupBySql);
     SqlLine(blJoinPrimary, JoinPrimarySql);
     SqlLine(blJoinSecondary, JoinSecondarySql);
+    CountLine(blJoinPrimaryCount, JoinPrimaryCountSql);
+    CountLine(blJoinSecondaryCount, JoinSecondaryCountSql);
+  }
+
+  // Ranges, filtered joins and an indexed update over tables of the full count.
+  void FullSizeQueries() {
+    Create("detail", IntegerTable("ref", {1, 2}));
+    TDataCursor* c = Cursor("detail", true);
+    c->OpenCursor();
+    std::vector<Byte> row(size_t(c->GetRecordSize()), 0);
+    for (Integer i = 1; i <= W.Count; ++i) {
+      const size_t at = size_t(i - 1);
+      c->ClearRecord(row.data());
+      PutIntegerField(*c->GetFieldDesc(1), row.data(), W.Order[at]);
+      PutIntegerField(*c->GetFieldDesc(2), row.data(), W.DetailRefs[at]);
+      PutIntegerField(*c->GetFieldDesc(3), row.data(), W.Others[at]);
+      c->AppendRecord(row.data(), false, false, false, false, true);
+    }
+    c->FlushBuffers(true, false, false, true, true);
+    delete c;
+    CountLine(blKeyRangeAggregate, W.KeyRangeAggregateSql());
+    CountLine(blIndexRangeAggregate, W.IndexRangeAggregateSql());
+    CountLine(blJoinPrimaryFiltered, W.JoinPrimaryFilteredSql());
+    CountLine(blJoinSecondaryFiltered, W.JoinSecondaryFilteredSql());
+    Time(
+        blUpdateIndexed,
+        [&](Integer rep) {
+          const Integer n = Sql(W.UpdateIndexedSql(rep) + " COMMIT FLUSH");
+          if (rep == 0) T.Rows[blUpdateIndexed] = n;
+        },
+        {}, 50);
   }
 
   // Each append on a shared cursor is written through at once; with the session's forced flush

@@ -58,12 +58,17 @@ Integer ForEachTextRow(const std::string& fileName, TRow row) {
 
 class TSqlite {
  public:
-  TSqlite(const std::string& file, bool exclusive) {
+  TSqlite(const std::string& file, bool exclusive, bool tuned) : Tuned(tuned) {
     if (sqlite3_open(file.c_str(), &Db) != SQLITE_OK) throw std::runtime_error("sqlite: cannot open " + file);
     Exec("PRAGMA cache_size=-" + std::to_string(CacheKiB));
-    Exec("PRAGMA synchronous=FULL");
     // The engine's cursors hold their tables: no lock taken and dropped for every statement.
     if (exclusive) Exec("PRAGMA locking_mode=EXCLUSIVE");
+    if (tuned) {
+      // Room to map every file of the run whole.
+      Exec("PRAGMA mmap_size=" + std::to_string(Int64(1) << 30));
+      Exec("PRAGMA journal_mode=WAL");
+    }
+    Exec(std::string("PRAGMA synchronous=") + (tuned ? "NORMAL" : "FULL"));
   }
   ~TSqlite() { sqlite3_close(Db); }
   TSqlite(const TSqlite&) = delete;
@@ -77,6 +82,7 @@ class TSqlite {
   Int64 Count(const std::string& table) const;
 
   sqlite3* Db = nullptr;
+  const bool Tuned;
 };
 
 class TStatement {
@@ -107,6 +113,7 @@ class TStatement {
   }
   void Reset() { sqlite3_reset(S); }
   Int64 Column64(int n) const { return sqlite3_column_int64(S, n); }
+  sqlite3_stmt* Stmt() const { return S; }
   // The three columns the engine's record holds.
   Int64 ReadRow() const {
     Int64 sum = sqlite3_column_int(S, 0) + sqlite3_column_int(S, 2);
@@ -130,8 +137,8 @@ Int64 TSqlite::Count(const std::string& table) const {
 
 class TSqliteBench {
  public:
-  TSqliteBench(const std::string& folder, const TBenchWork& work)
-      : W(work), Folder(folder), Db(folder + "/bench.sqlite", true) {}
+  TSqliteBench(const std::string& folder, const TBenchWork& work, bool tuned)
+      : W(work), Folder(folder), Db(folder + "/bench.sqlite", true, tuned) {}
 
   TSideTimes Run() {
     Records();
@@ -139,7 +146,8 @@ class TSqliteBench {
     Keys();
     ChangeRows();
     SqlTables();
-    TSqlite shared(Folder + "/shared.sqlite", false);
+    FullSizeQueries();
+    TSqlite shared(Folder + "/shared.sqlite", false, Db.Tuned);
     Commits(shared, blSharedCommits, "shared", W.SharedRows, false);
     Commits(shared, blDurableCommits, "durable", W.DurableRows, true);
     if (Sum == 42) std::printf(" ");
@@ -207,6 +215,14 @@ class TSqliteBench {
       Db.Exec("CREATE TEMP TABLE result AS " + sql);
     });
     T.Rows[line] = Db.Count("temp.result");
+  }
+  // A statement whose first column counts the rows and whose second, if any, sums a value.
+  void CountLine(TBenchLine line, const std::string& sql) {
+    SelectLine(line, sql);
+    TStatement s(Db, "SELECT * FROM temp.result");
+    if (!s.Step()) throw std::runtime_error("sqlite: no row from " + sql);
+    T.Rows[line] = s.Column64(0);
+    if (sqlite3_column_count(s.Stmt()) > 1) T.Values[line] = s.Column64(1);
   }
 
   void Keys() {
@@ -284,12 +300,39 @@ class TSqliteBench {
     SelectLine(blGroupBy, GroupBySql);
     SelectLine(blJoinPrimary, JoinPrimarySql);
     SelectLine(blJoinSecondary, JoinSecondarySql);
+    CountLine(blJoinPrimaryCount, JoinPrimaryCountSql);
+    CountLine(blJoinSecondaryCount, JoinSecondaryCountSql);
+  }
+
+  void FullSizeQueries() {
+    Db.Exec("CREATE TABLE detail(id INTEGER PRIMARY KEY, ref INTEGER, val INTEGER)");
+    Db.Exec("CREATE INDEX detail_ref ON detail(ref)");
+    Db.Exec("BEGIN");
+    {
+      TStatement d(Db, "INSERT INTO detail VALUES(?, ?, ?)");
+      for (Integer i = 1; i <= W.Count; ++i) {
+        const size_t at = size_t(i - 1);
+        d.Bind(1, W.Order[at]).Bind(2, W.DetailRefs[at]).Bind(3, W.Others[at]).Done();
+      }
+    }
+    Db.Exec("COMMIT");
+    CountLine(blKeyRangeAggregate, W.KeyRangeAggregateSql());
+    CountLine(blIndexRangeAggregate, W.IndexRangeAggregateSql());
+    CountLine(blJoinPrimaryFiltered, W.JoinPrimaryFilteredSql());
+    CountLine(blJoinSecondaryFiltered, W.JoinSecondaryFilteredSql());
+    T.Seconds[blUpdateIndexed] = PerRepetition(
+        [&](Integer rep) {
+          Db.Exec(W.UpdateIndexedSql(rep));
+          if (rep == 0) T.Rows[blUpdateIndexed] = Db.Changes();
+        },
+        {}, 50);
   }
 
   // Autocommit on a connection that locks for each statement; synchronous=FULL waits for the
   // disk at every commit, OFF leaves the writes to the operating system.
+  // Tuned as WAL is run: NORMAL where the plain connection does not wait for the disk.
   void Commits(TSqlite& db, TBenchLine line, const std::string& table, Integer rows, bool flush) {
-    db.Exec("PRAGMA synchronous=" + std::string(flush ? "FULL" : "OFF"));
+    db.Exec("PRAGMA synchronous=" + std::string(flush ? "FULL" : db.Tuned ? "NORMAL" : "OFF"));
     db.Exec("CREATE TABLE " + table + "(id INTEGER PRIMARY KEY, name TEXT, val INTEGER)");
     T.Seconds[line] = PerRepetition(
         [&](Integer) {
@@ -309,6 +352,6 @@ class TSqliteBench {
 
 }  // namespace
 
-TSideTimes RunSqliteBench(const std::string& folder, const TBenchWork& work) {
-  return TSqliteBench(folder, work).Run();
+TSideTimes RunSqliteBench(const std::string& folder, const TBenchWork& work, bool tuned) {
+  return TSqliteBench(folder, work, tuned).Run();
 }

@@ -4,5 +4,6 @@
 
 #include "tools/ZdbBenchWork.h"
 
-// folder: empty, for this run alone.
-TSideTimes RunSqliteBench(const std::string& folder, const TBenchWork& work);
+// folder: empty, for this run alone. tuned: memory-mapped reads and a WAL journal with
+// synchronous=NORMAL, as the library's users commonly run it.
+TSideTimes RunSqliteBench(const std::string& folder, const TBenchWork& work, bool tuned);

@@ -45,6 +45,35 @@ std::string TBenchWork::SliceCondition(Integer r) {
   return " WHERE val >= " + std::to_string(low) + " AND val <= " + std::to_string(low + RandomRange / 100 - 1);
 }
 
+std::string TBenchWork::KeySlice(const std::string& column, Integer r) const {
+  const Integer width = std::max<Integer>(Count / 100, 1);
+  const Integer low = (r % 100) * width + 1;
+  return column + " >= " + std::to_string(low) + " AND " + column + " <= " + std::to_string(low + width - 1);
+}
+
+std::string TBenchWork::KeyRangeAggregateSql() const {
+  return "SELECT COUNT(*), SUM(val) FROM imported WHERE " + KeySlice("id", 45);
+}
+
+std::string TBenchWork::IndexRangeAggregateSql() const {
+  return "SELECT COUNT(*), SUM(val) FROM keys WHERE k >= " + std::to_string(RangeLow) +
+         " AND k <= " + std::to_string(RangeLow + RangeWidth);
+}
+
+// The filter on one table of each join: on the joined table's index in the first, on the
+// driving table's key in the second.
+std::string TBenchWork::JoinPrimaryFilteredSql() const {
+  return "SELECT COUNT(*) FROM imported, detail WHERE imported.id = detail.id AND " + KeySlice("detail.ref", 30);
+}
+
+std::string TBenchWork::JoinSecondaryFilteredSql() const {
+  return "SELECT COUNT(*) FROM imported, detail WHERE imported.id = detail.ref AND " + KeySlice("imported.id", 60);
+}
+
+std::string TBenchWork::UpdateIndexedSql(Integer r) const {
+  return "UPDATE detail SET val = val + 1 WHERE " + KeySlice("ref", r);
+}
+
 TBenchWork MakeBenchWork(Integer count, const std::string& folder) {
   TBenchWork w;
   std::mt19937 rng(20261212);
@@ -61,6 +90,7 @@ TBenchWork MakeBenchWork(Integer count, const std::string& folder) {
   // A flush to disk per record costs milliseconds: these lines keep to fewer records.
   w.SharedRows = std::clamp<Integer>(count / 10, std::min<Integer>(count, 100), 100000);
   w.DurableRows = std::clamp<Integer>(count / 1000, std::min<Integer>(count, 10), 1000);
+  w.DetailRefs = Permutation(count, rng);
   w.TextFile = folder + "/import.txt";
   std::FILE* f = std::fopen(w.TextFile.c_str(), "wb");
   if (f == nullptr) throw std::runtime_error("cannot write " + w.TextFile);
@@ -94,6 +124,8 @@ std::string BenchLineName(TBenchLine line, const TBenchWork& w) {
       return "create index on a filled table";
     case blUpdate:
       return "UPDATE ~1 % of rows by a condition";
+    case blUpdateIndexed:
+      return "UPDATE ~1 % of rows by an indexed condition";
     case blDelete:
       return "DELETE ~1 % of rows by a condition";
     case blGroupBy:
@@ -102,6 +134,18 @@ std::string BenchLineName(TBenchLine line, const TBenchWork& w) {
       return "SQL join on primary key, " + sql;
     case blJoinSecondary:
       return "SQL join by secondary index, " + sql;
+    case blJoinPrimaryCount:
+      return "SQL join on primary key, COUNT, " + sql;
+    case blJoinSecondaryCount:
+      return "SQL join by secondary index, COUNT, " + sql;
+    case blKeyRangeAggregate:
+      return "SQL COUNT, SUM over ~1 % of the primary key";
+    case blIndexRangeAggregate:
+      return "SQL COUNT, SUM over ~1 % of a secondary index";
+    case blJoinPrimaryFiltered:
+      return "SQL join on primary key, ~1 % filter, COUNT";
+    case blJoinSecondaryFiltered:
+      return "SQL join by secondary index, ~1 % filter, COUNT";
     case blSharedCommits:
       return "commit per record, " + Grouped(w.SharedRows) + " shared";
     case blDurableCommits:

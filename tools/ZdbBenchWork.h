@@ -17,11 +17,18 @@ enum TBenchLine : int {
   blFilterEqual,
   blCreateIndex,
   blUpdate,
+  blUpdateIndexed,
   blDelete,
   blOrderTop,
   blGroupBy,
   blJoinPrimary,
   blJoinSecondary,
+  blJoinPrimaryCount,
+  blJoinSecondaryCount,
+  blKeyRangeAggregate,
+  blIndexRangeAggregate,
+  blJoinPrimaryFiltered,
+  blJoinSecondaryFiltered,
   blSharedCommits,
   blDurableCommits,
   blLineCount
@@ -45,6 +52,9 @@ inline constexpr const char* JoinPrimarySql =
 inline constexpr const char* JoinSecondarySql =
     "SELECT grouped.id, partner.val FROM grouped, partner WHERE grouped.val = partner.ref";
 inline constexpr const char* OrderTopSql = "SELECT id, grp, val FROM grouped ORDER BY val DESC";
+inline constexpr const char* JoinPrimaryCountSql = "SELECT COUNT(*) FROM grouped, partner WHERE grouped.id = partner.id";
+inline constexpr const char* JoinSecondaryCountSql =
+    "SELECT COUNT(*) FROM grouped, partner WHERE grouped.val = partner.ref";
 
 struct TBenchWork {
   Integer Count = 0;
@@ -62,21 +72,35 @@ struct TBenchWork {
   Integer SharedRows = 0, DurableRows = 0;
   // The text file both sides import: id,"name",val lines ending in CR LF.
   std::string TextFile;
+  // detail (id, ref, val, indexed on ref), Count rows beside imported: ids and refs are
+  // permutations of 1..Count, val the random Others.
+  std::vector<Integer> DetailRefs;
 
   Integer EqualityCount() const;
   Integer EqualityKey(Integer j) const { return Keys[size_t(j * (Count / EqualityCount()))]; }
   // The condition on the r-th of 100 slices of small.val, each about 1 % of the rows.
   static std::string SliceCondition(Integer r);
+  // column between the ends of the r-th of 100 slices of 1..Count.
+  std::string KeySlice(const std::string& column, Integer r) const;
+
+  // The statements over the full-size tables, the same text on both sides.
+  std::string KeyRangeAggregateSql() const;
+  std::string IndexRangeAggregateSql() const;
+  std::string JoinPrimaryFilteredSql() const;
+  std::string JoinSecondaryFilteredSql() const;
+  std::string UpdateIndexedSql(Integer r) const;
 };
 
 TBenchWork MakeBenchWork(Integer count, const std::string& folder);
 std::string BenchLineName(TBenchLine line, const TBenchWork& work);
 
 // Per line: seconds per repetition, and the rows the first repetition touched or produced (-1:
-// nothing to compare), so that the two sides can be seen to do the same work.
+// nothing to compare), so that the two sides can be seen to do the same work; a line that
+// computes a value (a SUM) also gives that value.
 struct TSideTimes {
   std::vector<double> Seconds = std::vector<double>(blLineCount, 0);
   std::vector<Int64> Rows = std::vector<Int64>(blLineCount, -1);
+  std::vector<Int64> Values = std::vector<Int64>(blLineCount, -1);
 };
 
 // Seconds per repetition of work(repetition), repeated until MinLineSeconds have passed or

@@ -581,7 +581,10 @@ void EvaluateBinaryOperator(Byte code, const TExpToken& left, const TExpToken& r
     default:
       break;
   }
-  if (result.DataType == FIELD_TYPE_BOOLEAN) result.SetValueWord(NormalizeBoolean(result.GetValueWord()));
+  if (result.DataType != FIELD_TYPE_BOOLEAN) return;
+  // Most results are 0 or 1 already: written again only when they are not.
+  const Word value = result.GetValueWord();
+  if (value > 1) result.SetValueWord(NormalizeBoolean(value));
 }
 
 void EvaluateCompareOperator(Byte code, Integer prefixLength, bool caseInsensitive, const TExpToken& left,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "platform/rtl/Strings.h"
@@ -59,6 +60,7 @@ void TExpToken::SetDataSize(Integer size) {
 }
 
 Byte* TExpToken::Writable(Integer bytes) {
+  if (!FUnwritten && static_cast<Integer>(FValue.size()) >= bytes && !FValue.empty()) return FValue.data();
   if (GetValueCapacity() < bytes) SetValueCapacity(bytes);
   return GetValue();
 }
@@ -147,12 +149,21 @@ namespace {
 
 uint64_t ReadLE(const Byte* buf, Integer capacity, size_t width) {
   uint64_t v = 0;
+  // Every evaluated operand is read here: a whole value on a little-endian machine is one load.
+  if constexpr (std::endian::native == std::endian::little)
+    if (static_cast<size_t>(capacity) >= width) {
+      std::memcpy(&v, buf, width);
+      return v;
+    }
   for (size_t i = 0; i < width && i < static_cast<size_t>(capacity); ++i) v |= static_cast<uint64_t>(buf[i]) << (8 * i);
   return v;
 }
 
 void WriteLE(Byte* p, uint64_t v, size_t width) {
-  for (size_t i = 0; i < width; ++i) p[i] = static_cast<Byte>(v >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(p, &v, width);
+  else
+    for (size_t i = 0; i < width; ++i) p[i] = static_cast<Byte>(v >> (8 * i));
 }
 
 }  // namespace

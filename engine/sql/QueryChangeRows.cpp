@@ -124,6 +124,32 @@ class TChangeRun {
 
 bool IsStringValue(const TExpToken& v) { return v.DataType == FIELD_TYPE_STRING; }
 
+// The physical numbers of the target's qualifying rows, in the order met, all chosen before the
+// first change: a changed key moves its row along the driving index, which would skip the rows it
+// passes and meet the row again. A target read alone is read many records at a time.
+std::vector<Integer> ChooseRows(TDataQuery& query, TSourceTable& target) {
+  std::vector<Integer> rows;
+  TDataCursor& cursor = *target.Cursor;
+  if (query.FromTables.size() != 1 || target.Lookup != nullptr) {
+    for (bool more = query.FirstCandidateRow(); more; more = query.NextCandidateRow())
+      rows.push_back(cursor.GetPhysicalRecordNumber());
+    return rows;
+  }
+  cursor.SetSequentialRead(true);
+  target.ReadAhead = true;
+  TScopeExit scanEnd([&] {
+    cursor.SetSequentialRead(false);
+    target.ReadAhead = false;
+    target.AheadAt = target.AheadCount = 0;
+    target.Ahead = {};
+    target.AheadNumbers = {};
+  });
+  // The cursor stands on the last record of the block taken, not on the row handed out.
+  for (bool more = query.FirstCandidateRow(); more; more = query.NextCandidateRow())
+    rows.push_back(target.AheadNumbers[size_t(target.AheadAt - 1)]);
+  return rows;
+}
+
 }  // namespace
 
 Integer TDataQuery::DefaultCommitInterval(Integer physicalRecordSize, const TEngineLimits& limits) {
@@ -269,10 +295,7 @@ void TDataQuery::UpdateRows() {
     run.RowChanged();
   };
   if (!HasJoins) {
-    // The rows are chosen before any changes: a changed key moves its row along the driving
-    // index, which would skip the rows it passes and meet the row again.
-    std::vector<Integer> rows;
-    for (bool more = FirstCandidateRow(); more; more = NextCandidateRow()) rows.push_back(cursor.GetPhysicalRecordNumber());
+    const std::vector<Integer> rows = ChooseRows(*this, target);
     run.ExpectRows(Integer(rows.size()));
     for (size_t i = 0; i < rows.size() && !aborted; ++i) {
       aborted = !run.Progress();
@@ -308,11 +331,30 @@ void TDataQuery::DeleteRows() {
   TDataCursor& cursor = *target.Cursor;
   const Integer total = cursor.GetRecordCount();
   TChangeRun run(*this, cursor, total, true);
+  Byte* record = target.RecordBuffer.data();
+  auto remove = [&] {
+    const Word result = cursor.GetCurrentRecord(record, false);
+    if (result != 0) cursor.RaiseError(result, String());
+    cursor.DeleteRecord(record, false);
+    run.RowChanged();
+  };
+  bool aborted = false;
+  if (!HasJoins) {
+    // A row's condition reads that row alone: the rows deleted before it change nothing of it.
+    const std::vector<Integer> rows = ChooseRows(*this, target);
+    run.ExpectRows(Integer(rows.size()));
+    for (size_t i = 0; i < rows.size() && !aborted; ++i) {
+      aborted = !run.Progress();
+      cursor.SetCurrentRecord(rows[i]);
+      remove();
+    }
+    run.Finish(aborted);
+    return;
+  }
   run.ExpectRows(total);
   // The joins of a deleted row can bring it up again.
   std::vector<bool> deleted;
   Integer lastSeen = 0;
-  bool aborted = false;
   for (bool more = FirstCandidateRow(); more && !aborted; more = NextCandidateRow()) {
     const Integer physical = cursor.GetPhysicalRecordNumber();
     if (physical != lastSeen) {
@@ -320,13 +362,9 @@ void TDataQuery::DeleteRows() {
       aborted = !run.Progress();
     }
     if (physical > 0 && size_t(physical) < deleted.size() && deleted[size_t(physical)]) continue;
-    Byte* record = target.RecordBuffer.data();
-    const Word result = cursor.GetCurrentRecord(record, false);
-    if (result != 0) cursor.RaiseError(result, String());
-    cursor.DeleteRecord(record, false);
+    remove();
     if (size_t(physical) >= deleted.size()) deleted.resize(size_t(physical) + 1, false);
     deleted[size_t(physical)] = true;
-    run.RowChanged();
   }
   run.Finish(aborted);
 }

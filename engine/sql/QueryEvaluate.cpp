@@ -63,7 +63,9 @@ void ClearColumn(TDataCursor& cursor, TExpToken* column) {
 }  // namespace
 
 void TDataQuery::GetSourceColumnValue(void*, const Byte*, TExpToken* column) {
-  auto* table = dynamic_cast<TSourceTable*>(column->ColumnSource);
+  // Asked of the source, not by a cast that searches the class tree: every row reads its columns here.
+  IExpColumnSource* source = column->ColumnSource;
+  auto* table = source != nullptr && source->IsQuerySourceTable() ? static_cast<TSourceTable*>(source) : nullptr;
   if (table == nullptr || table->Cursor == nullptr || table->RecordBuffer.empty()) {
     column->IsNull = true;
     return;

@@ -303,17 +303,16 @@ void TTableJournal::Save(Integer which, Int64 offset, Integer count, const Byte*
   Int64 start = offset;
   const Int64 end = std::min(count == 0 ? size : offset + count, size);
   if (start >= end) return;
-  std::vector<TRange>& saved = FSaved[size_t(which)];
+  TSavedRanges& saved = FSaved[size_t(which)];
   // The parts of [start, end) not noted yet, each noted once.
-  auto it = std::upper_bound(saved.begin(), saved.end(), start,
-                             [](Int64 value, const TRange& r) { return value < r.Start; });
-  if (it != saved.begin() && std::prev(it)->End > start) start = std::prev(it)->End;
+  auto it = saved.upper_bound(start);
+  if (it != saved.begin() && std::prev(it)->second > start) start = std::prev(it)->second;
   std::vector<TRange> gaps;
   for (; start < end; ++it) {
-    const Int64 next = it == saved.end() ? end : std::min(it->Start, end);
+    const Int64 next = it == saved.end() ? end : std::min(it->first, end);
     if (next > start) gaps.push_back({start, next});
     if (it == saved.end()) break;
-    start = std::max(start, it->End);
+    start = std::max(start, it->second);
   }
   for (const TRange& gap : gaps) {
     const size_t length = size_t(gap.End - gap.Start);
@@ -322,17 +321,21 @@ void TTableJournal::Save(Integer which, Int64 offset, Integer count, const Byte*
     if (known != nullptr) std::memcpy(data, known + (gap.Start - offset), length);
     else FFiles[size_t(which)]->ReadAt(gap.Start, data, Integer(length), true);
     SealEntry(head, FSalt);
-    const auto place = std::upper_bound(saved.begin(), saved.end(), gap.Start,
-                                        [](Int64 value, const TRange& r) { return value < r.Start; });
-    saved.insert(place, gap);
+    // Neighbours merge, so that the map stays short for runs of pages.
+    auto placed = saved.emplace(gap.Start, gap.End).first;
+    const auto after = std::next(placed);
+    if (after != saved.end() && after->first <= placed->second) {
+      placed->second = std::max(placed->second, after->second);
+      saved.erase(after);
+    }
+    if (placed != saved.begin()) {
+      const auto before = std::prev(placed);
+      if (before->second >= placed->first) {
+        before->second = std::max(before->second, placed->second);
+        saved.erase(placed);
+      }
+    }
   }
-  // Neighbours merge, so that the list stays short for runs of pages.
-  std::vector<TRange> merged;
-  for (const TRange& r : saved) {
-    if (!merged.empty() && merged.back().End >= r.Start) merged.back().End = std::max(merged.back().End, r.End);
-    else merged.push_back(r);
-  }
-  saved.swap(merged);
 }
 
 void TTableJournal::Wrote(Integer which, Int64 offset, Integer count) {

@@ -11,6 +11,7 @@
 // is set aside under SetAsideName and reported to the process's log.
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -102,6 +103,9 @@ class TTableJournal {
   struct TRange {
     Int64 Start, End;
   };
+  // Start to end of the ranges saved already, apart and not touching: a flush of pages all over
+  // the file saves thousands, each looked up and noted in O(log n).
+  using TSavedRanges = std::map<Int64, Int64>;
   enum class TState { None, Valid, Damaged };
   void Reset();
   bool OpenFile(OsOpenMode mode);
@@ -124,7 +128,7 @@ class TTableJournal {
   bool FSizesKnown = false;
   std::array<bool, FileCount> FTouched{};
   bool FForced = false;
-  std::array<std::vector<TRange>, FileCount> FSaved;
+  std::array<TSavedRanges, FileCount> FSaved;
   std::vector<Byte> FPending;
   std::unique_ptr<OsFile> FFile;
   Int64 FWritten = 0;

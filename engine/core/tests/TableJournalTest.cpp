@@ -3,7 +3,14 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
+#include <utility>
+#include <vector>
 
+#include "engine/core/DataEngine.h"
+#include "engine/core/file/BufferedFile.h"
+#include "engine/core/file/EngineFile.h"
+#include "engine/core/file/FileRegistry.h"
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/core/storage/TableJournal.h"
@@ -161,6 +168,52 @@ TEST_F(TableJournalTest, ADamagedJournalIsReportedAndSetAsideWithTheTableUntouch
   JournalTestWrite(crashed / "t.rbj", damaged);
   ExpectSetAside(crashed, "t", damaged);
   EXPECT_NE(Log[0].find("damaged"), String::npos) << Log[0];
+}
+
+// Each write saves what it overwrites unless saved already: a byte saved again after an earlier
+// write changed it would be put back wrong, one never saved would stay changed.
+TEST(TableJournalSave, ARollbackPutsBackEveryByteWhateverTheOrderAndOverlapOfTheWrites) {
+  constexpr Integer Size = 4096;
+  // (offset, count), count 0: from offset to the end; some end past the file, some touch or
+  // overlap earlier ones from either side.
+  using TWrites = std::vector<std::pair<Int64, Integer>>;
+  const TWrites listed = {
+      {100, 50}, {150, 50}, {120, 100}, {90, 20}, {0, 10}, {5, 10}, {99, 1},
+      {4000, 200}, {3000, 0}, {2000, 512}, {1900, 700}, {200, 0}};
+  const TWrites shuffled = [] {
+    std::mt19937 rng(7);
+    TWrites writes;
+    for (int i = 0; i < 300; ++i) writes.push_back({Int64(rng() % 4200), Integer(rng() % 300)});
+    return writes;
+  }();
+  for (const TWrites* writes : {&listed, &shuffled}) {
+    SCOPED_TRACE(writes == &listed ? "listed" : "shuffled");
+    TestFolder dir;
+    TFileRegistry registry(*Engine());
+    TEngineFile file(registry);
+    file.FileName = dir / "t.dat";
+    file.CreateFile();
+    std::vector<Byte> original(Size);
+    for (Integer i = 0; i < Size; ++i) original[size_t(i)] = Byte(i * 7 % 251);
+    file.WriteAt(0, original.data(), Size);
+    TTableJournal journal(dir / "t.rbj", true);
+    const std::vector<Byte> header(TableHeaderSize, 0);
+    journal.Begin({&file, nullptr, nullptr}, header.data());
+    Byte mark = 0;
+    for (const auto& [offset, count] : *writes) {
+      journal.Save(0, offset, count);
+      journal.Wrote(0, offset, count);
+      const Integer length = count > 0 ? count : Integer(std::max<Int64>(Size - offset, 1));
+      const std::vector<Byte> changed(size_t(length), ++mark);
+      file.WriteAt(offset, changed.data(), length);
+    }
+    journal.Persist(false);
+    journal.RollBack();
+    EXPECT_EQ(file.GetSize(), Size);
+    std::vector<Byte> back(Size);
+    file.ReadAt(0, back.data(), Size);
+    EXPECT_EQ(back, original);
+  }
 }
 
 }  // namespace

@@ -58,6 +58,25 @@ TEST_P(ChangeRowsSqliteTest, ChangedRowsMatchSqlite) {
   }
 }
 
+// One table over many blocks of read records, deleted records between them: its rows are chosen
+// before the first change, each changed once, a moved key included.
+TEST_P(ChangeRowsSqliteTest, SingleTableChangesOverManyRowsMatchSqlite) {
+  std::mt19937 random(GetParam() ? 21 : 34);
+  MakeBoth("a", Generate(random, 300, true), GetParam());
+  for (const char* statement : {"UPDATE a SET x = x + 1 WHERE x >= 3", "UPDATE a SET z = z * 2 WHERE z = 3 OR y = 1",
+                                "DELETE FROM a WHERE z = 2", "DELETE FROM a WHERE x >= 2 AND x <= 5",
+                                "DELETE FROM a WHERE y IS NULL", "UPDATE a SET y = 9"}) {
+    SCOPED_TRACE(statement);
+    NewStatement().Prepare(statement);
+    TDataCursor* result = nullptr;
+    Statement->Query->Execute(result);
+    const Integer affected = Statement->Query->RowsAffected;
+    Exec(statement);
+    EXPECT_EQ(affected, sqlite3_changes(FDb));
+    EXPECT_EQ(Contents("a"), SqliteContents("a"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(IndexedOrNot, ChangeRowsSqliteTest, ::testing::Bool());
 
 }  // namespace
