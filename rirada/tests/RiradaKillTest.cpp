@@ -143,7 +143,6 @@ TEST_F(RiradaKill, EveryAcknowledgedStatementSurvivesAKilledServer) {
     std::atomic<bool> ended{false};
     std::string failure;
     std::thread client([&] {
-      bool committing = false;
       try {
         std::unique_ptr<TDataSession> session;
         TDataDirectory* dir = Connect(session);
