@@ -109,13 +109,18 @@ function(zdb_add_tests name)
     list(APPEND filters "*")
   endif()
   foreach(test filter IN ZIP_LISTS tests filters)
+    # While it runs, the runner keeps this file: left behind, the program ended before its end.
+    set(marker "${CMAKE_CURRENT_BINARY_DIR}/${test}.running")
     if(WIN32)
       set(result "Z:${ZDB_TEST_RESULTS}/${test}.xml")
+      set(program_marker "Z:${marker}")
     else()
       set(result "${ZDB_TEST_RESULTS}/${test}.xml")
+      set(program_marker "${marker}")
     endif()
     add_test(NAME ${test}
-             COMMAND ${name} --gtest_filter=${filter} --gtest_output=xml:${result}
+             COMMAND ${CMAKE_SOURCE_DIR}/cmake/run-gtest.sh ${marker} ${program_marker} ${CMAKE_CROSSCOMPILING_EMULATOR}
+                     $<TARGET_FILE:${name}> --gtest_filter=${filter} --gtest_output=xml:${result}
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${test} PROPERTIES TIMEOUT 900)
     if(ARG_LABELS)
@@ -130,6 +135,12 @@ function(zdb_add_tests name)
     endif()
   endforeach()
 endfunction()
+
+# The runner's guard itself: a program that ends with code 0 before its runner finished fails.
+add_test(NAME test_runner_fails_an_early_end
+         COMMAND ${CMAKE_SOURCE_DIR}/cmake/run-gtest.sh ${CMAKE_BINARY_DIR}/early-end.running
+                 ${CMAKE_BINARY_DIR}/early-end.running true)
+set_tests_properties(test_runner_fails_an_early_end PROPERTIES WILL_FAIL TRUE)
 
 # zdb_add_resources(<target> <script.rc>... [DEPENDS <file>...])
 # Compiles resource scripts and links them into <target> when it is a program,

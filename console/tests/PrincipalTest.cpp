@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "console/Avisos.h"
 #include "console/ConfigServidor.h"
@@ -326,6 +327,19 @@ TEST_F(PrincipalTest, AStoredOlderDataVersionAsksAndConnectsByItself) {
 }
 
 TEST_F(PrincipalTest, StatusPageListsSessionsAndKeepsTheSelectedAddress) {
+  // The suite's server still lists the broken sessions of earlier tests: this one counts rows on a
+  // server of its own, and lets its window and clients go before that server does.
+  TKitServer own;
+  TKitServer* const shared = std::exchange(Kit, &own);
+  TScopeExit back([&] {
+    for (TZDBSession* client : Clients) FreeObject(client);
+    Clients.clear();
+    if (Form) FreeObject(Form);
+    Form = nullptr;
+    Kit = shared;
+    SetRootFolder(Kit->Root());
+  });
+  SetRootFolder(Kit->Root());
   Connected();
   const std::vector<Word> order = Requests([&] { Form->RefreshServerStatus(); });
   EXPECT_EQ(order, (std::vector<Word>{REQUEST_GETMEMORYUSAGE, REQUEST_GETMAINADDRESS, REQUEST_GETMAINPORT,

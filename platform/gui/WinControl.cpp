@@ -51,6 +51,9 @@ LRESULT CALLBACK ControlWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LPa
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
+  // Leaves its parent while still a windowed control: by the time the base class's destructor
+  // runs, the parent would take it for a plain one and keep it in its tab order and its form's focus.
+  if (FParent) FParent->RemoveControl(this);
   // A parent frees the controls it still holds, whoever owns them.
   while (!FControls.empty()) {
     TControl* c = FControls.back();

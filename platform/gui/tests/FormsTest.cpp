@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -183,6 +184,29 @@ TEST_F(FormsTest, TabMovesTheFocusInTabOrder) {
   Form->Second->SetTabOrder(0);
   PostMessageA(Form->First->GetHandle(), WM_KEYDOWN, VK_TAB, 1);
   EXPECT_TRUE(PumpUntil([&] { return Form->Second->Focused(); })) << "wraps to the new first";
+}
+
+// As a control that rebuilds its parts deletes the old ones while they still have their parent.
+TEST_F(FormsTest, AWindowedControlDeletedWithItsParentLeavesNoTraceInTabOrderOrFocus) {
+  ASSERT_NO_FATAL_FAILURE(ShowForm());
+  auto* inner = new TBox(nullptr);
+  inner->SetBounds(5, 5, 40, 40);
+  inner->SetTabStop(true);
+  inner->SetParent(Form->Panel);
+  inner->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return inner->Focused(); }));
+  ASSERT_EQ(Form->GetActiveControl(), inner);
+  delete inner;
+  std::vector<TWinControl*> list;
+  Form->GetTabOrderList(list);
+  EXPECT_EQ(list, (std::vector<TWinControl*>{Form->Panel, Form->First, Form->Second, Form->Plain}));
+  TWinControl* const active = Form->GetActiveControl();
+  EXPECT_TRUE(active == nullptr || std::count(list.begin(), list.end(), active) == 1) << "the focus is on a live control";
+  // Disabling the focused control looks for the next one through the whole tab order.
+  Form->First->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return Form->First->Focused(); }));
+  Form->First->SetEnabled(false);
+  EXPECT_TRUE(PumpUntil([&] { return Form->Second->Focused(); }));
 }
 
 TEST_F(FormsTest, ModalFormReturnsTheResultTheSeamChooses) {

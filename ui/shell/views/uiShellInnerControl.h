@@ -7,6 +7,8 @@
 
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/uiContainer.h"
+#include "ui/editors/uiContainerRoutines.h"
+#include "uiShellTypes.h"
 
 template <typename TBase>
 class TuiShellInnerControl : public TBase, public IuiContainerInnerControl {
@@ -46,6 +48,64 @@ class TuiShellInnerControl : public TBase, public IuiContainerInnerControl {
  protected:
   // The container while it can take what is forwarded: nil while it is being destroyed.
   virtual TuiContainer* ForwardTarget() const = 0;
+
+  // The scroll bars the container draws follow the native control's.
+  void Synchronize() {
+    if (TuiContainer* c = ForwardTarget()) c->SynchronizeScrollBars(false);
+  }
+
+  // The window messages the tree and the list answer alike for their container (the inherited
+  // handling included); false leaves the message to the caller.
+  bool ContainerWndProc(TMessage& Message) {
+    TuiContainer* c = ForwardTarget();
+    if (c && c->HandleShortCutMessage(Message)) return true;
+    switch (Message.Msg) {
+      case WM_GETDLGCODE:
+        TBase::WndProc(Message);
+        if (c) {
+          Message.Result |= DLGC_WANTCHARS;
+          if (GetKeyState(VK_CONTROL) >= 0) Message.Result |= DLGC_WANTARROWS;
+        }
+        return true;
+      case WM_KILLFOCUS:
+        TBase::WndProc(Message);
+        if (c) c->FocusChanged();
+        return true;
+      case WM_SETFOCUS:
+        TBase::WndProc(Message);
+        // Focus coming back from the container itself is no change.
+        if (c && !this->IsDestroying() &&
+            !(c->HandleAllocated() && reinterpret_cast<HWND>(Message.WParam) == c->GetHandle()))
+          c->FocusChanged();
+        return true;
+      case WM_NCCALCSIZE:
+        TBase::WndProc(Message);
+        if (c && HasGetScrollBarInfo()) c->SynchronizeScrollBars(false);
+        return true;
+      case WM_NCPAINT:
+        TBase::WndProc(Message);
+        if (!HasGetScrollBarInfo() || !c) return true;
+        Message.Result = 1;
+        PaintContainerSizeGrip(c);
+        return true;
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+        if (c && c->GetDragMode() == dmAutomatic && !c->IsDesigning()) {
+          c->BeginDrag(false);
+          return true;
+        }
+        return false;
+      case CM_MOUSELEAVE:
+        TBase::WndProc(Message);
+        if (c) c->UpdateMouseState(true);
+        return true;
+      case UI_SHELL_DROP_REFRESH:
+        TBase::WndProc(Message);
+        Synchronize();
+        return true;
+      default: return false;
+    }
+  }
 
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override {
     TBase::MouseDown(Button, Shift, X, Y);

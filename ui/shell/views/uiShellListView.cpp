@@ -125,10 +125,6 @@ TuiCustomShellListView* TuiInnerShellListView::Container() const {
   return FContainer && !FContainer->IsBeingDestroyed() ? FContainer : nullptr;
 }
 
-void TuiInnerShellListView::Synchronize() {
-  if (Container()) Container()->SynchronizeScrollBars(false);
-}
-
 bool TuiInnerShellListView::IsHostLoading() { return FContainer ? FContainer->IsLoading() : IsLoading(); }
 
 void TuiInnerShellListView::CreateParams(TCreateParams& Params) {
@@ -327,8 +323,7 @@ void TuiInnerShellListView::HeaderWndProc(TMessage& Message) {
 }
 
 void TuiInnerShellListView::WndProc(TMessage& Message) {
-  TuiCustomShellListView* container = Container();
-  if (container && container->HandleShortCutMessage(Message)) return;
+  if (ContainerWndProc(Message)) return;
   switch (Message.Msg) {
     case UI_SHELL_HEADER_ITEM_INFO:
       FillHeaderItemInfo(Integer(Message.WParam), *reinterpret_cast<THeaderItemInfo*>(Message.LParam));
@@ -342,48 +337,6 @@ void TuiInnerShellListView::WndProc(TMessage& Message) {
         if (lstrcmpiA(name, "SysHeader32") == 0 && FHeaderHook.Hook(child))
           SetWindowLongPtrW(child, GWL_STYLE, GetWindowLongPtrW(child, GWL_STYLE) | HDS_HOTTRACK);
       }
-      return;
-    case WM_GETDLGCODE:
-      TuiCustomInnerShellListView::WndProc(Message);
-      if (container) {
-        Message.Result |= DLGC_WANTCHARS;
-        if (GetKeyState(VK_CONTROL) >= 0) Message.Result |= DLGC_WANTARROWS;
-      }
-      return;
-    case WM_KILLFOCUS:
-      TuiCustomInnerShellListView::WndProc(Message);
-      if (container) container->FocusChanged();
-      return;
-    case WM_SETFOCUS:
-      TuiCustomInnerShellListView::WndProc(Message);
-      if (container && !IsDestroying() &&
-          !(container->HandleAllocated() && reinterpret_cast<HWND>(Message.WParam) == container->GetHandle()))
-        container->FocusChanged();
-      return;
-    case WM_NCCALCSIZE:
-      TuiCustomInnerShellListView::WndProc(Message);
-      if (container && HasGetScrollBarInfo()) container->SynchronizeScrollBars(false);
-      return;
-    case WM_NCPAINT:
-      TuiCustomInnerShellListView::WndProc(Message);
-      if (!HasGetScrollBarInfo() || !container) return;
-      Message.Result = 1;
-      PaintContainerSizeGrip(container);
-      return;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (container && container->GetDragMode() == dmAutomatic && !container->IsDesigning()) {
-        container->BeginDrag(false);
-        return;
-      }
-      break;
-    case CM_MOUSELEAVE:
-      TuiCustomInnerShellListView::WndProc(Message);
-      if (container) container->UpdateMouseState(true);
-      return;
-    case UI_SHELL_DROP_REFRESH:
-      TuiCustomInnerShellListView::WndProc(Message);
-      Synchronize();
       return;
     default: break;
   }

@@ -73,7 +73,6 @@ class TuiInnerShellListView : public TuiShellInnerControl<TuiCustomInnerShellLis
 
  private:
   TuiCustomShellListView* Container() const;
-  void Synchronize();
   void HeaderWndProc(TMessage& Message);
   void FillHeaderItemInfo(Integer Index, THeaderItemInfo& Info);
 

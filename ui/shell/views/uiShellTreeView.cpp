@@ -32,10 +32,6 @@ TuiCustomShellTreeView* TuiInnerShellTreeView::Container() const {
   return FContainer && !FContainer->IsBeingDestroyed() ? FContainer : nullptr;
 }
 
-void TuiInnerShellTreeView::Synchronize() {
-  if (Container()) Container()->SynchronizeScrollBars(false);
-}
-
 bool TuiInnerShellTreeView::IsHostLoading() { return FContainer ? FContainer->IsLoading() : IsLoading(); }
 
 void TuiInnerShellTreeView::CreateWindowHandle(const TCreateParams& Params) {
@@ -95,56 +91,11 @@ void TuiInnerShellTreeView::GetSelectedPathText(String& Path) {
 }
 
 void TuiInnerShellTreeView::WndProc(TMessage& Message) {
-  TuiCustomShellTreeView* container = Container();
-  if (container && container->HandleShortCutMessage(Message)) return;
-  switch (Message.Msg) {
-    case WM_GETDLGCODE:
-      TuiCustomInnerShellTreeView::WndProc(Message);
-      if (container) {
-        Message.Result |= DLGC_WANTCHARS;
-        if (GetKeyState(VK_CONTROL) >= 0) Message.Result |= DLGC_WANTARROWS;
-      }
-      return;
-    case WM_KILLFOCUS:
-      TuiCustomInnerShellTreeView::WndProc(Message);
-      if (container) container->FocusChanged();
-      return;
-    case WM_SETFOCUS:
-      TuiCustomInnerShellTreeView::WndProc(Message);
-      if (container && !IsDestroying() &&
-          !(container->HandleAllocated() && reinterpret_cast<HWND>(Message.WParam) == container->GetHandle()))
-        container->FocusChanged();
-      return;
-    case WM_NCCALCSIZE:
-      TuiCustomInnerShellTreeView::WndProc(Message);
-      if (container && HasGetScrollBarInfo()) container->SynchronizeScrollBars(false);
-      return;
-    case WM_NCPAINT:
-      if (!HasGetScrollBarInfo() || !container) {
-        TuiCustomInnerShellTreeView::WndProc(Message);
-        return;
-      }
-      TuiCustomInnerShellTreeView::WndProc(Message);
-      Message.Result = 1;
-      PaintContainerSizeGrip(container);
-      return;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (container && container->GetDragMode() == dmAutomatic && !container->IsDesigning()) {
-        container->BeginDrag(false);
-        return;
-      }
-      break;
-    case CM_MOUSELEAVE:
-      TuiCustomInnerShellTreeView::WndProc(Message);
-      if (container) container->UpdateMouseState(true);
-      return;
-    case UI_SHELL_DROP_REFRESH:
-    case TVM_ENSUREVISIBLE:
-      TuiCustomInnerShellTreeView::WndProc(Message);
-      Synchronize();
-      return;
-    default: break;
+  if (ContainerWndProc(Message)) return;
+  if (Message.Msg == TVM_ENSUREVISIBLE) {
+    TuiCustomInnerShellTreeView::WndProc(Message);
+    Synchronize();
+    return;
   }
   TuiCustomInnerShellTreeView::WndProc(Message);
   switch (Message.Msg) {

@@ -44,7 +44,6 @@ class TuiInnerShellTreeView : public TuiShellInnerControl<TuiCustomInnerShellTre
  private:
   // The container while it is not being destroyed.
   TuiCustomShellTreeView* Container() const;
-  void Synchronize();
 
   TuiCustomShellTreeView* FContainer = nullptr;
   PItemIDList FPendingList = nullptr;
