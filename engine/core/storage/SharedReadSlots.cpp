@@ -19,6 +19,7 @@ struct TSharedSlot {
   Integer Holders = 0;
   Word Byte = 0;
   Integer WaitingWriters = 0;
+  Integer WaitingReaders = 0;
   // Signalled when the last waiting writer is through.
   std::condition_variable WritersGone;
   // Threads between finding the entry and done with it: it stays while any is.
@@ -61,9 +62,12 @@ bool TSharedReadSlots::Acquire(const void* file, Int64 regionBase, const std::fu
   bool held = false;
   {
     std::unique_lock<std::mutex> guard(slot.Lock);
-    if (slot.WaitingWriters > 0 && gateWaitMs > 0)
+    if (slot.WaitingWriters > 0 && gateWaitMs > 0) {
+      ++slot.WaitingReaders;
       slot.WritersGone.wait_for(guard, std::chrono::milliseconds(gateWaitMs),
                                 [&] { return slot.WaitingWriters == 0; });
+      --slot.WaitingReaders;
+    }
     if (slot.Holders > 0 || take(slot.Byte)) {
       ++slot.Holders;
       held = true;
@@ -94,7 +98,18 @@ Integer TSharedReadSlots::WaitingWriters(const void* file, Int64 regionBase) {
   detail::TSlotTable& table = detail::Table();
   std::lock_guard<std::mutex> guard(table.Lock);
   auto found = table.Slots.find({file, regionBase});
-  return found == table.Slots.end() ? 0 : found->second->WaitingWriters;
+  if (found == table.Slots.end()) return 0;
+  std::lock_guard<std::mutex> slotGuard(found->second->Lock);
+  return found->second->WaitingWriters;
+}
+
+Integer TSharedReadSlots::WaitingReaders(const void* file, Int64 regionBase) {
+  detail::TSlotTable& table = detail::Table();
+  std::lock_guard<std::mutex> guard(table.Lock);
+  auto found = table.Slots.find({file, regionBase});
+  if (found == table.Slots.end()) return 0;
+  std::lock_guard<std::mutex> slotGuard(found->second->Lock);
+  return found->second->WaitingReaders;
 }
 
 TSharedReadSlots::TWriterTurn::TWriterTurn(const void* file, Int64 regionBase) : FFile(file), FRegionBase(regionBase) {

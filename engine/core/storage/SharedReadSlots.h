@@ -22,8 +22,9 @@ class TSharedReadSlots {
   static bool Release(const void* file, Int64 regionBase, const std::function<bool(Word)>& drop);
   // How many holders the region has in this process.
   static Integer Holders(const void* file, Int64 regionBase);
-  // How many writers of this process wait for the region.
+  // How many writers of this process wait for the region, and how many readers wait behind them.
   static Integer WaitingWriters(const void* file, Int64 regionBase);
+  static Integer WaitingReaders(const void* file, Int64 regionBase);
 
   // Held by a writer of this process while it waits for a lock that the region's readers keep
   // from it: readers that arrive meanwhile wait until it has the lock or gives up.
