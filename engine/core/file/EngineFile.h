@@ -50,7 +50,7 @@ class TEngineFile {
   // The same at an offset. A read leaves the position alone and waits for no other reader; a
   // write holds the file object's lock from its seek to the end of the transfer; a seek that
   // fails is the write error.
-  Integer ReadAt(Int64 offset, void* buffer, Integer count, bool allowShort = false);
+  virtual Integer ReadAt(Int64 offset, void* buffer, Integer count, bool allowShort = false);
   void WriteAt(Int64 offset, const void* buffer, Integer count);
   virtual void Flush();
 

@@ -218,7 +218,9 @@ void TDataTable::EndRead() {
 }
 
 bool TDataTable::BeginWrite() {
-  if (!FLockEntry || FTableLocked) return false;
+  // Under the table lock too: readers of the table take no record locks, and what they read while
+  // a flush writes the header before the pages would be kept as that header's.
+  if (!FLockEntry) return false;
   // Inside a bracket that holds the lock already, a failure here leaves the lock to that one.
   const bool nested = FLockEntry->Holds(LockHeldWrite);
   const bool took = FLockEntry->WriteLockTable(!FInTransaction);
@@ -249,12 +251,12 @@ void TDataTable::EndWrite() {
     failed.Dismiss();
   }
   // Committed: a client told of a failure now would apply the change again.
-  if (FLockEntry && !FTableLocked) ReleaseWriteLock(!FInTransaction);
+  if (FLockEntry) ReleaseWriteLock(!FInTransaction);
 }
 
 void TDataTable::AbortWrite() noexcept {
   DropFailedFlush();
-  if (FLockEntry && !FTableLocked) ReleaseWriteLock(!FInTransaction);
+  if (FLockEntry) ReleaseWriteLock(!FInTransaction);
 }
 
 void TDataTable::ReleaseWriteLock(bool withTransByte) noexcept {
