@@ -157,3 +157,33 @@ TEST_F(SharedTableCacheTest, AFailedReadInASnapshotEndsItCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A session that holds the table lock still writes under the table's write lock: readers take no
+// record locks, and a page they read between a flush's header and its pages would be kept as that
+// header's, in their own buffers and in the shared ones.
+TEST_F(SharedTableCacheTest, WritesUnderTheTableLockWaitForReaders) {
+  Settings.Limits([](TEngineLimits& l) { l.TableWriteLockRetryCount = 1; });
+  TTestDatabase other(Folder.Path());
+  auto reader = Items(other.Dir);
+  auto locker = Items(Dir);
+  locker->LockTable();
+  auto rename = [&] {
+    std::vector<Byte> r(size_t(locker->GetRecordSize()));
+    locker->ClearRecord(r.data());
+    PutIntegerField(*locker->GetFieldDesc(1), r.data(), 6);
+    ASSERT_TRUE(locker->FindKey(r.data(), r.data()));
+    PutStringField(*locker->GetFieldDesc(2), r.data(), "locked", 0);
+    locker->ModifyRecord(r.data(), true, false, false);
+  };
+  {
+    TCursorSnapshot reading(*reader);
+    EXPECT_EQ(EngineErrorCodeOf(rename), ZDB_WRITELOCK);
+  }
+  rename();
+  locker->UnlockTable();
+  EXPECT_EQ(Lookup(*reader, 6), "locked");
+}
+
+}  // namespace
