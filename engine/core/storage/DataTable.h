@@ -382,6 +382,8 @@ class TDataTable : public TBufferedTable {
   Integer FSnapshots = 0;
   // The read lock is the snapshot's: read brackets inside it leave it alone.
   bool FSnapshotLock = false;
+  // The process's hold of the read region under which this session last read the data header.
+  UInt64 FCheckedHold = 0;
   // The shared cache of the data file object it was found on.
   TSharedPageCache* FSharedCache = nullptr;
   const TBaseFile* FSharedCacheFile = nullptr;

@@ -205,7 +205,14 @@ bool TDataTable::BeginRead(bool& took) {
   if (!FLockEntry || FTableLocked) return false;
   if (!FLockEntry->ReadLockTable()) return false;
   TScopeExit failed([this] { FLockEntry->ReadUnlockTable(); });
-  const bool changed = ReloadIfChanged();
+  // Every writer takes the write region, which the process's byte of the read region keeps from
+  // it: while that byte stayed held since this session's last look, the header stands.
+  const UInt64 hold = FLockEntry->ReadHold;
+  const bool unbroken = hold != 0 && hold == FCheckedHold && FDataFile->GetDiskHeader() != nullptr &&
+                        !FDataFile->GetHeaderModified();
+  FCheckedHold = 0;
+  const bool changed = unbroken ? false : ReloadIfChanged();
+  FCheckedHold = hold;
   failed.Dismiss();
   took = true;
   return changed;

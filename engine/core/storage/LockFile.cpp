@@ -84,6 +84,7 @@ void TDataTableLocks::Fail(Word code, bool withTable) const {
 
 bool TDataTableLocks::ReadLockTable() {
   if (Held & (LockHeldRead | LockHeldWrite | LockHeldTrans)) return false;
+  ReadHold = 0;
   if (!Owner->LocksDisabled) {
     const TEngineLimits& e = Owner->GetLimits();
     const Int64 base = ReadRegionBase();
@@ -92,7 +93,7 @@ bool TDataTableLocks::ReadLockTable() {
     const bool taken = TSharedReadSlots::Acquire(
         Owner->GetLockFileObject(), base,
         [&](Word& r) { return Owner->LockRandomSlot(r, e.TableReadLockRetryCount, e.TableReadLockWaitTime, base); },
-        gateWaitMs);
+        gateWaitMs, &ReadHold);
     if (!taken) Fail(ZDB_READLOCK);
   }
   Held |= LockHeldRead;

@@ -1,5 +1,6 @@
 #include "engine/core/storage/SharedReadSlots.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -20,6 +21,8 @@ struct TSharedSlot {
   Word Byte = 0;
   Integer WaitingWriters = 0;
   Integer WaitingReaders = 0;
+  // Numbers the holds: a new one each time the byte is taken.
+  UInt64 Hold = 0;
   // Signalled when the last waiting writer is through.
   std::condition_variable WritersGone;
   // Threads between finding the entry and done with it: it stays while any is.
@@ -45,6 +48,8 @@ struct TSlotTable {
   }
 };
 
+std::atomic<UInt64> lastHold{0};
+
 TSlotTable& Table() {
   static TSlotTable table;
   return table;
@@ -54,7 +59,7 @@ TSlotTable& Table() {
 }  // namespace detail
 
 bool TSharedReadSlots::Acquire(const void* file, Int64 regionBase, const std::function<bool(Word&)>& take,
-                               Cardinal gateWaitMs) {
+                               Cardinal gateWaitMs, UInt64* hold) {
   detail::TSlotTable& table = detail::Table();
   const detail::TSlotKey key{file, regionBase};
   detail::TSharedSlot& slot = table.Enter(key);
@@ -68,9 +73,15 @@ bool TSharedReadSlots::Acquire(const void* file, Int64 regionBase, const std::fu
                                 [&] { return slot.WaitingWriters == 0; });
       --slot.WaitingReaders;
     }
-    if (slot.Holders > 0 || take(slot.Byte)) {
-      ++slot.Holders;
+    if (slot.Holders > 0) {
       held = true;
+    } else if (take(slot.Byte)) {
+      slot.Hold = ++detail::lastHold;
+      held = true;
+    }
+    if (held) {
+      ++slot.Holders;
+      if (hold != nullptr) *hold = slot.Hold;
     }
   }
   return held;

@@ -15,8 +15,10 @@ class TSharedReadSlots {
   // region, and its false is passed on with nothing held. While a writer of this process waits
   // for the region, a new reader waits behind it, for at most gateWaitMs: otherwise readers that
   // keep overlapping would hold the byte for ever.
+  // `hold` receives the number of the process's unbroken hold it joined: the same number means
+  // the byte stayed held in between, so no writer, of this process or another, got the region.
   static bool Acquire(const void* file, Int64 regionBase, const std::function<bool(Word&)>& take,
-                      Cardinal gateWaitMs = 0);
+                      Cardinal gateWaitMs = 0, UInt64* hold = nullptr);
   // drop unlocks the byte take reported; it runs for the last holder only, and its false is
   // passed on with the hold kept.
   static bool Release(const void* file, Int64 regionBase, const std::function<bool(Word)>& drop);

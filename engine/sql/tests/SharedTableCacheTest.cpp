@@ -85,6 +85,20 @@ TEST_F(SharedTableCacheTest, ALookupAnotherSessionMadeReadsOnlyTheHeader) {
   }
 }
 
+// While some session of the process keeps reading the table, its byte of the read region stays held
+// and no writer can have come in: a lookup makes no system call at all.
+TEST_F(SharedTableCacheTest, LookupsWhileTheProcessKeepsReadingMakeNoSystemCall) {
+  TTestDatabase one(Folder.Path()), other(Folder.Path());
+  auto holder = Items(one.Dir);
+  auto c = Items(other.Dir);
+  TCursorSnapshot holding(*holder);
+  EXPECT_EQ(Lookup(*c, 2000), "item 16");
+  TFileCallCounts counts(Folder.Path());
+  for (Integer id : {2000, 2001, 2002})
+    EXPECT_EQ(Lookup(*c, id), "item " + std::to_string((id - 1) % 16 + 1));
+  EXPECT_EQ(counts.Reads() + counts.Locks(), 0u);
+}
+
 TEST_F(SharedTableCacheTest, AWriterOfTheProcessLeavesNoStaleImageAndKeepsTheRest) {
   TTestDatabase other(Folder.Path());
   auto reader = Items(other.Dir);
