@@ -413,9 +413,7 @@ bool TBufferedFile::GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, 
   }
   if (direction == BufferDirectionBackward) count = std::min(count, number);
   count = std::max(count, 1);
-  // Where the process's sessions share images, their run stands in for the read-ahead: an image of
-  // the whole read-ahead would seldom be asked for again as such.
-  TBuffer* result = ReadShared(kind, number);
+  TBuffer* result = count == 1 ? ReadShared(kind, number) : nullptr;
   if (result == nullptr) result = ReadBuffers(kind, number, count, direction);
   if (result == nullptr || result->GetNumber() != number) RaiseCorruptError();
   result->Pin();
