@@ -164,6 +164,8 @@ class TDataEngine {
   void SetLargeFileSupport(bool value);
   // Any time: tables opened from then on follow it.
   void SetMappedReads(bool value) { FLimits.MappedReads = value; }
+  // Before tables are read from more than one thread.
+  void SetSharedPageCacheSize(Cardinal bytes) { FLimits.SharedPageCacheSize = bytes; }
   void SetCreateTempTablesInDatabase(bool value);
   void SetServerEngine(bool value);
   void SetEngineSignature(const String& text);

@@ -26,6 +26,9 @@ struct TEngineLimits {
   // Tables opened exclusively on a local file system read through a view of their files
   // (fewer system calls on large scans). Off: every read asks the system.
   bool MappedReads = false;
+  // Bytes the sessions of the process may keep of all tables' disk images for one another
+  // (TSharedPageCache); 0 keeps none. The server sets it; other programs have one session a table.
+  Cardinal SharedPageCacheSize = 0;
   // Largest decoded remote reply this side accepts; a larger one fails with 15002.
   Cardinal MaxReplySize = 64u << 20;
 

@@ -55,6 +55,8 @@ TDataServer::TDataServer(TDataEngine& engine, const TDataServerSettings& setting
   if (ConfigPassword.empty()) ConfigPassword = DefaultEncryptionPassword;
   EncryptionKey = MD5DigestOfString(EncryptionPassword);
   FConnectionCipher = FEngine.InitCrypto(EncryptionKey.data(), Integer(EncryptionKey.size()));
+  // Many sessions read the same tables here; an engine that chose a size keeps it.
+  if (FEngine.GetLimits().SharedPageCacheSize == 0) FEngine.SetSharedPageCacheSize(ServerPageCacheSize);
   FClock = [] { return Now(); };
   FConfiguration = std::make_unique<TConfiguration>(
       FEngine, [this](Byte category, Byte eventType, const String& message) { LogServer(category, eventType, message); });

@@ -24,6 +24,9 @@ class TServerSession;
 class TAdminSession;
 
 // Event types of the server log.
+// What the server's sessions keep of all tables' disk images for one another (one budget for the
+// process: the number of tables open at once is not known in advance, the server's memory is).
+inline constexpr Cardinal ServerPageCacheSize = 64u << 20;
 inline constexpr Byte ServerEventStart = 1;
 inline constexpr Byte ServerEventStop = 2;
 inline constexpr Byte ServerEventConnect = 3;

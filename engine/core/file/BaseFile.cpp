@@ -11,10 +11,13 @@ TBaseFile::TBaseFile(TDataEngine* engine, const String& name) : engine(engine), 
 
 TBaseFile::~TBaseFile() = default;
 
-TFileAttachment& TBaseFile::GetAttachment(const std::function<std::unique_ptr<TFileAttachment>(TBaseFile&)>& make) {
+TFileAttachment& TBaseFile::GetAttachment(const void* kind,
+                                          const std::function<std::unique_ptr<TFileAttachment>(TBaseFile&)>& make) {
   std::lock_guard<std::recursive_mutex> guard(RegionsLock);
-  if (!FAttachment) FAttachment = make(*this);
-  return *FAttachment;
+  for (auto& [k, attachment] : FAttachments)
+    if (k == kind) return *attachment;
+  FAttachments.emplace_back(kind, make(*this));
+  return *FAttachments.back().second;
 }
 
 TFileResult<Int64> TBaseFile::GetSize() {
@@ -86,6 +89,18 @@ Integer TBaseFile::WriteSpan(Integer handle, Integer count) {
   if (entry->Position + count > FSize) FSize = entry->Position + count;
   entry->Position += count;
   return count;
+}
+
+TFileResult<Integer> TBaseFile::ReadAt(Integer handle, Int64 offset, void* buffer, Integer count) {
+  // The handle's position is everyone's: it comes back as it was.
+  std::lock_guard<std::recursive_mutex> guard(FileLock);
+  THandleEntry* entry = FindHandle(handle);
+  if (entry == nullptr || offset < 0) return TFileFailure{ZDB_READERR};
+  const Int64 position = entry->Position;
+  entry->Position = offset;
+  TFileResult<Integer> got = Read(handle, buffer, count);
+  if (THandleEntry* still = FindHandle(handle)) still->Position = position;
+  return got;
 }
 
 TFileResult<void> TBaseFile::Flush() { return {}; }

@@ -36,6 +36,9 @@ class TBaseFile {
   virtual TFileResult<void> Delete();
   // The bytes read at the handle's position, which advances; fewer only at the end.
   virtual TFileResult<Integer> Read(Integer handle, void* buffer, Integer count) = 0;
+  // The bytes read at an offset, the handle's position left alone; fewer only at the end.
+  // Readers of one file may call it at the same time.
+  virtual TFileResult<Integer> ReadAt(Integer handle, Int64 offset, void* buffer, Integer count);
   // The bytes written; a count of 0 ends the file at the handle's position.
   virtual TFileResult<Integer> Write(Integer handle, const void* buffer, Integer count) = 0;
   virtual TFileResult<void> Flush();
@@ -56,8 +59,10 @@ class TBaseFile {
     return false;
   }
 
-  // The file's attachment, made by `make` on the first call; one kind per file object.
-  TFileAttachment& GetAttachment(const std::function<std::unique_ptr<TFileAttachment>(TBaseFile&)>& make);
+  // The file's attachment of a kind (any address that names it), made by `make` on the kind's
+  // first call.
+  TFileAttachment& GetAttachment(const void* kind,
+                                 const std::function<std::unique_ptr<TFileAttachment>(TBaseFile&)>& make);
 
   void Lock() { FileLock.lock(); }
   void Unlock() { FileLock.unlock(); }
@@ -103,5 +108,5 @@ class TBaseFile {
   std::vector<TRegion> FRegions;
   std::vector<THandleEntry> FHandles;
   Cardinal FLastHandleId = 0;
-  std::unique_ptr<TFileAttachment> FAttachment;
+  std::vector<std::pair<const void*, std::unique_ptr<TFileAttachment>>> FAttachments;
 };

@@ -9,6 +9,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/file/FileRegistry.h"
+#include "engine/core/file/SharedPageCache.h"
 #include "engine/core/sys/FreedMemory.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"
@@ -171,7 +172,17 @@ bool TBufferedFile::WriteHeader(bool force) {
   if (flagOffset >= 0 && flagOffset < TableHeaderSize) FHeader[size_t(flagOffset)] = FHeaderModified ? 1 : 0;
   std::array<Byte, TableHeaderSize> image = FHeader;
   if (GetHeaderEnciphered()) Encipher(image.data(), TableHeaderSize);
-  WriteAt(0, image.data(), TableHeaderSize);
+  const std::array<Byte, TableHeaderSize> before = FDiskHeader;
+  const bool knewBefore = FDiskHeaderKnown;
+  {
+    FWritingHeader = true;
+    TScopeExit done([this] { FWritingHeader = false; });
+    // A header that may be half written names no state the shared images belong to.
+    TScopeExit failed([this] { HeaderWritten(nullptr, nullptr); });
+    WriteAt(0, image.data(), TableHeaderSize);
+    failed.Dismiss();
+  }
+  HeaderWritten(knewBefore ? before.data() : nullptr, image.data());
   FDiskHeader = image;
   FDiskHeaderKnown = true;
   FTable->SetWritten();
@@ -205,6 +216,7 @@ void TBufferedFile::ReadCompressed(const String& sourceName, Word progressStep, 
 void TBufferedFile::BeforeWrite(Int64 offset, Integer count) {
   FTable->BeforeFileWrite(*this, offset, count);
   if (offset < TableHeaderSize) FDiskHeaderKnown = false;
+  DropShared(offset, count);
   const Int64 body = GetFirstBufferOffset();
   if (count == 0)
     FBodyOnDisk = offset > body;
@@ -423,7 +435,8 @@ bool TBufferedFile::GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, 
   }
   if (direction == BufferDirectionBackward) count = std::min(count, number);
   count = std::max(count, 1);
-  TBuffer* result = ReadBuffers(kind, number, count, direction);
+  TBuffer* result = count == 1 ? ReadShared(kind, number) : nullptr;
+  if (result == nullptr) result = ReadBuffers(kind, number, count, direction);
   if (result == nullptr || result->GetNumber() != number) RaiseCorruptError();
   result->Pin();
   buffer = result;
@@ -515,6 +528,93 @@ TBuffer* TBufferedFile::ReadBuffers(Byte kind, Integer number, Integer count, By
   else
     for (Integer i = whole - 1; i >= 0; --i) distribute(i);
   return wanted;
+}
+
+// --- the images the process's sessions share --------------------------------------------------
+
+namespace {
+
+// Small records are shared in runs of about this many bytes: one image per record would cost
+// more in bookkeeping than in bytes.
+constexpr Integer SharedChunkBytes = 4096;
+
+Integer SharedChunk(Integer disk) { return std::max(SharedChunkBytes / disk, 1); }
+
+}  // namespace
+
+TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number) {
+  Byte slot = 0;
+  TSharedPageCache* cache = FTable->GetSharedCache(*this, slot);
+  if (cache == nullptr) return nullptr;
+  const Byte* stamp = FTable->GetSharedCacheStamp();
+  const Int64 budget = Int64(FTable->GetLimits().SharedPageCacheSize);
+  const Integer physical = GetPhysicalCount();
+  if (stamp == nullptr || number > physical) return nullptr;
+  CheckDiskBufferSize(1);
+  const Integer disk = GetDiskBufferSize();
+  const Integer per = SharedChunk(disk);
+  const Integer key = (number - 1) / per;
+  const Integer first = key * per + 1;
+  const Integer count = std::min(per, physical - first + 1);
+  CheckDiskBufferSize(count);
+  const Integer length = count * disk;
+
+  TScopeExit rangeGuard([this] {
+    FReadOffset = 0;
+    FReadLength = 0;
+    ReleaseWorkBuffer(FReadBuffer);
+  });
+  FReadOffset = BufferOffset(first);
+  FReadLength = length;
+  if (FReadBuffer.size() < size_t(length)) FReadBuffer.resize(size_t(length));
+  if (!cache->Find(slot, UInt64(key), stamp, FReadBuffer.data(), length)) {
+    // Under the read lock the whole run is on disk: short is a failure.
+    ReadAt(FReadOffset, FReadBuffer.data(), length);
+    cache->Store(slot, UInt64(key), stamp, FReadBuffer.data(), length, budget);
+  }
+  TBuffer* loaded = ObtainBuffer(kind, number);
+  // Neither this buffer nor the image may stay behind when the bytes don't decode.
+  TScopeExit discard([&] {
+    DiscardBuffer(loaded);
+    cache->Drop(slot, UInt64(key), UInt64(key));
+  });
+  loaded->LoadFromDisk(FReadBuffer.data() + size_t(number - first) * size_t(disk), disk);
+  discard.Dismiss();
+  return loaded;
+}
+
+void TBufferedFile::DropShared(Int64 offset, Integer count) {
+  Byte slot = 0;
+  TSharedPageCache* cache = FTable->GetSharedCache(*this, slot);
+  if (cache == nullptr) return;
+  if (offset < TableHeaderSize) {
+    // A data header put back other than by WriteHeader (a journal rolled back) names no state
+    // the images are known to belong to.
+    if (slot == TSharedPageCache::DataSlot && !FWritingHeader) cache->Invalidate();
+    if (count > 0 && offset + count <= TableHeaderSize) return;
+  }
+  const Integer disk = GetDiskBufferSize();
+  const Int64 start = GetFirstBufferOffset();
+  if (count <= 0 || disk <= 0 || start < 0) {
+    cache->Invalidate();
+    return;
+  }
+  const Int64 last = offset + count - 1;
+  if (last < start) return;
+  const Integer per = SharedChunk(disk);
+  const UInt64 firstKey = UInt64((std::max(offset, start) - start) / disk) / UInt64(per);
+  const UInt64 lastKey = UInt64((last - start) / disk) / UInt64(per);
+  cache->Drop(slot, firstKey, lastKey);
+}
+
+void TBufferedFile::HeaderWritten(const Byte* before, const Byte* after) {
+  Byte slot = 0;
+  TSharedPageCache* cache = FTable->GetSharedCache(*this, slot);
+  if (cache == nullptr || slot != TSharedPageCache::DataSlot) return;
+  // Under the write lock nobody else wrote since this session's last look at the header, and
+  // every image it changed was dropped on the way.
+  if (before != nullptr && after != nullptr && FTable->HoldsWriteLock()) cache->Restamp(before, after);
+  else cache->Invalidate();
 }
 
 // --- writing ----------------------------------------------------------------------------------

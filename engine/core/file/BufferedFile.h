@@ -193,6 +193,14 @@ class TBufferedFile : public TEngineFile {
   bool FBodyOnDisk = true;
   // Returns the buffer of `number`, loaded (nullptr when it was not read whole).
   TBuffer* ReadBuffers(Byte kind, Integer number, Integer count, Byte direction);
+  // The same for one buffer through the shared cache, in chunks of SharedChunkBytes; nullptr
+  // when the cache can't serve it (the caller reads as usual).
+  TBuffer* ReadShared(Byte kind, Integer number);
+  // The shared cache's images of bytes about to be written go.
+  void DropShared(Int64 offset, Integer count);
+  // The data header was written (before: the image it replaced, nullptr when unknown).
+  void HeaderWritten(const Byte* before, const Byte* after);
+  bool FWritingHeader = false;
   // The modified buffers a flush writes, in FScratch by number.
   void CollectModified(bool makingRoom);
   // A buffer for `number`, cleared, in the index and at the head of the recent list.

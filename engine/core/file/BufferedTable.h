@@ -4,6 +4,7 @@
 #include "platform/rtl/Types.h"
 
 class TBufferedFile;
+class TSharedPageCache;
 
 // The session settings a buffered file obeys, handed down by the table that owns it.
 struct TFileOptions {
@@ -37,6 +38,19 @@ class TBufferedTable {
     (void)offset;
     (void)count;
   }
+
+  // The cache of the table's images that the process's sessions share, and this file's slot in
+  // it; nullptr when the table has none (exclusive, temporary, in memory, remote, or switched off).
+  virtual TSharedPageCache* GetSharedCache(const TBufferedFile& file, Byte& slot) {
+    (void)file;
+    (void)slot;
+    return nullptr;
+  }
+  // The data header as it lies on disk while this session may read through the shared cache:
+  // it holds the table's read lock, so nobody writes; nullptr otherwise.
+  virtual const Byte* GetSharedCacheStamp() { return nullptr; }
+  // While this session holds the table's write lock, what it writes is all that changes.
+  virtual bool HoldsWriteLock() const { return false; }
 
   TFileOptions Options;
   TEngineLimits Limits;

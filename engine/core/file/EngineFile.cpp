@@ -113,9 +113,9 @@ void TEngineFile::Write(const void* buffer, Integer count) {
 
 Integer TEngineFile::ReadAt(Int64 offset, void* buffer, Integer count, bool allowShort) {
   if (FFile == nullptr) RaiseFileError(ZDB_READERR);
-  std::lock_guard<std::recursive_mutex> guard(FFile->GetFileLock());
-  if (Seek(offset, 0) != offset) RaiseFileError(ZDB_READERR);
-  return Read(buffer, count, allowShort);
+  const TFileResult<Integer> got = FFile->ReadAt(FHandle, offset, buffer, count);
+  if (!got || (got.Value() != count && !allowShort)) RaiseFileError(ZDB_READERR);
+  return got.Value();
 }
 
 void TEngineFile::WriteAt(Int64 offset, const void* buffer, Integer count) {

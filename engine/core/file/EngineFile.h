@@ -47,9 +47,10 @@ class TEngineFile {
   virtual Integer Read(void* buffer, Integer count, bool allowShort = false);
   // Raises 9218 unless the whole count is written; 0 ends the file at the position.
   virtual void Write(const void* buffer, Integer count);
-  // The same at an offset, holding the file object's lock from the seek to the end of the
-  // transfer; a seek that fails is the read or write error.
-  Integer ReadAt(Int64 offset, void* buffer, Integer count, bool allowShort = false);
+  // The same at an offset. A read leaves the position alone and waits for no other reader; a
+  // write holds the file object's lock from its seek to the end of the transfer; a seek that
+  // fails is the write error.
+  virtual Integer ReadAt(Int64 offset, void* buffer, Integer count, bool allowShort = false);
   void WriteAt(Int64 offset, const void* buffer, Integer count);
   virtual void Flush();
 

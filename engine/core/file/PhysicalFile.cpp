@@ -40,6 +40,7 @@ TFileResult<Int64> TPhysicalFile::GetSize() {
 
 TFileResult<Integer> TPhysicalFile::CreateFile() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
+  std::unique_lock<std::shared_mutex> state(FStateLock);
   FFile.Close();
   if (!FFile.Open(FName, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::Exclusive,
                   detail::CreationFlags(Temporary, Hidden)))
@@ -54,6 +55,7 @@ TFileResult<Integer> TPhysicalFile::CreateFile() {
 
 TFileResult<Integer> TPhysicalFile::OpenFile() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
+  std::unique_lock<std::shared_mutex> state(FStateLock);
   if (!FHandles.empty() && FFile.IsOpen()) return TBaseFile::OpenFile();
   ForcedReadOnly = false;
   OsFileInfo info;
@@ -82,6 +84,7 @@ TFileResult<Integer> TPhysicalFile::OpenFile() {
 
 void TPhysicalFile::Close(Integer handle) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
+  std::unique_lock<std::shared_mutex> state(FStateLock);
   TBaseFile::Close(handle);
   if (FHandles.empty()) FFile.Close();
 }
@@ -111,6 +114,8 @@ TFileResult<Integer> TPhysicalFile::Write(Integer handle, const void* buffer, In
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   if (!FFile.IsOpen() || FindHandle(handle) == nullptr) return TFileFailure{ZDB_WRITEERR};
   if (count == 0) {
+    // Cutting the file ends its view.
+    std::unique_lock<std::shared_mutex> state(FStateLock);
     if (!FFile.Truncate()) return TFileFailure{ZDB_WRITEERR};
     return 0;
   }
@@ -118,6 +123,27 @@ TFileResult<Integer> TPhysicalFile::Write(Integer handle, const void* buffer, In
   const int64_t written = FFile.Write(buffer, size_t(count));
   if (written < 0) return TFileFailure{ZDB_WRITEERR};
   return Integer(written);
+}
+
+TFileResult<Integer> TPhysicalFile::ReadAt(Integer handle, Int64 offset, void* buffer, Integer count) {
+  if (offset < 0) return TFileFailure{ZDB_READERR};
+  {
+    std::shared_lock<std::shared_mutex> state(FStateLock);
+    if (!FFile.IsOpen() || FindHandle(handle) == nullptr) return TFileFailure{ZDB_READERR};
+    if (count <= 0) return 0;
+    // A view is dropped by the read that finds it unreadable: that read goes on alone below.
+    if (FFile.GetMappedSize() == 0) {
+      const int64_t got = FFile.ReadAt(uint64_t(offset), buffer, size_t(count));
+      if (got < 0) return TFileFailure{ZDB_READERR};
+      return Integer(got);
+    }
+  }
+  std::lock_guard<std::recursive_mutex> guard(FileLock);
+  std::unique_lock<std::shared_mutex> state(FStateLock);
+  if (!FFile.IsOpen() || FindHandle(handle) == nullptr) return TFileFailure{ZDB_READERR};
+  const int64_t got = FFile.ReadAt(uint64_t(offset), buffer, size_t(count));
+  if (got < 0) return TFileFailure{ZDB_READERR};
+  return Integer(got);
 }
 
 TFileResult<void> TPhysicalFile::Flush() {
@@ -156,6 +182,7 @@ constexpr Int64 MinViewGrowth = 64 * 1024;
 
 bool TPhysicalFile::MapReads(Int64 end, Int64 vouched) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
+  std::unique_lock<std::shared_mutex> state(FStateLock);
   if (!FFile.IsOpen() || !Exclusive || FMapRefused) return false;
   const Int64 mapped = Int64(FFile.GetMappedSize());
   if (end <= mapped) return true;

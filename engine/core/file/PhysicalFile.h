@@ -1,6 +1,8 @@
 #pragma once
 // A disk file: every handle of the object shares one operating-system handle and
 // its file pointer; byte-range locks are the operating system's.
+#include <shared_mutex>
+
 #include "engine/core/file/BaseFile.h"
 #include "platform/os/OsFile.h"
 
@@ -20,6 +22,8 @@ class TPhysicalFile : public TBaseFile {
   // 9217 and 9218 when the transfer fails or the handle is unknown.
   TFileResult<Integer> Read(Integer handle, void* buffer, Integer count) override;
   TFileResult<Integer> Write(Integer handle, const void* buffer, Integer count) override;
+  // A positioned system read that waits for no other reader of the file.
+  TFileResult<Integer> ReadAt(Integer handle, Int64 offset, void* buffer, Integer count) override;
   TFileResult<void> Flush() override;
   // Fails with 9217 when the operating system refuses the move.
   TFileResult<Int64> Seek(Integer handle, Word origin, Int64 offset) override;
@@ -39,6 +43,9 @@ class TPhysicalFile : public TBaseFile {
   TFileFailure OsFailure();
   // Open while the object has handles; every handle shares its file pointer.
   OsFile FFile;
+  // Shared by positioned reads; held alone (inside FileLock) by whatever opens, closes, cuts or
+  // maps the system file or changes the handles.
+  std::shared_mutex FStateLock;
   // The system would not map this handle's file: it is not asked again.
   bool FMapRefused = false;
 };

@@ -276,6 +276,10 @@ class TDataTable : public TBufferedTable {
   bool BeginSnapshot();
   void EndSnapshot();
   bool InSnapshot() const { return FSnapshots > 0; }
+  // --- the images the process's sessions share (DataTableSharedCache.cpp) ------------------------------
+  TSharedPageCache* GetSharedCache(const TBufferedFile& file, Byte& slot) override;
+  const Byte* GetSharedCacheStamp() override;
+  bool HoldsWriteLock() const override;
   void StartTransaction();
   void CommitTransaction(bool flushOS, bool end);
   void RollbackTransaction();
@@ -378,4 +382,9 @@ class TDataTable : public TBufferedTable {
   Integer FSnapshots = 0;
   // The read lock is the snapshot's: read brackets inside it leave it alone.
   bool FSnapshotLock = false;
+  // The process's hold of the read region under which this session last read the data header.
+  UInt64 FCheckedHold = 0;
+  // The shared cache of the data file object it was found on.
+  TSharedPageCache* FSharedCache = nullptr;
+  const TBaseFile* FSharedCacheFile = nullptr;
 };

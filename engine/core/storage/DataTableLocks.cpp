@@ -205,7 +205,14 @@ bool TDataTable::BeginRead(bool& took) {
   if (!FLockEntry || FTableLocked) return false;
   if (!FLockEntry->ReadLockTable()) return false;
   TScopeExit failed([this] { FLockEntry->ReadUnlockTable(); });
-  const bool changed = ReloadIfChanged();
+  // Every writer takes the write region, which the process's byte of the read region keeps from
+  // it: while that byte stayed held since this session's last look, the header stands.
+  const UInt64 hold = FLockEntry->ReadHold;
+  const bool unbroken = hold != 0 && hold == FCheckedHold && FDataFile->GetDiskHeader() != nullptr &&
+                        !FDataFile->GetHeaderModified();
+  FCheckedHold = 0;
+  const bool changed = unbroken ? false : ReloadIfChanged();
+  FCheckedHold = hold;
   failed.Dismiss();
   took = true;
   return changed;
@@ -218,7 +225,9 @@ void TDataTable::EndRead() {
 }
 
 bool TDataTable::BeginWrite() {
-  if (!FLockEntry || FTableLocked) return false;
+  // Under the table lock too: readers of the table take no record locks, and what they read while
+  // a flush writes the header before the pages would be kept as that header's.
+  if (!FLockEntry) return false;
   // Inside a bracket that holds the lock already, a failure here leaves the lock to that one.
   const bool nested = FLockEntry->Holds(LockHeldWrite);
   const bool took = FLockEntry->WriteLockTable(!FInTransaction);
@@ -249,12 +258,12 @@ void TDataTable::EndWrite() {
     failed.Dismiss();
   }
   // Committed: a client told of a failure now would apply the change again.
-  if (FLockEntry && !FTableLocked) ReleaseWriteLock(!FInTransaction);
+  if (FLockEntry) ReleaseWriteLock(!FInTransaction);
 }
 
 void TDataTable::AbortWrite() noexcept {
   DropFailedFlush();
-  if (FLockEntry && !FTableLocked) ReleaseWriteLock(!FInTransaction);
+  if (FLockEntry) ReleaseWriteLock(!FInTransaction);
 }
 
 void TDataTable::ReleaseWriteLock(bool withTransByte) noexcept {

@@ -84,12 +84,16 @@ void TDataTableLocks::Fail(Word code, bool withTable) const {
 
 bool TDataTableLocks::ReadLockTable() {
   if (Held & (LockHeldRead | LockHeldWrite | LockHeldTrans)) return false;
+  ReadHold = 0;
   if (!Owner->LocksDisabled) {
     const TEngineLimits& e = Owner->GetLimits();
     const Int64 base = ReadRegionBase();
-    const bool taken = TSharedReadSlots::Acquire(Owner->GetLockFileObject(), base, [&](Word& r) {
-      return Owner->LockRandomSlot(r, e.TableReadLockRetryCount, e.TableReadLockWaitTime, base);
-    });
+    // A reader may wait for a writer as long as it would wait for the region.
+    const Cardinal gateWaitMs = Cardinal(e.TableReadLockRetryCount + 1) * e.TableReadLockWaitTime;
+    const bool taken = TSharedReadSlots::Acquire(
+        Owner->GetLockFileObject(), base,
+        [&](Word& r) { return Owner->LockRandomSlot(r, e.TableReadLockRetryCount, e.TableReadLockWaitTime, base); },
+        gateWaitMs, &ReadHold);
     if (!taken) Fail(ZDB_READLOCK);
   }
   Held |= LockHeldRead;
@@ -121,8 +125,15 @@ bool TDataTableLocks::WriteLockTable(bool withTransByte) {
     Held |= LockHeldTrans;
     took = true;
   }
-  if (!disabled && !Owner->LockRegion(e.TableWriteLockRetryCount, e.TableWriteLockWaitTime,
-                                      e.TableWriteRegionSize, WriteRegionOffset())) {
+  bool locked = disabled || Owner->LockRegion(0, 0, e.TableWriteRegionSize, WriteRegionOffset());
+  if (!locked && e.TableWriteLockRetryCount > 0) {
+    // Readers of this process that arrive from now on wait until this writer has its turn.
+    TSharedReadSlots::TWriterTurn turn(Owner->GetLockFileObject(), ReadRegionBase());
+    Sleep(e.TableWriteLockWaitTime);
+    locked = Owner->LockRegion(e.TableWriteLockRetryCount - 1, e.TableWriteLockWaitTime, e.TableWriteRegionSize,
+                               WriteRegionOffset());
+  }
+  if (!locked) {
     if (took) {
       Owner->UnlockRegion(1, TransByteOffset());
       Held &= ~LockHeldTrans;

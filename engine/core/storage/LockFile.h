@@ -28,6 +28,9 @@ class TDataTableLocks {
   Integer Slot;  // 1-based
   String TableName;
   Byte Held = 0;
+  // The process's hold of the read region that the read lock joined (TSharedReadSlots); 0 when
+  // locks are off, so that nothing can be told from it.
+  UInt64 ReadHold = 0;
 
   bool Holds(Byte bits) const { return (Held & bits) != 0; }
   // False without touching the file while this entry holds any of its locks.

@@ -5,8 +5,9 @@
 #include "platform/rtl/Assert.h"
 
 TRecordLockTable& TRecordLockTable::Of(TBaseFile& file) {
+  static const char kind = 0;
   TFileAttachment& attachment = file.GetAttachment(
-      [](TBaseFile& f) -> std::unique_ptr<TFileAttachment> { return std::make_unique<TRecordLockTable>(f); });
+      &kind, [](TBaseFile& f) -> std::unique_ptr<TFileAttachment> { return std::make_unique<TRecordLockTable>(f); });
   return static_cast<TRecordLockTable&>(attachment);
 }
 

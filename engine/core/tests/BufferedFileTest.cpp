@@ -24,9 +24,9 @@ class CountingFile : public TBufferedFile {
  public:
   CountingFile(TBufferedTable* table, TFileRegistry& registry) : TBufferedFile(table, registry) {}
 
-  Integer Read(void* buffer, Integer count, bool allowShort) override {
+  Integer ReadAt(Int64 offset, void* buffer, Integer count, bool allowShort) override {
     ++Reads;
-    return TBufferedFile::Read(buffer, count, allowShort);
+    return TBufferedFile::ReadAt(offset, buffer, count, allowShort);
   }
   void Write(const void* buffer, Integer count) override {
     ++Writes;

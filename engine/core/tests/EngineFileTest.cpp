@@ -4,7 +4,9 @@
 
 #include "engine/core/tests/EngineTestHelpers.h"
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "engine/core/DataEngine.h"
@@ -12,6 +14,7 @@
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/file/FileRegistry.h"
 #include "platform/os/testsupport/TestFolder.h"
+#include "platform/os/testsupport/WaitUntil.h"
 #include "platform/os/OsFileSystem.h"
 
 namespace {
@@ -169,4 +172,29 @@ TEST(EngineFile, CompressedCopiesAndSections) {
   restored.Read(back.data(), Integer(back.size()));
   EXPECT_EQ(back, index);
   EXPECT_EQ(restored.GetSize(), Int64(index.size()));
+}
+
+// Readers of one disk file don't queue behind each other: a positioned read goes through while
+// another holds the file object's lock for a seek and its transfer, and leaves the position alone.
+TEST(EngineFile, APositionedReadWaitsForNoOtherTransfer) {
+  TestFolder dir;
+  TFileRegistry registry(*Engine());
+  TEngineFile file(registry);
+  file.FileName = dir / "t.dat";
+  file.CreateFile();
+  const std::vector<Byte> data = Pattern(1000);
+  file.Write(data.data(), 1000);
+  file.Seek(7, 0);
+  std::vector<Byte> back(16);
+  std::atomic<bool> done{false};
+  file.Lock();
+  std::thread reader([&] {
+    file.ReadAt(300, back.data(), 16);
+    done = true;
+  });
+  EXPECT_TRUE(WaitUntil([&] { return done.load(); }));
+  file.Unlock();
+  reader.join();
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin() + 300));
+  EXPECT_EQ(file.Seek(0, 1), 7);
 }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/storage/LockFile.h"
+#include "engine/core/storage/SharedReadSlots.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/os/OsFile.h"
@@ -13,6 +16,7 @@
 #include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/core/testsupport/TestDatabase.h"
+#include "platform/os/testsupport/WaitUntil.h"
 
 namespace {
 
@@ -215,4 +219,41 @@ TEST(LockFileDeathTest, AnInactiveEngineHasNoRegionsToLock) {
   TDataDirectoryLocks locks(&inactive, dir.Path() + "/", false);
   locks.Open();
   EXPECT_DEATH(locks.GetTableLocks("t"), "length > 0");
+}
+
+// A writer of the process waiting for the table's readers gets the lock as soon as those present
+// leave: a reader that comes after it waits behind it, or readers that keep overlapping would
+// keep it out for ever.
+TEST(LockFile, AWaitingWriterGoesBeforeReadersThatComeAfterIt) {
+  TDataEngine* e = ActiveEngine();
+  TestFolder dir;
+  TDataDirectoryLocks a(e, dir.Path() + "/", false), b(e, dir.Path() + "/", false), c(e, dir.Path() + "/", false);
+  for (TDataDirectoryLocks* locks : {&a, &b, &c}) locks->Open();
+  TDataTableLocks* present = a.GetTableLocks("t");
+  TDataTableLocks* later = b.GetTableLocks("t");
+  TDataTableLocks* writing = c.GetTableLocks("t");
+  const void* file = a.GetLockFileObject();
+  const Int64 region = present->ReadRegionBase();
+  ASSERT_TRUE(present->ReadLockTable());
+
+  std::atomic<int> turn{0};
+  int writerTurn = 0, readerTurn = 0;
+  std::thread writer([&] {
+    writing->WriteLockTable(true);
+    writerTurn = ++turn;
+    writing->WriteUnlockTable(true);
+  });
+  EXPECT_TRUE(WaitUntil([&] { return TSharedReadSlots::WaitingWriters(file, region) == 1; }));
+  std::thread reader([&] {
+    later->ReadLockTable();
+    readerTurn = ++turn;
+    later->ReadUnlockTable();
+  });
+  EXPECT_TRUE(WaitUntil([&] { return TSharedReadSlots::WaitingReaders(file, region) == 1; }));
+  present->ReadUnlockTable();
+  writer.join();
+  reader.join();
+  EXPECT_EQ(writerTurn, 1);
+  EXPECT_EQ(readerTurn, 2);
+  EXPECT_EQ(TSharedReadSlots::WaitingWriters(file, region), 0);
 }

@@ -2,10 +2,13 @@
 // never show half done, and a scan costs system calls by the page, not by the record.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "engine/core/testsupport/EngineErrorCode.h"
+#include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/core/testsupport/TestDatabase.h"
 #include "engine/sql/tests/SnapshotWorkload.h"
 #include "platform/os/OsFileSystem.h"
@@ -84,14 +87,26 @@ TEST(ReadSnapshotChild, DISABLED_Writer) {
   std::exit(code);
 }
 
-TEST_F(ReadSnapshotTest, ReadersSeeWholeCommitsOfAnotherProcess) {
-  Create(Dir);
-  OsProcess writer;
-  ASSERT_TRUE(OsSetEnvironmentVariable(kWriterVariable, Folder.Path()));
+bool StartWriter(OsProcess& writer, const std::string& folder) {
+  if (!OsSetEnvironmentVariable(kWriterVariable, folder)) return false;
   const bool started =
       writer.Start(OsGetExecutablePath(), {"--gtest_filter=ReadSnapshotChild.DISABLED_Writer", "--gtest_also_run_disabled_tests"});
   OsUnsetEnvironmentVariable(kWriterVariable);
-  ASSERT_TRUE(started);
+  return started;
+}
+
+// The rows the other process rewrote hold its last versions.
+void CheckLastVersions(TDataDirectory* dir) {
+  for (const TRow& row : ReadBySelect(dir))
+    if (row.Id <= kMoved) {
+      EXPECT_EQ(row.Qty, 100 + kCommits - (kCommits - row.Id + 1) % kMoved) << row.Id;
+    }
+}
+
+TEST_F(ReadSnapshotTest, ReadersSeeWholeCommitsOfAnotherProcess) {
+  Create(Dir);
+  OsProcess writer;
+  ASSERT_TRUE(StartWriter(writer, Folder.Path()));
 
   TDataCursor reader(Dir, false);
   reader.SetTableName("pairs");
@@ -111,11 +126,67 @@ TEST_F(ReadSnapshotTest, ReadersSeeWholeCommitsOfAnotherProcess) {
   ASSERT_EQ(code, 0) << "the writer failed";
   EXPECT_GT(rounds, 1);
   ReadAll(reader, Dir);
-  std::vector<TRow> last = ReadBySelect(Dir);
-  for (const TRow& row : last)
-    if (row.Id <= kMoved) {
-      EXPECT_EQ(row.Qty, 100 + kCommits - (kCommits - row.Id + 1) % kMoved) << row.Id;
+  CheckLastVersions(Dir);
+  reader.CloseCursor(true);
+}
+
+// Sessions of this process that share the table's disk images read beside a writer of this
+// process and one of another: whatever comes from the shared images is of the state each
+// statement started in, never a page from before a commit it sees.
+TEST_F(ReadSnapshotTest, SessionsSharingImagesSeeWholeCommitsOfThisProcessAndAnother) {
+  TScopedEngineSettings settings(*ActiveEngine());
+  settings.Limits([](TEngineLimits& l) { l.SharedPageCacheSize = 4u << 20; });
+  Create(Dir);
+  OsProcess writer;
+  ASSERT_TRUE(StartWriter(writer, Folder.Path()));
+
+  std::atomic<bool> done{false};
+  std::string localError;
+  std::thread local([&] {
+    try {
+      TTestDatabase db(Folder.Path(), 200, 10);
+      for (Integer step = 1; step <= kCommits && !done; ++step) RewriteOther(db.Dir, step);
+    } catch (const std::exception& e) {
+      localError = e.what();
     }
+  });
+  std::atomic<Integer> otherRounds{0};
+  std::thread other([&] {
+    TTestDatabase db(Folder.Path());
+    TDataCursor reader(db.Dir, false);
+    reader.SetTableName("pairs");
+    reader.OpenCursor();
+    while (!done) {
+      EXPECT_EQ(EngineErrorCodeOf([&] { ReadAll(reader, db.Dir); }), 0);
+      ++otherRounds;
+    }
+    reader.CloseCursor(true);
+  });
+
+  TDataCursor reader(Dir, false);
+  reader.SetTableName("pairs");
+  reader.OpenCursor();
+  int code = -1;
+  Integer rounds = 0;
+  while (!writer.Wait(0, code)) {
+    ++rounds;
+    EXPECT_EQ(EngineErrorCodeOf([&] { ReadAll(reader, Dir); }), 0);
+    if (rounds == 1) std::ofstream(Folder / kReadingFile);
+    if (HasFailure()) {
+      writer.Kill();
+      writer.Wait(-1, code);
+      break;
+    }
+  }
+  done = true;
+  local.join();
+  other.join();
+  ASSERT_EQ(code, 0) << "the writer failed";
+  EXPECT_EQ(localError, "");
+  EXPECT_GT(rounds, 1);
+  EXPECT_GT(otherRounds.load(), 0);
+  ReadAll(reader, Dir);
+  CheckLastVersions(Dir);
   reader.CloseCursor(true);
 }
 

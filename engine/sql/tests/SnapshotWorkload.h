@@ -57,6 +57,14 @@ inline void Rewrite(TDataDirectory* dir, Integer step) {
                NameFor(qty) + "', memo = '" + MemoFor(qty) + "' WHERE id = " + std::to_string(id));
 }
 
+// Commit `step` of a second writer, on rows the first leaves alone.
+inline void RewriteOther(TDataDirectory* dir, Integer step) {
+  const Integer id = kMoved + 1 + step % kMoved;
+  const Integer qty = 1000 + step;
+  RunSql(dir, "UPDATE pairs SET code = '" + CodeFor(id, qty) + "', qty = " + std::to_string(qty) + ", name = '" +
+               NameFor(qty) + "', memo = '" + MemoFor(qty) + "' WHERE id = " + std::to_string(id));
+}
+
 struct TRow {
   Integer Id = 0;
   std::string Code, Name, Memo;

@@ -1,0 +1,80 @@
+#pragma once
+// The disk images of one table's records, index pages and BLOB blocks that the sessions of a
+// process read, kept for one another: a session whose own buffers miss copies the image from
+// here instead of asking the system, and decodes it as if it came from the disk.
+//
+// Every image belongs to one state of the table, named by the data file's 512-byte header as
+// it lay on disk when the image was read (the stamp). A session asks with the header it read
+// under its read lock; an image kept under any other header is not handed out, and keeping one
+// under a new header forgets all the others first. So a change by another process, which always
+// rewrites the data header, retires everything at once. A writer of this process drops the
+// images of the bytes it writes and, holding the table's write lock, carries the rest over to
+// the header it writes.
+//
+// The images of all tables of the process share one budget of bytes (the engine's
+// SharedPageCacheSize): a table over it gives up its least recently used images first.
+#include <atomic>
+#include <memory>
+#include <shared_mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/file/BaseFile.h"
+#include "platform/rtl/Types.h"
+
+class TSharedPageCache : public TFileAttachment {
+ public:
+  static constexpr Integer StampSize = 512;
+  // Slots: one per file of the table.
+  static constexpr Byte DataSlot = 0;
+  static constexpr Byte IndexSlot = 1;
+  static constexpr Byte BlobSlot = 2;
+
+  TSharedPageCache() = default;
+  ~TSharedPageCache() override;
+  TSharedPageCache(const TSharedPageCache&) = delete;
+  TSharedPageCache& operator=(const TSharedPageCache&) = delete;
+
+  // The cache of the table whose data file this is.
+  static TSharedPageCache& Of(TBaseFile& dataFile);
+
+  // Copies the image of a key into `into` when one of exactly `size` bytes is kept under this stamp.
+  bool Find(Byte slot, UInt64 key, const Byte* stamp, Byte* into, Integer size);
+  // Keeps a copy of an image read from disk under this stamp, within the process's budget.
+  void Store(Byte slot, UInt64 key, const Byte* stamp, const Byte* image, Integer size, Int64 budget);
+  // Forgets the images of keys first to last of a slot.
+  void Drop(Byte slot, UInt64 first, UInt64 last);
+  // The data header went from `before` to `after` under the table's write lock, every changed
+  // image dropped: what was kept under `before` holds under `after`. Otherwise everything goes.
+  void Restamp(const Byte* before, const Byte* after);
+  // Forgets every image.
+  void Invalidate();
+
+  Integer GetCount();
+  Int64 GetBytes();
+  // What the images of every table of the process take.
+  static Int64 ProcessBytes();
+
+ private:
+  struct TImage {
+    std::unique_ptr<Byte[]> Bytes;
+    Integer Size = 0;
+    // Set by each use; the clock hand clears it and takes images that stayed unused for a round.
+    std::atomic<bool> Used{false};
+  };
+  static UInt64 MapKey(Byte slot, UInt64 key) { return (UInt64(slot) << 56) | (key & ((UInt64(1) << 56) - 1)); }
+  static Int64 Cost(Integer size);
+  // Takes one image by the clock; false when none is left. Holds FLock exclusively.
+  bool EvictOne();
+  void Erase(std::unordered_map<UInt64, std::unique_ptr<TImage>>::iterator at);
+  void Clear();
+
+  std::shared_mutex FLock;
+  Byte FStamp[StampSize] = {};
+  bool FStamped = false;
+  std::unordered_map<UInt64, std::unique_ptr<TImage>> FImages;
+  // Keys in the order they came, for the clock; a key may be stale (dropped since).
+  std::vector<UInt64> FRing;
+  size_t FHand = 0;
+  Int64 FBytes = 0;
+};

@@ -1,0 +1,105 @@
+// The images the sessions of a process share: handed out only under the header they were read
+// under, carried over only by a writer's header, and within one budget for the process.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "engine/core/file/SharedPageCache.h"
+
+namespace {
+
+using TStamp = std::array<Byte, TSharedPageCache::StampSize>;
+
+TStamp Stamp(Byte counter) {
+  TStamp s{};
+  s[0] = counter;
+  s[300] = Byte(counter * 3);  // the whole header counts, not its counter alone
+  return s;
+}
+
+std::vector<Byte> Image(Byte fill, size_t size = 64) { return std::vector<Byte>(size, fill); }
+
+constexpr Int64 Plenty = 1 << 20;
+
+bool Has(TSharedPageCache& cache, Byte slot, UInt64 key, const TStamp& stamp, Byte fill, Integer size = 64) {
+  std::vector<Byte> into(size_t(size), 0);
+  return cache.Find(slot, key, stamp.data(), into.data(), size) && into == Image(fill, size_t(size));
+}
+
+TEST(SharedPageCache, ImagesServeOnlyTheStateTheyWereReadIn) {
+  TSharedPageCache cache;
+  const TStamp a = Stamp(1), b = Stamp(2);
+  cache.Store(TSharedPageCache::IndexSlot, 7, a.data(), Image(0x11).data(), 64, Plenty);
+  cache.Store(TSharedPageCache::DataSlot, 7, a.data(), Image(0x22).data(), 64, Plenty);
+  EXPECT_TRUE(Has(cache, TSharedPageCache::IndexSlot, 7, a, 0x11));
+  EXPECT_TRUE(Has(cache, TSharedPageCache::DataSlot, 7, a, 0x22));
+  EXPECT_FALSE(Has(cache, TSharedPageCache::BlobSlot, 7, a, 0x11));
+  EXPECT_FALSE(Has(cache, TSharedPageCache::IndexSlot, 7, b, 0x11));   // another state
+  EXPECT_FALSE(Has(cache, TSharedPageCache::IndexSlot, 7, a, 0x11, 32));  // another size: the file grew
+
+  TStamp halfOff = a;
+  halfOff[511] ^= 1;
+  EXPECT_FALSE(Has(cache, TSharedPageCache::IndexSlot, 7, halfOff, 0x11));
+
+  // An image read in a newer state retires every older one.
+  cache.Store(TSharedPageCache::IndexSlot, 8, b.data(), Image(0x33).data(), 64, Plenty);
+  EXPECT_EQ(cache.GetCount(), 1);
+  EXPECT_FALSE(Has(cache, TSharedPageCache::DataSlot, 7, a, 0x22));
+  EXPECT_FALSE(Has(cache, TSharedPageCache::DataSlot, 7, b, 0x22));
+  EXPECT_TRUE(Has(cache, TSharedPageCache::IndexSlot, 8, b, 0x33));
+}
+
+TEST(SharedPageCache, AWritersHeaderCarriesOverWhatItDidNotDrop) {
+  TSharedPageCache cache;
+  const TStamp a = Stamp(1), b = Stamp(2), c = Stamp(3);
+  for (UInt64 key = 0; key < 6; ++key)
+    cache.Store(TSharedPageCache::DataSlot, key, a.data(), Image(Byte(key)).data(), 64, Plenty);
+  cache.Store(TSharedPageCache::IndexSlot, 2, a.data(), Image(0x77).data(), 64, Plenty);
+  cache.Drop(TSharedPageCache::DataSlot, 2, 3);
+  cache.Restamp(a.data(), b.data());
+  EXPECT_FALSE(Has(cache, TSharedPageCache::DataSlot, 0, a, 0));
+  for (UInt64 key = 0; key < 6; ++key)
+    EXPECT_EQ(Has(cache, TSharedPageCache::DataSlot, key, b, Byte(key)), key < 2 || key > 3) << key;
+  EXPECT_TRUE(Has(cache, TSharedPageCache::IndexSlot, 2, b, 0x77));
+
+  // A header written from a state the cache does not hold leaves nothing to trust.
+  cache.Restamp(a.data(), c.data());
+  EXPECT_EQ(cache.GetCount(), 0);
+  EXPECT_FALSE(Has(cache, TSharedPageCache::IndexSlot, 2, c, 0x77));
+
+  cache.Store(TSharedPageCache::DataSlot, 1, c.data(), Image(1).data(), 64, Plenty);
+  // A drop over far more keys than are cached.
+  cache.Drop(TSharedPageCache::DataSlot, 0, UINT64_MAX >> 8);
+  EXPECT_EQ(cache.GetCount(), 0);
+  cache.Store(TSharedPageCache::DataSlot, 1, c.data(), Image(1).data(), 64, Plenty);
+  cache.Invalidate();
+  EXPECT_FALSE(Has(cache, TSharedPageCache::DataSlot, 1, c, 1));
+}
+
+TEST(SharedPageCache, TheProcessBudgetHoldsAndRecentImagesStay) {
+  const Int64 before = TSharedPageCache::ProcessBytes();
+  const TStamp a = Stamp(1);
+  const Integer size = 1000;
+  // Room for about ten images beside whatever the process holds already.
+  const Int64 budget = before + 10 * (size + 100);
+  {
+    TSharedPageCache one, two;
+    for (UInt64 key = 0; key < 40; ++key) {
+      one.Store(TSharedPageCache::DataSlot, key, a.data(), Image(Byte(key), size).data(), size, budget);
+      // The first image is used all along: the clock passes over it.
+      EXPECT_TRUE(Has(one, TSharedPageCache::DataSlot, 0, a, 0, size)) << key;
+      EXPECT_LE(TSharedPageCache::ProcessBytes(), budget);
+    }
+    EXPECT_GT(one.GetCount(), 5);
+    EXPECT_LT(one.GetCount(), 11);
+    EXPECT_TRUE(Has(one, TSharedPageCache::DataSlot, 39, a, 39, size));
+    // Another table over the budget with nothing of its own to give up keeps nothing.
+    two.Store(TSharedPageCache::DataSlot, 0, a.data(), Image(1, size).data(), size, budget);
+    EXPECT_EQ(two.GetCount(), 0);
+    EXPECT_EQ(TSharedPageCache::ProcessBytes(), before + one.GetBytes());
+  }
+  EXPECT_EQ(TSharedPageCache::ProcessBytes(), before);
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// Sessions of one process that read the same table share the disk images of its pages: a lookup
+// another session made already reads nothing but the header's check, and nothing a writer commits
+// is ever read stale from them, nor a failed read kept in them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/core/testsupport/EngineErrorCode.h"
+#include "engine/core/testsupport/ScopedEngineSettings.h"
+#include "engine/core/testsupport/TestDatabase.h"
+#include "engine/cursor/CursorSnapshot.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/sql/QueryStatement.h"
+#include "platform/os/testsupport/FileCallCounts.h"
+#include "platform/os/testsupport/ScopedFaultSeam.h"
+
+namespace {
+
+constexpr Integer kItems = 4096;
+
+void Sql(TDataDirectory* dir, const String& sql) {
+  TQueryStatement s(dir);
+  s.Prepare(sql);
+  String plan;
+  s.Execute({}, false, plan, false);
+}
+
+class SharedTableCacheTest : public EngineFixture {
+ protected:
+  // The table is made with nothing shared, so that only what the tests' sessions read is.
+  SharedTableCacheTest() {
+    Sql(Dir, "CREATE TABLE items (id INTEGER, name VARCHAR(30), PRIMARY KEY (id))");
+    for (Integer id = 1; id <= 16; ++id)
+      Sql(Dir, "INSERT INTO items (id, name) VALUES (" + std::to_string(id) + ", 'item " + std::to_string(id) + "')");
+    for (Integer rows = 16; rows < kItems; rows *= 2)
+      Sql(Dir, "INSERT INTO items (id, name) SELECT id + " + std::to_string(rows) + ", name FROM items");
+    Share(16u << 20);
+  }
+
+  void Share(Cardinal bytes) {
+    Settings.Limits([bytes](TEngineLimits& l) { l.SharedPageCacheSize = bytes; });
+  }
+
+  // A cursor of the session on the table by its key.
+  static std::unique_ptr<TDataCursor> Items(TDataDirectory* dir) {
+    auto c = std::make_unique<TDataCursor>(dir, false);
+    c->SetTableName("items");
+    c->OpenCursor();
+    c->SetIndexNumber(0);
+    return c;
+  }
+
+  // The row's name, or "missing", as a served lookup reads it: under a snapshot of its own.
+  static std::string Lookup(TDataCursor& c, Integer id) {
+    TCursorSnapshot snapshot(c);
+    std::vector<Byte> probe(size_t(c.GetRecordSize())), found(probe.size());
+    c.ClearRecord(probe.data());
+    PutIntegerField(*c.GetFieldDesc(1), probe.data(), id);
+    if (!c.FindKey(probe.data(), found.data())) return "missing";
+    return GetStringField(*c.GetFieldDesc(2), found.data());
+  }
+
+  TScopedEngineSettings Settings{*ActiveEngine()};
+};
+
+TEST_F(SharedTableCacheTest, ALookupAnotherSessionMadeReadsOnlyTheHeader) {
+  const Integer keys[] = {5, 1234, 4000};
+  for (const Cardinal size : {0u, 16u << 20}) {
+    SCOPED_TRACE("shared cache of " + std::to_string(size) + " bytes");
+    Share(size);
+    TTestDatabase one(Folder.Path()), other(Folder.Path());
+    auto first = Items(one.Dir);
+    auto second = Items(other.Dir);
+    for (Integer id : keys) EXPECT_EQ(Lookup(*first, id), "item " + std::to_string((id - 1) % 16 + 1));
+    TFileCallCounts counts(Folder.Path());
+    for (Integer id : keys) EXPECT_EQ(Lookup(*second, id), "item " + std::to_string((id - 1) % 16 + 1));
+    const uint64_t pageReads = counts.Reads() - counts.HeaderReads();
+    if (size == 0) {
+      EXPECT_GE(pageReads, 3u);  // each lookup reads its pages and record again
+    } else {
+      EXPECT_EQ(pageReads, 0u);
+    }
+  }
+}
+
+// While some session of the process keeps reading the table, its byte of the read region stays held
+// and no writer can have come in: a lookup makes no system call at all.
+TEST_F(SharedTableCacheTest, LookupsWhileTheProcessKeepsReadingMakeNoSystemCall) {
+  TTestDatabase one(Folder.Path()), other(Folder.Path());
+  auto holder = Items(one.Dir);
+  auto c = Items(other.Dir);
+  TCursorSnapshot holding(*holder);
+  EXPECT_EQ(Lookup(*c, 2000), "item 16");
+  TFileCallCounts counts(Folder.Path());
+  for (Integer id : {2000, 2001, 2002})
+    EXPECT_EQ(Lookup(*c, id), "item " + std::to_string((id - 1) % 16 + 1));
+  EXPECT_EQ(counts.Reads() + counts.Locks(), 0u);
+}
+
+TEST_F(SharedTableCacheTest, AWriterOfTheProcessLeavesNoStaleImageAndKeepsTheRest) {
+  TTestDatabase other(Folder.Path());
+  auto reader = Items(other.Dir);
+  EXPECT_EQ(Lookup(*reader, 5), "item 5");
+  EXPECT_EQ(Lookup(*reader, 4000), "item 16");
+  Sql(Dir, "UPDATE items SET name = 'renamed' WHERE id = 5");
+  EXPECT_EQ(Lookup(*reader, 5), "renamed");
+  // The images the writer did not touch hold for the new state: the other end of the table is
+  // read without the disk.
+  TFileCallCounts counts(Folder.Path());
+  EXPECT_EQ(Lookup(*reader, 4000), "item 16");
+  EXPECT_EQ(counts.Reads() - counts.HeaderReads(), 0u);
+  // A key that moves rewrites index pages too.
+  Sql(Dir, "UPDATE items SET id = 9000 WHERE id = 4000");
+  EXPECT_EQ(Lookup(*reader, 4000), "missing");
+  EXPECT_EQ(Lookup(*reader, 9000), "item 16");
+  EXPECT_EQ(Lookup(*reader, 5), "renamed");
+}
+
+// Reads of the table's data and index files past their headers fail while armed.
+class FailingRecordReads {
+  TScopedFaultSeam FSeam{[](OsFileOp op, const std::string& name, uint64_t position, size_t) {
+    const bool hit = op == OsFileOp::Read && position > 0 &&
+                     (TScopedFaultSeam::NameEndsWith(name, "items.dat") || TScopedFaultSeam::NameEndsWith(name, "items.idx"));
+    return uint32_t(hit ? OS_ERROR_IO_DEVICE : OS_ERROR_SUCCESS);
+  }};
+};
+
+TEST_F(SharedTableCacheTest, AFailedReadLeavesNothingBehind) {
+  TTestDatabase one(Folder.Path()), other(Folder.Path());
+  auto first = Items(one.Dir);
+  auto second = Items(other.Dir);
+  {
+    FailingRecordReads faults;
+    std::string got;
+    EXPECT_EQ(EngineErrorCodeOf([&] { got = Lookup(*first, 3333); }), ZDB_READERR) << got;
+  }
+  // Neither this session's buffers nor the shared images kept what did not arrive.
+  EXPECT_EQ(Lookup(*second, 3333), "item 5");
+  EXPECT_EQ(Lookup(*first, 3333), "item 5");
+}
+
+// A statement whose read fails inside its snapshot ends with the engine's error and takes its
+// read lock with it: the next statement, and a writer, go on.
+TEST_F(SharedTableCacheTest, AFailedReadInASnapshotEndsItCleanly) {
+  TTestDatabase other(Folder.Path());
+  auto c = Items(other.Dir);
+  c->SetIndexNumber(255);
+  {
+    FailingRecordReads faults;
+    const Word code = EngineErrorCodeOf([&] {
+      TCursorSnapshot snapshot(*c);
+      std::vector<Byte> r(size_t(c->GetRecordSize()));
+      c->SetToBegin();
+      while (c->GetNextRecord(r.data()) == 0) {
+      }
+    });
+    EXPECT_EQ(code, ZDB_READERR);
+  }
+  Sql(Dir, "UPDATE items SET name = 'after' WHERE id = 3");
+  TQueryStatement s(other.Dir);
+  s.Prepare("SELECT COUNT(*) FROM items WHERE name = 'after'");
+  String plan;
+  TDataCursor* result = s.Execute({}, false, plan, false);
+  ASSERT_NE(result, nullptr);
+  std::vector<Byte> r(size_t(result->GetRecordSize()));
+  result->SetToBegin();
+  ASSERT_EQ(result->GetNextRecord(r.data()), 0);
+  EXPECT_EQ(GetIntegerField(*result->GetFieldDesc(1), r.data()), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A session that holds the table lock still writes under the table's write lock: readers take no
+// record locks, and a page they read between a flush's header and its pages would be kept as that
+// header's, in their own buffers and in the shared ones.
+TEST_F(SharedTableCacheTest, WritesUnderTheTableLockWaitForReaders) {
+  Settings.Limits([](TEngineLimits& l) { l.TableWriteLockRetryCount = 1; });
+  TTestDatabase other(Folder.Path());
+  auto reader = Items(other.Dir);
+  auto locker = Items(Dir);
+  locker->LockTable();
+  auto rename = [&] {
+    std::vector<Byte> r(size_t(locker->GetRecordSize()));
+    locker->ClearRecord(r.data());
+    PutIntegerField(*locker->GetFieldDesc(1), r.data(), 6);
+    ASSERT_TRUE(locker->FindKey(r.data(), r.data()));
+    PutStringField(*locker->GetFieldDesc(2), r.data(), "locked", 0);
+    locker->ModifyRecord(r.data(), true, false, false);
+  };
+  {
+    TCursorSnapshot reading(*reader);
+    EXPECT_EQ(EngineErrorCodeOf(rename), ZDB_WRITELOCK);
+  }
+  rename();
+  locker->UnlockTable();
+  EXPECT_EQ(Lookup(*reader, 6), "locked");
+}
+
+}  // namespace
