@@ -26,11 +26,10 @@ import sys
 
 FOLDERS = {
     "ui/bars": {
-        "rooms": ["base", "services", "painting", "navigation", ".", "painter", "buttons", "hints", "menus",
-                  "itemcontrols", "design", "input", "quick", "edititems", "customize", "painters", "custform",
-                  "accessibility", "appmenu", "wiring"],
-        "tangled": [{"gxBarCategories", "gxBarComponents", "gxBarControl", "gxBarDockSites", "gxBarItemControl",
-                     "gxBarItemLinks", "gxBarItems", "gxBarManager", "gxBarToolbars"}],
+        "rooms": ["base", "services", "painting", "navigation", "core", "controls", "toolbars", "painter", "buttons",
+                  "hints", "menus", "itemcontrols", "design", "input", "quick", "edititems", "customize", "painters",
+                  "custform", "accessibility", "appmenu", "wiring"],
+        "tangled": [{"gxBarCategories", "gxBarComponents", "gxBarItemLinks", "gxBarItems", "gxBarManager"}],
         "methods": True,
     },
     "ui/shell": {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "gxBarCategories.h"
-#include "gxBarControl.h"
 #include "gxBarItemLinks.h"
+#include "gxBarLinksWindow.h"
 #include "gxBarItemRegistry.h"
 #include "gxBarManager.h"
 #include "gxBarServices.h"
@@ -137,8 +137,8 @@ void TgxBarItem::ForEachLinkControl(F Action) const {
   // A reaction may rebuild a bar, which recreates the controls.
   const std::vector<TgxBarItemLink*> links = FLinks;
   for (TgxBarItemLink* link : links)
-    if (std::find(FLinks.begin(), FLinks.end(), link) != FLinks.end() && link->GetControl() != nullptr)
-      Action(link, link->GetControl());
+    if (std::find(FLinks.begin(), FLinks.end(), link) != FLinks.end() && link->GetLinkControl() != nullptr)
+      Action(link, link->GetLinkControl());
 }
 
 const TMetaClass* TgxBarItem::GetControlClass(bool) {
@@ -166,7 +166,7 @@ TgxBarItemLink* TgxBarItem::Links(Integer Index) const {
 
 TgxBarItemLink* TgxBarItem::FindActiveLink() const {
   for (TgxBarItemLink* link : FLinks)
-    if (TgxBarItemControl* c = link->GetControl(); c != nullptr && c->IsActive) return link;
+    if (IgxBarLinkControl* c = link->GetLinkControl(); c != nullptr && c->IsActiveControl()) return link;
   return nullptr;
 }
 
@@ -216,9 +216,9 @@ void TgxBarItem::DeleteAllLinks() {
   TgxBarManager* locked = nullptr;
   if (FBarManager != nullptr && !FBarManager->IsDestroying())
     for (TgxBarItemLink* link : FLinks) {
-      TCustomgxBarControl* bar = link->BarControl();
-      if (bar != nullptr && bar->GetBarKind() == 0 && bar->GetBarManager() != nullptr &&
-          !bar->GetBarManager()->IsUpdateLocked()) {
+      IgxBarLinksWindow* bar = link->BarWindow();
+      if (bar != nullptr && bar->GetBarKind() == 0 && bar->ShowingManager() != nullptr &&
+          !bar->ShowingManager()->IsUpdateLocked()) {
         locked = FBarManager;
         break;
       }
@@ -239,62 +239,62 @@ void TgxBarItem::DeleteAllLinks() {
 }
 
 void TgxBarItem::UpdateLinkControls() {
-  ForEachLinkControl([](TgxBarItemLink*, TgxBarItemControl* c) { c->UpdateAndRepaint(); });
+  ForEachLinkControl([](TgxBarItemLink*, IgxBarLinkControl* c) { c->UpdateAndRepaint(); });
 }
 
 void TgxBarItem::RepaintLinkControls() {
-  ForEachLinkControl([](TgxBarItemLink*, TgxBarItemControl* c) {
-    TCustomgxBarControl* bar = c->GetParent();
-    if (bar != nullptr && bar->GetSelectedControl() == c && bar->GetActive()) return;
+  ForEachLinkControl([](TgxBarItemLink*, IgxBarLinkControl* c) {
+    IgxBarLinksWindow* bar = c->ShowingWindow();
+    if (bar != nullptr && bar->ShowsSelected(c) && bar->IsWindowActive()) return;
     c->Repaint();
   });
 }
 
 void TgxBarItem::RebuildParentBars(std::initializer_list<Integer> Kinds) {
-  std::vector<TCustomgxBarControl*> bars;
+  std::vector<IgxBarLinksWindow*> bars;
   for (TgxBarItemLink* link : FLinks) {
-    TgxBarItemControl* c = link->GetControl();
-    TCustomgxBarControl* bar = c != nullptr ? c->GetParent() : nullptr;
+    IgxBarLinkControl* c = link->GetLinkControl();
+    IgxBarLinksWindow* bar = c != nullptr ? c->ShowingWindow() : nullptr;
     if (bar == nullptr || std::find(Kinds.begin(), Kinds.end(), bar->GetBarKind()) == Kinds.end()) continue;
-    if (bar->GetSelectedControl() == c && bar->GetActive()) continue;
+    if (bar->ShowsSelected(c) && bar->IsWindowActive()) continue;
     if (std::find(bars.begin(), bars.end(), bar) == bars.end()) bars.push_back(bar);
   }
-  for (TCustomgxBarControl* bar : bars)
-    if (IsBarControlAlive(bar)) bar->RebuildBar();
+  for (IgxBarLinksWindow* bar : bars)
+    if (IsLinksWindowAlive(bar)) bar->RebuildBar();
 }
 
 // ---------------------------------------------------------------- change reactions
 
 void TgxBarItem::CaptionChanged() {
-  ForEachLinkControl([](TgxBarItemLink* link, TgxBarItemControl* c) {
+  ForEachLinkControl([](TgxBarItemLink* link, IgxBarLinkControl* c) {
     if (!link->GetUserDefine().Contains(udCaption)) c->CaptionChanged();
   });
   NotifyChangeListeners();
 }
 
 void TgxBarItem::EnabledChanged() {
-  ForEachLinkControl([](TgxBarItemLink*, TgxBarItemControl* c) { c->EnabledChanged(); });
+  ForEachLinkControl([](TgxBarItemLink*, IgxBarLinkControl* c) { c->EnabledChanged(); });
 }
 
 void TgxBarItem::GlyphChanged() {
-  ForEachLinkControl([](TgxBarItemLink* link, TgxBarItemControl* c) {
-    if (!link->GetUserDefine().Contains(udGlyph) && c->GetViewInfo() != nullptr) c->GetViewInfo()->ResetWidths();
+  ForEachLinkControl([](TgxBarItemLink* link, IgxBarLinkControl* c) {
+    if (!link->GetUserDefine().Contains(udGlyph)) c->ResetMeasuredWidths();
   });
-  ForEachLinkControl([](TgxBarItemLink* link, TgxBarItemControl* c) {
+  ForEachLinkControl([](TgxBarItemLink* link, IgxBarLinkControl* c) {
     if (!link->GetUserDefine().Contains(udGlyph)) c->GlyphChanged();
   });
   NotifyChangeListeners();
 }
 
 void TgxBarItem::HotGlyphChanged() {
-  ForEachLinkControl([](TgxBarItemLink*, TgxBarItemControl* c) { c->UpdateAndRepaint(); });
+  ForEachLinkControl([](TgxBarItemLink*, IgxBarLinkControl* c) { c->UpdateAndRepaint(); });
 }
 
 void TgxBarItem::LargeGlyphChanged() {
-  ForEachLinkControl([](TgxBarItemLink*, TgxBarItemControl* c) {
-    if (c->GetViewInfo() != nullptr) c->GetViewInfo()->ResetWidths();
+  ForEachLinkControl([](TgxBarItemLink*, IgxBarLinkControl* c) {
+    c->ResetMeasuredWidths();
   });
-  ForEachLinkControl([](TgxBarItemLink*, TgxBarItemControl* c) { c->LargeGlyphChanged(); });
+  ForEachLinkControl([](TgxBarItemLink*, IgxBarLinkControl* c) { c->LargeGlyphChanged(); });
   NotifyChangeListeners();
 }
 
@@ -318,7 +318,7 @@ void TgxBarItem::VisibleChanged() {
 }
 
 void TgxBarItem::WidthChanged() {
-  ForEachLinkControl([](TgxBarItemLink* link, TgxBarItemControl* c) {
+  ForEachLinkControl([](TgxBarItemLink* link, IgxBarLinkControl* c) {
     if (!link->GetUserDefine().Contains(udWidth)) c->WidthChanged();
   });
 }
@@ -334,7 +334,7 @@ void TgxBarItem::ImageListChanged(Integer Kind) {
 
 void TgxBarItem::StylesChanged(bool Rebuild) {
   if (IsDestroying()) return;
-  ForEachLinkControl([Rebuild](TgxBarItemLink* link, TgxBarItemControl* c) {
+  ForEachLinkControl([Rebuild](TgxBarItemLink* link, IgxBarLinkControl* c) {
     if (Rebuild)
       link->RecreateControl();
     else

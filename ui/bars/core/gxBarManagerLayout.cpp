@@ -6,8 +6,6 @@
 #include "gxBarItemLinks.h"
 #include "gxBarItemRegistry.h"
 #include "gxBarItems.h"
-#include "gxBarLayoutStorage.h"
-#include "gxBarToolbars.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/RegistryIniFile.h"
 #include "platform/rtl/ScopeExit.h"
@@ -117,16 +115,12 @@ void TgxBarManager::BarLayoutSave(TCustomIniFile* Ini, const String& Base, bool 
   Ini->WriteInteger(main, "MenuAnimations", FMenuAnimations);
   Ini->WriteBool(main, "ShowHint", FShowHint);
   Ini->WriteBool(main, "ShowShortCutInHint", FShowShortCutInHint);
-  Integer barCount = 0;
-  for (Integer i = 0; i < FBars->GetCount(); ++i)
-    if (!FBars->GetBar(i)->GetMergeData()->CreatedByMerge) ++barCount;
-  Ini->WriteInteger(main, "BarCount", barCount);
+  Ini->WriteInteger(main, "BarCount", FToolbars->StoredCount());
   const String items = Base + "Items";
   Ini->WriteInteger(items, "ItemCount", GetItemCount());
   for (TgxBarItem* item : FItems)
     if (!item->GetName().empty()) Ini->WriteBool(items, item->GetName(), true);
-  for (Integer i = 0; i < FBars->GetCount(); ++i)
-    if (!FBars->GetBar(i)->GetMergeData()->CreatedByMerge) FBars->GetBar(i)->ToolbarLayoutWrite(Ini, Base, Registry, i);
+  FToolbars->WriteLayout(Ini, Base, Registry);
   for (TgxBarItem* item : std::vector<TgxBarItem*>(FItems)) item->SubMenuLayoutWrite(Ini, Base, Registry);
   CallIniHandlers(IniFileWriteHandlers, Ini, Base, Registry);
 }
@@ -151,11 +145,7 @@ void TgxBarManager::BarLayoutLoad(TCustomIniFile* Ini, const String& Base, bool 
     for (TgxBarItem* item : FItems)
       if (!Ini->ReadBool(items, item->GetName(), false)) FNewItems->push_back(item);
   }
-  // Only bar sections that are there add or read toolbars.
-  for (Integer n : gxBarIndexedSections(Ini, Base, "Bar", Registry, barCount)) {
-    TgxBar* bar = n < FBars->GetCount() ? FBars->GetBar(n) : FBars->Add();
-    bar->ToolbarLayoutRead(Ini, Base, true, Registry, n);
-  }
+  FToolbars->ReadLayout(Ini, Base, Registry, barCount);
   for (TgxBarItem* item : std::vector<TgxBarItem*>(FItems)) item->SubMenuLayoutRead(Ini, Base, Registry);
   FNewItems.reset();
   CallIniHandlers(IniFileReadHandlers, Ini, Base, Registry);
@@ -188,16 +178,7 @@ void TgxBarManager::ResetUsageData() {
   if (FSavedState) {
     const String base = GetIniBaseName();
     for (TgxBarItem* item : std::vector<TgxBarItem*>(FItems)) item->SubMenuUsageRead(FSavedState.get(), base);
-    const Integer savedCount = FSavedState->ReadInteger(base + "Main", "BarCount", 0);
-    const std::vector<Integer> sections = gxBarIndexedSections(FSavedState.get(), base, "Bar", false, savedCount);
-    for (Integer i = 0; i < FBars->GetCount(); ++i) {
-      TgxBar* bar = FBars->GetBar(i);
-      for (Integer n : sections)
-        if (FSavedState->ReadString(base + "Bar" + IntToStr(n), "Caption", String()) == bar->GetCaption()) {
-          bar->ToolbarUsageRead(FSavedState.get(), base, n);
-          break;
-        }
-    }
+    FToolbars->ReadUsage(FSavedState.get(), base, FSavedState->ReadInteger(base + "Main", "BarCount", 0));
   }
   if (OnResetUsageData) OnResetUsageData(this);
 }

@@ -1,4 +1,4 @@
-#include "gxBarControl.h"
+#include "gxBarControlToolbar.h"
 
 #include <algorithm>
 

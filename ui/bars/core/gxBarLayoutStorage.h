@@ -8,8 +8,6 @@
 #include "gxBarManager.h"
 #include "platform/rtl/IniFile.h"
 
-class TgxBarDockControl;
-
 // The number of sections Section + Infix + n (n decimal, below Limit) the
 // store holds: links of a collection (Infix ".ItemLink" or "\ItemLink") or
 // the manager's toolbars (Section the base, Infix "Bar").
@@ -19,13 +17,10 @@ Integer gxBarCountIndexedSections(TCustomIniFile* Ini, const String& Section, co
 std::vector<Integer> gxBarIndexedSections(TCustomIniFile* Ini, const String& Section, const String& Infix,
                                           bool Registry, Integer Limit);
 
-// A dock control's stored path: its name below the manager's owner, else
-// its owners' names up to its form, each followed by ".".
-String gxBarDockControlPath(TgxBarManager* Manager, TgxDockControl* Control);
-// nil unless the path names a user dock control (before the first ".": a
-// form found with FindGlobalComponent; without ".": below the manager's
-// owner).
-TgxBarDockControl* gxBarFindDockControl(TgxBarManager* Manager, const String& Path);
+// True while a toolbar is being reset from the saved state (its links then
+// read as they were saved, not merged with new items).
+bool gxBarIsResettingToolbar();
+void gxBarSetResettingToolbar(bool Value);
 
 // Integer keys whose stored value must be one of the type's ordinals: the
 // value in force stays when the stored one is not.

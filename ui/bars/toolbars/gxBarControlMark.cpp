@@ -1,6 +1,6 @@
 // The mark at the end of a toolbar: its states, its "More Buttons" hint and
 // the quick-customization window it opens.
-#include "gxBarControl.h"
+#include "gxBarControlToolbar.h"
 
 #include "gxBarFadingHelpers.h"
 #include "gxBarItemLinks.h"

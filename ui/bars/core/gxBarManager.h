@@ -12,6 +12,7 @@
 #include "gxBarComponents.h"
 #include "gxBarInput.h"
 #include "gxBarInputServices.h"
+#include "gxBarManagerBars.h"
 #include "gxBarPainterViews.h"
 #include "gxBarPopupMenuLinkList.h"
 #include "gxBarToolkit.h"
@@ -35,6 +36,7 @@ class TgxBarImageOptions;
 class TgxBarGroup;
 class TgxBarItem;
 class TgxBarItemControl;
+struct IgxBarLinkControl;
 class TgxBarItemLink;
 class TgxBarItemLinks;
 struct IgxBarPainter;
@@ -115,6 +117,7 @@ class TgxBarManager : public TComponent, public IgxBarManagerView {
   // AServices: what this manager and its bars ask of the rest of the library
   // (they must outlive it); nil: the ones in force at each call, so that a
   // test's stand-in reaches a manager made before it.
+  // Made with its toolbars: this constructor belongs to the toolbars' room.
   explicit TgxBarManager(TComponent* AOwner, TgxBarServices* AServices = nullptr);
   ~TgxBarManager() override;
 
@@ -264,9 +267,10 @@ class TgxBarManager : public TComponent, public IgxBarManagerView {
   // ---- selection
   // Tells the bar holding the old selection to clear it while customizing
   // or designing (or when the new one is nil); then keeps the new one.
-  void SetSelectedItem(TgxBarItemControl* AControl);
+  void SetSelectedItem(IgxBarLinkControl* AControl);
   // Watched: nil once the control is gone.
   TgxBarItemControl* SelectedItem() const;
+  IgxBarLinkControl* SelectedLinkControl() const;
   // The links of the open sub-menu editor, which clear their selection when
   // the old selection sits in its bar (the editor sets it).
   TgxBarItemLinks* SubMenuEditorLinks = nullptr;
@@ -366,7 +370,9 @@ class TgxBarManager : public TComponent, public IgxBarManagerView {
   TgxBarInputServices* SetInputServicesStandIn(TgxBarInputServices* StandIn);
 
   // ---- toolbars (gxBarManagerToolbars.cpp)
-  TgxBars* GetBars() const { return FBars.get(); }
+  TgxBars* GetBars() const { return FBars; }
+  // What the manager asks of its toolbars; nil once they are gone.
+  IgxBarManagerBars* GetBarsView() const { return FToolbars.get(); }
   // Caption "Custom N"; asking for it needs the toolbar-name dialog, which
   // answers through OnAskToolBarCaption (cancel: nil).
   TgxBar* AddToolBar(bool AIsMainMenu, bool AAskCaption);
@@ -468,6 +474,8 @@ class TgxBarManager : public TComponent, public IgxBarManagerView {
   class TCustomgxBarControl* LastAcceleratorsMenu = nullptr;
 
  protected:
+  // The constructor's work; MakeBars makes the manager's toolbars.
+  TgxBarManager(TComponent* AOwner, TgxBarServices* AServices, TgxBarManagerBarsMaker MakeBars);
   void Loaded() override;
   void Destroying() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -484,8 +492,6 @@ class TgxBarManager : public TComponent, public IgxBarManagerView {
   void SaveUserLayout();
   void CallIniHandlers(const std::vector<TgxBarIniFileHandler>& Handlers, TCustomIniFile* Ini, const String& Base,
                        bool Registry);
-  std::vector<TgxBar*> EmptyToolbars() const;
-  void HideOrShowEmptyToolbars(const std::vector<TgxBar*>& EmptyBefore, TgxBarItemVisible Value);
   void FontChanged(TObject* Sender);
   void RecreatePainter();
   void RefreshFlatColors();
@@ -552,7 +558,8 @@ class TgxBarManager : public TComponent, public IgxBarManagerView {
   TuiObjectLink* FSelectedItem = nullptr;
   std::vector<TgxBarItemLinks*> FLinkCollections;
   std::unique_ptr<IgxBarPopupMenuLinkList> FPopupMenuLinks;
-  std::unique_ptr<TgxBars> FBars;
+  std::unique_ptr<IgxBarManagerBars> FToolbars;
+  TgxBars* FBars = nullptr;
   TgxBar* FMainMenuBar = nullptr;
   bool FIsMDIMaximized = false;
   std::unique_ptr<std::vector<TgxBar*>> FRestoringBars;

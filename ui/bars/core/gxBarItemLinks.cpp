@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "gxBarControl.h"
-#include "gxBarItemControl.h"
 #include "gxBarItems.h"
 #include "gxBarManager.h"
 #include "gxBarServices.h"
@@ -31,9 +29,10 @@ TgxBarItemLink::~TgxBarItemLink() {
   BarServicesOf(manager).ForgetDesignObject(this);
   if (manager != nullptr && !manager->IsDestroying() && manager->OnItemLinkDelete)
     manager->OnItemLinkDelete(manager, this);
-  TCustomgxBarControl* bar = links != nullptr ? links->GetBarControl() : nullptr;
-  if (bar != nullptr && !bar->IsDestroyingBar() && bar->GetSelectedLink() == this) {
-    if (manager != nullptr && manager->SelectedItem() != nullptr && manager->SelectedItem()->GetItemLink() == this)
+  IgxBarLinksWindow* bar = links != nullptr ? links->GetBarWindow() : nullptr;
+  if (bar != nullptr && !bar->IsWindowDestroying() && bar->SelectedLinkShown() == this) {
+    if (manager != nullptr && manager->SelectedLinkControl() != nullptr &&
+        manager->SelectedLinkControl()->ShownLink() == this)
       manager->SetSelectedItem(nullptr);
     bar->SetSelectedItemControl(nullptr);
   }
@@ -132,7 +131,7 @@ void TgxBarItemLink::Assign(TPersistent* Source) {
 void TgxBarItemLink::SetBeginGroup(bool Value) {
   if (FBeginGroup == Value) return;
   FBeginGroup = Value;
-  if (FControl != nullptr) FControl->RebuildParent();
+  if (FLinkControl != nullptr) FLinkControl->RebuildParent();
   Changed(false);
 }
 
@@ -174,12 +173,12 @@ void TgxBarItemLink::RefreshVisibility() {
   if (links == nullptr) return;
   const bool wasVisible = VisibleIndex() >= 0;
   links->RefreshVisibleLists();
-  TCustomgxBarControl* bar = BarControl();
+  IgxBarLinksWindow* bar = BarWindow();
   if (CanBeVisible()) {
     MakeRecentlyUsed(false);
     if (bar != nullptr) {
       CreateControl();
-      if (FControl != nullptr) FControl->RebuildParent();
+      if (FLinkControl != nullptr) FLinkControl->RebuildParent();
     }
     return;
   }
@@ -187,15 +186,15 @@ void TgxBarItemLink::RefreshVisibility() {
   order.erase(std::remove(order.begin(), order.end(), this), order.end());
   order.push_back(this);
   if (wasVisible && bar != nullptr) bar->RequestRebuild();
-  if (FControl != nullptr) {
-    FControl->RebuildParent();
+  if (FLinkControl != nullptr) {
+    FLinkControl->RebuildParent();
     DestroyControl();
   }
 }
 
 void TgxBarItemLink::SetItemRect(const TRect& Value) {
   FItemRect = Value;
-  if (FControl != nullptr && FControl->GetViewInfo() != nullptr) FControl->CalcParts();
+  if (FLinkControl != nullptr) FLinkControl->PlaceParts();
 }
 
 void TgxBarItemLink::SetViewLevels(TgxBarItemViewLevels Value) {
@@ -295,20 +294,20 @@ void TgxBarItemLink::SetUserDefine(TgxBarUserDefines Value) {
     } else {
       FUserDefine.Include(kind);
     }
-    if (FControl == nullptr) continue;
+    if (FLinkControl == nullptr) continue;
     // Each reaction may rebuild the bar and free the control.
     switch (kind) {
-      case udCaption: FControl->CaptionChanged(); break;
-      case udGlyph: FControl->GlyphChanged(); break;
-      case udPaintStyle: FControl->RebuildParent(); break;
-      case udWidth: FControl->WidthChanged(); break;
+      case udCaption: FLinkControl->CaptionChanged(); break;
+      case udGlyph: FLinkControl->GlyphChanged(); break;
+      case udPaintStyle: FLinkControl->RebuildParent(); break;
+      case udWidth: FLinkControl->WidthChanged(); break;
     }
   }
   Changed(false);
 }
 
 void TgxBarItemLink::UserGlyphChanged() {
-  if (FControl != nullptr) FControl->GlyphChanged();
+  if (FLinkControl != nullptr) FLinkControl->GlyphChanged();
 }
 
 TBitmap* TgxBarItemLink::GetGlyph() const {
@@ -364,8 +363,8 @@ void TgxBarItemLink::ApplyCustomization(Integer Kind, TgxBarItemLink* Source) {
 }
 
 TPoint TgxBarItemLink::ScreenToLink(const TPoint& P) const {
-  TCustomgxBarControl* bar = BarControl();
-  TPoint client = bar != nullptr ? bar->ScreenToClient(P) : P;
+  IgxBarLinksWindow* bar = BarWindow();
+  TPoint client = bar != nullptr ? bar->AsWinControl()->ScreenToClient(P) : P;
   return TPoint{client.X - FItemRect.Left, client.Y - FItemRect.Top};
 }
 
@@ -393,7 +392,7 @@ void TgxBarItemLink::SetMostRecentlyUsed(bool Value) {
   if (FMostRecentlyUsed == Value) return;
   FMostRecentlyUsed = Value;
   ResetUseCount();
-  if (TCustomgxBarControl* bar = BarControl()) bar->RebuildBar();
+  if (IgxBarLinksWindow* bar = BarWindow()) bar->RebuildBar();
   Changed(false);
 }
 
@@ -436,7 +435,7 @@ void TgxBarItemLink::MakeRecentlyUsed(bool Count) {
   if (links == nullptr) return;
   links->RefreshVisibleLists();
   if (CanVisibleIndex() < 0) return;
-  if (wasVisible < 0 && BarControl() != nullptr) BarControl()->RequestRebuild();
+  if (wasVisible < 0 && BarWindow() != nullptr) BarWindow()->RequestRebuild();
   // Up the menu chain: the item this menu was opened from is used too.
   TgxBarItem* opener = links->OpenerItem ? links->OpenerItem() : nullptr;
   if (opener == nullptr) return;
@@ -458,7 +457,7 @@ void TgxBarItemLink::ResetUseCount() {
   order.erase(std::remove(order.begin(), order.end(), this), order.end());
   order.push_back(this);
   links->RefreshVisibleLists();
-  if (wasVisible && BarControl() != nullptr) BarControl()->RequestRebuild();
+  if (wasVisible && BarWindow() != nullptr) BarWindow()->RequestRebuild();
 }
 
 bool TgxBarItemLink::MatchesAccelerator(Word Key, TShiftState Shift) const {
@@ -475,6 +474,10 @@ TCustomgxBarControl* TgxBarItemLink::BarControl() const {
   return GetLinks() != nullptr ? GetLinks()->GetBarControl() : nullptr;
 }
 
+IgxBarLinksWindow* TgxBarItemLink::BarWindow() const {
+  return GetLinks() != nullptr ? GetLinks()->GetBarWindow() : nullptr;
+}
+
 TgxBarManager* TgxBarItemLink::Manager() const { return GetLinks() != nullptr ? GetLinks()->GetManager() : nullptr; }
 
 Integer TgxBarItemLink::VisibleIndex() const { return GetLinks() != nullptr ? GetLinks()->VisibleIndexOf(this) : -1; }
@@ -484,17 +487,27 @@ Integer TgxBarItemLink::CanVisibleIndex() const {
 }
 
 void TgxBarItemLink::CreateControl() {
-  TCustomgxBarControl* bar = BarControl();
-  if (FControl != nullptr || FItem == nullptr || bar == nullptr || bar->IsDestroyingBar() || !bar->HandleAllocated())
+  IgxBarLinksWindow* bar = BarWindow();
+  if (FControl != nullptr || FItem == nullptr || bar == nullptr || bar->IsWindowDestroying() ||
+      !bar->AsWinControl()->HandleAllocated())
     return;
   const TMetaClass* cls = FItem->GetControlClass(bar->IsVertical());
   if (cls == nullptr) return;
-  FControl = CreateItemControl(cls, this);
+  // The item controls answer as link controls; a class that does not is a
+  // wrong registry row.
+  std::unique_ptr<TObject> made(cls->Create(nullptr));
+  auto* control = dynamic_cast<IgxBarLinkControl*>(made.get());
+  ZDB_ASSERT(control != nullptr);
+  control->Attach(this);
+  made.release();
+  FLinkControl = control;
+  FControl = control->AsItemControl();
 }
 
 void TgxBarItemLink::DestroyControl() {
-  TgxBarItemControl* c = FControl;
+  IgxBarLinkControl* c = FLinkControl;
   FControl = nullptr;
+  FLinkControl = nullptr;
   delete c;
 }
 
@@ -507,8 +520,8 @@ TgxBarItemLinks::TgxBarItemLinks(TgxBarManager* AManager, IgxBarLinksOwner* AOwn
 
 TgxBarItemLinks::~TgxBarItemLinks() {
   BeginUpdate();
-  if (FBarControl != nullptr && !FBarControl->IsDestroyingBar()) FBarControl->AssignItemLinks(nullptr);
-  FBarControl = nullptr;
+  if (FBarWindow != nullptr && !FBarWindow->IsWindowDestroying()) FBarWindow->AssignItemLinks(nullptr);
+  SetBarControl(nullptr);
   Clear();
   if (FManager != nullptr) FManager->UnregisterLinks(this);
 }
@@ -568,25 +581,25 @@ void TgxBarItemLinks::Update(TCollectionItem* Item) {
     if (FManager != nullptr) FManager->DoItemLinkChange(static_cast<TgxBarItemLink*>(Item));
     return;
   }
-  if (FBarControl != nullptr && !FBarControl->IsDestroyingBar() && FBarControl->HandleAllocated() &&
-      FBarControl->GetVisible())
-    FBarControl->RebuildBar();
+  if (FBarWindow != nullptr && !FBarWindow->IsWindowDestroying() && FBarWindow->AsWinControl()->HandleAllocated() &&
+      FBarWindow->AsWinControl()->GetVisible())
+    FBarWindow->RebuildBar();
   if (OnChange) OnChange(this);
 }
 
 TCustomgxBarControl* TgxBarItemLinks::CreateBarControl() {
-  if (FBarControl == nullptr && FOwner != nullptr) {
-    TCustomgxBarControl* bar = FOwner->CreateBarControl();
+  if (FBarWindow == nullptr && FOwner != nullptr) {
+    IgxBarLinksWindow* bar = FOwner->CreateBarControl();
     if (bar != nullptr) bar->AssignItemLinks(this);
   }
   return FBarControl;
 }
 
 void TgxBarItemLinks::DestroyBarControl() {
-  TCustomgxBarControl* bar = FBarControl;
+  IgxBarLinksWindow* bar = FBarWindow;
   if (bar == nullptr) return;
-  FBarControl = nullptr;
-  if (!bar->IsDestroyingBar()) FreeObject(bar);
+  SetBarControl(nullptr);
+  if (!bar->IsWindowDestroying()) FreeObject(bar->AsWinControl());
 }
 
 bool TgxBarItemLinks::ShowsAllLinks() const { return FOwner == nullptr || !FOwner->IsToolbarOwner(); }
@@ -637,8 +650,8 @@ bool TgxBarItemLinks::ContainsOwner(IgxBarLinksOwner* AOwner) const {
 }
 
 Integer TgxBarItemLinks::FittingVisibleCount() const {
-  if (ShowsAllLinks() || FBarControl == nullptr) return VisibleCount();
-  const TRect client = FBarControl->GetClientRect();
+  if (ShowsAllLinks() || FBarWindow == nullptr) return VisibleCount();
+  const TRect client = FBarWindow->AsWinControl()->GetClientRect();
   Integer n = 0;
   for (TgxBarItemLink* link : FVisible) {
     const TRect& r = link->GetItemRect();
@@ -658,7 +671,7 @@ TgxBarItemLink* TgxBarItemLinks::WalkSelectable(TgxBarItemLink* Link, bool Any, 
   for (Integer k = 0; k < n; ++k) {
     at = ((at + Step) % n + n) % n;
     TgxBarItemLink* candidate = FVisible[static_cast<size_t>(at)];
-    if (Any || candidate->GetControl() == nullptr || candidate->GetControl()->CanFocus(FManager)) return candidate;
+    if (Any || candidate->GetLinkControl() == nullptr || candidate->GetLinkControl()->CanFocus(FManager)) return candidate;
   }
   return nullptr;
 }
@@ -680,7 +693,7 @@ TgxBarItemLink* TgxBarItemLinks::FindAccelLinkInternal(Word Key, TShiftState Shi
   };
   if (!ShowsAllLinks()) {
     // Toolbars: from after the start link, one full turn.
-    if (FBarControl == nullptr || !IsWindowVisibleAndAllocated(FBarControl)) return nullptr;
+    if (FBarWindow == nullptr || !IsWindowVisibleAndAllocated(FBarWindow->AsWinControl())) return nullptr;
     TgxBarItemLink* first = Start != nullptr ? NextLink(Start) : FirstSelectableLink();
     for (TgxBarItemLink* link = first; link != nullptr;) {
       if (matches(link)) return link;
@@ -767,12 +780,11 @@ void TgxBarItemLinks::Move(Integer CurIndex, Integer NewIndex) {
   GetLink(CurIndex)->SetIndex(NewIndex);
   EndUpdate();
   RefreshVisibleLists();
-  if (FBarControl != nullptr) FBarControl->RebuildBar();
+  if (FBarWindow != nullptr) FBarWindow->RebuildBar();
 }
 
 TgxBarItemLinks* TgxBarItemLinks::ParentLinks() const {
-  TCustomgxBarControl* parent = FBarControl != nullptr ? FBarControl->GetParentBar() : nullptr;
-  return parent != nullptr ? parent->GetItemLinks() : nullptr;
+  return FBarWindow != nullptr ? FBarWindow->OpenedFromLinks() : nullptr;
 }
 
 bool TgxBarItemLinks::UsesRecentItems() const {
@@ -831,9 +843,9 @@ void TgxBarItemLinks::ClearItemRects() {
   for (Integer i = 0; i < GetCount(); ++i) GetLink(i)->SetItemRect(TRect{});
 }
 
-bool TgxBarItemLinks::ContainsControl(const TgxBarItemControl* Control) const {
+bool TgxBarItemLinks::ContainsControl(const IgxBarLinkControl* Control) const {
   if (Control == nullptr) return false;
   for (Integer i = 0; i < GetCount(); ++i)
-    if (GetLink(i)->GetControl() == Control) return true;
+    if (GetLink(i)->GetLinkControl() == Control) return true;
   return false;
 }

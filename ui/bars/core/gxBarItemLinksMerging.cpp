@@ -3,12 +3,10 @@
 // merging of one bar's or menu's links into another's.
 #include <algorithm>
 
-#include "gxBarControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
 #include "gxBarLayoutStorage.h"
 #include "gxBarManager.h"
-#include "gxBarToolbars.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeExit.h"
@@ -214,8 +212,8 @@ void TgxBarItemLinks::ApplyLoadedRecentUse(bool WithVisibility) {
     }
   // Indexes beyond the last position are not applied; they are forgotten.
   for (Integer i = 0; i < GetCount(); ++i) GetLink(i)->FLoadedRecentIndex = -1;
-  if (FBarControl != nullptr && !FBarControl->IsDestroyingBar() && FBarControl->HandleAllocated())
-    FBarControl->RecreateControls();
+  if (FBarWindow != nullptr && !FBarWindow->IsWindowDestroying() && FBarWindow->AsWinControl()->HandleAllocated())
+    FBarWindow->RecreateWindowControls();
 }
 
 void TgxBarItemLinks::LoadLinkRecentUse(TCustomIniFile* Ini, const String& Section) {

@@ -1,6 +1,6 @@
 // The toolbar window's queries and its window: sizes, margins, the
 // non-client frame, creation parameters and placement.
-#include "gxBarControl.h"
+#include "gxBarControlToolbar.h"
 
 #include <algorithm>
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "gxBarItems.h"
+#include "gxBarLinkControl.h"
+#include "gxBarLinksWindow.h"
 #include "gxBarToolkit.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Control.h"
@@ -33,7 +35,7 @@ struct IgxBarLinksOwner {
   virtual ~IgxBarLinksOwner() = default;
   // Whether the owner may show Item; Message carries a refusal.
   virtual bool CanContainItem(TgxBarItem* Item, String& Message) = 0;
-  virtual TCustomgxBarControl* CreateBarControl() { return nullptr; }
+  virtual IgxBarLinksWindow* CreateBarControl() { return nullptr; }
   virtual TComponent* GetOwnerComponent() = 0;
   virtual TgxBarItemLinks* GetItemLinks() = 0;
   // Toolbars show what fits; every other owner shows all its visible links.
@@ -133,7 +135,9 @@ class TgxBarItemLink : public TCollectionItem {
   TPoint ScreenToLink(const TPoint& P) const;
   void RecreateControl();
   TgxBarItemControl* GetControl() const { return FControl; }
+  IgxBarLinkControl* GetLinkControl() const { return FLinkControl; }
   TCustomgxBarControl* BarControl() const;
+  IgxBarLinksWindow* BarWindow() const;
   TgxBarManager* Manager() const;
   Integer VisibleIndex() const;
   Integer CanVisibleIndex() const;
@@ -205,7 +209,9 @@ class TgxBarItemLink : public TCollectionItem {
   Cardinal FUseCount = 0;
   Integer FPendingRecentIndex = -1;
   bool FBeginGroup = false;
+  // One control, seen as itself and as what the links ask of it.
   TgxBarItemControl* FControl = nullptr;
+  IgxBarLinkControl* FLinkControl = nullptr;
   TgxBarItem* FItem = nullptr;
   TRect FItemRect{};
   Integer FRowHeight = 0;
@@ -298,8 +304,12 @@ class TgxBarItemLinks : public TCollection {
   void ClearDistributionList() { FDistribution.clear(); }
 
   TCustomgxBarControl* GetBarControl() const { return FBarControl; }
+  IgxBarLinksWindow* GetBarWindow() const { return FBarWindow; }
   // The bar control's own business: it sets itself while it shows the links.
-  void SetBarControl(TCustomgxBarControl* Value) { FBarControl = Value; }
+  void SetBarControl(IgxBarLinksWindow* Value) {
+    FBarWindow = Value;
+    FBarControl = Value != nullptr ? Value->AsBarControl() : nullptr;
+  }
 
   Integer AvailableCount() const { return static_cast<Integer>(FAvailable.size()); }
   TgxBarItemLink* AvailableLinks(Integer Index) const { return FAvailable[Index]; }
@@ -333,7 +343,7 @@ class TgxBarItemLinks : public TCollection {
   void SetItemSize(Integer Value) { FItemSize = Value; }
   void RefreshVisibleLists();
   void ClearItemRects();
-  bool ContainsControl(const TgxBarItemControl* Control) const;
+  bool ContainsControl(const IgxBarLinkControl* Control) const;
 
   // ---- layout storage and merging (gxBarItemLinksMerging.cpp); Registry also
   // means "\" between a collection's section and its links' sections and
@@ -363,7 +373,9 @@ class TgxBarItemLinks : public TCollection {
   IgxBarLinksOwner* FOwner;
   bool FAssigning = false;
   std::vector<TgxBarItemLink*> FDistribution;
+  // One window, seen as itself and as what the links ask of it.
   TCustomgxBarControl* FBarControl = nullptr;
+  IgxBarLinksWindow* FBarWindow = nullptr;
   Integer FItemSize = 0;
   Integer FRecentCount = -1;
   Integer FSavedRecentCount = -1;

@@ -1,6 +1,6 @@
 // A toolbar drawn dimmed while another manager's toolbars are customized, so
 // that the user sees which bars the customization form edits.
-#include "gxBarControl.h"
+#include "gxBarControlToolbar.h"
 #include "platform/gui/Colors.h"
 #include "ui/foundation/uiImageBlending.h"
 

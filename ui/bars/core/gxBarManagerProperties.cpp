@@ -5,16 +5,12 @@
 
 #include "gxBarCategories.h"
 #include "gxBarComponents.h"
-#include "gxBarControl.h"
-#include "gxBarDockSites.h"
-#include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
 #include "gxBarPainterInterface.h"
 #include "gxBarPainterRegistry.h"
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
-#include "gxBarToolbars.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/IniFile.h"
@@ -45,12 +41,13 @@ void TgxBarManager::SetCategoryItemsVisible(Integer Index, TgxBarItemVisible Val
   if (IsDesigning()) return;
   BeginUpdate();
   TScopeExit end([this] { EndUpdate(); });
-  const std::vector<TgxBar*> emptyBefore = EmptyToolbars();
+  const std::vector<TgxBar*> emptyBefore =
+      FAutoHideEmptyBars ? FToolbars->EmptyToolbars() : std::vector<TgxBar*>();
   std::vector<TgxBarItem*> items = GetItemsByCategory(Index);
   if (Value == ivAlways) std::reverse(items.begin(), items.end());
   for (TgxBarItem* item : items)
     if (item->GetVisible() == old) item->SetVisible(Value);
-  HideOrShowEmptyToolbars(emptyBefore, Value);
+  if (FAutoHideEmptyBars) FToolbars->HideOrShowEmptyToolbars(emptyBefore, Value == ivNever, Value == ivAlways);
 }
 
 bool TgxBarManager::GetCategoryVisible(Integer Index) const {

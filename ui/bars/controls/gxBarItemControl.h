@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gxBarItemControlDrawParams.h"
+#include "gxBarLinkControl.h"
 #include "gxBarToolkit.h"
 #include "gxBarViewInfo.h"
 #include "gxCachedImageOptions.h"
@@ -27,15 +28,21 @@ struct TgxBarSavedFont {
   LOGFONTA Font{};
 };
 
-// Where an item's control sits in a toolbar row.
-enum TgxBarItemAlign { iaLeft, iaCenter, iaRight, iaClient };
-
-class TgxBarItemControl : public TObject {
+class TgxBarItemControl : public TObject, public IgxBarLinkControl {
   RTL_CLASS(TgxBarItemControl, TObject)
 
  public:
   TgxBarItemControl() = default;
   ~TgxBarItemControl() override;
+
+  // ---- what the links ask of their control
+  TgxBarItemControl* AsItemControl() override { return this; }
+  TObject* AsObject() override { return this; }
+  TgxBarItemLink* ShownLink() override { return FItemLink; }
+  IgxBarLinksWindow* ShowingWindow() override;
+  bool IsActiveControl() override { return IsActive; }
+  void ResetMeasuredWidths() override;
+  void PlaceParts() override;
 
   TgxBarItemLink* GetItemLink() const { return FItemLink; }
   TCustomgxBarControl* GetParent() const { return FParent; }
@@ -253,7 +260,7 @@ class TgxBarItemControl : public TObject {
   friend TgxBarItemControl* CreateItemControl(const TMetaClass* AClass, TgxBarItemLink* ALink);
   // The constructor's body: the link is known only once the class made the
   // object.
-  virtual void Attach(TgxBarItemLink* ALink);
+  void Attach(TgxBarItemLink* ALink) override;
   TgxBarManager* Manager() const;
   TuiCanvas* Canvas() const;
   Integer FTextSize = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "gxBarDockSitePaths.h"
 #include "gxBarDockSites.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItemRegistry.h"
@@ -14,14 +15,6 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/UpdateGuard.h"
-
-namespace {
-
-bool gResettingToolbar = false;
-
-}  // namespace
-
-bool gxBarIsResettingToolbar() { return gResettingToolbar; }
 
 void TgxBar::ToolbarLayoutWrite(TCustomIniFile* Ini, const String& Base, bool Registry, Integer Index) {
   const String section = Base + "Bar" + IntToStr(Index);
@@ -102,8 +95,8 @@ void TgxBar::Reset() {
   if (manager->OnBarBeforeReset) manager->OnBarBeforeReset(manager, this);
   {
     TUpdateGuard<TgxBarManager> update(manager);
-    gResettingToolbar = true;
-    TScopeExit clear([] { gResettingToolbar = false; });
+    gxBarSetResettingToolbar(true);
+    TScopeExit clear([] { gxBarSetResettingToolbar(false); });
     ToolbarLayoutRead(saved, base, manager->UseFullReset, false, index);
     ToolbarUsageRead(saved, base, index);
     FItemLinks->LoadSubMenusLayout(saved, base);

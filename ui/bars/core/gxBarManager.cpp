@@ -5,21 +5,20 @@
 #include "gxBarAccessibilityBase.h"
 #include "gxBarCategories.h"
 #include "gxBarComponents.h"
-#include "gxBarControl.h"
-#include "gxBarDockSites.h"
-#include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
+#include "gxBarLinkControl.h"
+#include "gxBarLinksWindow.h"
 #include "gxBarItems.h"
 #include "gxBarPainterInterface.h"
 #include "gxBarPainterRegistry.h"
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
-#include "gxBarToolbars.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/UpdateGuard.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/uiObjectLinks.h"
@@ -51,7 +50,7 @@ TComponent* TgxBarManager::CheckedOwner(TComponent* AOwner) {
   return AOwner;
 }
 
-TgxBarManager::TgxBarManager(TComponent* AOwner, TgxBarServices* AServices)
+TgxBarManager::TgxBarManager(TComponent* AOwner, TgxBarServices* AServices, TgxBarManagerBarsMaker MakeBars)
     : TComponent(CheckedOwner(AOwner)), FServices(AServices) {
   gManagers.push_back(this);
   FRegistered = true;
@@ -72,7 +71,8 @@ TgxBarManager::TgxBarManager(TComponent* AOwner, TgxBarServices* AServices)
   FLookAndFeel->OnChangeNotify = [this](TuiLookAndFeel*, TuiLookAndFeelValues) {
     if (!IsDestroying()) StyleChanged();
   };
-  FBars = std::make_unique<TgxBars>(this);
+  FToolbars = MakeBars(this);
+  FBars = FToolbars->Toolbars();
   FImageOptions = std::make_unique<TgxBarImageOptions>();
   FImageOptions->OnChanged = [this] { UpdateBars(false, false, true, false); };
   FImageOptions->OnGlyphSizeChanged = [this] {
@@ -107,7 +107,8 @@ TgxBarManager::~TgxBarManager() {
   if (FFont) FFont->OnChange = nullptr;
   if (FLookAndFeel) FLookAndFeel->OnChangeNotify = nullptr;
   while (!FGroups.empty()) FreeObject(FGroups.back());
-  FBars.reset();
+  FBars = nullptr;
+  FToolbars.reset();
   FRestoringBars.reset();
   // Every item goes with its manager.
   while (!FItems.empty()) {
@@ -212,56 +213,61 @@ void TgxBarManager::SetCustomizing(bool Value) {
   if (FIsCustomizing == Value) return;
   if (Value && IsCustomizingFormOpen()) return;
   auto toolbars = [this] {
-    std::vector<TCustomgxBarControl*> bars;
+    std::vector<IgxBarLinksWindow*> bars;
     for (TgxBarItemLinks* links : FLinkCollections) {
-      TCustomgxBarControl* bar = links->GetBarControl();
+      IgxBarLinksWindow* bar = links->GetBarWindow();
       if (bar != nullptr && bar->GetBarKind() == 0) bars.push_back(bar);
     }
     return bars;
   };
   {
-    const std::vector<TCustomgxBarControl*> bars = toolbars();
+    const std::vector<IgxBarLinksWindow*> bars = toolbars();
     for (auto it = bars.rbegin(); it != bars.rend(); ++it)
-      if (IsBarControlAlive(*it)) {
+      if (IsLinksWindowAlive(*it)) {
         (*it)->HandleKillFocus();
-        if (IsBarControlAlive(*it)) (*it)->DestroyControls();
+        if (IsLinksWindowAlive(*it)) (*it)->DestroyControls();
       }
   }
   FIsCustomizing = Value;
   for (TgxBarItemLinks* links : std::vector<TgxBarItemLinks*>(FLinkCollections)) {
     links->RefreshVisibleLists();
-    TCustomgxBarControl* bar = links->GetBarControl();
-    if (bar != nullptr && bar->GetBarKind() == 0 && IsBarControlAlive(bar)) bar->CreateControls();
+    IgxBarLinksWindow* bar = links->GetBarWindow();
+    if (bar != nullptr && bar->GetBarKind() == 0 && IsLinksWindowAlive(bar)) bar->CreateControls();
   }
   if (OnCustomizingForm)
     OnCustomizingForm(this, Value);
   else
     Services().ShowCustomizingForm(this, Value);
-  for (TCustomgxBarControl* bar : toolbars())
-    if (IsBarControlAlive(bar)) bar->Rebuild(false);
+  for (IgxBarLinksWindow* bar : toolbars())
+    if (IsLinksWindowAlive(bar)) bar->RebuildWindow(false);
 }
 
 TgxBarItemControl* TgxBarManager::SelectedItem() const {
-  return FSelectedItem != nullptr ? static_cast<TgxBarItemControl*>(FSelectedItem->Ref) : nullptr;
+  IgxBarLinkControl* control = SelectedLinkControl();
+  return control != nullptr ? control->AsItemControl() : nullptr;
 }
 
-void TgxBarManager::SetSelectedItem(TgxBarItemControl* AControl) {
-  TgxBarItemControl* old = SelectedItem();
+IgxBarLinkControl* TgxBarManager::SelectedLinkControl() const {
+  return FSelectedItem != nullptr ? dynamic_cast<IgxBarLinkControl*>(FSelectedItem->Ref) : nullptr;
+}
+
+void TgxBarManager::SetSelectedItem(IgxBarLinkControl* AControl) {
+  IgxBarLinkControl* old = SelectedLinkControl();
   if (AControl == old) return;
   if (old != nullptr) {
-    TCustomgxBarControl* oldBar = old->GetParent();
-    const bool otherBar = AControl == nullptr || AControl->GetParent() != oldBar;
+    IgxBarLinksWindow* oldBar = old->ShowingWindow();
+    const bool otherBar = AControl == nullptr || AControl->ShowingWindow() != oldBar;
     if (otherBar && IsCustomizingOrDesigning()) {
-      if (oldBar != nullptr && IsBarControlAlive(oldBar)) {
+      if (oldBar != nullptr && IsLinksWindowAlive(oldBar)) {
         oldBar->SetSelectedItemControl(nullptr);
       } else if (SubMenuEditorLinks != nullptr && SubMenuEditorLinks->ContainsControl(old)) {
-        if (TCustomgxBarControl* editorBar = SubMenuEditorLinks->GetBarControl())
+        if (IgxBarLinksWindow* editorBar = SubMenuEditorLinks->GetBarWindow())
           editorBar->SetSelectedItemControl(nullptr);
       }
     }
   }
   RemoveObjectLink(FSelectedItem);
-  FSelectedItem = AddObjectLink(AControl);
+  FSelectedItem = AddObjectLink(AControl != nullptr ? AControl->AsObject() : nullptr);
 }
 
 void TgxBarManager::DoClickItem(TgxBarItem* AItem) {
@@ -301,6 +307,14 @@ void TgxBarManager::Loaded() {
   clear.Dismiss();
   FInternalState &= static_cast<Word>(~bmsLoading);
   if (IsDesigning()) CheckBrokenLinks();
+}
+
+void TgxBarManager::LoadedToolbars() {
+  FInternalState |= bmsRestoringBars;
+  TScopeExit clear([this] { FInternalState &= static_cast<Word>(~bmsRestoringBars); });
+  TUpdateGuard<TgxBarManager> update(this);
+  FToolbars->ApplyLoadedValues();
+  LoadedUserLayout();
 }
 
 // ---------------------------------------------------------------- designer
@@ -516,15 +530,9 @@ void TgxBarManager::StyleChanged() {
   if (OnStyleChangePass) OnStyleChangePass(this);
   // The new look's sizes and its frames: every bar is laid out and drawn
   // again, frame included.
-  if (FBars && !IsLoading() && !IsDestroying()) {
-    FBars->RebuildBars();
-    for (Integer i = 0; i < FBars->GetCount(); ++i)
-      if (TgxBarControl* control = FBars->GetBar(i)->GetControl(); control != nullptr && control->HandleAllocated())
-        RedrawWindow(control->GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
-  }
+  if (FToolbars && !IsLoading() && !IsDestroying()) FToolbars->LookChanged();
   for (TWinControl* d : FDockControls) {
-    // The cached site picture belongs to the old painter.
-    if (auto* site = dynamic_cast<TgxDockControl*>(d)) site->FreeBackgroundCache();
+    if (FToolbars) FToolbars->DockSiteLookChanged(d);
     d->Invalidate();
   }
 }
@@ -645,8 +653,8 @@ TgxBarManager* FindBarManagerByWindow(HWND Wnd) {
 TgxBarAccessibilityHelper* GetWindowRootAccessible(HWND Wnd) {
   if (TgxBarAccessibilityHelper* root = BarServices().WindowRootAccessible(Wnd)) return root;
   TgxBarManager* manager = FindBarManagerByWindow(Wnd);
-  if (manager == nullptr || manager->GetMainMenuBar() == nullptr) return nullptr;
-  return QueryAccessibilityHelper(manager->GetMainMenuBar()->GetControl());
+  if (manager == nullptr || manager->GetMainMenuBar() == nullptr || manager->GetBarsView() == nullptr) return nullptr;
+  return QueryAccessibilityHelper(manager->GetBarsView()->MainMenuWindow());
 }
 
 TgxBarManager* FindBarManagerFor(TComponent* Component) {

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "gxBarComponents.h"
-#include "gxBarItemControl.h"
+#include "gxBarItemControlDrawParams.h"
+#include "gxBarLinkControl.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/rtl/Classes.h"

@@ -18,7 +18,10 @@ TgxBarItemControl::~TgxBarItemControl() {
   if (FParent != nullptr && !FParent->IsDestroyingBar() && FItemLink != nullptr &&
       FParent->GetSelectedLink() == FItemLink && !FParent->IsCustomizing())
     FParent->ForgetSelectedLink();
-  if (FItemLink != nullptr && FItemLink->FControl == this) FItemLink->FControl = nullptr;
+  if (FItemLink != nullptr && FItemLink->FControl == this) {
+    FItemLink->FControl = nullptr;
+    FItemLink->FLinkControl = nullptr;
+  }
   ClearObjectLinks(this);
   ReleaseAccessibilityHelper(this);
   FViewInfo.reset();
@@ -169,6 +172,16 @@ IgxBarPainter* TgxBarItemControl::GetPainter() const { return FParent != nullptr
 
 void TgxBarItemControl::Repaint() {
   if (FParent != nullptr) FParent->RepaintItemControl(this);
+}
+
+IgxBarLinksWindow* TgxBarItemControl::ShowingWindow() { return FParent; }
+
+void TgxBarItemControl::ResetMeasuredWidths() {
+  if (FViewInfo) FViewInfo->ResetWidths();
+}
+
+void TgxBarItemControl::PlaceParts() {
+  if (FViewInfo) CalcParts();
 }
 
 TgxBarItemControl* CreateItemControl(const TMetaClass* AClass, TgxBarItemLink* ALink) {

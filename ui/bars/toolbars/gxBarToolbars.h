@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "gxBarControlToolbar.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarPainterInterface.h"
@@ -265,15 +266,26 @@ class TgxBar : public TuiComponentCollectionItem, public IgxBarLinksOwner {
   bool FLoadedVisible = false;
 };
 
-// True while a toolbar is being reset from the saved state.
-bool gxBarIsResettingToolbar();
 
-class TgxBars : public TuiComponentCollection {
+class TgxBars : public TuiComponentCollection, public IgxBarManagerBars {
   RTL_CLASS(TgxBars, TuiComponentCollection)
 
  public:
   explicit TgxBars(TgxBarManager* AManager);
   ~TgxBars() override;
+
+  // ---- what the manager asks of its toolbars (gxBarToolbarsManager.cpp)
+  TgxBars* Toolbars() override { return this; }
+  void ApplyLoadedValues() override;
+  void LookChanged() override;
+  void DockSiteLookChanged(TWinControl* Site) override;
+  std::vector<TgxBar*> EmptyToolbars() override;
+  void HideOrShowEmptyToolbars(const std::vector<TgxBar*>& EmptyBefore, bool Hide, bool Show) override;
+  Integer StoredCount() override;
+  void WriteLayout(TCustomIniFile* Ini, const String& Base, bool Registry) override;
+  void ReadLayout(TCustomIniFile* Ini, const String& Base, bool Registry, Integer Count) override;
+  void ReadUsage(TCustomIniFile* Ini, const String& Base, Integer Count) override;
+  TObject* MainMenuWindow() override;
 
   TgxBarManager* GetBarManager() const { return FManager; }
   TgxBar* GetBar(Integer Index) const { return static_cast<TgxBar*>(GetItem(Index)); }

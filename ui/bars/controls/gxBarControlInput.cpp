@@ -5,13 +5,11 @@
 #include "gxBarInputStateOf.h"
 
 #include "gxBarControl.h"
-#include "gxBarDockSites.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
 #include "gxBarManager.h"
 #include "gxBarServices.h"
-#include "gxBarToolbars.h"
 #include "gxBarViewInfo.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/ScopeExit.h"
@@ -517,42 +515,7 @@ void TCustomgxBarControl::HandleKeyChar(Word Key) {
 void TCustomgxBarControl::CycleToolbar(bool Forward) {
   TCustomgxBarControl* root = this;
   while (root->FParentBar != nullptr) root = root->FParentBar;
-  auto* window = dynamic_cast<TgxBarControl*>(root);
-  if (window == nullptr || window->GetBar() == nullptr || window->GetBars() == nullptr) return;
-  TgxBar* start = window->GetBar();
-  TgxBarManager* manager = window->GetBars()->GetBarManager();
-  // The managers in the unit's order; past either end the search wraps.
-  auto managerIndex = [](TgxBarManager* m) {
-    for (Integer i = 0; i < GetBarManagerCount(); ++i)
-      if (::GetBarManager(i) == m) return i;
-    return -1;
-  };
-  auto barCount = [](TgxBarManager* m) { return m->GetBars() != nullptr ? m->GetBars()->GetCount() : 0; };
-  Integer mi = managerIndex(manager);
-  Integer bi = start->GetIndex();
-  const Integer step = Forward ? 1 : -1;
-  const Integer managers = GetBarManagerCount();
-  if (mi < 0 || managers == 0) return;
-  for (;;) {
-    bi += step;
-    if (bi < 0 || bi >= barCount(::GetBarManager(mi))) {
-      // The next manager that has bars at all.
-      Integer k = 0;
-      do {
-        mi = ((mi + step) % managers + managers) % managers;
-      } while (barCount(::GetBarManager(mi)) == 0 && ++k < managers);
-      bi = Forward ? 0 : barCount(::GetBarManager(mi)) - 1;
-    }
-    TgxBar* bar = ::GetBarManager(mi)->GetBars()->GetBar(bi);
-    if (bar == start) return;
-    TgxBarControl* control = bar->GetControl();
-    if (control == nullptr || control->GetItemLinks() == nullptr) continue;
-    TgxBarItemLink* first = control->GetItemLinks()->FirstSelectableLink();
-    if (first == nullptr || first->GetControl() == nullptr) continue;
-    root->LeaveIfFocused();
-    if (IsBarControlAlive(control)) control->EnterBar(first->GetControl());
-    return;
-  }
+  root->EnterNextToolbar(Forward);
 }
 
 // ---------------------------------------------------------------- selection
@@ -620,7 +583,8 @@ void TCustomgxBarControl::ChangeSelectedLink(TgxBarItemControl* AControl) {
   // Another bar took the selection: an inactive quick-customization window
   // closes after a moment.
   if (AControl != nullptr)
-    if (TgxBarControl* quick = BarServicesOf(FBarManager).QuickControl(); quick != nullptr) quick->SelectionTakenBy(this);
+    if (TCustomgxBarControl* quick = BarServicesOf(FBarManager).QuickControl(); quick != nullptr)
+      quick->SelectionTakenBy(this);
   if ((AControl != nullptr || GetBarKind() == 2 || FMarkState == 0) && FBarManager != nullptr)
     FBarManager->GetInputServices().ShowHintFor(this, AControl);
   if (!IsBarControlAlive(this)) return;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "gxBarControl.h"
+#include "gxBarControlToolbar.h"
 #include "gxBarDockSites.h"
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"

@@ -46,6 +46,7 @@ TCustomgxBarControl::TCustomgxBarControl(TComponent* AOwner) : TCustomControl(AO
   if (FBarManager == nullptr && AOwner != nullptr) FBarManager = FindBarManagerFor(AOwner);
   FCanvas = std::make_unique<TuiCanvas>(TCustomControl::GetCanvas());
   BarControls().push_back(this);
+  AddLiveLinksWindow(this);
   TControlStyle style = GetControlStyle();
   style.Exclude(csCaptureMouse);
   SetControlStyle(style);
@@ -83,6 +84,7 @@ TCustomgxBarControl::~TCustomgxBarControl() {
   if (FItemLinks != nullptr && FItemLinks->GetBarControl() == this) FItemLinks->SetBarControl(nullptr);
   auto& list = BarControls();
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  RemoveLiveLinksWindow(this);
   ClearObjectLinks(this);
   ReleaseAccessibilityHelper(this);
   FBackgroundBitmap.reset();
@@ -366,6 +368,15 @@ void TCustomgxBarControl::SetViewState(Byte Value) {
   const Byte old = FViewState;
   FViewState = Value;
   ViewStateChanged(old);
+}
+
+bool TCustomgxBarControl::ShowsSelected(const IgxBarLinkControl* Control) {
+  const TgxBarItemControl* selected = GetSelectedControl();
+  return selected != nullptr ? Control == selected : Control == nullptr;
+}
+
+TgxBarItemLinks* TCustomgxBarControl::OpenedFromLinks() {
+  return FParentBar != nullptr ? FParentBar->GetItemLinks() : nullptr;
 }
 
 TgxBarItemControl* TCustomgxBarControl::GetSelectedControl() const {

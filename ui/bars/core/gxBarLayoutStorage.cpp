@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "gxBarDockSites.h"
-#include "platform/gui/Forms.h"
 #include "platform/gui/RegistryIniFile.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
+
+bool gResettingToolbar = false;
 
 bool allDigits(const String& S) {
   if (S.empty() || S.size() > 9) return false;
@@ -51,36 +51,5 @@ Integer gxBarCountIndexedSections(TCustomIniFile* Ini, const String& Section, co
   return static_cast<Integer>(gxBarIndexedSections(Ini, Section, Infix, Registry, Limit).size());
 }
 
-// ---------------------------------------------------------------- dock control paths
-
-String gxBarDockControlPath(TgxBarManager* Manager, TgxDockControl* Control) {
-  if (Control == nullptr) return String();
-  String path = Control->GetName();
-  TComponent* owner = Control->GetOwner();
-  if (Manager != nullptr && owner == Manager->GetOwner()) return path;
-  for (; owner != nullptr && !owner->GetName().empty(); owner = owner->GetOwner()) {
-    path = owner->GetName() + "." + path;
-    if (dynamic_cast<TCustomForm*>(owner) != nullptr) break;
-  }
-  return path;
-}
-
-TgxBarDockControl* gxBarFindDockControl(TgxBarManager* Manager, const String& Path) {
-  if (Path.empty() || Manager == nullptr) return nullptr;
-  TComponent* at = nullptr;
-  String rest = Path;
-  const size_t dot = Path.find('.');
-  if (dot != String::npos) {
-    at = FindGlobalComponent(Path.substr(0, dot));
-    rest = Path.substr(dot + 1);
-  } else {
-    at = Manager->GetOwner();
-  }
-  while (at != nullptr && !rest.empty()) {
-    const size_t next = rest.find('.');
-    at = at->FindComponent(rest.substr(0, next));
-    rest = next == String::npos ? String() : rest.substr(next + 1);
-  }
-  return dynamic_cast<TgxBarDockControl*>(at);
-}
-
+bool gxBarIsResettingToolbar() { return gResettingToolbar; }
+void gxBarSetResettingToolbar(bool Value) { gResettingToolbar = Value; }

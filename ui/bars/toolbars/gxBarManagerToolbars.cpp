@@ -1,6 +1,6 @@
-// The bar manager's operations on its toolbars: adding, renaming and
-// resetting them, the docking permission, the restoring list, the dock
-// site sizes kept in form files and the loading steps of the toolbars.
+// The bar manager's operations on its toolbars: making them with the
+// manager, adding, renaming and resetting them, the docking permission, the
+// restoring list and the dock site sizes kept in form files.
 #include <algorithm>
 
 #include "gxBarControl.h"
@@ -14,6 +14,15 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/UpdateGuard.h"
+
+namespace {
+
+std::unique_ptr<IgxBarManagerBars> makeToolbars(TgxBarManager* Manager) { return std::make_unique<TgxBars>(Manager); }
+
+}  // namespace
+
+TgxBarManager::TgxBarManager(TComponent* AOwner, TgxBarServices* AServices)
+    : TgxBarManager(AOwner, AServices, &makeToolbars) {}
 
 TgxBar* TgxBarManager::FindBarByName(const String& AName) const {
   for (Integer i = 0; i < FBars->GetCount(); ++i)
@@ -33,7 +42,7 @@ TgxBar* TgxBarManager::AddToolBar(bool AIsMainMenu, bool AAskCaption) {
                                            : Services().AskToolBarCaption(this, nullptr, caption)))
     return nullptr;
   TUpdateGuard<TgxBarManager> update(this);
-  TUpdateGuard<TgxBars> updateBars(FBars.get());
+  TUpdateGuard<TgxBars> updateBars(FBars);
   TgxBar* bar = FBars->Add();
   bar->SetCaption(caption);
   if (auto* owner = dynamic_cast<TControl*>(GetOwner())) {
@@ -159,49 +168,5 @@ void TgxBarManager::SetDockControlHeights(const Integer (&Heights)[4]) {
       dock->SetWidth(Heights[i]);
     else
       dock->SetHeight(Heights[i]);
-  }
-}
-
-// ---------------------------------------------------------------- loading
-
-void TgxBarManager::LoadedToolbars() {
-  FInternalState |= bmsRestoringBars;
-  TScopeExit clear([this] { FInternalState &= static_cast<Word>(~bmsRestoringBars); });
-  TUpdateGuard<TgxBarManager> update(this);
-  for (Integer i = 0; i < FBars->GetCount(); ++i) FBars->GetBar(i)->ApplyLoadedValues();
-  LoadedUserLayout();
-}
-
-// ---------------------------------------------------------------- empty bars
-
-std::vector<TgxBar*> TgxBarManager::EmptyToolbars() const {
-  std::vector<TgxBar*> result;
-  if (!FAutoHideEmptyBars) return result;
-  for (Integer i = 0; i < FBars->GetCount(); ++i) {
-    TgxBar* bar = FBars->GetBar(i);
-    TgxBarItemLinks* links = bar->GetItemLinks();
-    if (links == nullptr) continue;
-    links->RefreshVisibleLists();
-    if (links->CanVisibleCount() == 0) result.push_back(bar);
-  }
-  return result;
-}
-
-void TgxBarManager::HideOrShowEmptyToolbars(const std::vector<TgxBar*>& EmptyBefore, TgxBarItemVisible Value) {
-  if (!FAutoHideEmptyBars) return;
-  const std::vector<TgxBar*> emptyNow = EmptyToolbars();
-  auto contains = [](const std::vector<TgxBar*>& list, TgxBar* bar) {
-    return std::find(list.begin(), list.end(), bar) != list.end();
-  };
-  for (Integer i = 0; i < FBars->GetCount(); ++i) {
-    TgxBar* bar = FBars->GetBar(i);
-    const bool empty = contains(emptyNow, bar);
-    if (empty && !contains(EmptyBefore, bar) && Value == ivNever) {
-      bar->SetVisible(false);
-      bar->SetInternallyHidden(true);
-    } else if (!empty && bar->GetInternallyHidden() && Value == ivAlways) {
-      bar->SetVisible(true);
-      bar->SetInternallyHidden(false);
-    }
   }
 }
