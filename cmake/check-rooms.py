@@ -29,7 +29,6 @@ FOLDERS = {
         "rooms": ["base", "services", "painting", "navigation", "core", "controls", "toolbars", "painter", "buttons",
                   "hints", "menus", "itemcontrols", "design", "input", "quick", "edititems", "customize", "painters",
                   "custform", "accessibility", "appmenu", "wiring"],
-        "tangled": [{"gxBarCategories", "gxBarComponents", "gxBarItemLinks", "gxBarItems", "gxBarManager"}],
         "methods": True,
     },
     "ui/shell": {

@@ -172,7 +172,8 @@ void maskWindowless(TWinControl* Parent, POINT Origin, TBitmap& Picture) {
         // A tree or list wrapped alone in a container (which draws the
         // scroll bars) goes with its container.
         TWinControl* area = windowed;
-        if (Parent->GetControlCount() == 1 && Parent->HandleAllocated() && Parent->GetParent() != nullptr) area = Parent;
+        if (Parent->GetControlCount() == 1 && Parent->HandleAllocated() && Parent->GetParent() != nullptr)
+          area = Parent;
         fill(Picture, insideFrameIn(area->GetHandle(), Origin));
       }
       maskWindowless(windowed, Origin, Picture);

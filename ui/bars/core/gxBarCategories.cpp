@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "gxBarItems.h"
-#include "gxBarManager.h"
 #include "gxBarStrs.h"
 #include "platform/rtl/ScopeExit.h"
 
@@ -13,11 +11,15 @@ TgxBarManagerCategories::~TgxBarManagerCategories() {
   for (Integer i = 0; i < GetCount(); ++i) delete GetObjects(i);
 }
 
+void TgxBarManagerCategories::Shift(TgxBarItem* Item, Integer By) {
+  Host()->SetItemCategory(Item, Host()->ItemCategory(Item) + By);
+}
+
 template <typename F>
 void TgxBarManagerCategories::ForItemsOf(Integer From, Integer To, F Action) {
-  for (Integer i = 0; i < FBarManager->GetItemCount(); ++i) {
-    TgxBarItem* item = FBarManager->GetItem(i);
-    if (item->GetCategory() >= From && item->GetCategory() <= To) Action(item);
+  for (Integer i = 0; i < Host()->HostItemCount(); ++i) {
+    TgxBarItem* item = Host()->HostItem(i);
+    if (Host()->ItemCategory(item) >= From && Host()->ItemCategory(item) <= To) Action(item);
   }
 }
 
@@ -36,7 +38,7 @@ TgxBarCategoryData* TgxBarManagerCategories::NeedData(Integer Index) {
 
 void TgxBarManagerCategories::Changed() {
   TStringList::Changed();
-  FBarManager->DesignerModified();
+  Host()->CategoriesModified();
 }
 
 void TgxBarManagerCategories::Clear() {
@@ -54,8 +56,8 @@ void TgxBarManagerCategories::Delete(Integer Index) {
   }
   std::vector<TgxBarItem*> doomed;
   ForItemsOf(Index, Index, [&](TgxBarItem* item) { doomed.push_back(item); });
-  for (TgxBarItem* item : doomed) FreeObject(item);
-  ForItemsOf(Index + 1, GetCount() - 1, [](TgxBarItem* item) { item->SetCategoryIndex(item->GetCategory() - 1); });
+  for (TgxBarItem* item : doomed) Host()->FreeItem(item);
+  ForItemsOf(Index + 1, GetCount() - 1, [this](TgxBarItem* item) { Shift(item, -1); });
   delete GetObjects(Index);
   SetObjects(Index, nullptr);
   TStringList::Delete(Index);
@@ -65,7 +67,7 @@ void TgxBarManagerCategories::Delete(Integer Index) {
 void TgxBarManagerCategories::Insert(Integer Index, const String& S) {
   if (!FMoving && Index >= 0 && Index < GetCount())
     for (Integer c = GetCount() - 1; c >= Index; --c)
-      ForItemsOf(c, c, [](TgxBarItem* item) { item->SetCategoryIndex(item->GetCategory() + 1); });
+      ForItemsOf(c, c, [this](TgxBarItem* item) { Shift(item, 1); });
   TStringList::Insert(Index, S);
 }
 
@@ -74,8 +76,8 @@ void TgxBarManagerCategories::Exchange(Integer Index1, Integer Index2) {
     std::vector<TgxBarItem*> first, second;
     ForItemsOf(Index1, Index1, [&](TgxBarItem* item) { first.push_back(item); });
     ForItemsOf(Index2, Index2, [&](TgxBarItem* item) { second.push_back(item); });
-    for (TgxBarItem* item : first) item->SetCategoryIndex(Index2);
-    for (TgxBarItem* item : second) item->SetCategoryIndex(Index1);
+    for (TgxBarItem* item : first) Host()->SetItemCategory(item, Index2);
+    for (TgxBarItem* item : second) Host()->SetItemCategory(item, Index1);
   }
   TStringList::Exchange(Index1, Index2);
 }
@@ -83,12 +85,12 @@ void TgxBarManagerCategories::Exchange(Integer Index1, Integer Index2) {
 void TgxBarManagerCategories::Move(Integer CurIndex, Integer NewIndex) {
   if (CurIndex < 0 || CurIndex >= GetCount() || NewIndex < 0 || NewIndex >= GetCount() || CurIndex == NewIndex) return;
   constexpr Integer moving = -1000;
-  ForItemsOf(CurIndex, CurIndex, [](TgxBarItem* item) { item->SetCategoryIndex(moving); });
+  ForItemsOf(CurIndex, CurIndex, [this](TgxBarItem* item) { Host()->SetItemCategory(item, moving); });
   if (CurIndex < NewIndex)
-    ForItemsOf(CurIndex + 1, NewIndex, [](TgxBarItem* item) { item->SetCategoryIndex(item->GetCategory() - 1); });
+    ForItemsOf(CurIndex + 1, NewIndex, [this](TgxBarItem* item) { Shift(item, -1); });
   else
-    ForItemsOf(NewIndex, CurIndex - 1, [](TgxBarItem* item) { item->SetCategoryIndex(item->GetCategory() + 1); });
-  ForItemsOf(moving, moving, [NewIndex](TgxBarItem* item) { item->SetCategoryIndex(NewIndex); });
+    ForItemsOf(NewIndex, CurIndex - 1, [this](TgxBarItem* item) { Shift(item, 1); });
+  ForItemsOf(moving, moving, [this, NewIndex](TgxBarItem* item) { Host()->SetItemCategory(item, NewIndex); });
   FMoving = true;
   TScopeExit done([this] { FMoving = false; });
   TStringList::Move(CurIndex, NewIndex);
@@ -120,31 +122,31 @@ void TgxBarManagerCategories::QuickSort(Integer L, Integer R, const TStringListS
 
 void TgxBarManagerCategories::CustomSort(const TStringListSortCompare& Compare) {
   if (GetSorted() || GetCount() < 2) return;
-  FBarManager->BeginUpdate();
-  TScopeExit end([this] { FBarManager->EndUpdate(); });
+  Host()->BeginHostUpdate();
+  TScopeExit end([this] { Host()->EndHostUpdate(); });
   QuickSort(0, GetCount() - 1, Compare);
 }
 
 std::vector<Integer> TgxBarManagerCategories::WriteItemsVisibles() const {
   std::vector<Integer> values;
-  for (Integer i = 0; i < GetCount(); ++i) values.push_back(FBarManager->GetCategoryItemsVisible(i));
+  for (Integer i = 0; i < GetCount(); ++i) values.push_back(Host()->CategoryItemsVisibility(i));
   return values;
 }
 
 void TgxBarManagerCategories::ReadItemsVisibles(const std::vector<Integer>& Values) {
   for (Integer i = 0; i < GetCount() && i < static_cast<Integer>(Values.size()); ++i)
-    FBarManager->SetCategoryItemsVisible(i, static_cast<TgxBarItemVisible>(Values[static_cast<size_t>(i)]));
+    Host()->SetCategoryItemsVisibility(i, static_cast<TgxBarItemVisible>(Values[static_cast<size_t>(i)]));
 }
 
 std::vector<bool> TgxBarManagerCategories::WriteVisibles() const {
   std::vector<bool> values;
-  for (Integer i = 0; i < GetCount(); ++i) values.push_back(FBarManager->GetCategoryVisible(i));
+  for (Integer i = 0; i < GetCount(); ++i) values.push_back(Host()->IsCategoryShown(i));
   return values;
 }
 
 void TgxBarManagerCategories::ReadVisibles(const std::vector<bool>& Values) {
   for (Integer i = 0; i < GetCount() && i < static_cast<Integer>(Values.size()); ++i)
-    FBarManager->SetCategoryVisible(i, Values[static_cast<size_t>(i)]);
+    Host()->ShowCategory(i, Values[static_cast<size_t>(i)]);
 }
 
 // ---------------------------------------------------------------- image options

@@ -53,6 +53,9 @@ class TgxBarManagerCategories : public TStringList {
   void ForItemsOf(Integer From, Integer To, F Action);
   void QuickSort(Integer L, Integer R, const TStringListSortCompare& Compare);
 
+  IgxBarComponentsHost* Host() const { return ComponentsHostOf(FBarManager); }
+  // An item's category index moves by By.
+  void Shift(TgxBarItem* Item, Integer By);
   TgxBarManager* FBarManager;
   bool FMoving = false;
 };

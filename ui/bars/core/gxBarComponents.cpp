@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "gxBarManager.h"
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "platform/rtl/Assert.h"
@@ -22,8 +21,8 @@ void TgxBarComponent::NotifyChangeListeners(bool AllChanged) {
 }
 
 bool TgxBarComponent::CanDeleteInDesigner(bool) {
-  TgxBarManager* manager = GetBarManager();
-  return manager == nullptr || manager->GetDesigner() == nullptr || manager->GetDesigner()->CanDeleteComponent(this);
+  IgxBarComponentsHost* host = ComponentsHostOf(GetBarManager());
+  return host == nullptr || host->DesignerAllowsDelete(this);
 }
 
 bool TgxBarComponent::DeleteFromDesigner(TgxBarComponent*& Reference, bool Force) {
@@ -123,7 +122,7 @@ TgxBarGroup::TgxBarGroup(TComponent* AOwner) : TgxBarComponent(AOwner) {}
 TgxBarGroup::~TgxBarGroup() {
   IncludeState(csDestroying);
   FItems.Clear();
-  if (FBarManager != nullptr) FBarManager->RemoveGroup(this);
+  if (FBarManager != nullptr) ComponentsHostOf(FBarManager)->RemoveHostGroup(this);
 }
 
 bool TgxBarGroup::Contains(const TgxBarGroup* Group) const {
@@ -134,10 +133,12 @@ bool TgxBarGroup::Contains(const TgxBarGroup* Group) const {
   return false;
 }
 
-Integer TgxBarGroup::GetIndex() const { return FBarManager != nullptr ? FBarManager->IndexOfGroup(this) : -1; }
+Integer TgxBarGroup::GetIndex() const {
+  return FBarManager != nullptr ? ComponentsHostOf(FBarManager)->HostGroupIndex(this) : -1;
+}
 
 void TgxBarGroup::SetIndex(Integer Value) {
-  if (FBarManager != nullptr) FBarManager->MoveGroup(GetIndex(), Value);
+  if (FBarManager != nullptr) ComponentsHostOf(FBarManager)->MoveHostGroup(GetIndex(), Value);
 }
 
 void TgxBarGroup::Add(TgxBarComponent* Component) {
@@ -157,10 +158,10 @@ void TgxBarGroup::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TgxBarGroup::ForEachMember(const std::function<void(TgxBarComponent*)>& Action, bool Bracket) {
-  TgxBarManager* manager = Bracket ? FBarManager : nullptr;
-  if (manager != nullptr) manager->BeginUpdate();
-  TScopeExit end([manager] {
-    if (manager != nullptr) manager->EndUpdate();
+  IgxBarComponentsHost* host = Bracket ? ComponentsHostOf(FBarManager) : nullptr;
+  if (host != nullptr) host->BeginHostUpdate();
+  TScopeExit end([host] {
+    if (host != nullptr) host->EndHostUpdate();
   });
   for (Integer i = 0; i < FItems.GetCount(); ++i) Action(FItems.Get(i));
 }
@@ -178,15 +179,17 @@ void TgxBarGroup::SetVisible(TgxBarItemVisible Value) {
 
 void TgxBarGroup::SetBarManager(TgxBarManager* Value) {
   if (FBarManager == Value) return;
-  if (FBarManager != nullptr) FBarManager->RemoveGroup(this);
+  if (FBarManager != nullptr) ComponentsHostOf(FBarManager)->RemoveHostGroup(this);
   FBarManager = Value;
-  if (FBarManager != nullptr) FBarManager->AddGroupToList(this);
+  if (FBarManager != nullptr) ComponentsHostOf(FBarManager)->AddHostGroup(this);
 }
 
-TComponent* TgxBarGroup::GetParentComponent() const { return FBarManager; }
+TComponent* TgxBarGroup::GetParentComponent() const {
+  return FBarManager != nullptr ? ComponentsHostOf(FBarManager)->HostComponent() : nullptr;
+}
 
 void TgxBarGroup::SetParentComponent(TComponent* Value) {
-  if (auto* manager = dynamic_cast<TgxBarManager*>(Value)) SetBarManager(manager);
+  if (TgxBarManager* manager = AsBarManager(Value)) SetBarManager(manager);
 }
 
 std::vector<String> TgxBarGroup::WriteItemNames() const {
@@ -210,7 +213,7 @@ void TgxBarGroup::ReadItemNames(const std::vector<String>& Names) {
 }
 
 void TgxBarGroup::ResolveNames(const std::vector<String>& Names) {
-  TComponent* root = FBarManager != nullptr ? FBarManager->GetOwner() : GetOwner();
+  TComponent* root = FBarManager != nullptr ? ComponentsHostOf(FBarManager)->HostComponent()->GetOwner() : GetOwner();
   if (root == nullptr) return;
   for (const String& name : Names)
     if (auto* c = dynamic_cast<TgxBarComponent*>(root->FindComponent(name))) Add(c);
@@ -228,7 +231,7 @@ void TgxBarGroup::Loaded() {
 TgxBarBackgrounds::TgxBarBackgrounds(TgxBarManager* ABarManager)
     : FBarManager(ABarManager), FBar(std::make_unique<TBitmap>()), FSubMenu(std::make_unique<TBitmap>()) {
   FBar->OnChange = [this](TObject*) {
-    if (FBarManager != nullptr) FBarManager->StyleChanged();
+    if (FBarManager != nullptr) ComponentsHostOf(FBarManager)->BackgroundsChanged();
   };
 }
 
@@ -250,7 +253,7 @@ void TgxBarBackgrounds::SetBar(TBitmap* Value) {
   TBitmap empty;
   FBar->Assign(Value != nullptr ? Value : &empty);
   FBar->OnChange = std::move(handler);
-  if ((Value != nullptr || !wasEmpty) && FBarManager != nullptr) FBarManager->StyleChanged();
+  if ((Value != nullptr || !wasEmpty) && FBarManager != nullptr) ComponentsHostOf(FBarManager)->BackgroundsChanged();
 }
 
 void TgxBarBackgrounds::SetSubMenu(TBitmap* Value) {

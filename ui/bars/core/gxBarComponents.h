@@ -13,9 +13,51 @@
 #include "platform/rtl/Lists.h"
 
 class TgxBarManager;
+class TgxBarComponent;
 class TgxBarComponentList;
+class TgxBarGroup;
+class TgxBarItem;
+class TgxBarServices;
 
 enum TgxBarItemVisible { ivNever, ivInCustomizing, ivAlways };
+
+// What the manager's components, groups, backgrounds and categories ask of
+// their manager, which sits above them in this room; the manager answers.
+struct IgxBarComponentsHost {
+  virtual TComponent* HostComponent() = 0;
+  // Without a designer, or when it lets Component go.
+  virtual bool DesignerAllowsDelete(TgxBarComponent* Component) = 0;
+  virtual void BeginHostUpdate() = 0;
+  virtual void EndHostUpdate() = 0;
+  // ---- groups
+  virtual void AddHostGroup(TgxBarGroup* Group) = 0;
+  virtual void RemoveHostGroup(TgxBarGroup* Group) = 0;
+  virtual Integer HostGroupIndex(const TgxBarGroup* Group) = 0;
+  virtual void MoveHostGroup(Integer CurIndex, Integer NewIndex) = 0;
+  // The background pictures changed.
+  virtual void BackgroundsChanged() = 0;
+  // ---- categories
+  virtual Integer HostItemCount() = 0;
+  virtual TgxBarItem* HostItem(Integer Index) = 0;
+  virtual Integer ItemCategory(TgxBarItem* Item) = 0;
+  virtual void SetItemCategory(TgxBarItem* Item, Integer Category) = 0;
+  virtual void FreeItem(TgxBarItem* Item) = 0;
+  virtual void CategoriesModified() = 0;
+  virtual TgxBarItemVisible CategoryItemsVisibility(Integer Index) = 0;
+  virtual void SetCategoryItemsVisibility(Integer Index, TgxBarItemVisible Value) = 0;
+  virtual bool IsCategoryShown(Integer Index) = 0;
+  virtual void ShowCategory(Integer Index, bool Value) = 0;
+
+ protected:
+  ~IgxBarComponentsHost() = default;
+};
+
+// The manager as its components see it (it is one); nil for nil.
+IgxBarComponentsHost* ComponentsHostOf(TgxBarManager* Manager);
+// Component when it is a manager, else nil.
+TgxBarManager* AsBarManager(TComponent* Component);
+// The services of Manager; without one, those in force.
+TgxBarServices& BarServicesOf(const TgxBarManager* Manager);
 
 class TgxBarComponent : public TComponent {
   RTL_CLASS(TgxBarComponent, TComponent)

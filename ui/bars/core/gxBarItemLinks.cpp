@@ -671,7 +671,8 @@ TgxBarItemLink* TgxBarItemLinks::WalkSelectable(TgxBarItemLink* Link, bool Any, 
   for (Integer k = 0; k < n; ++k) {
     at = ((at + Step) % n + n) % n;
     TgxBarItemLink* candidate = FVisible[static_cast<size_t>(at)];
-    if (Any || candidate->GetLinkControl() == nullptr || candidate->GetLinkControl()->CanFocus(FManager)) return candidate;
+    IgxBarLinkControl* control = candidate->GetLinkControl();
+    if (Any || control == nullptr || control->CanFocus(FManager)) return candidate;
   }
   return nullptr;
 }

@@ -199,6 +199,20 @@ void TgxBarManager::CheckBrokenLinks() {
 
 TgxBarServices& TgxBarManager::Services() const { return FServices != nullptr ? *FServices : BarServices(); }
 
+IgxBarComponentsHost* ComponentsHostOf(TgxBarManager* Manager) { return Manager; }
+
+TgxBarManager* AsBarManager(TComponent* Component) { return dynamic_cast<TgxBarManager*>(Component); }
+
+bool TgxBarManager::DesignerAllowsDelete(TgxBarComponent* Component) {
+  return FDesigner == nullptr || FDesigner->CanDeleteComponent(Component);
+}
+
+Integer TgxBarManager::ItemCategory(TgxBarItem* Item) { return Item->GetCategory(); }
+
+void TgxBarManager::SetItemCategory(TgxBarItem* Item, Integer Category) { Item->SetCategoryIndex(Category); }
+
+void TgxBarManager::FreeItem(TgxBarItem* Item) { FreeObject(Item); }
+
 TgxBarServices& BarServicesOf(const TgxBarManager* Manager) {
   return Manager != nullptr ? Manager->Services() : BarServices();
 }

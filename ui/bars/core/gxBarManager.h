@@ -110,7 +110,7 @@ struct TgxBarIniFileHandlerData {
 };
 using TgxBarIniFileHandler = std::function<void(TgxBarManager* Sender, const TgxBarIniFileHandlerData& Data)>;
 
-class TgxBarManager : public TComponent, public IgxBarManagerView {
+class TgxBarManager : public TComponent, public IgxBarManagerView, public IgxBarComponentsHost {
   RTL_CLASS(TgxBarManager, TComponent)
 
  public:
@@ -481,6 +481,29 @@ class TgxBarManager : public TComponent, public IgxBarManagerView {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
+  // ---- what its components and categories ask of it
+  TComponent* HostComponent() override { return this; }
+  bool DesignerAllowsDelete(TgxBarComponent* Component) override;
+  void BeginHostUpdate() override { BeginUpdate(); }
+  void EndHostUpdate() override { EndUpdate(); }
+  void AddHostGroup(TgxBarGroup* Group) override { AddGroupToList(Group); }
+  void RemoveHostGroup(TgxBarGroup* Group) override { RemoveGroup(Group); }
+  Integer HostGroupIndex(const TgxBarGroup* Group) override { return IndexOfGroup(Group); }
+  void MoveHostGroup(Integer CurIndex, Integer NewIndex) override { MoveGroup(CurIndex, NewIndex); }
+  void BackgroundsChanged() override { StyleChanged(); }
+  Integer HostItemCount() override { return GetItemCount(); }
+  TgxBarItem* HostItem(Integer Index) override { return GetItem(Index); }
+  Integer ItemCategory(TgxBarItem* Item) override;
+  void SetItemCategory(TgxBarItem* Item, Integer Category) override;
+  void FreeItem(TgxBarItem* Item) override;
+  void CategoriesModified() override { DesignerModified(); }
+  TgxBarItemVisible CategoryItemsVisibility(Integer Index) override { return GetCategoryItemsVisible(Index); }
+  void SetCategoryItemsVisibility(Integer Index, TgxBarItemVisible Value) override {
+    SetCategoryItemsVisible(Index, Value);
+  }
+  bool IsCategoryShown(Integer Index) override { return GetCategoryVisible(Index); }
+  void ShowCategory(Integer Index, bool Value) override { SetCategoryVisible(Index, Value); }
+
   static TComponent* CheckedOwner(TComponent* AOwner);
   // Loaded's toolbar steps and the empty-bar rule of category visibility.
   void LoadedToolbars();
@@ -598,5 +621,4 @@ TgxBarManager* FindBarManagerByWindow(HWND Wnd);
 TgxBarAccessibilityHelper* GetWindowRootAccessible(HWND Wnd);
 bool IsWindowInOwner(TgxBarManager* Manager, HWND Wnd);
 
-// The services of Manager; without one, those in force.
-TgxBarServices& BarServicesOf(const TgxBarManager* Manager);
+
