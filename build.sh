@@ -4,6 +4,9 @@
 #   ./build.sh test    build both trees (and one test program without sanitizers) and run every test
 #                      (native, then win64 under Wine)
 #   ./build.sh run     build and start the console on its own first-run kit in build/run
+#   ./build.sh pictures
+#                      run the window suites that take pictures twice and compare the two runs'
+#                      pictures byte for byte
 #   ./build.sh bench [COUNT] [--median N]
 #                      build the benchmark optimised (build/release) and run it against SQLite;
 #                      --median N runs each side N times and prints each line's median
@@ -217,6 +220,29 @@ case "$cmd" in
     [ -n "${DISPLAY:-}" ] || start_xvfb
     say "starting the console (user Admin; the first-run password is shown at the first connection)"
     (cd "$rundir" && wine Admin.exe local "${@:2}") ;;
+  pictures)
+    # Both runs must save the same bytes: what differs from run to run (ports,
+    # clocks, memory figures, temporary names) is pinned when a picture is taken.
+    install_missing
+    configure win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
+    say "building the window suites"
+    cmake --build build/win64 -j "$jobs" --target ui_bars_tests console_tests 2>&1 | { grep -Ev "$noise" || true; }
+    trap cleanup EXIT
+    start_xvfb
+    start_wine
+    status=0
+    rm -rf build/pictures
+    for run in 1 2; do
+      say "taking the pictures, run $run"
+      rm -rf build/screenshots build/win64/screenshots build/win64/console/*.bmp
+      (cd build/win64 && ctest -R '^(ui_bars_tests|console_tests)$' --output-on-failure) || status=1
+      mkdir -p "build/pictures/$run/win64/console"
+      cp -r build/screenshots "build/pictures/$run/" 2>/dev/null || true
+      cp -r build/win64/screenshots "build/pictures/$run/win64/" 2>/dev/null || true
+      cp build/win64/console/*.bmp "build/pictures/$run/win64/console/" 2>/dev/null || true
+    done
+    python3 cmake/compare-pictures.py build/pictures/1 build/pictures/2 || status=1
+    exit $status ;;
   bench)
     install_missing
     # Optimised, without sanitizers, in a tree of its own; only the benchmark and
@@ -225,5 +251,5 @@ case "$cmd" in
     say "building the benchmark"
     cmake --build build/release -j "$jobs" --target zdbbench 2>&1 | { grep -Ev "$noise" || true; }
     build/release/tools/zdbbench "${@:2}" ;;
-  *) echo "usage: $0 build|test|run|bench" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|run|pictures|bench" >&2; exit 2 ;;
 esac

@@ -221,8 +221,8 @@ function(zdb_precompile_headers)
       # manager's took 4 s a file, the forms' and controls' 1 to 2 s over the Windows header.
       # The Win32-free pieces (named *_portable) stay without them.
       if(target MATCHES "_portable$")
-      elseif(folder MATCHES "^ui/bars(/custform)?$")
-        list(APPEND headers \"ui/bars/gxBarManager.h\")
+      elseif(folder MATCHES "^ui/bars(/core|/controls|/toolbars|/custform)?$")
+        list(APPEND headers \"ui/bars/core/gxBarManager.h\")
         set(name bars)
       elseif(folder STREQUAL "platform/gui")
         list(APPEND headers \"platform/gui/Controls.h\")

@@ -26,11 +26,9 @@ import sys
 
 FOLDERS = {
     "ui/bars": {
-        "rooms": ["base", "services", "painting", "navigation", ".", "painter", "buttons", "hints", "menus",
-                  "itemcontrols", "design", "input", "quick", "edititems", "customize", "painters", "custform",
-                  "accessibility", "appmenu", "wiring"],
-        "tangled": [{"gxBarCategories", "gxBarComponents", "gxBarControl", "gxBarDockSites", "gxBarItemControl",
-                     "gxBarItemLinks", "gxBarItems", "gxBarManager", "gxBarToolbars"}],
+        "rooms": ["base", "services", "painting", "navigation", "core", "controls", "toolbars", "painter", "buttons",
+                  "hints", "menus", "itemcontrols", "design", "input", "quick", "edititems", "customize", "painters",
+                  "custform", "accessibility", "appmenu", "wiring"],
         "methods": True,
     },
     "ui/shell": {
@@ -45,7 +43,8 @@ FOLDERS = {
             ("base", "uiTypes gxCore uiGeometry uiRoutines uiClasses uiObjectLinks uiClassRegistries "
                      "uiComponentNames uiBitmapPacking"),
             ("system", "gxPlatform gxThemes uiGdiPlus uiAccessibility uiThreadHooks"),
-            ("graphics", "uiCanvas uiBitmaps uiImageBlending uiDrawing uiImageList gxOffice11 uiFading uiStyles"),
+            ("graphics", "uiBitmapPixels uiCanvas uiBitmaps uiImageBlending uiDrawing uiImageList gxOffice11 uiFading "
+                         "uiStyles"),
             ("windows", "uiPopupWindows uiWindowUtils uiWindowUtilsDesign uiDragAndDrop uiControls uiDrawTextUtils"),
             ("painters", "uiPainters uiLookAndFeel uiPainterImages uiStandardPainters uiUltraFlatPainter "
                          "uiOffice11Painter uiThemedPainter"),
@@ -53,7 +52,6 @@ FOLDERS = {
             ("pagecontrol", "uiPC uiPCConsts uiPCColors uiPCStandardPainter uiPCButtonPainters uiPCFlatPainters "
                             "uiPCSlantedPainters uiPCTabsPainters uiPCPaintersFactory uiPCPainters uiPCTabContent"),
         ],
-        "tangled": [{"uiBitmaps", "uiCanvas", "uiDrawing", "uiImageBlending", "uiImageList"}],
     },
     # The same, for the class library's Win32 half; its third room is still tangled.
     "platform/gui": {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/tests/PinnedPicture.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Button.h"
@@ -211,25 +212,20 @@ String TConsoleDriver::SaveScreenshot(TWinControl* Control, const String& Name) 
   dir += "\\console";
   CreateDirectoryA(dir.c_str(), nullptr);
   // What the screen shows of the window, frame included, when it is up;
-  // otherwise what the controls paint.
+  // otherwise what the controls paint. Either way what differs from run to
+  // run is pinned, so that two runs save the same bytes.
   HWND wnd = Control->GetHandle();
-  RECT wr{};
-  GetWindowRect(wnd, &wr);
-  const bool onScreen = IsWindowVisible(wnd) != 0;
-  const Integer w = onScreen ? wr.right - wr.left : Control->GetWidth();
-  const Integer h = onScreen ? wr.bottom - wr.top : Control->GetHeight();
+  String path = dir + "\\" + Name + ".bmp";
+  if (IsWindowVisible(wnd)) {
+    PinnedPicture(wnd, Control)->SaveToFile(path);
+    return path;
+  }
+  const Integer w = Control->GetWidth(), h = Control->GetHeight();
   TBitmap bmp(w, h, pf24bit);
   bmp.GetCanvas()->GetBrush()->SetColor(clBtnFace);
   bmp.GetCanvas()->FillRect(TRect{0, 0, w, h});
-  if (onScreen) {
-    Control->Repaint();
-    HDC screen = GetDC(nullptr);
-    BitBlt(bmp.GetCanvas()->GetHandle(), 0, 0, w, h, screen, wr.left, wr.top, SRCCOPY);
-    ReleaseDC(nullptr, screen);
-  } else {
-    Control->PaintTo(bmp.GetCanvas()->GetHandle(), 0, 0);
-  }
-  String path = dir + "\\" + Name + ".bmp";
+  Control->PaintTo(bmp.GetCanvas()->GetHandle(), 0, 0);
+  MaskRunDependent(Control, bmp);
   bmp.SaveToFile(path);
   return path;
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "console/tests/PinnedPicture.h"
 #include "platform/gui/Bitmap.h"
 
 // The window's screen area as it shows now.
@@ -17,11 +18,12 @@ inline std::unique_ptr<TBitmap> GrabWindow(HWND Wnd) {
   return bmp;
 }
 
-// Kept beside the test executable for whoever checks the look by eye.
+// Kept beside the test executable for whoever checks the look by eye; what
+// differs from run to run is pinned.
 inline void SaveWindowShot(HWND Wnd, const char* FileName) {
   char exe[MAX_PATH];
   DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
   String path(exe, n);
   path = path.substr(0, path.find_last_of('\\') + 1) + FileName;
-  GrabWindow(Wnd)->SaveToFile(path);
+  console_test::PinnedPicture(Wnd, nullptr)->SaveToFile(path);
 }

@@ -7,7 +7,6 @@
 #include "ui/foundation/gxCore.h"
 #include "ui/foundation/gxPlatform.h"
 #include "ui/foundation/uiBitmapPacking.h"
-#include "ui/foundation/uiImageBlending.h"
 
 namespace {
 
@@ -50,7 +49,7 @@ bool samePixel(const RGBQUAD& a, const RGBQUAD& b) { return PixelValue(a) == Pix
 
 }  // namespace
 
-// ---------------------------------------------------------------- pixel access
+// ---------------------------------------------------------------- pixel access (uiBitmapPixels.h)
 
 void InitBitmapInfoHeader(BITMAPINFOHEADER& Header, Integer Width, Integer Height, bool TopDown) {
   Header = BITMAPINFOHEADER{};
@@ -247,10 +246,6 @@ bool TuiBitmap32::HasAlphaChannel() {
   TRGBColors colors;
   GetBitmapColors(this, false, colors);
   return std::any_of(colors.begin(), colors.end(), [](const RGBQUAD& p) { return p.rgbReserved != 0; });
-}
-
-void TuiBitmap32::BlendInto(TBitmap* Target, const TRect& DestRect, Byte Alpha, bool Smooth) {
-  BlendBitmaps(Target, this, DestRect, Alpha, Smooth, GetClientRect());
 }
 
 void ClearMaskedArea(TBitmap* Bitmap, TBitmap* Mask) {

@@ -1,8 +1,8 @@
 #pragma once
 // Bitmaps of the library: TuiBitmap (update lock, own TuiCanvas, turning,
 // the packed stored form), TuiBitmap32 (always 32 bits per pixel) and
-// TuiAlphaBitmap (per-pixel operations over blue, green, red, alpha), with
-// the pixel-array access all per-pixel work goes through.
+// TuiAlphaBitmap (per-pixel operations over blue, green, red, alpha); the
+// pixel-array access all per-pixel work goes through is uiBitmapPixels'.
 #include <windows.h>
 
 #include <memory>
@@ -11,37 +11,9 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Lists.h"
+#include "ui/foundation/uiBitmapPixels.h"
 #include "ui/foundation/uiCanvas.h"
 
-// One entry per pixel, blue, green, red, alpha in memory.
-using TRGBColors = std::vector<RGBQUAD>;
-
-// ---------------------------------------------------------------- pixel access
-
-// A 32-bit, uncompressed header; TopDown gives rows top first.
-void InitBitmapInfoHeader(BITMAPINFOHEADER& Header, Integer Width, Integer Height, bool TopDown);
-// Bits holds width x height pixels. False for an empty bitmap or a failed call.
-bool ReadBitmapBits(TBitmap* Bitmap, void* Bits, bool TopDown);
-bool WriteBitmapBits(TBitmap* Bitmap, const void* Bits, bool TopDown);
-// Colors is sized to width x height (empty when the read fails).
-bool GetBitmapColors(TBitmap* Bitmap, bool TopDown, TRGBColors& Colors);
-void PutBitmapColorsAndFree(TBitmap* Bitmap, TRGBColors& Colors, bool TopDown);
-Integer GetBitmapBitsPerPixel(TBitmap* Bitmap);
-void SetBitmapFormatAndSize(TBitmap* Bitmap, Integer Width, Integer Height, TPixelFormat PixelFormat);
-std::unique_ptr<TBitmap> CreateSizedBitmap(Integer Width, Integer Height, TPixelFormat PixelFormat = pfDevice);
-std::unique_ptr<TBitmap> CreateBitmapFromRect(const TRect& R, TPixelFormat PixelFormat = pfDevice);
-std::unique_ptr<TBitmap> CreateBitmapFromSize(const TSize& Size, TPixelFormat PixelFormat = pfDevice);
-bool IsBitmapNonEmpty(TBitmap* Bitmap);
-void SetBitmapSizeFromRect(TBitmap* Bitmap, const TRect& R);
-
-// All four bytes.
-inline Cardinal PixelValue(const RGBQUAD& P) {
-  return P.rgbBlue | P.rgbGreen << 8 | P.rgbRed << 16 | static_cast<Cardinal>(P.rgbReserved) << 24;
-}
-inline RGBQUAD PixelFromValue(Cardinal V) {
-  return RGBQUAD{static_cast<BYTE>(V), static_cast<BYTE>(V >> 8), static_cast<BYTE>(V >> 16),
-                 static_cast<BYTE>(V >> 24)};
-}
 // Blends the colour C, with its own alpha, into P at the constant alpha A.
 void blendPixel(RGBQUAD& P, const RGBQUAD& C, Byte A);
 

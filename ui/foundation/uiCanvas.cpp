@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/gui/ImageList.h"
-#include "ui/foundation/uiBitmaps.h"
+#include "ui/foundation/uiBitmapPixels.h"
 
 namespace {
 

@@ -302,3 +302,9 @@ void DrawGlyphOrImage(HDC DC, const TRect& GlyphRect, const TRect& DestRect, TBi
   BlendBitmaps(canvas, image, glyphRect, opacity, Smooth, image->GetClientRect());
   DrawBitmapToDC(DC, canvas, DestRect, SRCCOPY, TPoint{0, 0});
 }
+
+// The blending of a 32-bit bitmap into another lives with the blending, above
+// the bitmaps.
+void TuiBitmap32::BlendInto(TBitmap* Target, const TRect& DestRect, Byte Alpha, bool Smooth) {
+  BlendBitmaps(Target, this, DestRect, Alpha, Smooth, GetClientRect());
+}

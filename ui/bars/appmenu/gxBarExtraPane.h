@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gxBarAccessibility.h"
-#include "gxBarControl.h"
+#include "gxBarControlToolbar.h"
 #include "gxBarDockSites.h"
 
 class TgxBarItemLink;

@@ -2,7 +2,7 @@
 
 #include "gxBarButtonControls.h"
 #include "gxBarCategories.h"
-#include "gxBarControl.h"
+#include "gxBarControlToolbar.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarStrs.h"
@@ -144,7 +144,7 @@ bool TgxBarButton::CanContainItem(TgxBarItem* Item, String& Message) {
   return FDropDownMenu != nullptr && FDropDownMenu->CanContainItem(Item, Message);
 }
 
-TCustomgxBarControl* TgxBarButton::CreateBarControl() {
+IgxBarLinksWindow* TgxBarButton::CreateBarControl() {
   return FDropDownMenu != nullptr ? FDropDownMenu->CreateBarControl() : nullptr;
 }
 

@@ -46,7 +46,7 @@ class TgxBarButton : public TgxBarItem, public IgxBarLinksOwner {
 
   // ---- IgxBarLinksOwner, through the drop-down menu
   bool CanContainItem(TgxBarItem* Item, String& Message) override;
-  TCustomgxBarControl* CreateBarControl() override;
+  IgxBarLinksWindow* CreateBarControl() override;
   TComponent* GetOwnerComponent() override { return this; }
   TgxBarItemLinks* GetItemLinks() override { return static_cast<const TgxBarButton*>(this)->GetItemLinks(); }
 

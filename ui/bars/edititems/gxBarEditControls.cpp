@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gxBarControl.h"
+#include "gxBarControlToolbar.h"
 #include "gxBarEditItems.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"

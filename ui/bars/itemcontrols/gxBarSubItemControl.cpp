@@ -1,6 +1,6 @@
 #include "gxBarSubItemControl.h"
 
-#include "gxBarControl.h"
+#include "gxBarControlToolbar.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarPainterInterface.h"

@@ -68,7 +68,7 @@ TgxBarCustomPopupMenu::~TgxBarCustomPopupMenu() {
 
 const TMetaClass* TgxBarCustomPopupMenu::GetSubMenuControlClass() { return TgxBarSubMenuControl::StaticClass(); }
 
-TCustomgxBarControl* TgxBarCustomPopupMenu::CreateBarControl() {
+IgxBarLinksWindow* TgxBarCustomPopupMenu::CreateBarControl() {
   return static_cast<TgxBarSubMenuControl*>(GetSubMenuControlClass()->Create(FBarManager));
 }
 

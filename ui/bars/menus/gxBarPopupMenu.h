@@ -68,7 +68,7 @@ class TgxBarCustomPopupMenu : public TgxBarComponent, public IgxBarDropDownMenu,
   // An item the menu may not show, or whose own links lead back to this
   // menu ("You cannot create recursive menus").
   bool CanContainItem(TgxBarItem* Item, String& Message) override;
-  TCustomgxBarControl* CreateBarControl() override;
+  IgxBarLinksWindow* CreateBarControl() override;
   TComponent* GetOwnerComponent() override { return this; }
   TgxBarItemLinks* GetItemLinks() override { return FItemLinks.get(); }
 

@@ -49,7 +49,7 @@ bool TCustomgxBarSubItem::CanContainItem(TgxBarItem* Item, String& Message) {
   return true;
 }
 
-TCustomgxBarControl* TCustomgxBarSubItem::CreateBarControl() {
+IgxBarLinksWindow* TCustomgxBarSubItem::CreateBarControl() {
   TgxBarItemLink* active = FindActiveLink();
   TgxBarManager* manager = active != nullptr && active->Manager() != nullptr ? active->Manager() : FBarManager;
   auto* menu = new TgxBarSubMenuControl(manager);

@@ -46,7 +46,7 @@ class TCustomgxBarSubItem : public TgxBarItem, public IgxBarLinksOwner, public I
   // A menu place, and no item whose own links contain this sub-item.
   bool CanContainItem(TgxBarItem* Item, String& Message) override;
   // The sub-menu window, owned by the manager.
-  TCustomgxBarControl* CreateBarControl() override;
+  IgxBarLinksWindow* CreateBarControl() override;
   TComponent* GetOwnerComponent() override { return this; }
   TgxBarItemLinks* GetItemLinks() override { return FItemLinks.get(); }
 

@@ -51,7 +51,7 @@ TgxBarQuickAccessItem::TgxBarQuickAccessItem(TComponent* AOwner) : TgxBarSubItem
   GetItemLinks()->Internal = true;
 }
 
-TCustomgxBarControl* TgxBarQuickAccessItem::CreateBarControl() {
+IgxBarLinksWindow* TgxBarQuickAccessItem::CreateBarControl() {
   TgxBarItemLink* active = FindActiveLink();
   TgxBarManager* manager = active != nullptr && active->Manager() != nullptr ? active->Manager() : GetBarManager();
   auto* menu = new TgxBarQuickAccessSubControl(manager);

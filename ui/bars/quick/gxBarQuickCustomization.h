@@ -6,7 +6,7 @@
 
 #include "gxBarButtonControls.h"
 #include "gxBarButtons.h"
-#include "gxBarControl.h"
+#include "gxBarControlToolbar.h"
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
 
@@ -79,7 +79,7 @@ class TgxBarQuickAccessItem : public TgxBarSubItem {
 
  public:
   explicit TgxBarQuickAccessItem(TComponent* AOwner);
-  TCustomgxBarControl* CreateBarControl() override;
+  IgxBarLinksWindow* CreateBarControl() override;
   // The toolbar window whose mark opened the quick-customization window.
   TgxBarControl* BarControl = nullptr;
 };

@@ -73,7 +73,7 @@ class TgxBarServices {
   // coordinates); the window, nil when none opened.
   virtual TgxBarControl* ShowQuickCustomization(TgxBarControl* Toolbar, const TRect& R) { return nullptr; }
   // The open quick-customization window; nil without one.
-  virtual TgxBarControl* QuickControl() { return nullptr; }
+  virtual TCustomgxBarControl* QuickControl() { return nullptr; }
   // Whether a link's customizing popup is open.
   virtual bool IsLinkBeingCustomized() { return false; }
   // An object that goes leaves the designer's selection.

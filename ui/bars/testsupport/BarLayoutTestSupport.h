@@ -3,6 +3,7 @@
 // sub-item that keeps its own links and stores them as sub-items do.
 #include <memory>
 
+#include "gxBarDockSitePaths.h"
 #include "gxBarItemLinks.h"
 #include "gxBarLayoutStorage.h"
 #include "gxBarManager.h"

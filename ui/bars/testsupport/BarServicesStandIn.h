@@ -37,7 +37,7 @@ class TBarServicesStandIn : public TgxBarServices {
   TgxBarControl* ShowQuickCustomization(TgxBarControl* Toolbar, const TRect& R) override {
     return Next().ShowQuickCustomization(Toolbar, R);
   }
-  TgxBarControl* QuickControl() override { return Next().QuickControl(); }
+  TCustomgxBarControl* QuickControl() override { return Next().QuickControl(); }
   bool IsLinkBeingCustomized() override { return Next().IsLinkBeingCustomized(); }
   void ForgetDesignObject(TObject* Object) override { Next().ForgetDesignObject(Object); }
   void SetDesignDragging(bool Running) override { Next().SetDesignDragging(Running); }

@@ -9,7 +9,7 @@
 
 #include "gxBarAccessibility.h"
 #include "gxBarAccessibilityBase.h"
-#include "gxBarControl.h"
+#include "gxBarControlToolbar.h"
 #include "gxBarSubMenu.h"
 
 namespace bars_test {

@@ -123,7 +123,7 @@ TgxBarControl* TgxBarLibraryServices::ShowQuickCustomization(TgxBarControl* Tool
   return d->GetQuickControl();
 }
 
-TgxBarControl* TgxBarLibraryServices::QuickControl() {
+TCustomgxBarControl* TgxBarLibraryServices::QuickControl() {
   TgxBarDesignController* d = ExistingBarDesignController();
   return d != nullptr ? d->GetQuickControl() : nullptr;
 }

@@ -22,7 +22,7 @@ class TgxBarLibraryServices : public TgxBarServices {
   TgxBarControl* CreateQuickControl(TgxBarControl* Toolbar, TgxBar* Bar) override;
   void AddQuickAccessItem(TgxBarControl* Toolbar, TgxBarItemLinks* Links) override;
   TgxBarControl* ShowQuickCustomization(TgxBarControl* Toolbar, const TRect& R) override;
-  TgxBarControl* QuickControl() override;
+  TCustomgxBarControl* QuickControl() override;
   bool IsLinkBeingCustomized() override;
   void ForgetDesignObject(TObject* Object) override;
   void SetDesignDragging(bool Running) override;
