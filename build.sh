@@ -7,9 +7,10 @@
 #   ./build.sh pictures
 #                      run the window suites that take pictures twice and compare the two runs'
 #                      pictures byte for byte
-#   ./build.sh bench [COUNT] [--median N]
+#   ./build.sh bench [COUNT] [--median N] [--sqlite-tuned]
 #                      build the benchmark optimised (build/release) and run it against SQLite;
-#                      --median N runs each side N times and prints each line's median
+#                      --median N runs each side N times and prints each line's median; --sqlite-tuned adds
+#                      SQLite as its users tune it as a second ratio column
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")" && pwd)
