@@ -825,6 +825,8 @@ class TDataCursor : public TSafeObject,
   Integer CountKeyRange(const Byte* start, bool startExclusive, const Byte* end, bool endExclusive);
   bool BuildValueKey(const TFieldDesc& field, TExpToken* value, Byte* key);
   void OrderingBounds(Byte op, const Byte* low, const Byte* high, TKeyBounds& bounds) const;
+  // The bounds of `field op value` (an ordering) on the current index's first field.
+  TKeyBounds FirstFieldBounds(const TFieldDesc& field, Byte op, TExpToken* value);
   // The text-index keys of one word (a prefix when it ends in "*") of a field, on index 31.
   Integer WalkTextWord(SmallInt field, const String& word, TRecordsBitmap* bitmap);
   bool UsesFilteredKeyList() const;

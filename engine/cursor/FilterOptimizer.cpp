@@ -319,6 +319,19 @@ void TDataCursor::OrderingBounds(Byte op, const Byte* low, const Byte* high, TKe
   }
 }
 
+TKeyBounds TDataCursor::FirstFieldBounds(const TFieldDesc& field, Byte op, TExpToken* value) {
+  const Integer length = FKeys.GetKeyFieldOffset(0) + 1 + FKeys.GetKeyFieldSize(0);
+  std::array<Byte, KeyBufferSize> low;
+  BuildValueKey(field, value, low.data());
+  std::array<Byte, KeyBufferSize> high;
+  std::memcpy(high.data(), low.data(), size_t(GetKeySize()));
+  PadKeyLow(low.data(), length);
+  PadKeyHigh(high.data(), length);
+  TKeyBounds bounds;
+  OrderingBounds(op, low.data(), high.data(), bounds);
+  return bounds;
+}
+
 bool TDataCursor::ScanComparisonPair(TRecordsBitmap& bitmap, Byte op1, TExpToken* value1, Byte op2,
                                      TExpToken* value2) {
   const TCursorIndexInfo& index = GetKeyIndex();
@@ -328,18 +341,8 @@ bool TDataCursor::ScanComparisonPair(TRecordsBitmap& bitmap, Byte op1, TExpToken
   const bool upward1 = op1 == opGreater || op1 == opGreaterEqual;
   const bool upward2 = op2 == opGreater || op2 == opGreaterEqual;
   if (upward1 == upward2) return false;
-  const Integer length = FKeys.GetKeyFieldOffset(0) + 1 + FKeys.GetKeyFieldSize(0);
-  TKeyBounds first, second;
-  const size_t size = size_t(GetKeySize());
-  for (auto [op, value, bounds] : {std::tuple{op1, value1, &first}, std::tuple{op2, value2, &second}}) {
-    std::array<Byte, KeyBufferSize> low;
-    BuildValueKey(field, value, low.data());
-    std::array<Byte, KeyBufferSize> high;
-    std::memcpy(high.data(), low.data(), size);
-    PadKeyLow(low.data(), length);
-    PadKeyHigh(high.data(), length);
-    OrderingBounds(op, low.data(), high.data(), *bounds);
-  }
+  const TKeyBounds first = FirstFieldBounds(field, op1, value1);
+  const TKeyBounds second = FirstFieldBounds(field, op2, value2);
   // Opposite directions: one gives the start, the other the end.
   const TKeyBounds& from = first.StartKey.empty() ? second : first;
   const TKeyBounds& to = first.StartKey.empty() ? first : second;
@@ -523,18 +526,8 @@ Integer TDataCursor::EstimateBetweenCount(TExpToken* lower, TExpToken* upper) {
       upper->IsNull)
     return -1;
   const TFieldDesc& field = *index.Fields[0];
-  const Integer length = FKeys.GetKeyFieldOffset(0) + 1 + FKeys.GetKeyFieldSize(0);
-  const size_t size = size_t(GetKeySize());
-  TKeyBounds from, to;
-  for (auto [op, value, bounds] : {std::tuple{opGreaterEqual, lower, &from}, std::tuple{opLessEqual, upper, &to}}) {
-    std::array<Byte, KeyBufferSize> low;
-    BuildValueKey(field, value, low.data());
-    std::array<Byte, KeyBufferSize> high;
-    std::memcpy(high.data(), low.data(), size);
-    PadKeyLow(low.data(), length);
-    PadKeyHigh(high.data(), length);
-    OrderingBounds(op, low.data(), high.data(), *bounds);
-  }
+  const TKeyBounds from = FirstFieldBounds(field, opGreaterEqual, lower);
+  const TKeyBounds to = FirstFieldBounds(field, opLessEqual, upper);
   // On a descending field >= the lower bound ends the range instead of starting it.
   const TKeyBounds& first = from.StartKey.empty() ? to : from;
   const TKeyBounds& last = from.StartKey.empty() ? from : to;
@@ -572,18 +565,8 @@ bool TDataCursor::EstimateBoundedRange(TExpToken* a, TExpToken* b, Integer& coun
   const TCursorIndexInfo& info = GetKeyIndex();
   if (IsPhysicalOrder() || info.FieldCount == 0 || !info.Fields[0]) return false;
   const TFieldDesc& field = *info.Fields[0];
-  const Integer length = FKeys.GetKeyFieldOffset(0) + 1 + FKeys.GetKeyFieldSize(0);
-  const size_t size = size_t(GetKeySize());
-  TKeyBounds first, second;
-  for (auto [op, value, bounds] : {std::tuple{a->Code, a->Right, &first}, std::tuple{b->Code, b->Right, &second}}) {
-    std::array<Byte, KeyBufferSize> low;
-    BuildValueKey(field, value, low.data());
-    std::array<Byte, KeyBufferSize> high;
-    std::memcpy(high.data(), low.data(), size);
-    PadKeyLow(low.data(), length);
-    PadKeyHigh(high.data(), length);
-    OrderingBounds(op, low.data(), high.data(), *bounds);
-  }
+  const TKeyBounds first = FirstFieldBounds(field, a->Code, a->Right);
+  const TKeyBounds second = FirstFieldBounds(field, b->Code, b->Right);
   const TKeyBounds& from = first.StartKey.empty() ? second : first;
   const TKeyBounds& to = first.StartKey.empty() ? first : second;
   if (!from.Start() || !to.End()) return false;
