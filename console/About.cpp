@@ -1,5 +1,6 @@
 #include "console/About.h"
 
+#include "console/ConsoleSeams.h"
 #include "console/ControlMaker.h"
 #include "console/CryptoTwofish.h"
 #include "console/ImagenesAcciones.h"
@@ -7,10 +8,6 @@
 #include "console/Utilidades.h"
 #include "platform/gui/Application.h"
 #include "platform/rtl/Format.h"
-
-std::function<void(const String& Text)> AboutLinkOpener = [](const String& Text) {
-  ShellOpen(Text, "", "", SW_SHOWNORMAL);
-};
 
 namespace {
 
@@ -55,7 +52,12 @@ TAboutBox::TAboutBox(TComponent* AOwner) : tFormBase(AOwner) {
     l->SetAutoSize(true);
     l->SetCaption(Text);
     l->SetCursor(crHandPoint);
-    l->OnClick = [l](TObject*) { AboutLinkOpener(l->GetCaption()); };
+    l->OnClick = [l](TObject*) {
+      if (ConsoleSeams().OpenLink)
+        ConsoleSeams().OpenLink(l->GetCaption());
+      else
+        ShellOpen(l->GetCaption(), "", "", SW_SHOWNORMAL);
+    };
     l->OnDblClick = l->OnClick;
     return l;
   };

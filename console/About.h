@@ -10,7 +10,6 @@
 #include "platform/gui/Memo.h"
 
 // Opens a link's text; the shell unless a test replaces it.
-extern std::function<void(const String& Text)> AboutLinkOpener;
 
 void ShowAboutBox();
 

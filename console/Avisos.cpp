@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/ConsoleSeams.h"
 #include "console/CryptoTwofish.h"
 #include "console/FileWipe.h"
 #include "console/Utilidades.h"
@@ -245,11 +246,12 @@ void InitializeAvisos() {
   auto notice = [](const String& Title, const String& Text, Integer Kind) {
     ShowNotice(Title, Text, static_cast<Byte>(Kind));
   };
-  SetCipherNoticeHook(notice);
-  SetFileWipeNotice(notice);
+  // The cipher and wipe units speak through the message dialog from here on.
+  ConsoleSeams().CipherNotice = notice;
+  ConsoleSeams().FileWipeNotice = notice;
 }
 
 void FinalizeAvisos() {
-  SetCipherNoticeHook(nullptr);
-  SetFileWipeNotice(nullptr);
+  ConsoleSeams().CipherNotice = nullptr;
+  ConsoleSeams().FileWipeNotice = nullptr;
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "console/Avisos.h"
+#include "console/ConsoleSeams.h"
 #include "console/FileWipe.h"
 #include "console/Utilidades.h"
 #include "platform/os/OsFileSystem.h"
@@ -12,7 +13,6 @@
 
 TProgramOptions ProgramOptions;
 TFormComun* FormComun = nullptr;
-std::function<Integer(const String& Path)> DriveKindProbe;
 
 namespace {
 
@@ -22,7 +22,9 @@ String gOptionsFileName;
 bool gOptionsLoaded = false;
 bool gFirstRun = true;
 
-Integer DriveKindOf(const String& Path) { return DriveKindProbe ? DriveKindProbe(Path) : GetDriveKind(Path); }
+Integer DriveKindOf(const String& Path) {
+  return ConsoleSeams().DriveKind ? ConsoleSeams().DriveKind(Path) : GetDriveKind(Path);
+}
 
 bool RunsFromRemovableDrive() { return DriveKindOf(GetExeFolder()) == 2; }
 

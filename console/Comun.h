@@ -15,7 +15,6 @@ void SetProgramArguments(const std::vector<String>& Args);
 const std::vector<String>& GetProgramArguments();
 
 // Drive kind of a folder (GetDriveKind unless a test forces one).
-extern std::function<Integer(const String& Path)> DriveKindProbe;
 
 // The executable's folder when it runs from a removable drive or with
 // "local"; else the product's folder under local application data.

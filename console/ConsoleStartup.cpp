@@ -3,9 +3,7 @@
 #include <exception>
 
 #include "console/Avisos.h"
-#include "console/CryptoTwofish.h"
 #include "console/Excepciones.h"
-#include "console/FileWipe.h"
 #include "console/Utilidades.h"
 #include "console/ehshelprouter.h"
 #include "platform/gui/SystemSeams.h"
@@ -26,20 +24,12 @@ Integer InitializeConsole(const std::function<TLanguageTable*()>& OpenLanguageTa
   FontSwitch = true;
   InitializeAvisos();
   InitializeUtilidades();
-  // The cipher and wipe units speak through the message dialog from here on.
-  auto notice = [](const String& Title, const String& Text, Integer Kind) {
-    ShowNotice(Title, Text, static_cast<Byte>(Kind));
-  };
-  SetCipherNoticeHook(notice);
-  SetFileWipeNotice(notice);
   RegisterHelpFront();
   return 0;
 }
 
 void FinalizeConsole() {
   UnregisterHelpFront();
-  SetFileWipeNotice(nullptr);
-  SetCipherNoticeHook(nullptr);
   FinalizeUtilidades();
   FinalizeAvisos();
   FinalizeExcepciones();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 
+#include "console/ConsoleSeams.h"
 #include "engine/core/codec/EngineRandom.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
@@ -190,14 +191,9 @@ String Cfb8(const void* buffer, Integer length, const String& key, bool encrypt)
   return out;
 }
 
-TCipherNoticeHook& NoticeHook() {
-  static TCipherNoticeHook hook;
-  return hook;
-}
-
 void Notice(const String& title, const String& text) {
-  if (NoticeHook()) {
-    NoticeHook()(title, text, 2);
+  if (ConsoleSeams().CipherNotice) {
+    ConsoleSeams().CipherNotice(title, text, 2);
     return;
   }
 #ifdef _WIN32
@@ -349,5 +345,3 @@ String GetMakerWebAddress() { return detail::MakerText("B#G#Y3&]*1/,=K,*JMCT,Z]B
 String GetMakerMailAddress() { return detail::MakerText("3%8ZF#VEYBU]FS,<G:8X0VGZT)7ZT"); }
 String GetMakerContact() { return detail::MakerText("3%8ZF#VEYBU]FS,<G:8X0VGZT)7ZT"); }
 String GetMakerFolderName() { return detail::MakerText("+/)+P(,=,]$[>,Y?>"); }
-
-void SetCipherNoticeHook(TCipherNoticeHook Hook) { detail::NoticeHook() = std::move(Hook); }

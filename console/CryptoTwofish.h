@@ -43,7 +43,3 @@ String GetMakerMailAddress();
 String GetMakerContact();
 String GetMakerFolderName();
 
-// Where the wrong-key notice goes (title, text, kind 2 = warning). The
-// default shows a plain message box until the message dialog takes over.
-using TCipherNoticeHook = std::function<void(const String& Title, const String& Text, Integer Kind)>;
-void SetCipherNoticeHook(TCipherNoticeHook Hook);

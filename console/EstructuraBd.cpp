@@ -1,5 +1,6 @@
 #include "console/EstructuraBd.h"
 
+#include "console/ConsoleSeams.h"
 #include "console/ControlMaker.h"
 #include "console/Avisos.h"
 #include "console/Comun.h"
@@ -17,13 +18,21 @@
 
 TFormEstructuraBd* FormEstructuraBd = nullptr;
 
-std::function<void(Integer Milliseconds)> UpgradePause = [](Integer Milliseconds) {
+namespace {
+
+void UpgradePause(Integer Milliseconds) {
+  if (ConsoleSeams().UpgradePause) {
+    ConsoleSeams().UpgradePause(Milliseconds);
+    return;
+  }
   const DWORD end = GetTickCount() + DWORD(Milliseconds);
   while (Integer(end - GetTickCount()) > 0) {
     if (Application) Application->ProcessMessages();
     Sleep(50);
   }
-};
+}
+
+}  // namespace
 
 void DeleteObsoleteEngineFiles(const String& Folder, const String& Mask, bool SecureWipe) {
   try {

@@ -26,7 +26,6 @@ bool UpgradeEngineTables(const String& Folder);
 bool UpgradeDatabaseStructure(const String& Folder, bool ShowErrors);
 
 // The pause after a clean upgrade, so the window can be read; tests replace it.
-extern std::function<void(Integer Milliseconds)> UpgradePause;
 
 class TFormEstructuraBd : public tFormBase {
  public:

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "console/ConsoleSeams.h"
 #include "console/SHFileOp.h"
 #include "console/Utilidades.h"
 #include "engine/core/codec/EngineRandom.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-TFileWipeNotice gNotice;
-
 // Keeps the windows painted during long work without taking other input.
 void DispatchPaintMessages() {
   MSG msg;
@@ -25,8 +24,8 @@ void DispatchPaintMessages() {
 }
 
 void Notice(const String& Title, const String& Text, Integer Kind) {
-  if (gNotice) {
-    gNotice(Title, Text, Kind);
+  if (ConsoleSeams().FileWipeNotice) {
+    ConsoleSeams().FileWipeNotice(Title, Text, Kind);
     return;
   }
   MessageBoxA(nullptr, Text.c_str(), Title.c_str(), MB_OK | MB_ICONWARNING);
@@ -41,8 +40,6 @@ void FlushStream(TStream* Stream) {
 }
 
 }  // namespace
-
-void SetFileWipeNotice(TFileWipeNotice Notice) { gNotice = std::move(Notice); }
 
 void FillRandomPattern(Byte* Pattern) {
   for (Integer i = 0; i < WipePatternSize; ++i) Pattern[i] = static_cast<Byte>(Random(1024) & 0xFF);

@@ -36,5 +36,3 @@ void DeleteFiles(const String& Folder, const String& Mask, bool ToRecycleBin, bo
 
 // Where DeleteFiles reports (title, text, kind as the message dialog takes
 // them); the start-up routes it to the message dialog. Empty: a message box.
-using TFileWipeNotice = std::function<void(const String& Title, const String& Text, Integer Kind)>;
-void SetFileWipeNotice(TFileWipeNotice Notice);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/ConsoleSeams.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Controls.h"
@@ -15,7 +16,6 @@
 namespace {
 
 std::vector<TMDIWallpaper*> gWallpapers;
-TWallpaperWarning gWarning;
 RGBQUAD gGrayPalette[256];
 bool gGrayPaletteReady = false;
 
@@ -176,8 +176,6 @@ void BuildGrayPalette(TColor Face, TColor Highlight, RGBQUAD Palette[256]) {
   }
 }
 
-void SetWallpaperWarning(TWallpaperWarning Warning) { gWarning = std::move(Warning); }
-
 // ---------------------------------------------------------------- the component
 
 TMDIWallpaper::TMDIWallpaper(TComponent* AOwner)
@@ -259,8 +257,8 @@ void TMDIWallpaper::UnhookClient(bool Warn) {
     TComponent* owner = GetOwner();
     String text = Format("Message from %s.%s:\r\n\r\nOops... Messing up %s's window procedure chain.%s",
                          {owner ? owner->GetName() : String(), GetName(), FClient->GetName(), String()});
-    if (gWarning)
-      gWarning(text);
+    if (ConsoleSeams().WallpaperWarning)
+      ConsoleSeams().WallpaperWarning(text);
     else
       MessageBoxA(nullptr, text.c_str(), "Warning", MB_OK | MB_ICONWARNING);
   }

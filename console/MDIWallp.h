@@ -47,8 +47,6 @@ TColor ColorHLSToRGB(Word Hue, Word Luminance, Word Saturation);
 void BuildGrayPalette(TColor Face, TColor Highlight, RGBQUAD Palette[256]);
 
 // Where the broken-chain warning goes; empty: a warning box.
-using TWallpaperWarning = std::function<void(const String& Text)>;
-void SetWallpaperWarning(TWallpaperWarning Warning);
 
 class TMDIWallpaper : public TComponent {
  public:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/Avisos.h"
+#include "console/ConsoleSeams.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/ComboBox.h"
 #include "platform/gui/DBEdit.h"
@@ -403,16 +404,10 @@ String ShellOpenTarget(const String& Document) {
   return Document;
 }
 
-namespace {
-TShellOpenCall gShellOpenCall;
-}  // namespace
-
-void SetShellOpenCall(TShellOpenCall Call) { gShellOpenCall = std::move(Call); }
-
 bool ShellOpen(const String& Document, const String& Parameters, const String& Folder, Integer ShowCommand) {
   if (Document.empty()) return false;
   String target = ShellOpenTarget(Document);
-  if (gShellOpenCall) return gShellOpenCall(target, Parameters, Folder, ShowCommand);
+  if (ConsoleSeams().ShellOpen) return ConsoleSeams().ShellOpen(target, Parameters, Folder, ShowCommand);
   // The shell gives a console program a console window of its own even when
   // asked to hide it; a program started hidden gets none at all.
   if (ShowCommand == SW_HIDE && EndsText(".exe", Trim(target))) {

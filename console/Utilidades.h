@@ -99,11 +99,6 @@ String ShellOpenTarget(const String& Document);
 // A program started hidden (SW_HIDE) gets no window at all, not even a console.
 // False when the shell could not open the document.
 bool ShellOpen(const String& Document, const String& Parameters, const String& Folder, Integer ShowCommand);
-// Stands in for the shell's open (after the mail-address rewrite) while set;
-// an empty call restores the shell.
-using TShellOpenCall =
-    std::function<bool(const String& Target, const String& Parameters, const String& Folder, Integer ShowCommand)>;
-void SetShellOpenCall(TShellOpenCall Call);
 // Restores the top-level window of the class and brings it to the top; false when there is none.
 bool ActivateProgramWindow(const String& WindowClass);
 void RunOrActivateProgram(const String& Document, const String& Parameters, const String& Folder,

@@ -3,6 +3,7 @@
 #include <htmlhelp.h>
 
 #include "console/Avisos.h"
+#include "console/ConsoleSeams.h"
 #include "console/Utilidades.h"
 #include "console/ehshhapi.h"
 #include "platform/gui/Forms.h"
@@ -15,10 +16,9 @@
 namespace {
 
 THelpRouter* gRouter = nullptr;
-TWinHelpCall gWinHelp;
 
 bool CallWinHelp(HWND owner, const String& file, UINT command, ULONG_PTR data) {
-  if (gWinHelp) return gWinHelp(owner, file, command, data);
+  if (ConsoleSeams().WinHelp) return ConsoleSeams().WinHelp(owner, file, command, data);
   return WinHelpA(owner, file.c_str(), command, data) != 0;
 }
 
@@ -30,8 +30,6 @@ HWND CallHtmlHelp(HWND caller, const char* file, UINT command, DWORD_PTR data) {
 TCustomForm* ActiveForm() { return Screen ? Screen->GetActiveForm() : nullptr; }
 
 }  // namespace
-
-void SetWinHelpCall(TWinHelpCall Call) { gWinHelp = std::move(Call); }
 
 THelpRouter::THelpRouter(TComponent* AOwner) : TComponent(AOwner) {
   if (gRouter) throw Exception("Multiple instances of THelpRouter are not allowed");

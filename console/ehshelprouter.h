@@ -13,9 +13,6 @@ constexpr Word HELP_TAB_CMD = 0x000F;
 enum THelpType { htWinhelp, htHTMLhelp, htMixedMode };
 enum TShowType { stDefault, stMain, stPopup };
 
-// WinHelp for the owner window; replaceable for tests.
-using TWinHelpCall = std::function<bool(HWND Owner, const String& File, UINT Command, ULONG_PTR Data)>;
-void SetWinHelpCall(TWinHelpCall Call);
 
 class THelpRouter : public TComponent {
  public:

@@ -5,7 +5,6 @@ namespace {
 HMODULE gLibrary = nullptr;
 HMODULE gPageEngine = nullptr;
 THtmlHelpAProc gEntry = nullptr;
-THtmlHelpLoader gLoader;
 
 struct UnitEnd {
   ~UnitEnd() { UnloadHtmlHelp(); }
@@ -15,8 +14,8 @@ struct UnitEnd {
 
 bool LoadHtmlHelp() {
   if (gEntry) return true;
-  if (gLoader) {
-    gEntry = gLoader();
+  if (ConsoleSeams().HtmlHelpLoader) {
+    gEntry = ConsoleSeams().HtmlHelpLoader();
     return gEntry != nullptr;
   }
   // The viewer shows its pages through the system's HTML engine; without it (a Wine with no
@@ -44,8 +43,3 @@ void UnloadHtmlHelp() {
 }
 
 THtmlHelpAProc HtmlHelpEntry() { return gEntry; }
-
-void SetHtmlHelpLoader(THtmlHelpLoader Loader) {
-  UnloadHtmlHelp();
-  gLoader = std::move(Loader);
-}

@@ -3,9 +3,7 @@
 // shut-down.
 #include <windows.h>
 
-#include <functional>
-
-using THtmlHelpAProc = HWND(WINAPI*)(HWND Caller, LPCSTR File, UINT Command, DWORD_PTR Data);
+#include "console/ConsoleSeams.h"
 
 // HTML Help commands the console uses.
 constexpr UINT HH_CMD_DISPLAY_TOC = 0x0001;
@@ -21,8 +19,3 @@ bool IsHtmlHelpLoaded();
 void UnloadHtmlHelp();
 // The bound entry; null while not loaded.
 THtmlHelpAProc HtmlHelpEntry();
-
-// Replaces the library for tests: the loader returns the entry to bind (null:
-// the library is missing). An empty loader restores the real one.
-using THtmlHelpLoader = std::function<THtmlHelpAProc()>;
-void SetHtmlHelpLoader(THtmlHelpLoader Loader);

@@ -6,9 +6,9 @@
 #include "console/ImagenesAcciones.h"
 #include "console/ProgramNames.h"
 #include "console/tests/ConsoleDriver.h"
+#include "console/tests/ConsoleSeamsScope.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Bitmap.h"
-#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 
 using console_test::TConsoleDriver;
@@ -16,9 +16,8 @@ using console_test::TConsoleDriver;
 TEST(AboutTest, TitlesVersionBuildDateMakerLinesAndLinks) {
   TConsoleDriver driver;
   std::vector<String> opened;
-  const auto saved = AboutLinkOpener;
-  AboutLinkOpener = [&](const String& Text) { opened.push_back(Text); };
-  TScopeExit restore([&] { AboutLinkOpener = saved; });
+  console_test::TConsoleSeamsScope seams;
+  seams->OpenLink = [&](const String& Text) { opened.push_back(Text); };
 
   String caption, product, web, mail;
   TStringList lines;

@@ -7,6 +7,7 @@
 #include "console/Avisos.h"
 #include "console/Utilidades.h"
 #include "console/tests/ConsoleDriver.h"
+#include "console/tests/ConsoleSeamsScope.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/FileStream.h"
@@ -24,9 +25,9 @@ class ComunTest : public ::testing::Test {
     InitializeComun({"local"});
     SetRootFolder(Folder.Path());
   }
+  console_test::TConsoleSeamsScope Seams;
   void TearDown() override {
     SetRootFolder(String());
-    DriveKindProbe = nullptr;
     InitializeComun({});
   }
   String OptionsPath() const { return Folder / "Console_tests.opc"; }
@@ -114,7 +115,7 @@ TEST_F(ComunTest, RootServerNamesAndTemporaryFolder) {
   ResolveRootFolder();
   EXPECT_EQ(GetRootFolder(), JoinPath(GetSpecialFolder(CSIDL_LOCAL_APPDATA), GetProductDataSubPath()));
 
-  DriveKindProbe = [](const String&) { return 2; };
+  Seams->DriveKind = [](const String&) { return 2; };
   ResolveRootFolder();
   EXPECT_EQ(GetRootFolder(), GetExeFolder());
   EXPECT_EQ(GetTempFolder(), JoinPath(JoinPath(GetSpecialFolder(CSIDL_APPDATA), GetProductDataSubPath()), "Temp"));

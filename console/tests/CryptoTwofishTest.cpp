@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "console/tests/ConsoleSeamsScope.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace {
@@ -11,15 +12,15 @@ namespace {
 struct NoticeCapture {
   int count = 0;
   String title, text;
+  console_test::TConsoleSeamsScope seams;
   NoticeCapture() {
-    SetCipherNoticeHook([this](const String& t, const String& x, Integer kind) {
+    seams->CipherNotice = [this](const String& t, const String& x, Integer kind) {
       ++count;
       title = t;
       text = x;
       EXPECT_EQ(kind, 2);
-    });
+    };
   }
-  ~NoticeCapture() { SetCipherNoticeHook(nullptr); }
 };
 
 TEST(CryptoTwofish, RoundTripAndWrongKey) {

@@ -7,6 +7,7 @@
 #include "console/Excepciones.h"
 #include "console/ProgramNames.h"
 #include "console/tests/ConsoleDriver.h"
+#include "console/tests/ConsoleSeamsScope.h"
 #include "engine/components/ZDBDatabase.h"
 #include "engine/components/ZDBSession.h"
 #include "engine/components/ZDBTable.h"
@@ -33,8 +34,7 @@ class EstructuraBdTest : public ::testing::Test {
     Database.SetSessionName("Fixture");
     Database.SetDatabaseName("FixtureData");
     Database.SetDirectory(Data);
-    Saved = UpgradePause;
-    UpgradePause = [this](Integer Ms) {
+    Seams->UpgradePause = [this](Integer Ms) {
       Paused = Ms;
       WindowCaption = FormEstructuraBd ? FormEstructuraBd->GetCaption() : String();
       if (FormEstructuraBd) CaptionRoom = FormEstructuraBd->GetWidth() - CaptionTextWidth(WindowCaption);
@@ -44,7 +44,6 @@ class EstructuraBdTest : public ::testing::Test {
     };
   }
   void TearDown() override {
-    UpgradePause = Saved;
     SetRootFolder(String());
     InitializeComun({});
     FinalizeExcepciones();
@@ -78,7 +77,7 @@ class EstructuraBdTest : public ::testing::Test {
   TZDBSession Session{nullptr};
   TZDBDatabase Database{nullptr};
   TConsoleDriver Driver;
-  std::function<void(Integer)> Saved;
+  console_test::TConsoleSeamsScope Seams;
   Integer Paused = 0;
   // The caption's width in the title bar's font.
   static Integer CaptionTextWidth(const String& Text) {

@@ -9,6 +9,7 @@
 
 #include "console/SHFileOp.h"
 #include "console/Utilidades.h"
+#include "console/tests/ConsoleSeamsScope.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileStream.h"
 
@@ -22,14 +23,13 @@ class FileWipeTest : public ::testing::Test {
     GetTempPathA(MAX_PATH, tmp);
     dir = JoinPath(tmp, "filewipe_test_" + std::to_string(GetCurrentProcessId()));
     CreateDirectoryA(dir.c_str(), nullptr);
-    SetFileWipeNotice([this](const String& Title, const String& Text, Integer Kind) {
+    Seams->FileWipeNotice = [this](const String& Title, const String& Text, Integer Kind) {
       notices.push_back(Text);
       EXPECT_EQ(Title, "");
       EXPECT_EQ(Kind, 2);
-    });
+    };
   }
   void TearDown() override {
-    SetFileWipeNotice(nullptr);
     TStringList all;
     ListFiles(JoinPath(dir, "*"), &all, true, true, true);
     for (Integer i = 0; i < all.Count(); ++i) DeleteFileA(all[i].c_str());
@@ -55,6 +55,7 @@ class FileWipeTest : public ::testing::Test {
   }
   bool Exists(const String& name) { return GetFileAttributesA(JoinPath(dir, name).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+  console_test::TConsoleSeamsScope Seams;
   String dir;
   std::vector<String> notices;
 };

@@ -17,6 +17,7 @@
 #include "console/Utilidades.h"
 #include "console/ehshhapi.h"
 #include "console/tests/ConsoleDriver.h"
+#include "console/tests/ConsoleSeamsScope.h"
 #include "console/tests/KitLogin.h"
 #include "console/tests/KitServer.h"
 #include "platform/gui/Application.h"
@@ -42,15 +43,13 @@ class HelpPagesTest : public ::testing::Test {
     SetProgramArguments({});
     SetRootFolder(Kit->Root());
     // No HTML Help viewer on this machine.
-    SetHtmlHelpLoader([] { return static_cast<THtmlHelpAProc>(nullptr); });
-    SetShellOpenCall([this](const String& Target, const String&, const String&, Integer) {
+    Seams->HtmlHelpLoader = [] { return static_cast<THtmlHelpAProc>(nullptr); };
+    Seams->ShellOpen = [this](const String& Target, const String&, const String&, Integer) {
       Opened.push_back(Target);
       return true;
-    });
+    };
   }
   void TearDown() override {
-    SetShellOpenCall(nullptr);
-    SetHtmlHelpLoader(nullptr);
     if (Form) FreeObject(Form);
     SetRootFolder(String());
     InitializeComun({});
@@ -74,6 +73,7 @@ class HelpPagesTest : public ::testing::Test {
   static String Page(const String& Name) { return JoinPath(JoinPath(GetExeFolder(), "Help"), Name); }
 
   static TKitServer* Kit;
+  console_test::TConsoleSeamsScope Seams;
   TConsoleDriver Driver;
   TFormPrincipal* Form = nullptr;
   std::vector<String> Opened;
@@ -123,7 +123,7 @@ HWND WINAPI RecordingViewer(HWND, LPCSTR File, UINT Command, DWORD_PTR Data) {
 
 TEST_F(HelpPagesTest, WithAViewerTheHelpFileOpensAtTheFormsTopics) {
   gViewerCalls.clear();
-  SetHtmlHelpLoader([] { return &RecordingViewer; });
+  Seams->HtmlHelpLoader = [] { return &RecordingViewer; };
   NewMain();
   PressF1(Form);
   Driver.AnswerModals({[&](TCustomForm* Login) {
@@ -173,7 +173,7 @@ TEST_F(HelpPagesTest, WithoutPagesOrTheShellAMessageSaysSo) {
 
   // Pages there, but the shell can't open them.
   Application->HelpFile = JoinPath(GetExeFolder(), "Admin.chm");
-  SetShellOpenCall([](const String&, const String&, const String&, Integer) { return false; });
+  Seams->ShellOpen = [](const String&, const String&, const String&, Integer) { return false; };
   text.clear();
   Driver.AnswerModals({console_test::AnswerNotice(text)});
   Form->AccAyuda->Execute();

@@ -13,12 +13,12 @@
 
 #include "console/Utilidades.h"
 #include "console/ehshhapi.h"
+#include "console/tests/ConsoleSeamsScope.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/HelpIntf.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "ui/foundation/testsupport/MessagePump.h"
 
@@ -73,24 +73,23 @@ class HelpRouterTest : public ::testing::Test {
   void SetUp() override {
     gCalls.clear();
     gLoads = 0;
-    SetHtmlHelpLoader([] {
+    Seams->HtmlHelpLoader = [] {
       ++gLoads;
       return &FakeHtmlHelp;
-    });
-    SetWinHelpCall([this](HWND owner, const String& file, UINT command, ULONG_PTR data) {
+    };
+    Seams->WinHelp = [this](HWND owner, const String& file, UINT command, ULONG_PTR data) {
       winCalls.push_back({owner, file, command, data});
       return true;
-    });
+    };
     savedHelpFile = Application->HelpFile;
     Application->HelpFile = "C:\\Prog\\Admin.hlp";
     Application->OnHelp = nullptr;
   }
   void TearDown() override {
-    SetHtmlHelpLoader(nullptr);
-    SetWinHelpCall(nullptr);
     Application->HelpFile = savedHelpFile;
     Application->OnHelp = nullptr;
   }
+  console_test::TConsoleSeamsScope Seams;
   String savedHelpFile;
   std::vector<WinHelpCall> winCalls;
 };
@@ -144,17 +143,17 @@ TEST_F(HelpRouterTest, QuitBeforeAnyHelpLoadsNothing) {
 
   // The library missing: the help pages beside the file stand in, the
   // context's own page when there is one, else the contents.
-  SetHtmlHelpLoader([] { return static_cast<THtmlHelpAProc>(nullptr); });
+  Seams->HtmlHelpLoader = [] { return static_cast<THtmlHelpAProc>(nullptr); };
+  UnloadHtmlHelp();  // the entry bound through the loader before
   TestFolder folder;
   OsCreateDirectory(folder / "Help");
   for (const char* page : {"index.html", "5.html"}) std::fclose(std::fopen((folder / "Help" + "\\" + page).c_str(), "wb"));
   Application->HelpFile = folder / "Admin.chm";
   std::vector<String> opened;
-  SetShellOpenCall([&](const String& Target, const String&, const String&, Integer) {
+  Seams->ShellOpen = [&](const String& Target, const String&, const String&, Integer) {
     opened.push_back(Target);
     return true;
-  });
-  TScopeExit shell([] { SetShellOpenCall(nullptr); });
+  };
   bool callHelp = true;
   EXPECT_TRUE(router.HelpHandler(HELP_CONTEXT, 5, callHelp));
   EXPECT_FALSE(callHelp);

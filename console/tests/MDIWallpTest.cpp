@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "console/tests/ConsoleSeamsScope.h"
 #include "console/tests/ScreenShot.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
@@ -336,7 +337,8 @@ TEST(MDIWallpaper, AnotherHookOnTopIsReportedOnDestruction) {
   box->SetBounds(0, 0, 120, 80);
   form->Show();
   std::vector<String> warnings;
-  SetWallpaperWarning([&](const String& text) { warnings.push_back(text); });
+  console_test::TConsoleSeamsScope seams;
+  seams->WallpaperWarning = [&](const String& text) { warnings.push_back(text); };
   auto* wall = new TMDIWallpaper(form.get());
   wall->SetName("Wall");
   wall->SetClient(box);
@@ -368,7 +370,6 @@ TEST(MDIWallpaper, AnotherHookOnTopIsReportedOnDestruction) {
   SendMessageA(box->GetHandle(), WM_NULL, 0, 0);
   EXPECT_GT(seen, 0);
   EXPECT_TRUE(other.Unhook());
-  SetWallpaperWarning(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,6 @@
+#include "console/ConsoleSeams.h"
+
+TConsoleSeams& ConsoleSeams() {
+  static TConsoleSeams seams;
+  return seams;
+}
