@@ -31,6 +31,10 @@ FOLDERS = {
                   "custform", "accessibility", "appmenu", "wiring"],
         "methods": True,
     },
+    "ui/editors": {
+        "rooms": ["data", "base", "container", "popups", "framework", "buttons", "text", "dropdown", "checkbox", "label",
+                  "wiring"],
+    },
     "ui/shell": {
         "rooms": ["core", "items", "services", "views", "."],
     },

@@ -8,8 +8,8 @@
 #include "platform/gui/DBEdit.h"
 #include "platform/rtl/Fields.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/editors/uiEditUnit.h"
 #include "ui/shell/uiShellBrowserDialog.h"
+#include "uiEditUnit.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <windowsx.h>
 
 #include "platform/gui/MinimizeName.h"
-#include "ui/editors/uiEditConsts.h"
 #include "ui/foundation/gxCore.h"
 #include "ui/foundation/uiCanvas.h"
 #include "ui/foundation/uiPainters.h"
+#include "uiEditConsts.h"
 
 TuiShellBrowserDlg::TuiShellBrowserDlg(TComponent* AOwner) : TForm(AOwner) {
   SetBounds(455, 160, GetWidth(), GetHeight());

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "platform/gui/Forms.h"
-#include "ui/editors/uiButtons.h"
-#include "ui/editors/uiLabel.h"
-#include "ui/editors/uiTextEdit.h"
 #include "ui/foundation/uiLookAndFeel.h"
+#include "uiButtons.h"
+#include "uiLabel.h"
 #include "uiShellTreeView.h"
+#include "uiTextEdit.h"
 
 class TuiShellBrowserDlg : public TForm {
  public:

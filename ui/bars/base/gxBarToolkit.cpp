@@ -12,10 +12,10 @@
 #include "platform/gui/TestSeams.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/editors/uiContainerPopups.h"
-#include "ui/editors/uiContainerRoutines.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/uiWindowUtils.h"
+#include "uiContainerPopups.h"
+#include "uiContainerRoutines.h"
 
 namespace {
 

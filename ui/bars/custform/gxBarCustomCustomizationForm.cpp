@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/gui/Application.h"
+#include "platform/gui/Colors.h"
+#include "platform/gui/SystemSeams.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Strings.h"
+#include "ui/foundation/uiPainters.h"
 #include "gxBarAddGroupItemsEd.h"
 #include "gxBarCategories.h"
 #include "gxBarControl.h"
@@ -18,14 +25,7 @@
 #include "gxBarSubItems.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Colors.h"
-#include "platform/gui/SystemSeams.h"
-#include "platform/rtl/Format.h"
-#include "platform/rtl/ScopeExit.h"
-#include "platform/rtl/Strings.h"
-#include "ui/editors/uiContainerRoutines.h"
-#include "ui/foundation/uiPainters.h"
+#include "uiContainerRoutines.h"
 
 UINT gxWM_LB_SYNCHRONIZE = 0;
 UINT gxWM_LB_SYNCHRONIZESELECTION = 0;

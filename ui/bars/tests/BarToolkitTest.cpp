@@ -4,16 +4,16 @@
 #include <optional>
 #include <vector>
 
-#include "gxBarManager.h"
-#include "gxBarToolkit.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/SystemSeams.h"
 #include "platform/gui/TestSeams.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"
-#include "ui/editors/uiContainerPopups.h"
 #include "ui/foundation/gxThemes.h"
+#include "gxBarManager.h"
+#include "gxBarToolkit.h"
+#include "uiContainerPopups.h"
 
 using namespace bars_test;
 

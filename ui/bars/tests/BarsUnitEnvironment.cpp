@@ -3,7 +3,7 @@
 
 #include "gxBarPainters.h"
 #include "gxBarToolkit.h"
-#include "ui/editors/uiEditUnit.h"
+#include "uiEditUnit.h"
 
 namespace {
 class TBarsUnitEnvironment : public ::testing::Environment {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/editors/uiButtonGlyph.h"
+#include "uiButtonGlyph.h"
 
 using namespace editors_test;
 

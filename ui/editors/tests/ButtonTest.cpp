@@ -7,7 +7,7 @@
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/ImageList.h"
-#include "ui/editors/uiButtons.h"
+#include "uiButtons.h"
 
 using namespace editors_test;
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/editors/uiCheckBox.h"
-#include "ui/editors/uiCheckBoxViewInfo.h"
 #include "ui/foundation/uiGeometry.h"
+#include "uiCheckBox.h"
+#include "uiCheckBoxViewInfo.h"
 
 using namespace editors_test;
 

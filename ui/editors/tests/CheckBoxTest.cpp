@@ -12,14 +12,14 @@
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Bitmap.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/editors/uiCheckBox.h"
-#include "ui/editors/uiCheckBoxFilterHelper.h"
-#include "ui/editors/uiCheckBoxViewInfo.h"
-#include "ui/editors/uiComboBox.h"
-#include "ui/editors/uiEditUnit.h"
-#include "ui/editors/uiEditUtils.h"
-#include "ui/editors/uiFilterControlUtils.h"
 #include "ui/foundation/uiGeometry.h"
+#include "uiCheckBox.h"
+#include "uiCheckBoxFilterHelper.h"
+#include "uiCheckBoxViewInfo.h"
+#include "uiComboBox.h"
+#include "uiEditUnit.h"
+#include "uiEditUtils.h"
+#include "uiFilterControlUtils.h"
 
 using namespace editors_test;
 

@@ -8,8 +8,8 @@
 
 #include "platform/gui/Clipboard.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/editors/uiComboBox.h"
-#include "ui/editors/uiEditUnit.h"
+#include "uiComboBox.h"
+#include "uiEditUnit.h"
 
 using namespace editors_test;
 

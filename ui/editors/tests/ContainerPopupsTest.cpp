@@ -8,8 +8,8 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/ExtCtrls.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/editors/uiContainerPopups.h"
 #include "ui/foundation/uiWindowUtils.h"
+#include "uiContainerPopups.h"
 
 using namespace editors_test;
 

@@ -1,9 +1,9 @@
-#include "ui/editors/uiContainerStyles.h"
+#include "uiContainerStyles.h"
 
 #include <gtest/gtest.h>
 
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/editors/uiContainer.h"
+#include "uiContainer.h"
 
 using namespace editors_test;
 

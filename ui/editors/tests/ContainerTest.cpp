@@ -1,4 +1,4 @@
-#include "ui/editors/uiContainer.h"
+#include "uiContainer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "platform/gui/ScrollBarInfo.h"
 #include "ui/editors/tests/EditorsTestControls.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/editors/uiDataUtils.h"
+#include "uiDataUtils.h"
 
 using namespace editors_test;
 

@@ -1,4 +1,4 @@
-#include "ui/editors/uiContainerViewInfo.h"
+#include "uiContainerViewInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <vssym32.h>
 
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/editors/uiContainer.h"
 #include "ui/foundation/gxOffice11.h"
 #include "ui/foundation/gxPlatform.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
+#include "uiContainer.h"
 
 using namespace editors_test;
 

@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "platform/rtl/Exceptions.h"
-#include "ui/editors/uiDataStorage.h"
-#include "ui/editors/uiVariants.h"
+#include "uiDataStorage.h"
+#include "uiVariants.h"
 
 namespace {
 

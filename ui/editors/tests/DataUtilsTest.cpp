@@ -1,4 +1,4 @@
-#include "ui/editors/uiDataUtils.h"
+#include "uiDataUtils.h"
 
 #include <gtest/gtest.h>
 

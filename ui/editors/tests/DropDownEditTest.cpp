@@ -7,9 +7,9 @@
 
 #include "platform/gui/Application.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/editors/uiComboBox.h"
-#include "ui/editors/uiDropDownEdit.h"
 #include "ui/foundation/uiWindowUtils.h"
+#include "uiComboBox.h"
+#include "uiDropDownEdit.h"
 
 using namespace editors_test;
 

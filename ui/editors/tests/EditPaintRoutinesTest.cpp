@@ -4,8 +4,8 @@
 
 #include "platform/gui/Bitmap.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/editors/uiEditUtils.h"
 #include "ui/foundation/uiDrawTextUtils.h"
+#include "uiEditUtils.h"
 
 using namespace editors_test;
 

@@ -5,7 +5,7 @@
 
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/tests/EditTestEditors.h"
-#include "ui/editors/uiEditProperties.h"
+#include "uiEditProperties.h"
 
 namespace {
 

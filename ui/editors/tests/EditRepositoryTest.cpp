@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "ui/editors/tests/EditTestEditors.h"
-#include "ui/editors/uiEditUnit.h"
+#include "uiEditUnit.h"
 
 using namespace editors_test;
 

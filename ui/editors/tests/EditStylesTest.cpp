@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "ui/editors/tests/EditTestEditors.h"
-#include "ui/editors/uiEditStyles.h"
-#include "ui/editors/uiEditUnit.h"
+#include "uiEditStyles.h"
+#include "uiEditUnit.h"
 
 using namespace editors_test;
 

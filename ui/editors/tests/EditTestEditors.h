@@ -2,8 +2,8 @@
 // Editors without an inner edit for the edit-control tests: the inner text
 // is a plain string, and the properties validate.
 #include "platform/gui/Edit.h"
-#include "ui/editors/uiEdit.h"
-#include "ui/editors/uiEditRepository.h"
+#include "uiEdit.h"
+#include "uiEditRepository.h"
 
 namespace editors_test {
 

@@ -1,7 +1,7 @@
 // The editors' start-up runs once around the whole test run.
 #include <gtest/gtest.h>
 
-#include "ui/editors/uiEditUnit.h"
+#include "uiEditUnit.h"
 
 namespace {
 class TEditUnitEnvironment : public ::testing::Environment {

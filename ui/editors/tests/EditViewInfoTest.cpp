@@ -8,8 +8,8 @@
 #include "platform/gui/Bitmap.h"
 #include "ui/editors/tests/EditTestEditors.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/editors/uiEditUtils.h"
 #include "ui/foundation/gxPlatform.h"
+#include "uiEditUtils.h"
 
 using namespace editors_test;
 

@@ -5,13 +5,13 @@
 
 #include "platform/rtl/Strings.h"
 
-#include "ui/editors/uiDataConsts.h"
-#include "ui/editors/uiEditConsts.h"
-#include "ui/editors/uiExtEditConsts.h"
-#include "ui/editors/uiFilterConsts.h"
-#include "ui/editors/uiFilterControlStrs.h"
-#include "ui/editors/uiLibraryStrs.h"
 #include "ui/foundation/gxCore.h"
+#include "uiDataConsts.h"
+#include "uiEditConsts.h"
+#include "uiExtEditConsts.h"
+#include "uiFilterConsts.h"
+#include "uiFilterControlStrs.h"
+#include "uiLibraryStrs.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Containers the editors' tests place on forms.
-#include "ui/editors/uiContainer.h"
-#include "ui/editors/uiInnerListBox.h"
+#include "uiContainer.h"
+#include "uiInnerListBox.h"
 
 namespace editors_test {
 

@@ -14,9 +14,9 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestSeams.h"
-#include "ui/editors/uiContainerStyles.h"
 #include "ui/foundation/gxThemes.h"
 #include "ui/foundation/testsupport/MessagePump.h"
+#include "uiContainerStyles.h"
 
 namespace editors_test {
 

@@ -3,16 +3,16 @@
 #include <memory>
 
 #include "ui/editors/tests/EditTestEditors.h"
-#include "ui/editors/uiCheckBox.h"
-#include "ui/editors/uiCheckBoxFilterHelper.h"
-#include "ui/editors/uiComboBox.h"
-#include "ui/editors/uiComboBoxFilterHelper.h"
-#include "ui/editors/uiFilterControlUtils.h"
-#include "ui/editors/uiLabel.h"
-#include "ui/editors/uiMaskEdit.h"
-#include "ui/editors/uiMaskEditFilterHelper.h"
-#include "ui/editors/uiTextEdit.h"
-#include "ui/editors/uiTextEditFilterHelper.h"
+#include "uiCheckBox.h"
+#include "uiCheckBoxFilterHelper.h"
+#include "uiComboBox.h"
+#include "uiComboBoxFilterHelper.h"
+#include "uiFilterControlUtils.h"
+#include "uiLabel.h"
+#include "uiMaskEdit.h"
+#include "uiMaskEditFilterHelper.h"
+#include "uiTextEdit.h"
+#include "uiTextEditFilterHelper.h"
 
 using namespace editors_test;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/editors/uiFilterControlUtils.h"
+#include "uiFilterControlUtils.h"
 
 namespace {
 

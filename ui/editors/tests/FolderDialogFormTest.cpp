@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/editors/uiButtons.h"
-#include "ui/editors/uiLabel.h"
-#include "ui/editors/uiTextEdit.h"
+#include "uiButtons.h"
+#include "uiLabel.h"
+#include "uiTextEdit.h"
 
 using namespace editors_test;
 

@@ -3,7 +3,7 @@
 
 #include "platform/gui/Application.h"
 #include "platform/gui/LocaleFormats.h"
-#include "ui/editors/uiFormats.h"
+#include "uiFormats.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/FormatSettings.h"
-#include "ui/editors/uiFormats.h"
-#include "ui/editors/uiLibraryStrs.h"
+#include "uiFormats.h"
+#include "uiLibraryStrs.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
-#include "ui/editors/uiInnerListBox.h"
+#include "uiInnerListBox.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/gui/DragObjects.h"
+#include "ui/editors/tests/EditorsSeamsStandIn.h"
 #include "ui/editors/tests/EditorsTestControls.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
 
@@ -17,9 +18,9 @@ struct TFruitList {
   TShownForm Form;
   TListContainer* Container;
   TuiInnerListBox* List;
-  Cardinal Now = 1000;
+  TEditorsSeamsStandIn Seams;
   TFruitList() {
-    SetInnerListBoxTickSource([this] { return Now; });
+    Seams.Now = 1000;
     Container = new TListContainer(Form.Form);
     Container->SetBounds(10, 10, 150, 120);
     Container->SetParent(Form.Form);
@@ -27,9 +28,8 @@ struct TFruitList {
     for (const char* s : {"apple", "abacus", "abdomen", "banana", "cherry"}) List->GetItems()->Add(s);
     Container->HandleNeeded();
   }
-  ~TFruitList() { SetInnerListBoxTickSource(nullptr); }
   void Type(char C, Cardinal At) {
-    Now = At;
+    Seams.Now = At;
     List->Perform(WM_CHAR, static_cast<unsigned char>(C), 0);
   }
 };
@@ -68,7 +68,7 @@ TEST(UiInnerListBox, BackspaceAndTheKeysThatStay) {
   const TCase cases[] = {{'a', 0}, {'\b', '\b'}, {'\r', '\r'}, {27, 27}};
   for (const TCase& k : cases) {
     char key = k.In;
-    f.Now += 1000;
+    f.Seams.Now += 1000;
     f.List->HandleKeyPressSearch(key);
     EXPECT_EQ(key, k.Out) << int(k.In);
   }

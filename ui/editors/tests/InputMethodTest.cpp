@@ -12,9 +12,9 @@
 
 #include "platform/gui/StdCtrls.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/editors/uiInputMethod.h"
-#include "ui/editors/uiPopupEdit.h"
-#include "ui/editors/uiTextEdit.h"
+#include "uiInputMethod.h"
+#include "uiPopupEdit.h"
+#include "uiTextEdit.h"
 
 using namespace editors_test;
 

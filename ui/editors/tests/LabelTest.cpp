@@ -4,9 +4,9 @@
 
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/editors/uiEditUnit.h"
-#include "ui/editors/uiLabel.h"
-#include "ui/editors/uiTextEdit.h"
+#include "uiEditUnit.h"
+#include "uiLabel.h"
+#include "uiTextEdit.h"
 
 using namespace editors_test;
 

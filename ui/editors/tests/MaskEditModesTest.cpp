@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/FormatSettings.h"
-#include "ui/editors/uiMaskEditModes.h"
+#include "uiMaskEditModes.h"
 
 namespace {
 

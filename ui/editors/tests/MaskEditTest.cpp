@@ -4,7 +4,7 @@
 
 #include "platform/rtl/FormatSettings.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/editors/uiMaskEdit.h"
+#include "uiMaskEdit.h"
 
 using namespace editors_test;
 

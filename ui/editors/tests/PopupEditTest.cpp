@@ -7,9 +7,9 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/StdCtrls.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/editors/uiComboBox.h"
-#include "ui/editors/uiEditUnit.h"
-#include "ui/editors/uiPopupEdit.h"
+#include "uiComboBox.h"
+#include "uiEditUnit.h"
+#include "uiPopupEdit.h"
 
 using namespace editors_test;
 

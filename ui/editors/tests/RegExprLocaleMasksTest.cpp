@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/LocaleFormats.h"
-#include "ui/editors/uiFormats.h"
-#include "ui/editors/uiRegExpr.h"
+#include "uiFormats.h"
+#include "uiRegExpr.h"
 
 // Every regular-expression mask that the format controller builds from a real
 // locale must compile.

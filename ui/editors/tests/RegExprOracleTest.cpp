@@ -7,7 +7,7 @@
 #include <random>
 
 #include "platform/rtl/FormatSettings.h"
-#include "ui/editors/uiRegExpr.h"
+#include "uiRegExpr.h"
 
 namespace {
 

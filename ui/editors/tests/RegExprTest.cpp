@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/FormatSettings.h"
-#include "ui/editors/uiFormats.h"
-#include "ui/editors/uiRegExpr.h"
+#include "uiFormats.h"
+#include "uiRegExpr.h"
 
 namespace {
 

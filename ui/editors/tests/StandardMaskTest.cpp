@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/FormatSettings.h"
-#include "ui/editors/uiStandardMask.h"
+#include "uiStandardMask.h"
 
 namespace {
 

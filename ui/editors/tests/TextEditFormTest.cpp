@@ -2,7 +2,7 @@
 
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/editors/uiTextEdit.h"
+#include "uiTextEdit.h"
 
 using namespace editors_test;
 

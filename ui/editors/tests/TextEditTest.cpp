@@ -5,9 +5,9 @@
 #include "platform/gui/Clipboard.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/editors/uiTextEdit.h"
-#include "ui/editors/uiTextEditLookupData.h"
-#include "ui/editors/uiTextEditViewInfo.h"
+#include "uiTextEdit.h"
+#include "uiTextEditLookupData.h"
+#include "uiTextEditViewInfo.h"
 
 using namespace editors_test;
 

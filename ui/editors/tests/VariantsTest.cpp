@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/Exceptions.h"
-#include "ui/editors/uiVariants.h"
+#include "uiVariants.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "uiShellRoot.h"
 
 #include "platform/rtl/ScopeExit.h"
-#include "ui/editors/uiEditErrors.h"
+#include "uiEditErrors.h"
 #include "uiShellCommon.h"
 #include "uiShellItemIdLists.h"
 

@@ -2,7 +2,7 @@
 // and prints the folder chosen with OK; exit code 1 when it was cancelled.
 #include <cstdio>
 
-#include "ui/editors/uiEditUnit.h"
+#include "uiEditUnit.h"
 #include "uiShellBrowserDialog.h"
 
 int main(int argc, char** argv) {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ShellTestSupport.h"
-#include "ui/editors/uiEditErrors.h"
+#include "uiEditErrors.h"
 #include "uiShellRoot.h"
 
 namespace {

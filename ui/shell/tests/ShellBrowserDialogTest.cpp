@@ -4,11 +4,11 @@
 
 #include <functional>
 
-#include "ShellTestSupport.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/TestSeams.h"
-#include "ui/editors/uiEditErrors.h"
 #include "ui/foundation/testsupport/ScreenCapture.h"
+#include "ShellTestSupport.h"
+#include "uiEditErrors.h"
 #include "uiShellBrowser.h"
 #include "uiShellBrowserDialog.h"
 

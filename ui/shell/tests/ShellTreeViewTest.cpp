@@ -2,9 +2,9 @@
 // changes, renaming, the context menu, and selecting by path.
 #include <gtest/gtest.h>
 
-#include "ShellTestSupport.h"
 #include "platform/gui/Application.h"
-#include "ui/editors/uiEditUnit.h"
+#include "ShellTestSupport.h"
+#include "uiEditUnit.h"
 #include "uiShellContextMenu.h"
 #include "uiShellTreeView.h"
 

@@ -4,8 +4,8 @@
 // data when the focus leaves, and the scroll bars the container draws itself.
 #include <memory>
 
-#include "ui/editors/uiContainer.h"
-#include "ui/editors/uiDataUtils.h"
+#include "uiContainer.h"
+#include "uiDataUtils.h"
 
 class TuiShellContainer : public TuiContainer {
  public:

@@ -6,8 +6,8 @@
 #include <windows.h>
 
 #include "platform/rtl/ScopeExit.h"
-#include "ui/editors/uiContainer.h"
-#include "ui/editors/uiContainerRoutines.h"
+#include "uiContainer.h"
+#include "uiContainerRoutines.h"
 #include "uiShellTypes.h"
 
 template <typename TBase>

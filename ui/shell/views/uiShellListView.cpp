@@ -8,9 +8,9 @@
 
 #include "platform/gui/TestSeams.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/editors/uiContainerRoutines.h"
 #include "ui/foundation/uiLookAndFeel.h"
 #include "ui/foundation/uiPainters.h"
+#include "uiContainerRoutines.h"
 #include "uiShellItemIdLists.h"
 #include "uiShellPaths.h"
 

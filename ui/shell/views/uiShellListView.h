@@ -6,8 +6,8 @@
 
 #include "platform/gui/Canvas.h"
 #include "platform/gui/WindowHook.h"
-#include "ui/editors/uiContainer.h"
 #include "ui/foundation/uiCanvas.h"
+#include "uiContainer.h"
 #include "uiShellContainer.h"
 #include "uiShellControls.h"
 #include "uiShellInnerControl.h"

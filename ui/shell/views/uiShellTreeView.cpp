@@ -4,7 +4,7 @@
 
 #include "platform/gui/TestSeams.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/editors/uiContainerRoutines.h"
+#include "uiContainerRoutines.h"
 #include "uiShellCommon.h"
 #include "uiShellItemIdLists.h"
 #include "uiShellListView.h"

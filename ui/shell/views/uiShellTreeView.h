@@ -4,7 +4,7 @@
 // selected folder's path back.
 #include <memory>
 
-#include "ui/editors/uiContainer.h"
+#include "uiContainer.h"
 #include "uiShellContainer.h"
 #include "uiShellControls.h"
 #include "uiShellInnerControl.h"
