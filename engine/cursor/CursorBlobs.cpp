@@ -14,8 +14,8 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/LocalCursorBackend.h"
-#include "engine/cursor/RemoteCursorBackend.h"
+#include "engine/cursor/local/LocalCursorBackend.h"
+#include "engine/cursor/remote/RemoteCursorBackend.h"
 #include "engine/cursor/CursorReadGuard.h"
 #include "platform/rtl/ByteIO.h"
 

@@ -15,8 +15,8 @@
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/core/text/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/LocalCursorBackend.h"
-#include "engine/cursor/RemoteCursorBackend.h"
+#include "engine/cursor/local/LocalCursorBackend.h"
+#include "engine/cursor/remote/RemoteCursorBackend.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/LocalCursorBackend.h"
-#include "engine/cursor/RemoteCursorBackend.h"
+#include "engine/cursor/local/LocalCursorBackend.h"
+#include "engine/cursor/remote/RemoteCursorBackend.h"
 
 void TDataCursor::LockRecord(Integer recordNumber) {
   CheckOpen();

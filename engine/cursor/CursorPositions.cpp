@@ -10,8 +10,8 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/cursor/CursorReadGuard.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/LocalCursorBackend.h"
-#include "engine/cursor/RemoteCursorBackend.h"
+#include "engine/cursor/local/LocalCursorBackend.h"
+#include "engine/cursor/remote/RemoteCursorBackend.h"
 
 void TDataCursor::SetToBegin() { FBackend->SetToBegin(); }
 

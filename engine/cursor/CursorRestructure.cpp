@@ -16,7 +16,7 @@
 #include "engine/core/net/Session.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/TableRestructure.h"
+#include "engine/cursor/maintenance/TableRestructure.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Unthrowable.h"

@@ -10,7 +10,7 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/storage/RecordsBitmap.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/local/LocalCursorBackend.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/core/text/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/LocalCursorBackend.h"
-#include "engine/cursor/RemoteCursorBackend.h"
+#include "engine/cursor/local/LocalCursorBackend.h"
+#include "engine/cursor/remote/RemoteCursorBackend.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 

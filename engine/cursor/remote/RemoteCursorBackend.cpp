@@ -1,7 +1,7 @@
 // The remote implementation's life cycle (the server's cursor is made with this object and
 // opened, closed and freed with the client's), its record edits, ranges, indexes and table
 // creation: one exchange each, with the items of the wire catalogue.
-#include "engine/cursor/RemoteCursorBackend.h"
+#include "engine/cursor/remote/RemoteCursorBackend.h"
 
 #include <algorithm>
 #include <cstring>

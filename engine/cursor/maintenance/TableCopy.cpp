@@ -1,4 +1,4 @@
-#include "engine/cursor/TableCopy.h"
+#include "engine/cursor/maintenance/TableCopy.h"
 
 #include <cmath>
 #include <cstring>

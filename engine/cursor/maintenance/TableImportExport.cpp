@@ -1,4 +1,4 @@
-#include "engine/cursor/TableImportExport.h"
+#include "engine/cursor/maintenance/TableImportExport.h"
 
 #include <algorithm>
 #include <cstring>

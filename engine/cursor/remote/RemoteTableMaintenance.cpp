@@ -1,4 +1,4 @@
-#include "engine/cursor/RemoteTableMaintenance.h"
+#include "engine/cursor/remote/RemoteTableMaintenance.h"
 
 #include <algorithm>
 
@@ -13,7 +13,7 @@
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/RemoteCursorBackend.h"
+#include "engine/cursor/remote/RemoteCursorBackend.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {

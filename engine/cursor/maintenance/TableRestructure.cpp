@@ -1,4 +1,4 @@
-#include "engine/cursor/TableRestructure.h"
+#include "engine/cursor/maintenance/TableRestructure.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The local implementation's life cycle: the state only a cursor on the table's files keeps.
-#include "engine/cursor/LocalCursorBackend.h"
+#include "engine/cursor/local/LocalCursorBackend.h"
 
 #include "engine/cursor/DataCursor.h"
 

@@ -1,4 +1,4 @@
-#include "engine/cursor/TableUpgrade.h"
+#include "engine/cursor/maintenance/TableUpgrade.h"
 
 #include <algorithm>
 #include <set>

@@ -13,7 +13,7 @@
 #include "engine/cursor/CursorWire.h"
 #include "engine/expr/ExpTreeStream.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/RemoteCursorBackend.h"
+#include "engine/cursor/remote/RemoteCursorBackend.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 

@@ -9,7 +9,7 @@
 #include "engine/core/net/Session.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/RemoteCursorBackend.h"
+#include "engine/cursor/remote/RemoteCursorBackend.h"
 #include "engine/expr/ExpTreeStream.h"
 #include "platform/rtl/ByteIO.h"
 

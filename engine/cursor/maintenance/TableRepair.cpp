@@ -1,4 +1,4 @@
-#include "engine/cursor/TableRepair.h"
+#include "engine/cursor/maintenance/TableRepair.h"
 
 #include <algorithm>
 #include <cmath>

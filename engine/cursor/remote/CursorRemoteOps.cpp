@@ -13,7 +13,7 @@
 #include "engine/core/net/Session.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/RemoteCursorBackend.h"
+#include "engine/cursor/remote/RemoteCursorBackend.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ByteIO.h"
 
