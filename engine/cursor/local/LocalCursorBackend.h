@@ -85,6 +85,8 @@ class TLocalCursorBackend final : public TCursorBackend {
   void RequireFiles(Word requestCode) override;
   void ReadClosedDataHeader(TTableHeaderImage& header, String& password) override;
   void ReadTextIndexParams() override;
+  bool CheckBlobChain(bool verifyOnly, Integer& firstBlock, bool upgrade, Integer recordID, Integer physicalRecord,
+                      Integer blobId) override;
   bool RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
                     bool logWanted) override;
   void AlterTable(const TTableCreateParams& definition, const TTableCreateParams& params,
@@ -101,6 +103,10 @@ class TLocalCursorBackend final : public TCursorBackend {
   void LoadFromStream(const Byte* block, Integer length, Byte mode, bool progress, bool errorHandler) override;
 
  private:
+  struct TStreamLoad;
+  void ReadStreamFields(TStreamLoad& load);
+  void ReadStreamRecord(TStreamLoad& load, Byte* record);
+  void StoreStreamRecord(TStreamLoad& load, Byte* record);
   // Locate through an index whose first fields are the located ones, or by a filter's scan.
   bool LocateByIndex(Integer indexNo, Integer fieldCount, const Byte* values, Integer partialLength,
                      Byte* result);

@@ -58,8 +58,10 @@ void TTableCopy::CreateCopyTable(TDataCursor& target, const std::vector<TFieldDe
   FCursor.GetSpaceChars(spaces);
   FCursor.GetIncludeChars(includes);
   target.CreateTable(params, &FCursor.GetStopWords(), spaces, includes, true);
-  target.FSwitches.KeepRecordIDs = true;
-  target.FOptions.NoTriggers = true;
+  target.SetKeepRecordIDs(true);
+  TCursorOpenOptions targetOptions = target.GetOpenOptions();
+  targetOptions.NoTriggers = true;
+  target.SetOpenOptions(targetOptions);
   target.OpenCursor();
   target.SetIndexNumber(255);
 }
@@ -67,7 +69,7 @@ void TTableCopy::CreateCopyTable(TDataCursor& target, const std::vector<TFieldDe
 void TTableCopy::CopyRecordTo(TDataCursor& target, Byte* source, Byte* work) {
   TScopeExit sourceBlobs([this] { FCursor.FreeAllBlobs(true, true); });
   target.InitRecordDefaults(work);
-  std::vector<Byte> value(size_t(FCursor.FLayout.RecordSize) + 8, 0);
+  std::vector<Byte> value(size_t(FLayout.RecordSize) + 8, 0);
   for (Integer j = 1; j <= Integer(target.GetCursorFieldCount()); ++j) {
     const TFieldDesc& desc = *target.GetFieldDesc(j);
     const TFieldDesc* from = FCursor.GetFieldDescByName(desc.FieldName);
@@ -109,27 +111,27 @@ void TTableCopy::Optimize(const String& indexName, bool noBackup) {
 
   TDatabaseLease second{FCursor.GetSession()};
   second.database =
-      FCursor.FDatabase->IsMemory()
-          ? FCursor.GetSession()->OpenDataDirectory(FCursor.FDatabase->GetDatabaseName(), "", false, true, true)
-          : FCursor.GetSession()->OpenDataDirectory(FCursor.FDatabase->GetDatabaseName(),
-                                                    FCursor.FDatabase->GetDirectory(), false, true, false);
+      FDatabase.IsMemory()
+          ? FCursor.GetSession()->OpenDataDirectory(FDatabase.GetDatabaseName(), "", false, true, true)
+          : FCursor.GetSession()->OpenDataDirectory(FDatabase.GetDatabaseName(),
+                                                    FDatabase.GetDirectory(), false, true, false);
   const String tempName = second.database->MakeTempTableName();
   auto target = std::make_unique<TDataCursor>(second.database, false);
   target->SetOpenOptions({.TableName = tempName, .Exclusive = true});
-  target->SetDisplayName(FCursor.FOptions.TableName);
+  target->SetDisplayName(FOptions.TableName);
 
   std::vector<TIndexDesc> indexes;
   const Integer secondaryCount = FCursor.GetIndexCount();
   for (Integer n = 0; n <= secondaryCount; ++n) indexes.push_back(FCursor.GetIndexDesc(n));
   indexes.resize(32);
   indexes[31] = FCursor.GetIndexDesc(31);
-  std::vector<TFieldDesc> fields(FCursor.FLayout.Descs.begin(), FCursor.FLayout.Descs.end());
+  std::vector<TFieldDesc> fields(FLayout.Descs.begin(), FLayout.Descs.end());
   CreateCopyTable(*target, fields, indexes, secondaryCount);
 
   TStepProgress steps(FCursor);
   const Integer total = FCursor.GetRecordCount();
   Integer n = 1;
-  std::vector<Byte> source(size_t(FCursor.FLayout.RecordSize), 0);
+  std::vector<Byte> source(size_t(FLayout.RecordSize), 0);
   std::vector<Byte> work(size_t(target->GetRecordSize()), 0);
   FCursor.MoveToFirst();
   while (FCursor.GetCurrentRecord(source.data(), false) == 0) {
@@ -148,12 +150,12 @@ void TTableCopy::Optimize(const String& indexName, bool noBackup) {
   // The source steps aside to its backup names and is deleted only once the new table
   // has its name; the swap's journal finishes the renames should the process die.
   const TDataEngine* e = FCursor.GetSession()->GetEngine();
-  FCursor.FDatabase->CheckWritable(FCursor.FOptions.TableName);
-  if (FCursor.FDatabase->FindTable(FCursor.FOptions.TableName, FCursor.FOptions.Temporary))
-    FCursor.FDatabase->CloseTable(FCursor.FOptions.TableName, FCursor.FOptions.Temporary);
+  FDatabase.CheckWritable(FOptions.TableName);
+  if (FDatabase.FindTable(FOptions.TableName, FOptions.Temporary))
+    FDatabase.CloseTable(FOptions.TableName, FOptions.Temporary);
   if (second.database->FindTable(workName)) second.database->CloseTable(workName);
-  TTableSwap swap(FCursor.FDatabase->GetDirectory(), FCursor.FOptions.TableName, FCursor.FDatabase->IsMemory(),
-                  FCursor.FDatabase->GetStorageSession()->GetOptions().ForceBufferFlush);
+  TTableSwap swap(FDatabase.GetDirectory(), FOptions.TableName, FDatabase.IsMemory(),
+                  FDatabase.GetStorageSession()->GetOptions().ForceBufferFlush);
   swap.ReplaceWith(e->GetOptions(), workName, false);
   if (noBackup) swap.DeleteAside(e->GetOptions(), false);
   swap.Run();
@@ -168,7 +170,7 @@ void TTableCopy::CopyTo(const String& databaseName, const String& tableName, boo
   TDatabaseLease targetDb{session};
   String name = RemoveTrailingPathDelimiters(databaseName);
   if (HidePathsForSession(session)) {
-    if (name.empty()) name = FCursor.FDatabase->GetDatabaseName();
+    if (name.empty()) name = FDatabase.GetDatabaseName();
     name = NormalizeDatabaseName(name);
     const String directory = session->DoResolveDatabase(name);
     targetDb.database = session->OpenDataDirectory(name, directory, false, true, false);
@@ -176,7 +178,7 @@ void TTableCopy::CopyTo(const String& databaseName, const String& tableName, boo
     session->DoCheckRight(name, 4);
   } else {
     if (name.empty())
-      name = FCursor.FDatabase->IsMemory() ? FCursor.FDatabase->GetDatabaseName() : FCursor.FDatabase->GetDirectory();
+      name = FDatabase.IsMemory() ? FDatabase.GetDatabaseName() : FDatabase.GetDirectory();
     if (IsMemoryDatabase(name))
       targetDb.database = session->OpenDataDirectory(name, "", false, true, true);
     else
@@ -185,12 +187,12 @@ void TTableCopy::CopyTo(const String& databaseName, const String& tableName, boo
 
   auto target = std::make_unique<TDataCursor>(targetDb.database, false);
   target->SetOpenOptions({.TableName = tableName, .Exclusive = true});
-  target->SetDisplayName(FCursor.FOptions.TableName);
+  target->SetDisplayName(FOptions.TableName);
   // Copy-excluded fields leave their numbers to the fields behind them; index keys follow.
   std::vector<TFieldDesc> fields;
-  std::vector<SmallInt> newNumber(FCursor.FLayout.Descs.size() + 1, 0);
-  for (size_t i = 0; i < FCursor.FLayout.Descs.size(); ++i) {
-    const TFieldDesc& f = FCursor.FLayout.Descs[i];
+  std::vector<SmallInt> newNumber(FLayout.Descs.size() + 1, 0);
+  for (size_t i = 0; i < FLayout.Descs.size(); ++i) {
+    const TFieldDesc& f = FLayout.Descs[i];
     if (f.Excluded) continue;
     TFieldDesc copy = f;
     copy.Computed = false;
@@ -240,7 +242,7 @@ void TTableCopy::CopyTo(const String& databaseName, const String& tableName, boo
   FCursor.MoveToFirst();
   while (FCursor.GetCurrentRecord(current, false) == 0) {
     if (GetRecordStatus(current) != RECORD_STATUS_DELETED) {
-      if (FCursor.FLayout.HasComputed) FCursor.ComputeFields(current);
+      if (FLayout.HasComputed) FCursor.ComputeFields(current);
       CopyRecordTo(*target, current, work.data());
     }
     steps.Report(ProgressPercent(n, total));

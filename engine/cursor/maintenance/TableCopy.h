@@ -6,7 +6,10 @@
 
 class TTableCopy {
  public:
-  explicit TTableCopy(TDataCursor& cursor) : FCursor(cursor) {}
+  // The cursor's database, open options and field layout are the state a copy reads.
+  TTableCopy(TDataCursor& cursor, TDataDirectory& database, const TCursorOpenOptions& options,
+             const TCursorFieldLayout& layout)
+      : FCursor(cursor), FDatabase(database), FOptions(options), FLayout(layout) {}
 
   // On the closed, local cursor: the table rebuilt in the named index's order.
   void Optimize(const String& indexName, bool noBackup);
@@ -22,4 +25,7 @@ class TTableCopy {
   void CopyRecordTo(TDataCursor& target, Byte* source, Byte* work);
 
   TDataCursor& FCursor;
+  TDataDirectory& FDatabase;
+  const TCursorOpenOptions& FOptions;
+  const TCursorFieldLayout& FLayout;
 };

@@ -75,6 +75,22 @@ String TTableImportExport::ResolveTextFileName(const String& fileName) const {
   return result;
 }
 
+// One import as its steps share it: the parser, the columns' fields, the record being filled
+// and where the current line stands.
+struct TTableImportExport::TImportRun {
+  TImportParser& Parser;
+  std::vector<const TFieldDesc*>& Fields;
+  const String& DateFormat;
+  const String& TimeFormat;
+  char DecimalSeparator;
+  std::vector<Byte> Record;
+  std::vector<Byte> Work;
+  bool NamesLine;
+  bool LineHasToken = false;
+  size_t Column = 0;
+  Integer Count = 0;
+};
+
 Integer TTableImportExport::Import(const String& fileName, char delimiter, std::vector<const TFieldDesc*> fields,
                                    const String& dateFormat, const String& timeFormat, char decimalSeparator,
                                    bool fieldNames, bool progress) {
@@ -97,11 +113,18 @@ Integer TTableImportExport::Import(const String& fileName, char delimiter, std::
     if (deferred) EndDeferredEdits();
   });
 
-  std::vector<Byte> record(size_t(FCursor.FLayout.RecordSize), 0);
-  FCursor.InitRecordDefaults(record.data());
-  // A line refused half-way leaves its BLOB buffers open.
-  TScopeExit freeBlobs([this, &record] { FCursor.FreeRecordBlobs(record.data()); });
   TImportParser parser(this);
+  TImportRun run{parser,
+                 fields,
+                 dateFormat,
+                 timeFormat,
+                 decimalSeparator,
+                 std::vector<Byte>(size_t(FCursor.FLayout.RecordSize), 0),
+                 std::vector<Byte>(size_t(std::max<Integer>(ExpConvertBufferSize, FCursor.FLayout.RecordSize)) + 8, 0),
+                 fieldNames};
+  FCursor.InitRecordDefaults(run.Record.data());
+  // A line refused half-way leaves its BLOB buffers open.
+  TScopeExit freeBlobs([this, &run] { FCursor.FreeRecordBlobs(run.Record.data()); });
   parser.Delimiter = delimiter;
   parser.ErrorCode = ZDB_IMPORTERROR;
   parser.TableName = FCursor.FOptions.TableName;
@@ -112,118 +135,124 @@ Integer TTableImportExport::Import(const String& fileName, char delimiter, std::
 
   TStepProgress steps(FCursor);
   std::vector<char> buffer(size_t(TextBlockSize) + 1, 0);
-  std::vector<Byte> work(size_t(std::max<Integer>(ExpConvertBufferSize, FCursor.FLayout.RecordSize)) + 8, 0);
   size_t have = 0;
   Int64 readTotal = 0;
   Integer line = 1;
-  bool namesLine = fieldNames;
-  bool lineHasToken = false;
-  size_t column = 0;
-  Integer count = 0;
-
-  auto storeValue = [&]() {
-    if (namesLine) {
-      const TFieldDesc* desc = FCursor.GetFieldDescByName(parser.GetTokenValue());
-      if (fields.size() <= column) fields.resize(column + 1, nullptr);
-      fields[column] = desc;
-      return;
-    }
-    if (column >= fields.size()) parser.RaiseMessage("Invalid number of fields");
-    const TFieldDesc* desc = fields[column];
-    if (!desc) return;
-    if (desc->DataType == FIELD_TYPE_BLOB) {
-      // The text is the BLOB's contents, as an SQL value's text is: none of it is dropped.
-      const String text = parser.GetTokenValue();
-      Integer size = 0;
-      FCursor.OpenBlob(desc->FieldNo, record.data(), false, size, true, false, BLOB_OPEN_READWRITE);
-      FCursor.TruncateBlob(desc->FieldNo, record.data(), false, 0);
-      if (!text.empty()) FCursor.PutBlob(desc->FieldNo, record.data(), false, Integer(text.size()), text.data(), 0);
-      return;
-    }
-    const String value = parser.GetTokenValue();
-    const String text = value.substr(0, MaxImportValueLength);
-    if (FCursor.OnImportValueCut && IsCutOnImport(*desc, value))
-      FCursor.OnImportValueCut(parser.GetLine(), parser.TokenColumn());
-    std::fill(work.begin(), work.end(), Byte(0));
-    std::memcpy(work.data(), text.data(), text.size());
-    bool ok = true;
-    if (IsDateTimeType(desc->DataType))
-      ok = FormattedTextToDateTimeField(work.data(), Integer(work.size()), desc->DataType, dateFormat, timeFormat);
-    else if (IsDecimalType(desc->DataType))
-      ok = FormattedTextToNumberField(work.data(), Integer(work.size()), desc->DataType, desc->Decimals,
-                                      decimalSeparator);
-    else
-      ok = ConvertFieldValue(FIELD_TYPE_STRING, Word(text.size() + 1), 0, desc->DataType, desc->PhysicalSize,
-                             desc->PhysicalDecimals, work.data(), Integer(work.size()));
-    if (!ok) parser.RaiseInvalidValue();
-    FCursor.SetFieldValue(desc->FieldNo, record.data(), false, work.data());
-  };
-  auto endLine = [&]() {
-    if (lineHasToken) {
-      if (namesLine) {
-        if (fields.empty()) parser.RaiseMessage("No fields specified");
-      } else {
-        FCursor.AppendRecord(record.data(), false, false, false, false, true);
-        ++count;
-      }
-    }
-    namesLine = false;
-    lineHasToken = false;
-    FCursor.InitRecordDefaults(record.data());
-    column = 0;
-  };
-
   for (;;) {
     const Integer got = file.Read(buffer.data() + have, TextBlockSize - Integer(have), true);
     readTotal += got;
     have += size_t(got);
     buffer[have] = 0;
     const bool atEnd = readTotal >= fileSize || got == 0;
-    const char* blockEnd = buffer.data() + have;
     parser.SetText(buffer.data(), have);
     parser.SetLine(line);
     bool carry = false;
-    bool finished = false;
-    while (!finished) {
-      if (column == 0 && !lineHasToken && !atEnd) {
-        const char* scan = parser.GetScanPosition();
-        const bool lineComplete = std::search(scan, blockEnd, "\r\n", "\r\n" + 2) != blockEnd;
-        // A line that fills the whole block is not carried: the end of the text refuses it.
-        if (!lineComplete && (scan != buffer.data() || have < size_t(TextBlockSize))) {
-          carry = true;
-          break;
-        }
-      }
-      const Byte token = parser.NextToken();
-      if (token == itPlainValue || token == itSingleQuoted || token == itDoubleQuoted) {
-        lineHasToken = true;
-        storeValue();
-      } else if (token == '\r') {
-        if (parser.NextToken() != '\n') parser.RaiseMissingChar('\n');
-        parser.NextLine();
-        endLine();
-      } else if (token == 0) {
-        if (!atEnd) parser.RaiseInvalidValue();
-        endLine();
-        finished = true;
-      } else if (token == '\n') {
-        parser.RaiseMissingChar('\r');
-      } else {
-        lineHasToken = true;
-        ++column;
-      }
-    }
+    const bool finished = ImportBlock(run, buffer.data(), have, atEnd, carry);
     FlushDeferredEdits();
     if (progress && fileSize > 0) steps.Report(Integer(readTotal * 100 / fileSize));
     if (finished || (!carry && atEnd)) break;
     const char* rest = parser.GetScanPosition();
-    const size_t restLength = size_t(blockEnd - rest);
+    const size_t restLength = size_t(buffer.data() + have - rest);
     std::memmove(buffer.data(), rest, restLength);
     have = restLength;
     line = parser.GetLine();
   }
   if (progress) steps.Finish();
-  return count;
+  return run.Count;
+}
+
+// The lines of one text block; true at the end of the text. An incomplete last line is left
+// for the next block (carry).
+bool TTableImportExport::ImportBlock(TImportRun& run, const char* block, size_t have, bool atEnd, bool& carry) {
+  TImportParser& parser = run.Parser;
+  const char* blockEnd = block + have;
+  for (;;) {
+    if (run.Column == 0 && !run.LineHasToken && !atEnd) {
+      const char* scan = parser.GetScanPosition();
+      const bool lineComplete = std::search(scan, blockEnd, "\r\n", "\r\n" + 2) != blockEnd;
+      // A line that fills the whole block is not carried: the end of the text refuses it.
+      if (!lineComplete && (scan != block || have < size_t(TextBlockSize))) {
+        carry = true;
+        return false;
+      }
+    }
+    const Byte token = parser.NextToken();
+    if (token == itPlainValue || token == itSingleQuoted || token == itDoubleQuoted) {
+      run.LineHasToken = true;
+      StoreImportValue(run);
+    } else if (token == '\r') {
+      if (parser.NextToken() != '\n') parser.RaiseMissingChar('\n');
+      parser.NextLine();
+      EndImportLine(run);
+    } else if (token == 0) {
+      if (!atEnd) parser.RaiseInvalidValue();
+      EndImportLine(run);
+      return true;
+    } else if (token == '\n') {
+      parser.RaiseMissingChar('\r');
+    } else {
+      run.LineHasToken = true;
+      ++run.Column;
+    }
+  }
+}
+
+void TTableImportExport::StoreImportValue(TImportRun& run) {
+  TImportParser& parser = run.Parser;
+  std::vector<const TFieldDesc*>& fields = run.Fields;
+  Byte* record = run.Record.data();
+  if (run.NamesLine) {
+    const TFieldDesc* desc = FCursor.GetFieldDescByName(parser.GetTokenValue());
+    if (fields.size() <= run.Column) fields.resize(run.Column + 1, nullptr);
+    fields[run.Column] = desc;
+    return;
+  }
+  if (run.Column >= fields.size()) parser.RaiseMessage("Invalid number of fields");
+  const TFieldDesc* desc = fields[run.Column];
+  if (!desc) return;
+  if (desc->DataType == FIELD_TYPE_BLOB) {
+    // The text is the BLOB's contents, as an SQL value's text is: none of it is dropped.
+    const String text = parser.GetTokenValue();
+    Integer size = 0;
+    FCursor.OpenBlob(desc->FieldNo, record, false, size, true, false, BLOB_OPEN_READWRITE);
+    FCursor.TruncateBlob(desc->FieldNo, record, false, 0);
+    if (!text.empty()) FCursor.PutBlob(desc->FieldNo, record, false, Integer(text.size()), text.data(), 0);
+    return;
+  }
+  const String value = parser.GetTokenValue();
+  const String text = value.substr(0, MaxImportValueLength);
+  if (FCursor.OnImportValueCut && IsCutOnImport(*desc, value))
+    FCursor.OnImportValueCut(parser.GetLine(), parser.TokenColumn());
+  std::vector<Byte>& work = run.Work;
+  std::fill(work.begin(), work.end(), Byte(0));
+  std::memcpy(work.data(), text.data(), text.size());
+  bool ok = true;
+  if (IsDateTimeType(desc->DataType))
+    ok = FormattedTextToDateTimeField(work.data(), Integer(work.size()), desc->DataType, run.DateFormat,
+                                      run.TimeFormat);
+  else if (IsDecimalType(desc->DataType))
+    ok = FormattedTextToNumberField(work.data(), Integer(work.size()), desc->DataType, desc->Decimals,
+                                    run.DecimalSeparator);
+  else
+    ok = ConvertFieldValue(FIELD_TYPE_STRING, Word(text.size() + 1), 0, desc->DataType, desc->PhysicalSize,
+                           desc->PhysicalDecimals, work.data(), Integer(work.size()));
+  if (!ok) parser.RaiseInvalidValue();
+  FCursor.SetFieldValue(desc->FieldNo, record, false, work.data());
+}
+
+void TTableImportExport::EndImportLine(TImportRun& run) {
+  if (run.LineHasToken) {
+    if (run.NamesLine) {
+      if (run.Fields.empty()) run.Parser.RaiseMessage("No fields specified");
+    } else {
+      FCursor.AppendRecord(run.Record.data(), false, false, false, false, true);
+      ++run.Count;
+    }
+  }
+  run.NamesLine = false;
+  run.LineHasToken = false;
+  FCursor.InitRecordDefaults(run.Record.data());
+  run.Column = 0;
 }
 
 Integer TTableImportExport::Export(const String& fileName, char delimiter, const std::vector<const TFieldDesc*>& fields,

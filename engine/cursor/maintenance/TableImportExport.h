@@ -21,6 +21,12 @@ class TTableImportExport : public IImportParserOwner {
                  bool progress);
 
  private:
+  struct TImportRun;
+  bool ImportBlock(TImportRun& run, const char* block, size_t have, bool atEnd, bool& carry);
+  // The token just read, as the current column's value (or, on the names line, its field).
+  void StoreImportValue(TImportRun& run);
+  // The line's record is appended (the names line sets the columns' fields).
+  void EndImportLine(TImportRun& run);
   // A file name checked on a session that hides paths.
   String ResolveTextFileName(const String& fileName) const;
   // A shared cursor's run of appends under the table lock, written at FlushDeferredEdits and

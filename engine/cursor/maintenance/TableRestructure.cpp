@@ -20,6 +20,7 @@
 #include "engine/core/net/Session.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/PinnedRecord.h"
 #include "engine/expr/ExpConvert.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeExit.h"
@@ -84,15 +85,6 @@ void SwapTableFiles(const TDataEngine& e, const String& directory, const String&
 }
 
 }  // namespace
-
-std::vector<Byte> TTableRestructure::ReadRecordCopy(TDataCursor& c, Integer number) {
-  TBuffer* buffer = nullptr;
-  while (!c.ReadRecord(number, BufferDirectionForward, false, buffer, true)) {
-  }
-  std::vector<Byte> copy(buffer->GetDataPtr(), buffer->GetDataPtr() + c.GetPhysicalRecordSize());
-  c.ReleaseRecord(buffer);
-  return copy;
-}
 
 void TTableRestructure::Run(const TTableCreateParams& params, const std::vector<TFieldDesc>& identity, bool noBackup,
                             const TStrings* stopWords, const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
@@ -238,7 +230,7 @@ bool TTableRestructure::RebuildChangedIndexes(const TTableCreateParams& params, 
   });
   for (Integer n = 1; n <= physicalCount && lost.Continue; ++n) {
     try {
-      const std::vector<Byte> record = ReadRecordCopy(FCursor, n);
+      const std::vector<Byte> record = ReadRecordCopy(FCursor, n, true);
       if (::GetRecordStatus(record.data()) == RECORD_STATUS_DELETED) continue;
       try {
         for (Integer slot = 0; slot <= newCount; ++slot) {
@@ -327,7 +319,7 @@ void TTableRestructure::RewriteTable(const TTableCreateParams& params, const std
   // Room for the widest stored value in either layout.
   std::vector<Byte> value(size_t(FCursor.FTable->GetRecordSize() + work->GetRecordSize()), 0);
   for (Integer n = 1; n <= physicalCount && lost.Continue; ++n) {
-    std::vector<Byte> source = ReadRecordCopy(FCursor, n);
+    std::vector<Byte> source = ReadRecordCopy(FCursor, n, true);
     if (::GetRecordStatus(source.data()) == RECORD_STATUS_DELETED) {
       progress.At(n, physicalCount);
       continue;

@@ -17,8 +17,6 @@ class TTableRestructure {
   void Run(const TTableCreateParams& params, const std::vector<TFieldDesc>& identity, bool noBackup,
            const TStrings* stopWords, const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
            Integer lastAutoInc);
-  // A copy of a stored record; the cache buffer goes back at once.
-  static std::vector<Byte> ReadRecordCopy(TDataCursor& c, Integer number);
 
  private:
   void StoreDefinition(const TTableCreateParams& params, Integer lastAutoInc);

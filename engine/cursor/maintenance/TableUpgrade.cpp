@@ -133,279 +133,69 @@ bool ReadLegacyTextParams(TEngineFile& file, Integer first, TLegacyTextParams& p
 
 }  // namespace
 
-String TTableUpgrade::ConvertLegacyValueText(const String& text, Byte type) {
-  if (text.empty()) return text;
-  const String upper = UpperCase(Trim(text));
-  // Old texts were written in the table locale's formats, which the caller has installed.
-  TDateTime when = 0;
-  switch (type) {
-    case FIELD_TYPE_DATE:
-      if (upper == "DATE") return "CURRENT_DATE";
-      return TryStrToDate(text, when) ? DateToText(when) : text;
-    case FIELD_TYPE_TIME:
-      if (upper == "TIME") return "CURRENT_TIME";
-      return TryStrToTime(text, when) ? TimeToText(true, when) : text;
-    case FIELD_TYPE_TIMESTAMP:
-      if (upper == "NOW") return "CURRENT_TIMESTAMP";
-      if (upper == "DATE") return "CURRENT_DATE";
-      if (upper == "TIME") return "CURRENT_TIME";
-      if (TryStrToDate(text, when)) return DateToText(when);
-      if (TryStrToTime(text, when)) return TimeToText(true, when);
-      if (TryStrToDateTime(text, when)) return DateTimeToText(true, when);
-      return text;
-    case FIELD_TYPE_FLOAT: {
-      double value = 0;
-      return TryStrToFloat(text, value) ? FloatToText(value) : text;
-    }
-    case FIELD_TYPE_BCD: {
-      Currency value;
-      return TryStrToCurr(text, value) ? CurrencyToText(value) : text;
-    }
-    default:
-      return text;
+// What one upgrade reads from the old files and carries from step to step.
+struct TTableUpgrade::TRun {
+  TRun(TDataEngine& engine, const String& directory, const String& name, bool inMemory)
+      : Engine(engine),
+        Directory(directory),
+        Name(name),
+        InMemory(inMemory),
+        VersionText(TDataEngine::GetTableVersionText(TableFormatVersion)),
+        Data(directory + name + engine.GetOptions().TableDataExtension, inMemory) {}
+  TDataEngine& Engine;
+  const String Directory;
+  const String Name;
+  const bool InMemory;
+  const String VersionText;
+  TOldFile Data;
+  std::vector<Byte> Legacy = std::vector<Byte>(size_t(LegacyHeaderBytes), 0);
+  Byte Version = 0;
+  Integer OldBlockSize = 0;
+  Integer LastRecordID = 0;
+  Integer OldRecordLength = 0;
+  Integer FieldCount = 0;
+  Integer BlobFieldCount = 0;
+  Integer DescriptorSize = 0;
+  Integer RecordCount = 0;
+  TTableCreateParams Params;
+  std::vector<TLegacyField> Fields;
+  bool HasIndexFile = false;
+  bool HasTextParams = false;
+  TLegacyTextParams TextParams;
+
+  String OldFileName(const String& extension) const { return Directory + Name + extension; }
+  // "... of NAME upgraded to latest table version N", as every step logs it.
+  String Upgraded(const String& what) const {
+    return what + " of " + Name + " upgraded to " + "latest table version " + VersionText;
   }
-}
+};
 
 void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
-  TDataEngine& engine = *FCursor.GetSession()->GetEngine();
-  const String directory = AppendPathDelimiter(FCursor.FDatabase->GetDirectory());
-  const bool inMemory = FCursor.FDatabase->IsMemory();
-  const String name = FCursor.FOptions.TableName;
-  const String versionText = TDataEngine::GetTableVersionText(TableFormatVersion);
-  const String oldData = directory + name + engine.GetOptions().TableDataExtension;
-  const String oldIndex = directory + name + engine.GetOptions().TableIndexExtension;
-  const String oldBlob = directory + name + engine.GetOptions().TableBlobExtension;
-
+  TDataDirectory& database = *FCursor.FDatabase;
+  TRun run(*FCursor.GetSession()->GetEngine(), AppendPathDelimiter(database.GetDirectory()), FCursor.FOptions.TableName,
+           database.IsMemory());
   // The old files are read directly, so a swap a dead process left unfinished is completed first.
-  TTableSwap::Recover(directory, name, inMemory);
-  TOldFile data(oldData, inMemory);
-  if (!data.Exists()) FCursor.Fail(ZDB_OSENOENT);
-  data.Open();
-  std::vector<Byte> legacy(size_t(LegacyHeaderBytes), 0);
-  data.ReadAt(0, legacy.data(), std::min<Integer>(LegacyHeaderBytes, Integer(data.GetSize())));
-  const Byte version = legacy[size_t(TableHeaderVersionOffset)];
-  if (version == TableFormatVersion) {
-    FCursor.DoLogMessage(name + " is already at the highest " + "table version of " + versionText +
-                         ", upgrade aborted");
-    return;
-  }
-  if (version > TableFormatVersion) {
-    FCursor.DoLogMessage(name + " is already at a higher " + "table version then the current engine version" +
-                         ", upgrade aborted");
-    return;
-  }
-  const Byte* l = legacy.data();
-  // Legacy encryption used a file key of its own; such tables are refused rather than misread,
-  // with the reason in the log and the version error rather than one of a damaged file.
-  if (l[86] != 0) {
-    FCursor.DoLogMessage(name + " is an encrypted table of an older version and cannot be upgraded" +
-                         ", upgrade aborted");
-    FCursor.Fail(ZDB_OLDVERSION);
-  }
-  FCursor.DoLogMessage("Upgrade of table " + name + " to version " + versionText + " started at " +
-                       DateTimeToStr(Now()));
-
-  const Integer oldBlockSize = LoadI32(l + 4);
-  const Integer nextRecord = LoadI32(l + 13);
-  const Integer lastRecordID = LoadI32(l + 17);
-  const Integer oldRecordLength = LoadU16(l + 21);
-  const Integer fieldCount = LoadU16(l + 23);
-  const Integer blobFieldCount = LoadU16(l + 25);
-  const Integer descriptorSize = version >= 3 ? 768 : 265;
-  const Integer recordCount = std::max<Integer>(nextRecord - 1, 0);
-
-  // Field definitions.
-  TTableCreateParams params;
-  params.LocaleId = MakeLocaleId(LoadU16(l + 103), LoadU16(l + 105));
-  params.UserMajorVersion = LoadU16(l + 107);
-  params.UserMinorVersion = LoadU16(l + 109);
-  params.Description = ShortStringAt(l + 35, 51);
-  params.BlobBlockSize = RoundUpToMultiple(oldBlockSize, 8);
-  params.IndexPageSize = 4096;
-  const String fieldsText = "Upgrading field definitions for " + name;
-  std::vector<TLegacyField> fields;
-  std::vector<Byte> descriptor(size_t(descriptorSize), 0);
-  for (Integer i = 0; i < fieldCount; ++i) {
-    data.ReadAt(LegacyHeaderBytes + Int64{i} * descriptorSize, descriptor.data(), descriptorSize);
-    TLegacyField f = ReadLegacyField(descriptor.data(), version);
-    if (version <= 4) {
-      engine.LockFormats();
-      const TFormatSettings saved = engine.SaveFormats();
-      TScopeExit restore([&] {
-        engine.RestoreFormats(saved);
-        engine.UnlockFormats();
-      });
-      engine.RestoreFormats(engine.GetLocaleFormats(params.LocaleId));
-      f.Desc.MinValue = ConvertLegacyValueText(f.Desc.MinValue, f.Desc.DataType);
-      f.Desc.MaxValue = ConvertLegacyValueText(f.Desc.MaxValue, f.Desc.DataType);
-      f.Desc.DefaultValue = ConvertLegacyValueText(f.Desc.DefaultValue, f.Desc.DataType);
-    }
-    if (AnsiSameText(f.Desc.FieldName, "RecordID") || AnsiSameText(f.Desc.FieldName, "RecordHash")) {
-      const String renamed = ("Temp" + f.Desc.FieldName).substr(0, 60);
-      FCursor.DoLogMessage("Field name '" + f.Desc.FieldName + "'" +
-                           " is a reserved field name and has been changed to " + "'" + renamed + "'");
-      f.Desc.FieldName = renamed;
-    }
-    f.Desc.FieldNo = SmallInt(i + 1);
-    fields.push_back(f);
-    params.Fields.push_back(f.Desc);
-    FCursor.DoSteppedProgress(fieldsText, Word((i + 1) * 100 / std::max<Integer>(fieldCount, 1)));
-  }
-
-  // Index definitions (the pages are not carried over: the repair rebuilds them).
-  TOldFile index(oldIndex, inMemory);
-  const bool hasIndexFile = index.Exists();
-  TLegacyTextParams textParams;
-  bool hasTextParams = false;
-  params.Indexes.assign(size_t(IndexSlotCount), TIndexDesc{});
-  params.Indexes[0] = DefaultPrimaryIndexDesc();
-  params.Indexes[size_t(TextIndexSlot)] = DefaultTextIndexDesc();
-  if (hasIndexFile) {
-    index.Open();
-    const Integer headerSize = version >= 3 ? 4096 : 2560;
-    const Integer entrySize = version >= 3 ? 120 : 76;
-    std::vector<Byte> header(size_t(headerSize), 0);
-    index.ReadAt(0, header.data(), std::min<Integer>(headerSize, Integer(index.GetSize())));
-    const Integer secondary = std::min<Integer>(header[13], MaxSecondaryIndexes);
-    for (Integer slot = 0; slot <= secondary; ++slot)
-      params.Indexes[size_t(slot)] = ReadLegacyIndex(header.data() + 14 + slot * entrySize, version);
-    if (version >= 3 && header[3978] != 0) params.Indexes[0] = DefaultPrimaryIndexDesc();
-    params.SecondaryCount = secondary;
-    if (version == 5) {
-      TIndexDesc& text = params.Indexes[size_t(TextIndexSlot)];
-      const Integer count = std::min<Integer>(header[3891], 16);
-      text.FieldCount = Byte(count);
-      for (Integer i = 0; i < count; ++i) text.FieldNumbers[size_t(i)] = LoadI16(header.data() + 3908 + 2 * i);
-      hasTextParams = ReadLegacyTextParams(index, LoadI32(header.data() + 3950), textParams);
-    }
-    index.Close();
-  }
+  TTableSwap::Recover(run.Directory, run.Name, run.InMemory);
+  if (!ReadHeader(run)) return;
+  ReadFieldDefinitions(run);
+  ReadIndexDefinitions(run);
 
   // The new files, under a temporary name until all three are written.
-  String workName = FCursor.FDatabase->MakeTempTableName();
-  if (workName.size() > engine.GetOptions().TableDataTempExtension.size())
-    workName.resize(workName.size() - engine.GetOptions().TableDataTempExtension.size());
-  auto* work = new TDataCursor(FCursor.FDatabase, false);
+  String workName = database.MakeTempTableName();
+  const String& tempExtension = run.Engine.GetOptions().TableDataTempExtension;
+  if (workName.size() > tempExtension.size()) workName.resize(workName.size() - tempExtension.size());
+  auto* work = new TDataCursor(&database, false);
   work->SetOpenOptions({.TableName = workName, .Exclusive = true});
   bool swapped = false;
   // A swap that could not be taken back leaves its journal, which needs the new files.
-  const String journal = TTableSwap::JournalName(FCursor.FDatabase->GetDirectory(), name);
+  const String journal = TTableSwap::JournalName(database.GetDirectory(), run.Name);
   TScopeExit cleanup([&] { work->CloseWorkTable(swapped, journal); });
-  if (hasTextParams) {
-    TLocaleStringList words;
-    words.SetLocale(params.LocaleId);
-    for (const String& word : textParams.StopWords) words.Add(word);
-    work->CreateTable(params, &words, textParams.SpaceChars, textParams.IncludeChars, true);
-  } else {
-    work->CreateTable(params, nullptr, {}, {}, true);
-  }
-  FCursor.DoLogMessage("Field definitions of " + name + " upgraded to " + "latest table version " + versionText);
+  CreateWorkTable(run, *work);
   work->FSwitches.AlterTarget = true;
   work->OpenCursor();
+  CopyRecords(run, *work);
+  CopyBlobBlocks(run, *work);
   TDataTable& table = *work->GetTable();
-  TDataFile& newData = *table.GetDataFile();
-
-  // Records.
-  const String recordsText = "Upgrading records for " + name;
-  const Int64 recordsStart = LegacyHeaderBytes + Int64{fieldCount} * descriptorSize;
-  std::vector<Byte> old(size_t(std::max<Integer>(oldRecordLength, RecordSystemSize)), 0);
-  const Integer newLength = table.GetRecordSize();
-  for (Integer r = 1; r <= recordCount; ++r) {
-    data.ReadAt(recordsStart + Int64{r - 1} * oldRecordLength, old.data(), oldRecordLength);
-    TBuffer* buffer = nullptr;
-    while (!newData.NewRecord(work, buffer)) {
-    }
-    Byte* image = buffer->GetDataPtr();
-    std::fill(image, image + newLength, Byte(0));
-    std::copy(old.begin(), old.begin() + 9, image);
-    Integer blobRank = 0;
-    for (size_t i = 0; i < fields.size(); ++i) {
-      const TLegacyField& f = fields[i];
-      const TFieldDesc& into = *table.GetFieldDesc(Integer(i + 1));
-      const Byte* from = old.data() + f.OldOffset;
-      Byte* to = image + into.Offset;
-      const Integer available = oldRecordLength - f.OldOffset;
-      auto copy = [&](Integer count) {
-        if (count > available) FCursor.Fail(ZDB_BADSIGNATURE);
-        std::copy(from, from + count, to);
-      };
-      if (into.DataType == FIELD_TYPE_BLOB) {
-        ++blobRank;
-        if (version == 5) {
-          copy(into.PhysicalSize + 1);
-        } else {
-          copy(version == 4 ? 9 : 5);
-          StoreI32(to + 1, BlockNumberOf(LoadI32(to + 1), oldBlockSize));
-          if (version <= 3) StoreI32(to + 5, (r - 1) * blobFieldCount + blobRank);
-          if (LoadI32(to + 1) == 0) SetFieldNull(into, image);
-        }
-      } else if (into.DataType == FIELD_TYPE_BCD && version <= 4) {
-        copy(9);
-        if (from[0] != 0) {
-          TBcd bcd;
-          CurrencyToBcd(f.BcdDecimals, bcd, PackedFloatToCurrency(LoadDouble(from + 1)));
-          PutBcdField(into, image, bcd);
-        } else {
-          SetFieldNull(into, image);
-        }
-      } else {
-        copy(into.PhysicalSize + 1);
-        if (into.DataType == FIELD_TYPE_INTEGER && into.SubType == FIELD_SUBTYPE_AUTOINC) to[0] = 1;
-      }
-    }
-    TMD5Digest hash{};
-    work->ComputeRecordHash(image, hash);
-    ::SetRecordHash(image, hash);
-    buffer->SetModified(true);
-    newData.ReleaseBuffer(buffer);
-    FCursor.DoSteppedProgress(recordsText, Word(Int64{r} * 100 / recordCount));
-  }
-  newData.SetLastRecordID(lastRecordID);
-  newData.SetLastAutoInc(lastRecordID);
-  const Integer lastBlobId = version <= 3 ? blobFieldCount * recordCount : LoadI32(l + 112);
-  while (newData.GetLastBlobId() < lastBlobId) newData.NextBlobId();
-  table.SetRecordCount(0);
-  FCursor.DoLogMessage(IntToStr(recordCount) + " records of " + name + " upgraded to " + "latest table version " +
-                       versionText);
-  data.Close();
-  if (hasIndexFile)
-    FCursor.DoLogMessage("Index definitions of " + name + " upgraded to " + "latest table version " + versionText);
-
-  // BLOB blocks keep their numbers; only their links change form.
-  TOldFile blob(oldBlob, inMemory);
-  const bool hasBlobFile = blobFieldCount > 0 && blob.Exists();
-  if (hasBlobFile) {
-    blob.Open();
-    std::vector<Byte> header(size_t(LegacyBlobHeaderBytes), 0);
-    blob.ReadAt(0, header.data(), LegacyBlobHeaderBytes);
-    FCursor.DoLogMessage("BLOB header of " + name + " upgraded to " + "latest table version " + versionText);
-    const Int64 size = blob.GetSize();
-    const Integer blocks = oldBlockSize > 0 ? Integer((size - LegacyBlobHeaderBytes) / oldBlockSize) : 0;
-    const String blocksText = "Upgrading BLOB blocks for " + name;
-    std::vector<Byte> raw(size_t(std::max<Integer>(oldBlockSize, BlockHeaderSize)), 0);
-    for (Integer n = 1; n <= blocks; ++n) {
-      blob.ReadAt(BlobBlockOffset(n, oldBlockSize), raw.data(), oldBlockSize);
-      TBlockHeader h = ReadBlockHeader(raw.data());
-      if (version <= 4) {
-        h.PriorBlock = BlockNumberOf(h.PriorBlock, oldBlockSize);
-        h.NextBlock = BlockNumberOf(h.NextBlock, oldBlockSize);
-      }
-      TBlock* block = table.GetBlobFile()->AllocateBlock(work);
-      block->SetPriorBlock(h.PriorBlock);
-      block->SetNextBlock(h.NextBlock);
-      block->SetBlobId(h.BlobId);
-      block->SetBlobSize(h.BlobSize);
-      block->WriteData(0, std::min<Integer>(h.UsedBytes, oldBlockSize - BlockHeaderSize), raw.data() + BlockHeaderSize);
-      block->SetModified(true);
-      work->ReleaseBlobBlock(block);
-      FCursor.DoSteppedProgress(blocksText, Word(Int64{n} * 100 / blocks));
-    }
-    const Integer freeHead = LoadI32(header.data() + BlobHeaderFreeHead);
-    table.SetFreeBlockHead(version <= 4 ? BlockNumberOf(freeHead, oldBlockSize) : freeHead);
-    blob.Close();
-    FCursor.DoLogMessage(IntToStr(blocks) + " BLOB blocks of " + name + " upgraded to " + "latest table version " +
-                         versionText);
-  }
   table.TouchHeaders(true, true, true);
   table.FlushBuffers(false, true, true, true, false);
   work->CloseCursor(true);
@@ -414,21 +204,251 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
   // still have their temporary name: whatever happens, the table under its name is the
   // old one or the whole new one.
   work->FSwitches.AlterTarget = false;
-  work->SetDisplayName(name);
-  work->SetLogEvent(nullptr, [&c = FCursor](TObject*, const String& line) { c.DoLogMessage(line); });
-  work->SetSteppedProgressEvent(
-      nullptr, [&c = FCursor](TObject*, const String& step, Word percent) { c.DoSteppedProgress(step, percent); });
-  work->RepairTable(false, true, true, steppedProgressWanted, logWanted);
+  RepairWorkTable(run, *work, steppedProgressWanted, logWanted);
 
-  if (FCursor.FDatabase->FindTable(name)) FCursor.FDatabase->CloseTable(name);
-  if (FCursor.FDatabase->FindTable(workName)) FCursor.FDatabase->CloseTable(workName);
-  TTableSwap swap(directory, name, inMemory, FCursor.FDatabase->GetStorageSession()->GetOptions().ForceBufferFlush);
-  swap.ReplaceWith(engine.GetOptions(), workName, true);
+  if (database.FindTable(run.Name)) database.CloseTable(run.Name);
+  if (database.FindTable(workName)) database.CloseTable(workName);
+  TTableSwap swap(run.Directory, run.Name, run.InMemory, database.GetStorageSession()->GetOptions().ForceBufferFlush);
+  swap.ReplaceWith(run.Engine.GetOptions(), workName, true);
   swap.Run();
   swapped = true;
 
-  FCursor.DoLogMessage("Upgrade of table " + name + " to version " + versionText + " completed at " +
+  FCursor.DoLogMessage("Upgrade of table " + run.Name + " to version " + run.VersionText + " completed at " +
                        DateTimeToStr(Now()));
   FCursor.SetSteppedProgressEvent(nullptr, nullptr);
   FCursor.SetLogEvent(nullptr, nullptr);
+}
+
+bool TTableUpgrade::ReadHeader(TRun& run) {
+  TOldFile& data = run.Data;
+  if (!data.Exists()) FCursor.Fail(ZDB_OSENOENT);
+  data.Open();
+  data.ReadAt(0, run.Legacy.data(), std::min<Integer>(LegacyHeaderBytes, Integer(data.GetSize())));
+  const Byte* l = run.Legacy.data();
+  run.Version = l[TableHeaderVersionOffset];
+  if (run.Version == TableFormatVersion) {
+    FCursor.DoLogMessage(run.Name + " is already at the highest " + "table version of " + run.VersionText +
+                         ", upgrade aborted");
+    return false;
+  }
+  if (run.Version > TableFormatVersion) {
+    FCursor.DoLogMessage(run.Name + " is already at a higher " + "table version then the current engine version" +
+                         ", upgrade aborted");
+    return false;
+  }
+  // Legacy encryption used a file key of its own; such tables are refused rather than misread,
+  // with the reason in the log and the version error rather than one of a damaged file.
+  if (l[86] != 0) {
+    FCursor.DoLogMessage(run.Name + " is an encrypted table of an older version and cannot be upgraded" +
+                         ", upgrade aborted");
+    FCursor.Fail(ZDB_OLDVERSION);
+  }
+  FCursor.DoLogMessage("Upgrade of table " + run.Name + " to version " + run.VersionText + " started at " +
+                       DateTimeToStr(Now()));
+  run.OldBlockSize = LoadI32(l + 4);
+  run.LastRecordID = LoadI32(l + 17);
+  run.OldRecordLength = LoadU16(l + 21);
+  run.FieldCount = LoadU16(l + 23);
+  run.BlobFieldCount = LoadU16(l + 25);
+  run.DescriptorSize = run.Version >= 3 ? 768 : 265;
+  run.RecordCount = std::max<Integer>(LoadI32(l + 13) - 1, 0);
+  TTableCreateParams& params = run.Params;
+  params.LocaleId = MakeLocaleId(LoadU16(l + 103), LoadU16(l + 105));
+  params.UserMajorVersion = LoadU16(l + 107);
+  params.UserMinorVersion = LoadU16(l + 109);
+  params.Description = ShortStringAt(l + 35, 51);
+  params.BlobBlockSize = RoundUpToMultiple(run.OldBlockSize, 8);
+  params.IndexPageSize = 4096;
+  return true;
+}
+
+void TTableUpgrade::ReadFieldDefinitions(TRun& run) {
+  TDataEngine& engine = run.Engine;
+  const String fieldsText = "Upgrading field definitions for " + run.Name;
+  std::vector<Byte> descriptor(size_t(run.DescriptorSize), 0);
+  for (Integer i = 0; i < run.FieldCount; ++i) {
+    run.Data.ReadAt(LegacyHeaderBytes + Int64{i} * run.DescriptorSize, descriptor.data(), run.DescriptorSize);
+    TLegacyField f = ReadLegacyField(descriptor.data(), run.Version);
+    if (run.Version <= 4) {
+      engine.LockFormats();
+      const TFormatSettings saved = engine.SaveFormats();
+      TScopeExit restore([&] {
+        engine.RestoreFormats(saved);
+        engine.UnlockFormats();
+      });
+      engine.RestoreFormats(engine.GetLocaleFormats(run.Params.LocaleId));
+      f.Desc.MinValue = TDataCursor::ConvertLegacyValueText(f.Desc.MinValue, f.Desc.DataType);
+      f.Desc.MaxValue = TDataCursor::ConvertLegacyValueText(f.Desc.MaxValue, f.Desc.DataType);
+      f.Desc.DefaultValue = TDataCursor::ConvertLegacyValueText(f.Desc.DefaultValue, f.Desc.DataType);
+    }
+    if (AnsiSameText(f.Desc.FieldName, "RecordID") || AnsiSameText(f.Desc.FieldName, "RecordHash")) {
+      const String renamed = ("Temp" + f.Desc.FieldName).substr(0, 60);
+      FCursor.DoLogMessage("Field name '" + f.Desc.FieldName + "'" +
+                           " is a reserved field name and has been changed to " + "'" + renamed + "'");
+      f.Desc.FieldName = renamed;
+    }
+    f.Desc.FieldNo = SmallInt(i + 1);
+    run.Fields.push_back(f);
+    run.Params.Fields.push_back(f.Desc);
+    FCursor.DoSteppedProgress(fieldsText, Word((i + 1) * 100 / std::max<Integer>(run.FieldCount, 1)));
+  }
+}
+
+// The pages are not carried over: the repair rebuilds them.
+void TTableUpgrade::ReadIndexDefinitions(TRun& run) {
+  TTableCreateParams& params = run.Params;
+  params.Indexes.assign(size_t(IndexSlotCount), TIndexDesc{});
+  params.Indexes[0] = DefaultPrimaryIndexDesc();
+  params.Indexes[size_t(TextIndexSlot)] = DefaultTextIndexDesc();
+  TOldFile index(run.OldFileName(run.Engine.GetOptions().TableIndexExtension), run.InMemory);
+  run.HasIndexFile = index.Exists();
+  if (!run.HasIndexFile) return;
+  index.Open();
+  const Integer headerSize = run.Version >= 3 ? 4096 : 2560;
+  const Integer entrySize = run.Version >= 3 ? 120 : 76;
+  std::vector<Byte> header(size_t(headerSize), 0);
+  index.ReadAt(0, header.data(), std::min<Integer>(headerSize, Integer(index.GetSize())));
+  const Integer secondary = std::min<Integer>(header[13], MaxSecondaryIndexes);
+  for (Integer slot = 0; slot <= secondary; ++slot)
+    params.Indexes[size_t(slot)] = ReadLegacyIndex(header.data() + 14 + slot * entrySize, run.Version);
+  if (run.Version >= 3 && header[3978] != 0) params.Indexes[0] = DefaultPrimaryIndexDesc();
+  params.SecondaryCount = secondary;
+  if (run.Version == 5) {
+    TIndexDesc& text = params.Indexes[size_t(TextIndexSlot)];
+    const Integer count = std::min<Integer>(header[3891], 16);
+    text.FieldCount = Byte(count);
+    for (Integer i = 0; i < count; ++i) text.FieldNumbers[size_t(i)] = LoadI16(header.data() + 3908 + 2 * i);
+    run.HasTextParams = ReadLegacyTextParams(index, LoadI32(header.data() + 3950), run.TextParams);
+  }
+  index.Close();
+}
+
+void TTableUpgrade::CreateWorkTable(TRun& run, TDataCursor& work) {
+  if (run.HasTextParams) {
+    TLocaleStringList words;
+    words.SetLocale(run.Params.LocaleId);
+    for (const String& word : run.TextParams.StopWords) words.Add(word);
+    work.CreateTable(run.Params, &words, run.TextParams.SpaceChars, run.TextParams.IncludeChars, true);
+  } else {
+    work.CreateTable(run.Params, nullptr, {}, {}, true);
+  }
+  FCursor.DoLogMessage(run.Upgraded("Field definitions"));
+}
+
+void TTableUpgrade::CopyRecords(TRun& run, TDataCursor& work) {
+  TDataTable& table = *work.GetTable();
+  TDataFile& newData = *table.GetDataFile();
+  const String recordsText = "Upgrading records for " + run.Name;
+  const Int64 recordsStart = LegacyHeaderBytes + Int64{run.FieldCount} * run.DescriptorSize;
+  std::vector<Byte> old(size_t(std::max<Integer>(run.OldRecordLength, RecordSystemSize)), 0);
+  const Integer newLength = table.GetRecordSize();
+  for (Integer r = 1; r <= run.RecordCount; ++r) {
+    run.Data.ReadAt(recordsStart + Int64{r - 1} * run.OldRecordLength, old.data(), run.OldRecordLength);
+    TBuffer* buffer = nullptr;
+    while (!newData.NewRecord(&work, buffer)) {
+    }
+    Byte* image = buffer->GetDataPtr();
+    std::fill(image, image + newLength, Byte(0));
+    std::copy(old.begin(), old.begin() + 9, image);
+    ConvertFields(run, old.data(), r, table, image);
+    TMD5Digest hash{};
+    work.ComputeRecordHash(image, hash);
+    ::SetRecordHash(image, hash);
+    buffer->SetModified(true);
+    newData.ReleaseBuffer(buffer);
+    FCursor.DoSteppedProgress(recordsText, Word(Int64{r} * 100 / run.RecordCount));
+  }
+  newData.SetLastRecordID(run.LastRecordID);
+  newData.SetLastAutoInc(run.LastRecordID);
+  const Integer lastBlobId =
+      run.Version <= 3 ? run.BlobFieldCount * run.RecordCount : LoadI32(run.Legacy.data() + 112);
+  while (newData.GetLastBlobId() < lastBlobId) newData.NextBlobId();
+  table.SetRecordCount(0);
+  FCursor.DoLogMessage(IntToStr(run.RecordCount) + " records" + run.Upgraded(""));
+  run.Data.Close();
+  if (run.HasIndexFile) FCursor.DoLogMessage(run.Upgraded("Index definitions"));
+}
+
+void TTableUpgrade::ConvertFields(const TRun& run, const Byte* old, Integer recordNumber, TDataTable& table,
+                                  Byte* image) {
+  Integer blobRank = 0;
+  for (size_t i = 0; i < run.Fields.size(); ++i) {
+    const TLegacyField& f = run.Fields[i];
+    const TFieldDesc& into = *table.GetFieldDesc(Integer(i + 1));
+    const Byte* from = old + f.OldOffset;
+    Byte* to = image + into.Offset;
+    const Integer available = run.OldRecordLength - f.OldOffset;
+    auto copy = [&](Integer count) {
+      if (count > available) FCursor.Fail(ZDB_BADSIGNATURE);
+      std::copy(from, from + count, to);
+    };
+    if (into.DataType == FIELD_TYPE_BLOB) {
+      ++blobRank;
+      if (run.Version == 5) {
+        copy(into.PhysicalSize + 1);
+      } else {
+        copy(run.Version == 4 ? 9 : 5);
+        StoreI32(to + 1, BlockNumberOf(LoadI32(to + 1), run.OldBlockSize));
+        if (run.Version <= 3) StoreI32(to + 5, (recordNumber - 1) * run.BlobFieldCount + blobRank);
+        if (LoadI32(to + 1) == 0) SetFieldNull(into, image);
+      }
+    } else if (into.DataType == FIELD_TYPE_BCD && run.Version <= 4) {
+      copy(9);
+      if (from[0] != 0) {
+        TBcd bcd;
+        CurrencyToBcd(f.BcdDecimals, bcd, PackedFloatToCurrency(LoadDouble(from + 1)));
+        PutBcdField(into, image, bcd);
+      } else {
+        SetFieldNull(into, image);
+      }
+    } else {
+      copy(into.PhysicalSize + 1);
+      if (into.DataType == FIELD_TYPE_INTEGER && into.SubType == FIELD_SUBTYPE_AUTOINC) to[0] = 1;
+    }
+  }
+}
+
+// BLOB blocks keep their numbers; only their links change form.
+void TTableUpgrade::CopyBlobBlocks(TRun& run, TDataCursor& work) {
+  TOldFile blob(run.OldFileName(run.Engine.GetOptions().TableBlobExtension), run.InMemory);
+  if (run.BlobFieldCount <= 0 || !blob.Exists()) return;
+  TDataTable& table = *work.GetTable();
+  const Integer oldBlockSize = run.OldBlockSize;
+  blob.Open();
+  std::vector<Byte> header(size_t(LegacyBlobHeaderBytes), 0);
+  blob.ReadAt(0, header.data(), LegacyBlobHeaderBytes);
+  FCursor.DoLogMessage(run.Upgraded("BLOB header"));
+  const Int64 size = blob.GetSize();
+  const Integer blocks = oldBlockSize > 0 ? Integer((size - LegacyBlobHeaderBytes) / oldBlockSize) : 0;
+  const String blocksText = "Upgrading BLOB blocks for " + run.Name;
+  std::vector<Byte> raw(size_t(std::max<Integer>(oldBlockSize, BlockHeaderSize)), 0);
+  for (Integer n = 1; n <= blocks; ++n) {
+    blob.ReadAt(BlobBlockOffset(n, oldBlockSize), raw.data(), oldBlockSize);
+    TBlockHeader h = ReadBlockHeader(raw.data());
+    if (run.Version <= 4) {
+      h.PriorBlock = BlockNumberOf(h.PriorBlock, oldBlockSize);
+      h.NextBlock = BlockNumberOf(h.NextBlock, oldBlockSize);
+    }
+    TBlock* block = table.GetBlobFile()->AllocateBlock(&work);
+    block->SetPriorBlock(h.PriorBlock);
+    block->SetNextBlock(h.NextBlock);
+    block->SetBlobId(h.BlobId);
+    block->SetBlobSize(h.BlobSize);
+    block->WriteData(0, std::min<Integer>(h.UsedBytes, oldBlockSize - BlockHeaderSize), raw.data() + BlockHeaderSize);
+    block->SetModified(true);
+    work.ReleaseBlobBlock(block);
+    FCursor.DoSteppedProgress(blocksText, Word(Int64{n} * 100 / blocks));
+  }
+  const Integer freeHead = LoadI32(header.data() + BlobHeaderFreeHead);
+  table.SetFreeBlockHead(run.Version <= 4 ? BlockNumberOf(freeHead, oldBlockSize) : freeHead);
+  blob.Close();
+  FCursor.DoLogMessage(IntToStr(blocks) + " BLOB blocks" + run.Upgraded(""));
+}
+
+void TTableUpgrade::RepairWorkTable(const TRun& run, TDataCursor& work, bool steppedProgressWanted, bool logWanted) {
+  work.SetDisplayName(run.Name);
+  work.SetLogEvent(nullptr, [&c = FCursor](TObject*, const String& line) { c.DoLogMessage(line); });
+  work.SetSteppedProgressEvent(
+      nullptr, [&c = FCursor](TObject*, const String& step, Word percent) { c.DoSteppedProgress(step, percent); });
+  work.RepairTable(false, true, true, steppedProgressWanted, logWanted);
 }

@@ -11,10 +11,19 @@ class TTableUpgrade {
 
   // On the closed, local cursor. The flags go on to the final repair.
   void Run(bool steppedProgressWanted, bool logWanted);
-  // Old minimum, maximum and default texts in today's syntax; the caller has installed the
-  // table locale's formats.
-  static String ConvertLegacyValueText(const String& text, Byte type);
 
  private:
+  struct TRun;
+  // False when the table is already at this version or above.
+  bool ReadHeader(TRun& run);
+  void ReadFieldDefinitions(TRun& run);
+  void ReadIndexDefinitions(TRun& run);
+  void CreateWorkTable(TRun& run, TDataCursor& work);
+  void CopyRecords(TRun& run, TDataCursor& work);
+  // One old record's fields into the new record image.
+  void ConvertFields(const TRun& run, const Byte* old, Integer recordNumber, TDataTable& table, Byte* image);
+  void CopyBlobBlocks(TRun& run, TDataCursor& work);
+  void RepairWorkTable(const TRun& run, TDataCursor& work, bool steppedProgressWanted, bool logWanted);
+
   TDataCursor& FCursor;
 };

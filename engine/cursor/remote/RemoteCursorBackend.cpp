@@ -18,6 +18,10 @@
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Strings.h"
 
+std::unique_ptr<TCursorBackend> MakeRemoteCursorBackend(TDataCursor& cursor, bool noServerCursor) {
+  return std::make_unique<TRemoteCursorBackend>(cursor, noServerCursor);
+}
+
 TRemoteCursorBackend::TRemoteCursorBackend(TDataCursor& cursor, bool noServerCursor) : FCursor(cursor) {
   if (noServerCursor) return;
   TDataCursor& c = FCursor;

@@ -91,6 +91,8 @@ class TRemoteCursorBackend final : public TCursorBackend {
   void RequireFiles(Word requestCode) override;
   void ReadClosedDataHeader(TTableHeaderImage& header, String& password) override;
   void ReadTextIndexParams() override;
+  bool CheckBlobChain(bool verifyOnly, Integer& firstBlock, bool upgrade, Integer recordID, Integer physicalRecord,
+                      Integer blobId) override;
   bool RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
                     bool logWanted) override;
   void AlterTable(const TTableCreateParams& definition, const TTableCreateParams& params,
@@ -117,10 +119,6 @@ class TRemoteCursorBackend final : public TCursorBackend {
   void PutTextItem(const String& text);
   // The remote branch of an operation whose request is not built here.
   [[noreturn]] void RemoteNotAvailable(Word requestCode) const;
-  // The position items of a reply or a read-ahead block, onto the cursor.
-  static void ReadPositionFrom(TDataCursor& cursor, TRemotePacket& packet);
-  // A question the server asks while it works on the cursor's request.
-  static void ServeCallback(TDataCursor& cursor, Word kind);
 
  private:
   // The cursor's position items of a positional request.

@@ -1,5 +1,5 @@
 // Table-level values of an open table and of a data header read while closed.
-#include "engine/cursor/maintenance/TableInfo.h"
+#include "engine/cursor/TableInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,10 @@
 // The filters of a remote cursor: the server keeps them, their bitmaps and the view; the
 // client holds each filter's server handle and answers the server's questions to a callback
-// filter. Also the server's check of a tree that arrived from a client.
+// filter.
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
@@ -12,6 +15,12 @@
 #include "engine/cursor/remote/RemoteCursorBackend.h"
 #include "engine/expr/ExpTreeStream.h"
 #include "platform/rtl/ByteIO.h"
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/cursor/CursorReadGuard.h"
+#include "engine/expr/ExpEvaluator.h"
+#include "engine/expr/ExpPrepare.h"
+#include "platform/os/OsSystem.h"
 
 void TRemoteCursorBackend::AddFilterRequest(TFilter& filter, bool estimate) {
   TDataCursor& c = FCursor;
@@ -82,23 +91,10 @@ void TRemoteCursorBackend::FilterChange(Word code, TFilter* filter, bool skipSer
   c.UpdateFiltersActive();
 }
 
-namespace {
+// The server keeps and evaluates it; here it only holds the server's handle and level.
+void TRemoteCursorBackend::AddFilter(TFilter& filter, bool estimate) { AddFilterRequest(filter, estimate); }
 
-bool ColumnsFit(const TExpToken* node, const std::vector<TFieldDesc>& fields, Integer depth) {
-  if (!node) return true;
-  if (depth > MaxExpTreeDepth) return false;
-  if (node->Kind == tkColumnName) {
-    if (node->ColumnSource) return false;
-    const auto field = std::find_if(fields.begin(), fields.end(),
-                                    [&](const TFieldDesc& f) { return f.FieldNo == node->FieldNumber; });
-    if (node->FieldNumber < 1 || field == fields.end() || field->DataType != node->DataType) return false;
-  }
-  if (!ColumnsFit(node->Left, fields, depth + 1) || !ColumnsFit(node->Right, fields, depth + 1)) return false;
-  for (const TExpToken* argument : node->Arguments)
-    if (!ColumnsFit(argument, fields, depth + 1)) return false;
-  return true;
+void TRemoteCursorBackend::ChangeFilter(TFilter* filter, Byte change, bool skipServer) {
+  constexpr Word codes[] = {REQUEST_DROPFILTER, REQUEST_ACTIVATEFILTER, REQUEST_DEACTIVATEFILTER};
+  FilterChange(codes[change], filter, skipServer);
 }
-
-}  // namespace
-
-bool TDataCursor::FitsReceivedFilterTree(const TExpToken* tree) const { return ColumnsFit(tree, GetFieldDescs(), 0); }

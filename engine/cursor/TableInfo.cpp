@@ -1,4 +1,4 @@
-#include "engine/cursor/maintenance/TableInfo.h"
+#include "engine/cursor/TableInfo.h"
 
 #include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/storage/DataTable.h"
