@@ -1,30 +1,11 @@
 #pragma once
-// What an edit's steps share on the face and in the local implementation: the record buffers, the hash groups and the finally steps.
-#include <algorithm>
-#include <array>
-#include <cstring>
-#include <optional>
-#include "engine/core/storage/DataDirectory.h"
-#include "engine/core/DataEngine.h"
-#include "engine/core/EngineError.h"
-#include "engine/core/text/LocaleCompare.h"
-#include "engine/core/codec/MD5.h"
-#include "engine/core/storage/KeyEncoding.h"
-#include "engine/core/storage/RecordAppendBlock.h"
-#include "engine/core/storage/RecordFormat.h"
-#include "engine/core/codec/RequestCodes.h"
-#include "engine/core/net/Session.h"
-#include "engine/core/text/TextRoutines.h"
-#include "engine/core/text/ValueText.h"
+// What an edit's steps share on the face and in the local implementation: the record buffers,
+// the hash groups and the finally steps.
+#include <cstddef>
+#include <functional>
+
+#include "engine/core/storage/DataTable.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/IndexAppendRun.h"
-#include "engine/cursor/PinnedRecord.h"
-#include "platform/rtl/Bcd.h"
-#include "platform/rtl/ByteIO.h"
-#include "platform/rtl/Compiler.h"
-#include "platform/rtl/DateTime.h"
-#include "platform/rtl/ScopeExit.h"
-#include "platform/rtl/Strings.h"
 #include "platform/rtl/Unthrowable.h"
 
 namespace editsteps {

@@ -1,15 +1,10 @@
 #pragma once
 // The data header of files before version 6, mapped into the current image.
 #include <algorithm>
-#include <cstring>
-#include "engine/core/storage/DataDirectory.h"
-#include "engine/core/DataEngine.h"
+#include <array>
+
+#include "engine/core/codec/MD5.h"
 #include "engine/core/storage/DataFileFormat.h"
-#include "engine/core/EngineError.h"
-#include "engine/core/file/EngineFile.h"
-#include "engine/core/storage/IndexPageFormat.h"
-#include "engine/core/codec/RequestCodes.h"
-#include "engine/core/net/Session.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/core/text/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"

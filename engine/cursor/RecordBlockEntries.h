@@ -2,16 +2,13 @@
 // A record block's entries as both implementations read and mark them.
 #include <cstring>
 #include <exception>
-#include "engine/core/storage/DataDirectory.h"
-#include "engine/core/DataEngine.h"
+#include <vector>
+
 #include "engine/core/EngineError.h"
-#include "engine/core/storage/FieldTypes.h"
+#include "engine/core/EngineErrorCodes.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/core/storage/RecordFormat.h"
-#include "engine/core/codec/RequestCodes.h"
-#include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/CursorReadGuard.h"
-#include "engine/cursor/CursorSnapshot.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Unthrowable.h"

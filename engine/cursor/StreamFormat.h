@@ -1,22 +1,10 @@
 #pragma once
 // The stream block's versions, bounds and writer.
-#include <algorithm>
-#include <cstring>
-#include "engine/core/storage/DataDirectory.h"
-#include "engine/core/DataEngine.h"
-#include "engine/core/storage/DataTable.h"
-#include "engine/core/EngineError.h"
-#include "engine/core/EngineErrorCodes.h"
-#include "engine/core/codec/MD5.h"
-#include "engine/core/storage/RecordFormat.h"
-#include "engine/core/codec/RequestCodes.h"
-#include "engine/core/net/Session.h"
-#include "engine/cursor/DataCursor.h"
-#include "engine/cursor/StepProgress.h"
-#include "engine/expr/ExpConvert.h"
+#include <cstddef>
+#include <vector>
+
 #include "platform/rtl/ByteIO.h"
-#include "platform/rtl/ScopeExit.h"
-#include "platform/rtl/Unthrowable.h"
+#include "platform/rtl/Types.h"
 
 namespace streamformat {
 

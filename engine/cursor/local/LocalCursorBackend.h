@@ -1,8 +1,13 @@
 #pragma once
 // A cursor on the table's own files.
+#include <vector>
+
 #include "engine/cursor/CursorBackend.h"
 
 class TDataCursor;
+namespace streamformat {
+class TStreamWriter;
+}  // namespace streamformat
 
 class TLocalCursorBackend final : public TCursorBackend {
  public:
@@ -104,6 +109,8 @@ class TLocalCursorBackend final : public TCursorBackend {
 
  private:
   struct TStreamLoad;
+  void WriteStreamRecord(streamformat::TStreamWriter& out, Byte mode, Byte* record, bool deleted,
+                         std::vector<Byte>& value);
   void ReadStreamFields(TStreamLoad& load);
   void ReadStreamRecord(TStreamLoad& load, Byte* record);
   void StoreStreamRecord(TStreamLoad& load, Byte* record);

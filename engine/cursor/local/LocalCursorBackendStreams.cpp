@@ -44,39 +44,7 @@ void TLocalCursorBackend::SaveToStream(std::vector<Byte>& block, Byte mode, bool
 
   std::vector<Byte> value(size_t(c.FLayout.RecordSize) + 8, 0);
   TStepProgress steps(c);
-  auto writeRecord = [&](Byte* record, bool deleted) {
-    if (mode == 1 || mode == 2) {
-      out.Put(record + 1, 4);
-      out.Put(record + 5, 4);
-      out.Put(record + 9, 16);
-      out.Byte1(c.GetRecordStatus(record));
-    }
-    for (Integer j = 1; j <= fieldCount; ++j) {
-      const TFieldDesc& f = *c.GetFieldDesc(j);
-      bool isNull = false;
-      c.GetFieldValue(j, record, isNull, nullptr);
-      // A deleted record's BLOB chain is free space; its values are never loaded anyway.
-      if (isNull || (deleted && f.DataType == FIELD_TYPE_BLOB)) {
-        out.Byte1(0);
-        continue;
-      }
-      out.Byte1(1);
-      if (f.DataType == FIELD_TYPE_BLOB) {
-        TScopeExit freeBlobs([&c] { c.FreeAllBlobs(true, true); });
-        Integer size = 0;
-        c.OpenBlob(j, record, true, size, true, false, 0);
-        std::vector<Byte> content(size_t(size), 0);
-        Integer count = 0;
-        if (size > 0) c.GetBlob(j, record, false, count, size, content.data(), 0);
-        out.I32(count);
-        out.Direct(content.data(), size_t(count));
-        continue;
-      }
-      std::fill(value.begin(), value.end(), Byte(0));
-      c.GetFieldValue(j, record, isNull, value.data());
-      out.Put(value.data(), f.PhysicalSize);
-    }
-  };
+
 
   std::vector<Byte> record(size_t(c.FLayout.RecordSize), 0);
   if (mode == 2) {
@@ -88,7 +56,7 @@ void TLocalCursorBackend::SaveToStream(std::vector<Byte>& block, Byte mode, bool
       std::memcpy(record.data(), buffer->GetDataPtr(),
                   size_t(std::min<Integer>(c.FLayout.RecordSize, buffer->GetSize())));
       c.ReleaseRecord(buffer);
-      if (c.GetRecordStatus(record.data()) != 0) writeRecord(record.data(), true);
+      if (c.GetRecordStatus(record.data()) != 0) WriteStreamRecord(out, mode, record.data(), true, value);
       if (progress) steps.Report(Integer(Int64{n} * 100 / total));
     }
   } else {
@@ -96,13 +64,51 @@ void TLocalCursorBackend::SaveToStream(std::vector<Byte>& block, Byte mode, bool
     Integer done = 0;
     c.SetToBegin();
     while (c.GetNextRecord(record.data()) == 0) {
-      writeRecord(record.data(), false);
+      WriteStreamRecord(out, mode, record.data(), false, value);
       ++done;
       if (progress && total > 0) steps.Report(Integer(Int64{done} * 100 / total));
     }
   }
   out.Flush();
   if (progress) steps.Finish();
+}
+
+// One record's system items (modes 1 and 2) and field values, as a load reads them back.
+void TLocalCursorBackend::WriteStreamRecord(streamformat::TStreamWriter& out, Byte mode, Byte* record, bool deleted,
+                                            std::vector<Byte>& value) {
+  TDataCursor& c = FCursor;
+  const Integer fieldCount = c.GetFieldCount();
+  if (mode == 1 || mode == 2) {
+    out.Put(record + 1, 4);
+    out.Put(record + 5, 4);
+    out.Put(record + 9, 16);
+    out.Byte1(c.GetRecordStatus(record));
+  }
+  for (Integer j = 1; j <= fieldCount; ++j) {
+    const TFieldDesc& f = *c.GetFieldDesc(j);
+    bool isNull = false;
+    c.GetFieldValue(j, record, isNull, nullptr);
+    // A deleted record's BLOB chain is free space; its values are never loaded anyway.
+    if (isNull || (deleted && f.DataType == FIELD_TYPE_BLOB)) {
+      out.Byte1(0);
+      continue;
+    }
+    out.Byte1(1);
+    if (f.DataType == FIELD_TYPE_BLOB) {
+      TScopeExit freeBlobs([&c] { c.FreeAllBlobs(true, true); });
+      Integer size = 0;
+      c.OpenBlob(j, record, true, size, true, false, 0);
+      std::vector<Byte> content(size_t(size), 0);
+      Integer count = 0;
+      if (size > 0) c.GetBlob(j, record, false, count, size, content.data(), 0);
+      out.I32(count);
+      out.Direct(content.data(), size_t(count));
+      continue;
+    }
+    std::fill(value.begin(), value.end(), Byte(0));
+    c.GetFieldValue(j, record, isNull, value.data());
+    out.Put(value.data(), f.PhysicalSize);
+  }
 }
 
 // One stream block as a load reads it front to back, and the record it is on. A short or bad item

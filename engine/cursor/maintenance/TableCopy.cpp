@@ -166,69 +166,16 @@ void TTableCopy::Optimize(const String& indexName, bool noBackup) {
 void TTableCopy::CopyTo(const String& databaseName, const String& tableName, bool copyIndexes) {
   FCursor.RefreshIfChanged();
   TCursorReadGuard read(FCursor);
-  TDataSession* session = FCursor.GetSession();
-  TDatabaseLease targetDb{session};
-  String name = RemoveTrailingPathDelimiters(databaseName);
-  if (HidePathsForSession(session)) {
-    if (name.empty()) name = FDatabase.GetDatabaseName();
-    name = NormalizeDatabaseName(name);
-    const String directory = session->DoResolveDatabase(name);
-    targetDb.database = session->OpenDataDirectory(name, directory, false, true, false);
-    session->DoGetDatabaseRights(name);
-    session->DoCheckRight(name, 4);
-  } else {
-    if (name.empty())
-      name = FDatabase.IsMemory() ? FDatabase.GetDatabaseName() : FDatabase.GetDirectory();
-    if (IsMemoryDatabase(name))
-      targetDb.database = session->OpenDataDirectory(name, "", false, true, true);
-    else
-      targetDb.database = session->OpenDataDirectory("", name, false, true, false);
-  }
-
+  TDatabaseLease targetDb{FCursor.GetSession()};
+  OpenTargetDatabase(databaseName, targetDb.database);
   auto target = std::make_unique<TDataCursor>(targetDb.database, false);
   target->SetOpenOptions({.TableName = tableName, .Exclusive = true});
   target->SetDisplayName(FOptions.TableName);
-  // Copy-excluded fields leave their numbers to the fields behind them; index keys follow.
-  std::vector<TFieldDesc> fields;
-  std::vector<SmallInt> newNumber(FLayout.Descs.size() + 1, 0);
-  for (size_t i = 0; i < FLayout.Descs.size(); ++i) {
-    const TFieldDesc& f = FLayout.Descs[i];
-    if (f.Excluded) continue;
-    TFieldDesc copy = f;
-    copy.Computed = false;
-    copy.Expression = 0;
-    copy.FieldNo = SmallInt(fields.size() + 1);
-    copy.Offset = 0;
-    newNumber[i + 1] = copy.FieldNo;
-    fields.push_back(copy);
-  }
-  std::vector<TIndexDesc> indexes;
+  std::vector<SmallInt> newNumber;
+  const std::vector<TFieldDesc> fields = CopiedFields(newNumber);
   Integer secondaryCount = 0;
-  if (copyIndexes) {
-    const Integer fieldCount = FCursor.GetFieldCount();
-    // False for an index that names a field the new table does not have.
-    auto remap = [&](TIndexDesc& d) {
-      for (Integer k = 0; k < Integer(d.FieldCount); ++k) {
-        SmallInt& number = d.FieldNumbers[size_t(k)];
-        if (number < 0) continue;
-        if (number > fieldCount || number == 0 || newNumber[size_t(number)] == 0) return false;
-        number = newNumber[size_t(number)];
-      }
-      return true;
-    };
-    TIndexDesc primary = FCursor.GetIndexDesc(0);
-    indexes.push_back(remap(primary) ? primary : TIndexDesc{});
-    for (Integer n = 1; n <= FCursor.GetIndexCount(); ++n) {
-      TIndexDesc d = FCursor.GetIndexDesc(n);
-      if (remap(d)) indexes.push_back(d);
-    }
-    secondaryCount = Integer(indexes.size()) - 1;
-    indexes.resize(32);
-    TIndexDesc text = FCursor.GetIndexDesc(31);
-    if (remap(text)) indexes[31] = text;
-  } else {
-    indexes.push_back(TIndexDesc{});
-  }
+  const std::vector<TIndexDesc> indexes =
+      copyIndexes ? CopiedIndexes(newNumber, secondaryCount) : std::vector<TIndexDesc>(1);
   CreateCopyTable(*target, fields, indexes, secondaryCount);
   TScopeExit closeTarget([&target] {
     if (target && target->GetActive()) target->CloseCursor(true);
@@ -253,4 +200,69 @@ void TTableCopy::CopyTo(const String& databaseName, const String& tableName, boo
   target->SetLastAutoIncValue(FCursor.GetLastAutoIncValue());
   target->SetNextRecordID(FCursor.GetNextRecordID());
   target->CloseCursor(true);
+}
+
+void TTableCopy::OpenTargetDatabase(const String& databaseName, TDataDirectory*& leased) {
+  TDataSession* session = FCursor.GetSession();
+  String name = RemoveTrailingPathDelimiters(databaseName);
+  if (HidePathsForSession(session)) {
+    if (name.empty()) name = FDatabase.GetDatabaseName();
+    name = NormalizeDatabaseName(name);
+    const String directory = session->DoResolveDatabase(name);
+    leased = session->OpenDataDirectory(name, directory, false, true, false);
+    session->DoGetDatabaseRights(name);
+    session->DoCheckRight(name, 4);
+    return;
+  }
+  if (name.empty()) name = FDatabase.IsMemory() ? FDatabase.GetDatabaseName() : FDatabase.GetDirectory();
+  if (IsMemoryDatabase(name))
+    leased = session->OpenDataDirectory(name, "", false, true, true);
+  else
+    leased = session->OpenDataDirectory("", name, false, true, false);
+}
+
+// Copy-excluded fields leave their numbers to the fields behind them; index keys follow.
+std::vector<TFieldDesc> TTableCopy::CopiedFields(std::vector<SmallInt>& newNumber) const {
+  std::vector<TFieldDesc> fields;
+  newNumber.assign(FLayout.Descs.size() + 1, 0);
+  for (size_t i = 0; i < FLayout.Descs.size(); ++i) {
+    const TFieldDesc& f = FLayout.Descs[i];
+    if (f.Excluded) continue;
+    TFieldDesc copy = f;
+    copy.Computed = false;
+    copy.Expression = 0;
+    copy.FieldNo = SmallInt(fields.size() + 1);
+    copy.Offset = 0;
+    newNumber[i + 1] = copy.FieldNo;
+    fields.push_back(copy);
+  }
+  return fields;
+}
+
+// The primary, the secondaries and the text index with their fields renumbered; an index that
+// names a field the copy does not have is left out (the primary and text slots stay, empty).
+std::vector<TIndexDesc> TTableCopy::CopiedIndexes(const std::vector<SmallInt>& newNumber,
+                                                  Integer& secondaryCount) const {
+  const Integer fieldCount = FCursor.GetFieldCount();
+  auto remap = [&](TIndexDesc& d) {
+    for (Integer k = 0; k < Integer(d.FieldCount); ++k) {
+      SmallInt& number = d.FieldNumbers[size_t(k)];
+      if (number < 0) continue;
+      if (number > fieldCount || number == 0 || newNumber[size_t(number)] == 0) return false;
+      number = newNumber[size_t(number)];
+    }
+    return true;
+  };
+  std::vector<TIndexDesc> indexes;
+  TIndexDesc primary = FCursor.GetIndexDesc(0);
+  indexes.push_back(remap(primary) ? primary : TIndexDesc{});
+  for (Integer n = 1; n <= FCursor.GetIndexCount(); ++n) {
+    TIndexDesc d = FCursor.GetIndexDesc(n);
+    if (remap(d)) indexes.push_back(d);
+  }
+  secondaryCount = Integer(indexes.size()) - 1;
+  indexes.resize(32);
+  TIndexDesc text = FCursor.GetIndexDesc(31);
+  if (remap(text)) indexes[31] = text;
+  return indexes;
 }

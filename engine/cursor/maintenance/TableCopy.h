@@ -18,6 +18,11 @@ class TTableCopy {
   void CopyTo(const String& databaseName, const String& tableName, bool copyIndexes);
 
  private:
+  // The database a copy goes to, opened into `leased` (which closes it again).
+  void OpenTargetDatabase(const String& databaseName, TDataDirectory*& leased);
+  // newNumber: each field's number in the copy, 0 for one left out.
+  std::vector<TFieldDesc> CopiedFields(std::vector<SmallInt>& newNumber) const;
+  std::vector<TIndexDesc> CopiedIndexes(const std::vector<SmallInt>& newNumber, Integer& secondaryCount) const;
   // The definition a rebuilt or copied table is created from.
   void CreateCopyTable(TDataCursor& target, const std::vector<TFieldDesc>& fields,
                        const std::vector<TIndexDesc>& indexes, Integer secondaryCount);

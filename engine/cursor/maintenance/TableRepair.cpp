@@ -310,6 +310,19 @@ void TTableRepair::CheckBlobFields(Integer n, Integer id, TBuffer& buffer) {
   }
 }
 
+const char* TTableRepair::CheckFirstBlobBlock(TBlock& first, Integer blobId) {
+  if (first.GetBlobId() != blobId) {
+    if (!FUpgrade) return "Invalid BLOB offset";
+    first.SetBlobId(blobId);
+    first.SetModified(true);
+  }
+  if (!FVerifyOnly && first.GetPriorBlock() != 0) {
+    first.SetPriorBlock(0);
+    first.SetModified(true);
+  }
+  return first.GetBlobSize() <= 0 ? "BLOB size mismatch" : nullptr;
+}
+
 bool TTableRepair::CheckBlobChain(Integer& firstBlock, Integer recordID, Integer physicalRecord, Integer blobId) {
   if (firstBlock == 0) return true;
   TDataCursor& c = FCursor;
@@ -325,25 +338,13 @@ bool TTableRepair::CheckBlobChain(Integer& firstBlock, Integer recordID, Integer
 
   TPinnedBlock first{c};
   read(firstBlock, 1, first);
-  if (first.block->GetBlobId() != blobId) {
-    if (!FUpgrade) {
-      log("Invalid BLOB offset");
-      if (!FVerifyOnly) firstBlock = 0;
-      return false;
-    }
-    first.block->SetBlobId(blobId);
-    first.block->SetModified(true);
-  }
-  if (!FVerifyOnly && first.block->GetPriorBlock() != 0) {
-    first.block->SetPriorBlock(0);
-    first.block->SetModified(true);
-  }
-  const Integer size = first.block->GetBlobSize();
-  if (size <= 0) {
-    log("BLOB size mismatch");
+  const char* fault = CheckFirstBlobBlock(*first.block, blobId);
+  if (fault) {
+    log(fault);
     if (!FVerifyOnly) firstBlock = 0;
     return false;
   }
+  const Integer size = first.block->GetBlobSize();
 
   // A chain never has more blocks than the file, so a cycle of any length shows as a block met twice.
   std::vector<bool> visited(size_t(blockCount) + 1, false);

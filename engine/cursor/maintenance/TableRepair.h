@@ -6,6 +6,7 @@
 
 #include "platform/rtl/Types.h"
 
+class TBlock;
 class TBuffer;
 class TDataCursor;
 
@@ -29,6 +30,8 @@ class TTableRepair {
   void CheckDeletedRecord(Integer n, Integer id, TBuffer& buffer);
   void CheckRecordKeys(Integer n, const Byte* data);
   void CheckBlobFields(Integer n, Integer id, TBuffer& buffer);
+  // A chain's first block: the fault found, or null with it set right.
+  const char* CheckFirstBlobBlock(TBlock& first, Integer blobId);
   void CheckIndexTrees();
   void RebuildIndexes();
   void RebuildRecordKeys(Integer n);

@@ -168,54 +168,63 @@ void TTableRestructure::StoreDefinition(const TTableCreateParams& params, Intege
   FCursor.FTable->FlushBuffers(false, true, true, true, false);
 }
 
+// The changed and dropped indexes emptied and the new descriptors stored (flagged: the slots
+// to rebuild); true when the text index is rebuilt too. A failure puts the old index file back.
+bool TTableRestructure::ResetChangedIndexes(const TTableCreateParams& params, bool textChanged,
+                                            const TLocaleStringList& words, const TTextCharSet& spaces,
+                                            const TTextCharSet& includes, std::vector<bool>& flagged) {
+  const String directory = FCursor.FDatabase->GetDirectory();
+  const Integer oldCount = FCursor.FTable->GetIndexCount();
+  const Integer newCount = params.SecondaryCount;
+  TScopeExit failed([&] {
+    FCursor.FTable->DiscardBuffers(true, false, false);
+    FCursor.FTable->RestoreIndexFile(directory, false, true);
+    FCursor.FTable->DiscardBuffers(true, true, true);
+  });
+  for (Integer slot = oldCount; slot > newCount; --slot) FCursor.DeleteIndexByNumber(slot, false);
+  for (Integer slot = 0; slot <= std::min(oldCount, newCount); ++slot) {
+    if (!FCursor.IndexDescChanged(FCursor.FTable->GetIndexDesc(slot), params.Indexes[size_t(slot)], params.Fields))
+      continue;
+    flagged[size_t(slot)] = true;
+    const Integer root = FCursor.FTable->GetIndexRootPage(slot);
+    FCursor.SelectIndex(slot);
+    if (root != 0 && !FCursor.IsPhysicalOrder())
+      TIndexTree(FCursor, *FCursor.FTable->GetIndexFile(), &FCursor).FreeIndexPages(root);
+    FCursor.FTable->SetIndexRootPage(slot, 0);
+    FCursor.SetIndexDesc(slot, params.Indexes[size_t(slot)]);
+  }
+  FCursor.FTable->SetIndexCount(newCount);
+  for (Integer slot = newCount; slot > oldCount; --slot) {
+    FCursor.SetIndexDesc(slot, params.Indexes[size_t(slot)]);
+    FCursor.FTable->SetIndexRootPage(slot, 0);
+    flagged[size_t(slot)] = true;
+  }
+  const bool textFlagged =
+      textChanged || FCursor.IndexDescChanged(FCursor.FTable->GetIndexDesc(TextIndexSlot),
+                                              params.Indexes[size_t(TextIndexSlot)], params.Fields);
+  if (textFlagged) {
+    const Integer root = FCursor.FTable->GetIndexRootPage(TextIndexSlot);
+    FCursor.SelectIndex(TextIndexSlot);
+    if (root != 0) TIndexTree(FCursor, *FCursor.FTable->GetIndexFile(), &FCursor).FreeIndexPages(root);
+    FCursor.FTable->SetIndexRootPage(TextIndexSlot, 0);
+    FCursor.SelectIndex(PhysicalOrderIndex);
+    FCursor.SetIndexDesc(TextIndexSlot, params.Indexes[size_t(TextIndexSlot)]);
+    FCursor.SetTextIndexParams(&words, spaces, includes);
+    FCursor.FTextParams.SetChanged(true);
+  }
+  FCursor.FTable->TouchHeaders(false, true, false);
+  failed.Dismiss();
+  return textFlagged;
+}
+
 bool TTableRestructure::RebuildChangedIndexes(const TTableCreateParams& params, bool noBackup, bool textChanged,
                                               const TLocaleStringList& words, const TTextCharSet& spaces,
                                               const TTextCharSet& includes) {
   const String directory = FCursor.FDatabase->GetDirectory();
   FCursor.FTable->BackupIndexFile(directory);
-  const Integer oldCount = FCursor.FTable->GetIndexCount();
   const Integer newCount = params.SecondaryCount;
   std::vector<bool> flagged(size_t(IndexSlotCount), false);
-  bool textFlagged = false;
-  {
-    TScopeExit failed([&] {
-      FCursor.FTable->DiscardBuffers(true, false, false);
-      FCursor.FTable->RestoreIndexFile(directory, false, true);
-      FCursor.FTable->DiscardBuffers(true, true, true);
-    });
-    for (Integer slot = oldCount; slot > newCount; --slot) FCursor.DeleteIndexByNumber(slot, false);
-    for (Integer slot = 0; slot <= std::min(oldCount, newCount); ++slot) {
-      if (!FCursor.IndexDescChanged(FCursor.FTable->GetIndexDesc(slot), params.Indexes[size_t(slot)], params.Fields))
-        continue;
-      flagged[size_t(slot)] = true;
-      const Integer root = FCursor.FTable->GetIndexRootPage(slot);
-      FCursor.SelectIndex(slot);
-      if (root != 0 && !FCursor.IsPhysicalOrder())
-        TIndexTree(FCursor, *FCursor.FTable->GetIndexFile(), &FCursor).FreeIndexPages(root);
-      FCursor.FTable->SetIndexRootPage(slot, 0);
-      FCursor.SetIndexDesc(slot, params.Indexes[size_t(slot)]);
-    }
-    FCursor.FTable->SetIndexCount(newCount);
-    for (Integer slot = newCount; slot > oldCount; --slot) {
-      FCursor.SetIndexDesc(slot, params.Indexes[size_t(slot)]);
-      FCursor.FTable->SetIndexRootPage(slot, 0);
-      flagged[size_t(slot)] = true;
-    }
-    textFlagged = textChanged || FCursor.IndexDescChanged(FCursor.FTable->GetIndexDesc(TextIndexSlot),
-                                                          params.Indexes[size_t(TextIndexSlot)], params.Fields);
-    if (textFlagged) {
-      const Integer root = FCursor.FTable->GetIndexRootPage(TextIndexSlot);
-      FCursor.SelectIndex(TextIndexSlot);
-      if (root != 0) TIndexTree(FCursor, *FCursor.FTable->GetIndexFile(), &FCursor).FreeIndexPages(root);
-      FCursor.FTable->SetIndexRootPage(TextIndexSlot, 0);
-      FCursor.SelectIndex(PhysicalOrderIndex);
-      FCursor.SetIndexDesc(TextIndexSlot, params.Indexes[size_t(TextIndexSlot)]);
-      FCursor.SetTextIndexParams(&words, spaces, includes);
-      FCursor.FTextParams.SetChanged(true);
-    }
-    FCursor.FTable->TouchHeaders(false, true, false);
-    failed.Dismiss();
-  }
+  const bool textFlagged = ResetChangedIndexes(params, textChanged, words, spaces, includes, flagged);
 
   TDataLostState lost{FCursor};
   TPercentReporter progress{FCursor, std::max<Integer>(FCursor.GetProgressStep(), 1)};
@@ -277,6 +286,16 @@ bool TTableRestructure::RebuildChangedIndexes(const TTableCreateParams& params, 
   return true;
 }
 
+// What the record copy of a rewrite shares from record to record.
+struct TTableRestructure::TRewrite {
+  TDataCursor& Work;
+  // Old field number -> new position.
+  const std::map<Integer, Integer>& Target;
+  // Room for the widest stored value in either layout.
+  std::vector<Byte>& Value;
+  TDataLostState& Lost;
+};
+
 void TTableRestructure::RewriteTable(const TTableCreateParams& params, const std::vector<TFieldDesc>& identity,
                                      Integer lastAutoInc, bool noBackup, const TLocaleStringList& words,
                                      const TTextCharSet& spaces, const TTextCharSet& includes, TObject* progressUser,
@@ -315,9 +334,9 @@ void TTableRestructure::RewriteTable(const TTableCreateParams& params, const std
   std::map<Integer, Integer> target;
   for (size_t i = 0; i < identity.size(); ++i) target[identity[i].FieldNo] = Integer(i + 1);
   const Integer physicalCount = FCursor.FTable->GetPhysicalRecordCount();
-  const Integer oldFieldCount = FCursor.FTable->GetFieldCount();
   // Room for the widest stored value in either layout.
   std::vector<Byte> value(size_t(FCursor.FTable->GetRecordSize() + work->GetRecordSize()), 0);
+  TRewrite rewrite{*work, target, value, lost};
   for (Integer n = 1; n <= physicalCount && lost.Continue; ++n) {
     std::vector<Byte> source = ReadRecordCopy(FCursor, n, true);
     if (::GetRecordStatus(source.data()) == RECORD_STATUS_DELETED) {
@@ -325,65 +344,12 @@ void TTableRestructure::RewriteTable(const TTableCreateParams& params, const std
       continue;
     }
     std::vector<Byte> record(size_t(work->GetRecordSize()), 0);
-    work->InitRecordDefaults(record.data());
-    for (Integer k = 1; k <= oldFieldCount && lost.Continue; ++k) {
-      const TFieldDesc& from = *FCursor.FTable->GetFieldDesc(k);
-      const auto to = target.find(k);
-      if (to == target.end()) {
-        lost.Report(LostFieldDropped, from.FieldName);
-        continue;
-      }
-      const TFieldDesc& into = *work->GetTable()->GetFieldDesc(to->second);
-      if (IsFieldNull(from, source.data())) {
-        SetFieldNull(into, record.data());
-        continue;
-      }
-      if (from.DataType == FIELD_TYPE_BLOB) {
-        if (into.DataType != FIELD_TYPE_BLOB) {
-          lost.Report(LostConversion, from.FieldName);
-          continue;
-        }
-        Integer size = 0;
-        FCursor.OpenBlob(k, source.data(), false, size, false, false, 0);
-        std::vector<Byte> content(static_cast<size_t>(std::max<Integer>(size, 0)));
-        Integer count = 0;
-        if (size > 0) FCursor.GetBlob(k, source.data(), false, count, size, content.data(), 0);
-        FCursor.FreeBlob(k, source.data(), false, false);
-        Integer ignored = 0;
-        work->OpenBlob(to->second, record.data(), false, ignored, false, false, BLOB_OPEN_READWRITE);
-        if (size > 0) work->PutBlob(to->second, record.data(), false, size, content.data(), 0);
-        continue;
-      }
-      std::fill(value.begin(), value.end(), Byte(0));
-      std::memcpy(value.data(), FieldValue(from, source.data()), from.PhysicalSize);
-      if (ConvertFieldValue(from.DataType, from.PhysicalSize, from.PhysicalDecimals, into.DataType, into.PhysicalSize,
-                            into.PhysicalDecimals, value.data(), Integer(value.size()))) {
-        record[into.Offset] = 1;
-        std::memcpy(FieldValue(into, record.data()), value.data(), into.PhysicalSize);
-      } else {
-        lost.Report(LostConversion, from.FieldName);
-      }
-    }
+    ConvertRecord(rewrite, source.data(), record.data());
     if (!lost.Continue) {
       work->FreeAllBlobs(true, false);
       break;
     }
-    ::SetRecordID(record.data(), ::GetRecordID(source.data()));
-    try {
-      work->AppendRecord(record.data(), false, false, true, false, true);
-      work->FreeAllBlobs(true, false);
-    } catch (const EZDBEngineError& e) {
-      work->FreeAllBlobs(true, false);
-      const Word code = e.EngineErrorCode;
-      // What the new table refuses of a record is lost; a failure of the copy itself keeps
-      // the old table.
-      if (code == ZDB_KEYVIOL)
-        lost.Report(LostKeyViolation, e.ContextIndex);
-      else if (code == ZDB_MINVALERR || code == ZDB_MAXVALERR || code == ZDB_REQDERR)
-        lost.Report(LostConstraint, e.ContextField);
-      else
-        throw;
-    }
+    StoreConverted(rewrite, source.data(), record.data());
     FCursor.FreeAllBlobs(true, false);
     progress.At(n, physicalCount);
   }
@@ -402,4 +368,74 @@ void TTableRestructure::RewriteTable(const TTableCreateParams& params, const std
   SwapTableFiles(engine, directory, sourceName, workName, !noBackup && !inMemory, inMemory,
                  FCursor.FDatabase->GetStorageSession()->GetOptions().ForceBufferFlush);
   completed = true;
+}
+
+// One old record's fields into the new layout; what cannot go over is reported as lost.
+void TTableRestructure::ConvertRecord(TRewrite& rewrite, Byte* source, Byte* record) {
+  TDataCursor& work = rewrite.Work;
+  TDataLostState& lost = rewrite.Lost;
+  std::vector<Byte>& value = rewrite.Value;
+  const std::map<Integer, Integer>& target = rewrite.Target;
+  const Integer oldFieldCount = FCursor.FTable->GetFieldCount();
+  work.InitRecordDefaults(record);
+  for (Integer k = 1; k <= oldFieldCount && lost.Continue; ++k) {
+    const TFieldDesc& from = *FCursor.FTable->GetFieldDesc(k);
+    const auto to = target.find(k);
+    if (to == target.end()) {
+      lost.Report(LostFieldDropped, from.FieldName);
+      continue;
+    }
+    const TFieldDesc& into = *work.GetTable()->GetFieldDesc(to->second);
+    if (IsFieldNull(from, source)) {
+      SetFieldNull(into, record);
+      continue;
+    }
+    if (from.DataType == FIELD_TYPE_BLOB) {
+      if (into.DataType != FIELD_TYPE_BLOB) {
+        lost.Report(LostConversion, from.FieldName);
+        continue;
+      }
+      Integer size = 0;
+      FCursor.OpenBlob(k, source, false, size, false, false, 0);
+      std::vector<Byte> content(static_cast<size_t>(std::max<Integer>(size, 0)));
+      Integer count = 0;
+      if (size > 0) FCursor.GetBlob(k, source, false, count, size, content.data(), 0);
+      FCursor.FreeBlob(k, source, false, false);
+      Integer ignored = 0;
+      work.OpenBlob(to->second, record, false, ignored, false, false, BLOB_OPEN_READWRITE);
+      if (size > 0) work.PutBlob(to->second, record, false, size, content.data(), 0);
+      continue;
+    }
+    std::fill(value.begin(), value.end(), Byte(0));
+    std::memcpy(value.data(), FieldValue(from, source), from.PhysicalSize);
+    if (ConvertFieldValue(from.DataType, from.PhysicalSize, from.PhysicalDecimals, into.DataType, into.PhysicalSize,
+                          into.PhysicalDecimals, value.data(), Integer(value.size()))) {
+      record[into.Offset] = 1;
+      std::memcpy(FieldValue(into, record), value.data(), into.PhysicalSize);
+    } else {
+      lost.Report(LostConversion, from.FieldName);
+    }
+  }
+}
+
+// The converted record appended to the work table; a record the new table refuses is lost.
+void TTableRestructure::StoreConverted(TRewrite& rewrite, const Byte* source, Byte* record) {
+  TDataCursor& work = rewrite.Work;
+  TDataLostState& lost = rewrite.Lost;
+  ::SetRecordID(record, ::GetRecordID(source));
+  try {
+    work.AppendRecord(record, false, false, true, false, true);
+    work.FreeAllBlobs(true, false);
+  } catch (const EZDBEngineError& e) {
+    work.FreeAllBlobs(true, false);
+    const Word code = e.EngineErrorCode;
+    // What the new table refuses of a record is lost; a failure of the copy itself keeps
+    // the old table.
+    if (code == ZDB_KEYVIOL)
+      lost.Report(LostKeyViolation, e.ContextIndex);
+    else if (code == ZDB_MINVALERR || code == ZDB_MAXVALERR || code == ZDB_REQDERR)
+      lost.Report(LostConstraint, e.ContextField);
+    else
+      throw;
+  }
 }

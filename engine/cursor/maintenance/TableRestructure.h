@@ -23,10 +23,16 @@ class TTableRestructure {
   // False when the data-lost answer gave the rebuild up (the index file is then as it was).
   bool RebuildChangedIndexes(const TTableCreateParams& params, bool noBackup, bool textChanged,
                              const TLocaleStringList& words, const TTextCharSet& spaces, const TTextCharSet& includes);
+  bool ResetChangedIndexes(const TTableCreateParams& params, bool textChanged, const TLocaleStringList& words,
+                           const TTextCharSet& spaces, const TTextCharSet& includes, std::vector<bool>& flagged);
   void RewriteTable(const TTableCreateParams& params, const std::vector<TFieldDesc>& identity, Integer lastAutoInc,
                     bool noBackup, const TLocaleStringList& words, const TTextCharSet& spaces,
                     const TTextCharSet& includes, TObject* progressUser, const TCursorProgressEvent& progressProc,
                     TObject* lostUser, const TCursorDataLostEvent& lostProc);
+
+  struct TRewrite;
+  void ConvertRecord(TRewrite& rewrite, Byte* source, Byte* record);
+  void StoreConverted(TRewrite& rewrite, const Byte* source, Byte* record);
 
   TDataCursor& FCursor;
 };
