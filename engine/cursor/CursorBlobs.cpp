@@ -236,7 +236,8 @@ bool TDataCursor::PostBlobs(Byte* image, Integer recordNumber) {
   // Buffers opened on a record not yet written belong to it now.
   for (const auto& blob : FOpenBlobs) {
     const TFieldDesc& desc = blob->FieldDesc;
-    if (blob->Modified && blobslots::SlotValue(desc, image) == -Integer(blob->GetHandle())) blob->RecordNo = recordNumber;
+    if (blob->Modified && blobslots::SlotValue(desc, image) == -Integer(blob->GetHandle()))
+      blob->RecordNo = recordNumber;
   }
   AssignBlobIds(image, true);
   const bool written = WriteBlobs();

@@ -1,4 +1,6 @@
-// The face's side of a remote exchange: the request under the session lock, its items, the reply and the read-ahead block.
+// The exchange every remote cursor operation and remote statement goes through: the request
+// under the session lock, the server's callbacks while it works, one reconnect after a transport
+// failure, the position items and the read-ahead block.
 #include <cstring>
 #include <optional>
 #include "engine/core/storage/DataDirectory.h"

@@ -39,7 +39,8 @@ void TLocalCursorBackend::ReadClosedDataHeader(TTableHeaderImage& header, String
     header = raw;
   } else {
     if (read < legacyheader::LegacyHeaderSize) c.Fail(ZDB_BADSIGNATURE);
-    legacyheader::MapLegacyHeader(raw.data(), c.GetSession()->GetEngine()->GetOptions().SignatureDigest, header, legacyPassword);
+    legacyheader::MapLegacyHeader(raw.data(), c.GetSession()->GetEngine()->GetOptions().SignatureDigest, header,
+                                 legacyPassword);
     legacy = true;
   }
   if (!current.GetEncrypted()) return;

@@ -1,4 +1,4 @@
-// The local implementation's recordblocks.
+// The local implementation's record blocks.
 #include <cstring>
 #include <exception>
 #include "engine/core/storage/DataDirectory.h"

@@ -1,4 +1,4 @@
-// The local implementation's recordreads.
+// The local implementation's record reads.
 #include <algorithm>
 #include <cstring>
 #include <vector>

@@ -1,4 +1,4 @@
-// The local implementation's sequentialread.
+// The local implementation's sequential read.
 #include <algorithm>
 #include <cstring>
 #include "engine/core/file/Buffer.h"

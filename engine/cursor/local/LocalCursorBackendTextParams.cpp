@@ -1,4 +1,4 @@
-// The local implementation's textparams.
+// The local implementation's text index parameters.
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"

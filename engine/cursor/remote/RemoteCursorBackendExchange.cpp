@@ -1,6 +1,5 @@
-// The exchange every remote cursor operation goes through: the request under the session
-// lock, the callbacks the server makes while it works, one reconnect after a transport
-// failure, the position items and the read-ahead of next and prior reads.
+// The remote requests that read a record or move the cursor: next and prior reads with their
+// read-ahead, the open, record numbers, the current record and bookmarks.
 #include <cstring>
 #include <optional>
 

@@ -1,4 +1,4 @@
-// The remote implementation's recordblocks.
+// The remote implementation's record blocks.
 #include <cstring>
 #include <exception>
 #include "engine/core/storage/DataDirectory.h"

@@ -1,4 +1,4 @@
-// The remote implementation's recordreads.
+// The remote implementation's record reads.
 #include <algorithm>
 #include <cstring>
 #include <vector>
