@@ -117,7 +117,7 @@ run_tests() {
   trap cleanup EXIT
   local status=0
   say "checking the sources"; python3 cmake/check-sources.py || status=1
-  say "checking the engine core layers"; python3 cmake/check-layers.py || status=1
+  say "checking the engine core layers and the cursor's rooms"; python3 cmake/check-layers.py || status=1
   say "checking the UI libraries' rooms"; python3 cmake/check-rooms.py || status=1
   rm -rf build/native/test-results build/win64/test-results
   mkdir -p build/native/test-results build/win64/test-results

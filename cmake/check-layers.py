@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
-"""Fails on an include in engine/core that runs up its layers, or across two of the same rank.
+"""Fails on an include in engine/core that runs up its layers, or across two of the same rank,
+and on the same in engine/cursor's rooms.
 
 Every engine/core file belongs to one layer (its subfolder; the loose files by name); a file
-may include only files of its own layer and of lower ranks. Tests and test support are not
-checked. Usage: check-layers.py [ROOT] [--graph]  (--graph prints the arrows between layers)
+may include only files of its own layer and of lower ranks. engine/cursor is built the same
+way: the face and what both implementations share (loose files), the maintenance classes, and
+the local and remote implementations side by side; there a member defined in a room's source
+must also sit in a file named after its class. Tests and test support are not checked.
+Usage: check-layers.py [ROOT] [--graph]  (--graph prints the arrows between layers)
 """
 import collections
 import os
@@ -28,6 +32,16 @@ LOOSE_ERRORS = {"EngineError.h", "EngineErrorCodes.h", "EngineMessages.h", "Engi
                 "EngineFormatSettings.h", "EngineFormatSettings.cpp", "FieldDescriptor.h",
                 "FieldDescriptor.cpp", "ParamBlock.h", "SessionOptions.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"(engine/core/[^"]+)"', re.M)
+
+CURSOR = "engine/cursor"
+CURSOR_RANKS = {
+    "face": 0,         # the cursor, its state records, keys, trees, filters, the wire and the request server
+    "maintenance": 1,  # operations on a table as a whole, run by the local implementation
+    "local": 2,        # on the table's own files
+    "remote": 2,       # through a server
+}
+CURSOR_INCLUDE = re.compile(r'^\s*#\s*include\s*"(engine/cursor/[^"]+)"', re.M)
+DEFINITION = re.compile(r'^[A-Za-z_][\w:<>,\s*&~]*?\bT(\w+)::~?\w+\s*\(', re.M)
 
 
 def layer_of(rel):
@@ -54,6 +68,42 @@ def edges(root):
                 yield rel, text.count("\n", 0, m.start()) + 1, target
 
 
+def cursor_room(rel):
+    head, _, tail = rel.partition("/")
+    return head if tail else "face"
+
+
+def cursor_faults(root):
+    """Includes between engine/cursor's rooms that run up or across, and members outside their files."""
+    base = os.path.join(root, CURSOR)
+    faults = []
+    for folder, dirs, files in os.walk(base):
+        dirs[:] = sorted(d for d in dirs if d not in SKIP_DIRS)
+        for name in sorted(files):
+            if not name.endswith((".cpp", ".h")):
+                continue
+            path = os.path.join(folder, name)
+            rel = os.path.relpath(path, base).replace(os.sep, "/")
+            room = cursor_room(rel)
+            with open(path, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            if room not in CURSOR_RANKS:
+                faults.append(f"{CURSOR}/{rel}: room '{room}' unknown")
+                continue
+            for m in CURSOR_INCLUDE.finditer(text):
+                target = cursor_room(m.group(1)[len(CURSOR) + 1:])
+                if target == room or target in SKIP_DIRS:
+                    continue
+                if CURSOR_RANKS.get(target, 99) >= CURSOR_RANKS[room]:
+                    line = text.count("\n", 0, m.start()) + 1
+                    faults.append(f"{CURSOR}/{rel}:{line}: {room} includes {target} ({m.group(1)}), which is not below it")
+            if room != "face" and name.endswith(".cpp"):
+                for cls in sorted(set(DEFINITION.findall(text))):
+                    if not name.startswith(cls):
+                        faults.append(f"{CURSOR}/{rel}: defines members of T{cls} outside the files named after it")
+    return faults
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     root = args[0] if args else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -72,6 +122,7 @@ def main():
     if "--graph" in sys.argv:
         for (a, b), n in sorted(arrows.items(), key=lambda e: (RANKS[e[0][0]], e[0])):
             print(f"{a} -> {b}: {n}")
+    faults += cursor_faults(root)
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -5,6 +5,7 @@
 // direct calls on the cursor; an operation here costs one call, not one per record.
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "engine/core/storage/DataFileFormat.h"
@@ -131,6 +132,9 @@ class TCursorBackend {
   virtual void RequireFiles(Word requestCode) = 0;
   virtual void ReadClosedDataHeader(TTableHeaderImage& header, String& password) = 0;
   virtual void ReadTextIndexParams() = 0;
+  // One BLOB field's chain, as the repair checks it.
+  virtual bool CheckBlobChain(bool verifyOnly, Integer& firstBlock, bool upgrade, Integer recordID,
+                              Integer physicalRecord, Integer blobId) = 0;
   virtual bool RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
                            bool logWanted) = 0;
   // definition as the caller gave it; params renumbered and checked, identity the caller's fields.
@@ -148,3 +152,7 @@ class TCursorBackend {
   virtual void SaveToStream(std::vector<Byte>& block, Byte mode, bool progress) = 0;
   virtual void LoadFromStream(const Byte* block, Integer length, Byte mode, bool progress, bool errorHandler) = 0;
 };
+
+// Each made in its own folder, so the face names neither implementation.
+std::unique_ptr<TCursorBackend> MakeLocalCursorBackend(TDataCursor& cursor);
+std::unique_ptr<TCursorBackend> MakeRemoteCursorBackend(TDataCursor& cursor, bool noServerCursor);

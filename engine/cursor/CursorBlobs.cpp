@@ -14,18 +14,9 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/LocalCursorBackend.h"
-#include "engine/cursor/RemoteCursorBackend.h"
+#include "engine/cursor/BlobFieldSlots.h"
 #include "engine/cursor/CursorReadGuard.h"
 #include "platform/rtl/ByteIO.h"
-
-namespace {
-
-Integer SlotValue(const TFieldDesc& field, const Byte* record) { return LoadI32(record + field.Offset + 1); }
-
-bool IsBlobField(const TFieldDesc& field) { return field.DataType == FIELD_TYPE_BLOB && !field.Computed; }
-
-}  // namespace
 
 Integer TDataCursor::FindBlobIndex(Integer value) const {
   if (value >= 0) return -1;
@@ -76,132 +67,16 @@ std::unique_ptr<TBlobBuffer> TDataCursor::NewBlobBuffer(const TFieldDesc& desc, 
   return blob;
 }
 
-namespace {
-
-constexpr Integer MaxBlobRereads = 8;
-
-}  // namespace
-
 void TDataCursor::OpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree, bool physical,
                            Byte mode) {
   size = 0;
   FBackend->OpenBlob(field, record, localOnly, size, autoFree, physical, mode);
 }
 
-void TLocalCursorBackend::OpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree,
-                                   bool physical, Byte mode) {
-  TDataCursor& c = FCursor;
-  (void)localOnly;
-  TDataTable& t = c.Table();
-  TCursorReadGuard read(c);
-  const TFieldDesc& desc = *c.LookupField(field, physical);
-  const Integer value = SlotValue(desc, record);
-  if (c.ReuseOpenBlob(value, mode, autoFree, size)) return;
-
-  std::unique_ptr<TBlobBuffer> blob = c.NewBlobBuffer(desc, record, value, mode, autoFree);
-  Integer retries = 0;
-  while (blob->ReadFromFile(*t.GetBlobFile()) == TBlobReadResult::Retry) {
-    // The chain no longer matches the record: read the record again. Each retry may meet
-    // another process's next commit; only a chain that never settles is damaged.
-    if (++retries > MaxBlobRereads) c.Fail(ZDB_MEMOCORRUPT);
-    const Integer owner = blob->RecordNo;
-    if (owner < 1 || owner > t.GetPhysicalRecordCount()) c.Fail(ZDB_KEYORRECDELETED);
-    std::vector<Byte> disk(size_t(c.FLayout.RecordSize), 0);
-    size_t stored = 0;
-    {
-      TBuffer* buffer = nullptr;
-      while (!c.ReadRecord(owner, BufferDirectionNone, false, buffer, false)) {
-      }
-      stored = size_t(std::min<Integer>(c.FLayout.RecordSize, buffer->GetSize()));
-      std::memcpy(disk.data(), buffer->GetDataPtr(), stored);
-      c.ReleaseRecord(buffer);
-    }
-    if (::IsRecordDeleted(disk.data()) || ::GetRecordID(disk.data()) != ::GetRecordID(record))
-      c.Fail(ZDB_KEYORRECDELETED);
-    const bool rewritten = std::memcmp(disk.data() + RecordHashOffset, record + RecordHashOffset, 16) != 0;
-    if (rewritten && mode != BLOB_OPEN_READWRITE && mode != BLOB_OPEN_TRIGGER) {
-      // The BLOB went with a rewrite of its record: a reader takes the whole record as it is
-      // now, never the old fields with the new BLOB. The BLOBs it has open stay its own.
-      std::vector<std::pair<Integer, std::array<Byte, 9>>> open;
-      for (const TFieldDesc& d : c.FLayout.Descs) {
-        if (!IsBlobField(d) || c.FindBlobIndex(SlotValue(d, record)) < 0) continue;
-        open.emplace_back(d.Offset, std::array<Byte, 9>{});
-        std::memcpy(open.back().second.data(), record + d.Offset, 9);
-      }
-      std::memcpy(record, disk.data(), stored);
-      for (const auto& [offset, slot] : open) std::memcpy(record + offset, slot.data(), slot.size());
-    } else {
-      std::memcpy(record + desc.Offset, disk.data() + desc.Offset, size_t(desc.PhysicalSize) + 1);
-    }
-    blob->FirstBlock = IsFieldNull(desc, record) ? 0 : SlotValue(desc, record);
-    blob->BlobId = LoadI32(record + desc.Offset + 5);
-  }
-  blob->OpenCount = 1;
-  size = blob->GetSize();
-  const TIndexDesc& text = t.GetIndexDesc(TextIndexSlot);
-  for (SmallInt n : text.FieldNumbers)
-    if (n != 0 && n == desc.FieldNo) blob->KeepOriginal();
-  c.StoreBlobHandle(desc, record, *blob);
-  c.FOpenBlobs.push_back(std::move(blob));
-}
-
-void TRemoteCursorBackend::OpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree,
-                                    bool physical, Byte mode) {
-  TDataCursor& c = FCursor;
-  const TFieldDesc& desc = *c.LookupField(field, physical);
-  const Integer value = SlotValue(desc, record);
-  if (c.ReuseOpenBlob(value, mode, autoFree, size)) return;
-  std::unique_ptr<TBlobBuffer> blob = c.NewBlobBuffer(desc, record, value, mode, autoFree);
-  if (!localOnly) {
-    RemoteCall(
-        REQUEST_OPENBLOB, false,
-        [&] {
-          Byte number[2];
-          StoreU16(number, Word(field));
-          c.PutItem(number, 2);
-          c.PutItem(record, c.FLayout.RecordSize);
-          PutByteItem(mode);
-          PutByteItem(physical ? 1 : 0);
-          PutByteItem(autoFree ? 1 : 0);
-        },
-        [&](TRemotePacket& reply) {
-          std::vector<Byte> returned(c.FLayout.RecordSize, 0);
-          c.GetItem(returned.data(), c.FLayout.RecordSize);
-          const Integer length = reply.ReadInteger();
-          if (length < 0 || length > TBlobBuffer::MaxBlobSize)
-            c.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
-          if (length > 0) {
-            std::vector<Byte> bytes = reply.ReadBytes(size_t(length));
-            if (Integer(bytes.size()) != length) c.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
-            blob->SetData(bytes.data(), length);
-          }
-          std::memcpy(record, returned.data(), c.FLayout.RecordSize);
-          const Integer server = SlotValue(desc, record);
-          blob->ServerHandle = server < 0 ? Cardinal(-Int64(server)) : 0;
-        });
-  }
-  blob->OpenCount = 1;
-  size = blob->GetSize();
-  c.StoreBlobHandle(desc, record, *blob);
-  c.FOpenBlobs.push_back(std::move(blob));
-}
-
-Byte* TRemoteCursorBackend::ServerBlobHandles(const Byte* record, std::vector<Byte>& copy) const {
-  const TDataCursor& c = FCursor;
-  copy.assign(record, record + c.FLayout.RecordSize);
-  for (const TFieldDesc& desc : c.FLayout.Descs) {
-    if (!IsBlobField(desc)) continue;
-    const Integer position = c.FindBlobIndex(SlotValue(desc, copy.data()));
-    if (position >= 0 && c.FOpenBlobs[size_t(position)]->ServerHandle != 0)
-      StoreI32(copy.data() + desc.Offset + 1, -Integer(c.FOpenBlobs[size_t(position)]->ServerHandle));
-  }
-  return copy.data();
-}
-
 void TDataCursor::FreeBlob(Integer field, Byte* record, bool passThrough, bool physical) {
   const TFieldDesc& desc = *LookupField(field, physical);
   Integer position = 0;
-  TBlobBuffer* blob = CheckBlobHandle(SlotValue(desc, record), position);
+  TBlobBuffer* blob = CheckBlobHandle(blobslots::SlotValue(desc, record), position);
   blob->Release();
   if (blob->OpenCount > 0) {
     StoreBlobHandle(desc, record, *blob);
@@ -219,7 +94,7 @@ void TDataCursor::GetBlob(Integer field, const Byte* record, bool physical, Inte
   count = 0;
   const TFieldDesc& desc = *LookupField(field, physical);
   Integer position = 0;
-  const TBlobBuffer* blob = CheckBlobHandle(SlotValue(desc, record), position);
+  const TBlobBuffer* blob = CheckBlobHandle(blobslots::SlotValue(desc, record), position);
   if (offset < 0 || length <= 0 || offset >= blob->GetSize()) return;
   count = std::min(length, blob->GetSize() - offset);
   std::memcpy(destination, blob->Data.data() + offset, size_t(count));
@@ -229,7 +104,7 @@ void TDataCursor::PutBlob(Integer field, Byte* record, bool physical, Integer le
                           Integer offset) {
   const TFieldDesc& desc = *LookupField(field, physical);
   Integer position = 0;
-  TBlobBuffer* blob = CheckBlobHandle(SlotValue(desc, record), position);
+  TBlobBuffer* blob = CheckBlobHandle(blobslots::SlotValue(desc, record), position);
   if (blob->OpenMode != BLOB_OPEN_READWRITE) return;
   if (offset < 0 || length < 0 || Int64{offset} + length > TBlobBuffer::MaxBlobSize) Fail(ZDB_INVALIDBLOBOFFSET);
   blob->Modified = true;
@@ -241,7 +116,7 @@ void TDataCursor::PutBlob(Integer field, Byte* record, bool physical, Integer le
 void TDataCursor::TruncateBlob(Integer field, Byte* record, bool physical, Integer size) {
   const TFieldDesc& desc = *LookupField(field, physical);
   Integer position = 0;
-  TBlobBuffer* blob = CheckBlobHandle(SlotValue(desc, record), position);
+  TBlobBuffer* blob = CheckBlobHandle(blobslots::SlotValue(desc, record), position);
   if (blob->OpenMode != BLOB_OPEN_READWRITE) return;
   if (size < 0 || size > TBlobBuffer::MaxBlobSize) Fail(ZDB_INVALIDBLOBOFFSET);
   blob->Modified = true;
@@ -252,42 +127,7 @@ void TDataCursor::TruncateBlob(Integer field, Byte* record, bool physical, Integ
 Integer TDataCursor::GetBlobSize(Integer field, const Byte* record, bool physical) {
   const TFieldDesc& desc = *LookupField(field, physical);
   Integer position = 0;
-  return CheckBlobHandle(SlotValue(desc, record), position)->GetSize();
-}
-
-void TLocalCursorBackend::BlobFreed(Integer field, Byte* record, bool passThrough, bool physical,
-                                    const TFieldDesc& desc, TBlobBuffer& blob) {
-  (void)field;
-  (void)record;
-  (void)passThrough;
-  (void)physical;
-  (void)desc;
-  (void)blob;
-}
-
-void TRemoteCursorBackend::BlobFreed(Integer field, Byte* record, bool passThrough, bool physical,
-                                     const TFieldDesc& desc, TBlobBuffer& blob) {
-  if (blob.ServerHandle == 0) return;
-  TDataCursor& c = FCursor;
-  // The server knows the buffer by its own handle.
-  StoreI32(record + desc.Offset + 1, -Integer(blob.ServerHandle));
-  RemoteCall(
-      REQUEST_FREEBLOB, false,
-      [&] {
-        Byte number[2];
-        StoreU16(number, Word(field));
-        c.PutItem(number, 2);
-        c.PutItem(record, c.FLayout.RecordSize);
-        PutByteItem(physical ? 1 : 0);
-        PutByteItem(passThrough ? 1 : 0);
-      },
-      nullptr);
-}
-
-void TLocalCursorBackend::FreeAllBlobs(bool localOnly) { (void)localOnly; }
-
-void TRemoteCursorBackend::FreeAllBlobs(bool localOnly) {
-  if (!localOnly) RemoteCall(REQUEST_FREEALLBLOBS, false, nullptr, nullptr);
+  return CheckBlobHandle(blobslots::SlotValue(desc, record), position)->GetSize();
 }
 
 void TDataCursor::FreeAllBlobs(bool all, bool localOnly) {
@@ -299,8 +139,8 @@ void TDataCursor::FreeAllBlobs(bool all, bool localOnly) {
 void TDataCursor::FreeRecordBlobs(Byte* record) {
   for (Integer n = 1; n <= Integer(FLayout.Descs.size()); ++n) {
     const TFieldDesc& desc = FLayout.Descs[size_t(n - 1)];
-    if (!IsBlobField(desc)) continue;
-    const Integer position = FindBlobIndex(SlotValue(desc, record));
+    if (!blobslots::IsBlobField(desc)) continue;
+    const Integer position = FindBlobIndex(blobslots::SlotValue(desc, record));
     if (position < 0) continue;
     const TBlobBuffer& blob = *FOpenBlobs[size_t(position)];
     if (!blob.Modified || blob.AutoFree) FreeBlob(n, record, true, false);
@@ -311,8 +151,8 @@ void TDataCursor::ReleaseRecordBlobs(Byte* record, bool physical) {
   const Integer count = physical ? Integer(FTable ? FTable->GetFieldCount() : 0) : Integer(FLayout.Descs.size());
   for (Integer n = 1; n <= count; ++n) {
     const TFieldDesc& desc = *LookupField(n, physical);
-    if (!IsBlobField(desc)) continue;
-    const Integer position = FindBlobIndex(SlotValue(desc, record));
+    if (!blobslots::IsBlobField(desc)) continue;
+    const Integer position = FindBlobIndex(blobslots::SlotValue(desc, record));
     if (position < 0) continue;
     TBlobBuffer& blob = *FOpenBlobs[size_t(position)];
     blob.Release();
@@ -327,7 +167,7 @@ void TDataCursor::EmptyRecordBlobs(Byte* record) {
   TDataTable& t = Table();
   for (Integer n = 1; n <= t.GetFieldCount(); ++n) {
     const TFieldDesc& desc = *LookupField(n, true);
-    if (!IsBlobField(desc)) continue;
+    if (!blobslots::IsBlobField(desc)) continue;
     Integer size = 0;
     OpenBlob(n, record, true, size, true, true, BLOB_OPEN_READWRITE);
     TruncateBlob(n, record, true, 0);
@@ -337,7 +177,7 @@ void TDataCursor::EmptyRecordBlobs(Byte* record) {
 void TDataCursor::OpenTriggerBlobs(Byte* record, bool physical) {
   const Integer count = physical ? Integer(Table().GetFieldCount()) : Integer(FLayout.Descs.size());
   for (Integer n = 1; n <= count; ++n) {
-    if (!IsBlobField(*LookupField(n, physical))) continue;
+    if (!blobslots::IsBlobField(*LookupField(n, physical))) continue;
     Integer size = 0;
     OpenBlob(n, record, true, size, false, physical, BLOB_OPEN_TRIGGER);
   }
@@ -352,7 +192,7 @@ void TDataCursor::AssignBlobIds(Byte* record, bool physical) {
     if (!blob->Modified || blob->OpenMode == BLOB_OPEN_TRIGGER) continue;
     const TFieldDesc& desc = blob->FieldDesc;
     // Only the buffers this record names: another record's slot at that offset is not ours.
-    if (SlotValue(desc, record) != -Integer(blob->GetHandle())) continue;
+    if (blobslots::SlotValue(desc, record) != -Integer(blob->GetHandle())) continue;
     blob->BlobId = data.NextBlobId();
     StoreI32(record + desc.Offset + 5, blob->BlobId);
   }
@@ -385,7 +225,7 @@ void TDataCursor::StoreBlobBlocks(Byte* record, bool physical) {
   for (const auto& blob : FOpenBlobs) {
     if (blob->OpenMode == BLOB_OPEN_TRIGGER) continue;
     const TFieldDesc& desc = blob->FieldDesc;
-    if (SlotValue(desc, record) != -Integer(blob->GetHandle())) continue;
+    if (blobslots::SlotValue(desc, record) != -Integer(blob->GetHandle())) continue;
     record[desc.Offset] = blob->FirstBlock != 0 ? 1 : 0;
     StoreI32(record + desc.Offset + 1, blob->FirstBlock);
     StoreI32(record + desc.Offset + 5, blob->BlobId);
@@ -396,7 +236,8 @@ bool TDataCursor::PostBlobs(Byte* image, Integer recordNumber) {
   // Buffers opened on a record not yet written belong to it now.
   for (const auto& blob : FOpenBlobs) {
     const TFieldDesc& desc = blob->FieldDesc;
-    if (blob->Modified && SlotValue(desc, image) == -Integer(blob->GetHandle())) blob->RecordNo = recordNumber;
+    if (blob->Modified && blobslots::SlotValue(desc, image) == -Integer(blob->GetHandle()))
+      blob->RecordNo = recordNumber;
   }
   AssignBlobIds(image, true);
   const bool written = WriteBlobs();

@@ -18,9 +18,8 @@
 #include "engine/core/text/TextRoutines.h"
 #include "engine/core/text/ValueText.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/EditSteps.h"
 #include "engine/cursor/IndexAppendRun.h"
-#include "engine/cursor/LocalCursorBackend.h"
-#include "engine/cursor/RemoteCursorBackend.h"
 #include "engine/cursor/PinnedRecord.h"
 #include "platform/rtl/Bcd.h"
 #include "platform/rtl/ByteIO.h"
@@ -29,19 +28,6 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Unthrowable.h"
-
-namespace {
-
-constexpr Integer RecordBufferCurrent = 0;
-constexpr Integer RecordBufferOld = 1;
-constexpr Integer RecordBufferWork = 2;
-// Rows whose record hashes are computed together.
-constexpr size_t HashGroup = 16;
-// How far ahead a batch of appended rows is fetched into the cache: past the next hash group,
-// whose rows are all read at its first.
-constexpr size_t RowsAhead = HashGroup + 4;
-
-}  // namespace
 
 TDataTable& TDataCursor::Table() const {
   CheckOpen();
@@ -202,145 +188,14 @@ void TDataCursor::FlushBuffers(bool force, bool drop, bool blobsChanged, bool in
   FBackend->FlushBuffers(force, drop, blobsChanged, indexChanged, dataChanged);
 }
 
-void TLocalCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged,
-                                       bool dataChanged) {
-  TDataCursor& c = FCursor;
-  TDataTable& t = c.Table();
-  if ((!c.FOptions.Exclusive || force) && !c.FDatabase->InTransaction() && !c.FEdits.DeferEditFlush) {
-    t.FlushBuffers(false, dataChanged, indexChanged, blobsChanged, false);
-    if (drop) t.DiscardBuffers(true, false, false);
-  } else {
-    t.TouchHeaders(dataChanged, indexChanged, blobsChanged);
-  }
-  c.SaveChangeCounters();
-}
-
-void TRemoteCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged,
-                                        bool dataChanged) {
-  RemoteCall(
-      REQUEST_FLUSHBUFFERS, false,
-      [&] {
-        PutByteItem(force ? 1 : 0);
-        PutByteItem(drop ? 1 : 0);
-        PutByteItem(dataChanged ? 1 : 0);
-        PutByteItem(indexChanged ? 1 : 0);
-        PutByteItem(blobsChanged ? 1 : 0);
-      },
-      nullptr);
-}
-
 void TDataCursor::FlushOSBuffers() { FBackend->FlushOSBuffers(); }
 
-void TLocalCursorBackend::FlushOSBuffers() { FCursor.Table().FlushOSBuffers(); }
-
-void TRemoteCursorBackend::FlushOSBuffers() {
-  RemoteCall(REQUEST_FLUSHOSBUFFERS, false, nullptr, nullptr);
-}
-
 // --- edits ------------------------------------------------------------------------------------------------------
-
-namespace {
-
-// The finally steps of an edit body, in the order they must run; a half-written
-// edit of a shared table drops its unflushed buffers so nothing of it stays.
-struct TEditFinally {
-  TDataCursor& c;
-  Integer savedIndex;
-  std::function<void()> view;
-  Integer lockedRecord = 0;
-  bool writeLocked = false;
-  bool written = false;
-  bool committed = false;
-  ~TEditFinally() {
-    if (written && !committed) c.GetTable()->DropFailedFlush();
-    try {
-      if (savedIndex != NoIndexSelected) c.SelectIndex(savedIndex);
-      if (committed && view) view();
-    } catch (...) {
-      ReportUnthrowable("Internal error restoring the index after an edit");
-    }
-    try {
-      if (lockedRecord != 0 && c.GetTable()->IsRecordLocked(lockedRecord)) c.UnlockRecord(lockedRecord, false);
-    } catch (...) {
-      ReportUnthrowable("Internal error unlocking a record after an edit");
-    }
-    if (!writeLocked) return;
-    if (!committed) {
-      c.AbortWrite();
-      return;
-    }
-    // The flush committed; only the release of the lock is left to fail.
-    try {
-      c.EndWrite();
-    } catch (...) {
-      ReportUnthrowable("Internal error releasing the write lock after an edit");
-    }
-  }
-};
-
-}  // namespace
 
 void TDataCursor::AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
                                bool skipKeyCheck, bool computeHash) {
   CheckWritable();
   FBackend->AppendRecord(record, reposition, keepPhysicalNumber, keepAutoIncValues, skipKeyCheck, computeHash);
-}
-
-void TRemoteCursorBackend::AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber,
-                                        bool keepAutoIncValues, bool skipKeyCheck, bool computeHash) {
-  (void)keepPhysicalNumber;
-  (void)keepAutoIncValues;
-  (void)skipKeyCheck;
-  (void)computeHash;
-  Append(record, reposition);
-}
-
-void TLocalCursorBackend::AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
-                                       bool skipKeyCheck, bool computeHash) {
-  TDataCursor& c = FCursor;
-  TDataTable& t = c.Table();
-  Byte* old = c.FRecords[RecordBufferOld]->GetDataPtr();
-  Byte* work = c.FRecords[RecordBufferWork]->GetDataPtr();
-  Byte* current = c.FRecords[RecordBufferCurrent]->GetDataPtr();
-  Integer number = 0;
-  c.RunEdit(0, -1, record, [&] {
-    std::memset(old, 0, size_t(c.FLayout.RecordSize));
-    c.CallTrigger(0, old, record, -1);
-    {
-      TEditFinally fin{c, c.FView.IndexNo, nullptr};
-      const bool shared = !c.FOptions.Exclusive && !c.FOpenState.LockFree && !c.FDatabase->InTransaction();
-      fin.writeLocked = c.BeginEditWrite();
-      number = t.GetFreeRecordHead();
-      if (!c.FOptions.Exclusive && !c.FOpenState.LockFree) {
-        c.LockRecord(number);
-        fin.lockedRecord = number;
-      }
-      std::memcpy(work, record, size_t(c.FLayout.RecordSize));
-      if (!keepPhysicalNumber) ::SetRecordLink(work, 0);
-      if (!keepAutoIncValues) c.AssignAutoIncValues(work, false);
-      if (c.FLayout.HasConstraints) c.CheckConstraints(work);
-      if (!c.FSwitches.KeepRecordIDs) c.AssignRecordID(work, false);
-      if (computeHash && !c.FOptions.RawCopyMode) {
-        TMD5Digest digest{};
-        c.ComputeRecordHash(work, digest);
-        ::SetRecordHash(work, digest);
-      }
-      for (TCursorEditState::TCheckedPlace& checked : c.FEdits.CheckedPlaces) checked.Place.Valid = false;
-      if (!skipKeyCheck) c.CheckUniqueKeys(work, nullptr, !c.FSwitches.KeepRecordIDs, true);
-
-      fin.written = shared;
-      const bool blobsWritten = c.WriteAppendedRecord(record, number, nullptr);
-      c.FlushBuffers(false, false, blobsWritten, true, true);
-      fin.committed = true;
-      fin.view = [&c, number, reposition, current] {
-        c.UpdateViewAfterWrite(number, current, nullptr);
-        if (reposition) c.SetCurrentRecord(number);
-      };
-      (void)shared;
-    }
-    c.CallTrigger(1, old, current, number);
-    std::memset(old, 0, size_t(c.FLayout.RecordSize));
-  });
 }
 
 bool TDataCursor::WriteAppendedRecord(Byte* record, Integer number, TIndexAppendRun* run) {
@@ -355,8 +210,8 @@ bool TDataCursor::WriteAppendedRecord(Byte* record, Integer number, TIndexAppend
 bool TDataCursor::FillAppendedRecord(Byte* record, Integer number, Byte* image, TIndexAppendRun* run,
                                      const Byte* rowKey, Integer idPart) {
   TDataTable& t = *FTable;
-  Byte* work = FRecords[RecordBufferWork]->GetDataPtr();
-  Byte* current = FRecords[RecordBufferCurrent]->GetDataPtr();
+  Byte* work = FRecords[editsteps::RecordBufferWork]->GetDataPtr();
+  Byte* current = FRecords[editsteps::RecordBufferCurrent]->GetDataPtr();
   std::memcpy(image, work, StoredRecordBytes());
   ::SetRecordStatus(image, FOptions.RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
   ::SetRecordLink(image, number);
@@ -398,273 +253,14 @@ void TDataCursor::AppendResultRecords(Byte* const* records, size_t count, const 
   FBackend->AppendResultRecords(records, count, keys);
 }
 
-void TRemoteCursorBackend::AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) {
-  (void)keys;
-  for (size_t i = 0; i < count; ++i) FCursor.AppendRecord(records[i], false, false, false, false, true);
-}
-
-void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) {
-  TDataCursor& c = FCursor;
-  const bool lean = c.FSwitches.ResultCursor && c.FOptions.Exclusive && c.FOptions.NoTriggers &&
-                    !c.FSwitches.KeepRecordIDs && !c.FOptions.RawCopyMode && !c.FEdits.DeferEditFlush &&
-                    !c.FDatabase->InTransaction() && c.Table().GetBlobFieldCount() == 0;
-  if (!lean) {
-    for (size_t i = 0; i < count; ++i) c.AppendRecord(records[i], false, false, false, false, true);
-    return;
-  }
-  // What the local AppendRecord does for each record, less what only a shared table or a trigger needs.
-  TDataTable& t = *c.FTable;
-  Byte* work = c.FRecords[RecordBufferWork]->GetDataPtr();
-  Byte* current = c.FRecords[RecordBufferCurrent]->GetDataPtr();
-  // A RecordID just taken makes every key that holds it unique.
-  bool checkKeys = false;
-  for (Integer slot = 0; slot <= t.GetIndexCount(); ++slot) {
-    const TIndexDesc& desc = t.GetIndexDesc(slot);
-    const auto end = desc.FieldNumbers.begin() + desc.FieldCount;
-    checkKeys = checkKeys || (desc.Unique && std::find(desc.FieldNumbers.begin(), end, KEYFIELD_RECORDID) == end);
-  }
-  // A lone primary index, selected already, stays selected from record to record.
-  const Integer savedIndex = c.FView.IndexNo;
-  const bool oneIndex = t.GetIndexCount() == 0 && savedIndex == 0;
-  TScopeExit restore([&c, savedIndex] {
-    if (savedIndex != NoIndexSelected && c.FView.IndexNo != savedIndex) c.SelectIndex(savedIndex);
-  });
-  if (count > 0) std::memset(c.FRecords[RecordBufferOld]->GetDataPtr(), 0, size_t(c.FLayout.RecordSize));
-  // A row's key made before it was stored holds if nothing but the RecordID changes the row.
-  Integer idPart = -1;
-  if (keys != nullptr && !(oneIndex && !c.FLayout.HasAutoInc && !c.FLayout.HasConstraints &&
-                           c.GetKeys().RowKeyHolds(idPart)))
-    keys = nullptr;
-  // Nothing flushes the whole index before the batch ends, which the pins would refuse.
-  TIndexAppendRun run(*t.GetIndexFile());
-  // With no deleted record to reuse, every record goes past the last one: they are written
-  // a block at a time, not through the cache. Rows the cache holds stay there: a small result
-  // emptied and filled again at each run of its statement never reaches the disk.
-  std::optional<TRecordAppendBlock> block;
-  if (count > size_t(t.GetDataFile()->GetMaxCacheCount()) && t.GetFreeRecordHead() == t.GetPhysicalRecordCount() + 1) {
-    t.SetFreeRecordHead(0);
-    block.emplace(*t.GetDataFile());
-  }
-  const size_t recordBytes = size_t(c.FLayout.RecordSize);
-  // Without AutoInc fields a row's hashed bytes are the ones handed over: their digests are
-  // taken several rows at a time.
-  const bool hashAhead = !c.FLayout.HasAutoInc && t.GetRecordSize() <= c.FLayout.RecordSize;
-  std::array<TMD5Digest, HashGroup> digests{};
-  size_t hashedFrom = 0, hashedEnd = 0;
-  const size_t keyBytes = keys != nullptr ? size_t(c.GetKeySize()) : 0;
-  for (size_t i = 0; i < count; ++i) {
-    Byte* record = records[i];
-    // Sorted rows lie all over the block they arrived in: each would be a cache miss if not
-    // asked for a few rows early.
-    if (i + RowsAhead < count) {
-      const Byte* later = records[i + RowsAhead];
-      PrefetchWrite(later);
-      PrefetchWrite(later + recordBytes - 1);
-      if (keys != nullptr) {
-        PrefetchRead(keys[i + RowsAhead]);
-        PrefetchRead(keys[i + RowsAhead] + keyBytes - 1);
-      }
-    }
-    const Integer number = block ? t.GetPhysicalRecordCount() + 1 : t.GetFreeRecordHead();
-    std::memcpy(work, record, recordBytes);
-    ::SetRecordLink(work, 0);
-    c.AssignAutoIncValues(work, false);
-    if (c.FLayout.HasConstraints) c.CheckConstraints(work);
-    c.AssignRecordID(work, false);
-    if (hashAhead) {
-      if (i == hashedEnd) {
-        hashedFrom = i;
-        hashedEnd = i + std::min(HashGroup, count - i);
-        c.ComputeRecordHashes(records + i, hashedEnd - i, digests.data());
-      }
-      ::SetRecordHash(work, digests[i - hashedFrom]);
-    } else {
-      TMD5Digest digest{};
-      c.ComputeRecordHash(work, digest);
-      ::SetRecordHash(work, digest);
-    }
-    for (TCursorEditState::TCheckedPlace& checked : c.FEdits.CheckedPlaces) checked.Place.Valid = false;
-    if (checkKeys) c.CheckUniqueKeys(work, nullptr, true, true);
-    if (checkKeys && oneIndex) c.SelectIndex(0);
-
-    if (block) {
-      Integer taken = 0;
-      Byte* image = block->Take(taken);
-      if (taken != number) t.GetDataFile()->RaiseCorruptError();
-      c.FillAppendedRecord(record, number, image, oneIndex ? &run : nullptr, keys != nullptr ? keys[i] : nullptr,
-                           idPart);
-    } else {
-      c.WriteAppendedRecord(record, number, oneIndex ? &run : nullptr);
-    }
-    if (!oneIndex && savedIndex != NoIndexSelected) c.SelectIndex(savedIndex);
-    c.UpdateViewAfterWrite(number, current, nullptr);
-  }
-  if (block) block->Write();
-  run.Release();
-  if (count > 0) c.FlushBuffers(false, false, false, true, true);
-}
-
 void TDataCursor::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
   CheckWritable();
   FBackend->ModifyRecord(record, unlock, skipKeyCheck, reposition);
 }
 
-void TRemoteCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
-  (void)skipKeyCheck;
-  Modify(record, unlock, reposition);
-}
-
-void TLocalCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
-  TDataCursor& c = FCursor;
-  TDataTable& t = c.Table();
-  if (!c.HasCurrentRecord()) c.Fail(ZDB_NOCURRREC);
-  Byte* old = c.FRecords[RecordBufferOld]->GetDataPtr();
-  Byte* work = c.FRecords[RecordBufferWork]->GetDataPtr();
-  Byte* current = c.FRecords[RecordBufferCurrent]->GetDataPtr();
-  const Integer number = c.FView.PhysicalRecNo;
-  // An edit that never read its record under a lock compares with the record as last read.
-  if (::GetRecordID(old) == 0 && ::GetRecordStatus(old) == 0) std::memcpy(old, current, size_t(c.FLayout.RecordSize));
-  c.RunEdit(1, number, record, [&] {
-    c.CallTrigger(2, old, record, number);
-    {
-      TEditFinally fin{c, c.FView.IndexNo, nullptr};
-      const bool shared = !c.FOptions.Exclusive && !c.FOpenState.LockFree;
-      fin.writeLocked = c.BeginEditWrite();
-      const bool heldBefore = shared && t.IsRecordLocked(number);
-      std::vector<Byte> before(size_t(c.FLayout.RecordSize), 0);
-      {
-        TPinnedRecord disk(c);
-        while (!c.ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
-        }
-        std::memcpy(before.data(), disk.Data(), c.StoredRecordBytes());
-      }
-      const bool optimistic = c.GetSession()->GetOptions().LockProtocol == lpOptimistic;
-      if (shared && (optimistic || !heldBefore)) {
-        if (::IsRecordDeleted(before.data()) || ::GetRecordHash(before.data()) != ::GetRecordHash(old))
-          c.Fail(ZDB_KEYORRECDELETED);
-        c.LockRecord(number);
-        fin.lockedRecord = number;
-      } else if (::IsRecordDeleted(before.data())) {
-        c.Fail(ZDB_KEYORRECDELETED);
-      }
-      std::memcpy(work, record, size_t(c.FLayout.RecordSize));
-      ::SetRecordLink(work, number);
-      if (c.FLayout.HasConstraints) c.CheckConstraints(work);
-      if (!c.FSwitches.KeepRecordIDs) ::SetRecordID(work, ::GetRecordID(before.data()));
-      if (!c.FOptions.RawCopyMode) {
-        TMD5Digest digest{};
-        c.ComputeRecordHash(work, digest);
-        ::SetRecordHash(work, digest);
-      }
-      if (!skipKeyCheck) c.CheckUniqueKeys(work, before.data(), false);
-
-      fin.written = shared && !c.FDatabase->InTransaction();
-      TPinnedRecord slot(c);
-      while (!c.ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
-      }
-      Byte* image = slot.Data();
-      std::memcpy(image, work, c.StoredRecordBytes());
-      ::SetRecordStatus(image, c.FOptions.RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
-      if (c.FSwitches.KeepRecordIDs) c.AssignRecordID(image, true);
-      bool keysChanged = c.ReplaceKeys(before.data(), image, number);
-      keysChanged = c.TextIndexUpdateRecord(image, before.data()) || keysChanged;
-      const bool blobsWritten = t.GetBlobFieldCount() > 0 && c.PostBlobs(image, number);
-      slot.Buffer->SetModified(true);
-      std::memcpy(current, image, c.StoredRecordBytes());
-      std::memcpy(work, image, c.StoredRecordBytes());
-      slot.Release();
-      c.FlushBuffers(false, false, blobsWritten, keysChanged, true);
-      fin.committed = true;
-      // Under pessimistic locking the edit's lock ends only when asked.
-      if (heldBefore && !optimistic) fin.lockedRecord = unlock ? number : 0;
-      std::vector<Byte> previous = before;
-      fin.view = [&c, number, reposition, current, previous] {
-        c.UpdateViewAfterWrite(number, current, previous.data());
-        if (reposition) c.SetCurrentRecord(number);
-      };
-    }
-    if (!c.FOptions.NoTriggers && t.GetBlobFieldCount() > 0) c.FreeRecordBlobs(old);
-    c.CallTrigger(3, old, current, number);
-    std::memset(old, 0, size_t(c.FLayout.RecordSize));
-  });
-}
-
 void TDataCursor::CancelRecord() { FBackend->CancelRecord(); }
-
-void TLocalCursorBackend::CancelRecord() {
-  TDataCursor& c = FCursor;
-  if (c.FTable && c.GetSession()->GetOptions().LockProtocol == lpPessimistic && c.FView.PhysicalRecNo > 0 &&
-      c.FTable->IsRecordLocked(c.FView.PhysicalRecNo))
-    c.UnlockRecord(c.FView.PhysicalRecNo, false);
-  if (c.FRecords[RecordBufferOld])
-    std::memset(c.FRecords[RecordBufferOld]->GetDataPtr(), 0, size_t(c.FLayout.RecordSize));
-}
-
 
 void TDataCursor::DeleteRecord(Byte* record, bool reposition) {
   CheckWritable();
   FBackend->DeleteRecord(record, reposition);
-}
-
-void TRemoteCursorBackend::DeleteRecord(Byte* record, bool reposition) { Delete(record, reposition); }
-
-void TLocalCursorBackend::DeleteRecord(Byte* record, bool reposition) {
-  TDataCursor& c = FCursor;
-  TDataTable& t = c.Table();
-  if (!c.HasCurrentRecord()) c.Fail(ZDB_NOCURRREC);
-  Byte* old = c.FRecords[RecordBufferOld]->GetDataPtr();
-  Byte* current = c.FRecords[RecordBufferCurrent]->GetDataPtr();
-  const Integer number = c.FView.PhysicalRecNo;
-  c.RunEdit(3, number, record, [&] {
-    std::memcpy(old, current, size_t(c.FLayout.RecordSize));
-    c.CallTrigger(4, old, current, number);
-    {
-      TEditFinally fin{c, c.FView.IndexNo, nullptr};
-      const bool shared = !c.FOptions.Exclusive && !c.FOpenState.LockFree;
-      fin.writeLocked = c.BeginEditWrite();
-      std::vector<Byte> before(size_t(c.FLayout.RecordSize), 0);
-      {
-        TPinnedRecord disk(c);
-        while (!c.ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
-        }
-        std::memcpy(before.data(), disk.Data(), c.StoredRecordBytes());
-      }
-      if (::IsRecordDeleted(before.data())) c.Fail(ZDB_KEYORRECDELETED);
-      if (!c.FOptions.Exclusive && ::GetRecordHash(before.data()) != ::GetRecordHash(record))
-        c.Fail(ZDB_KEYORRECDELETED);
-      if (shared) {
-        if (!t.IsRecordLocked(number)) c.LockRecord(number);
-        fin.lockedRecord = number;
-      }
-
-      fin.written = shared && !c.FDatabase->InTransaction();
-      c.DeleteKeys(before.data());
-      t.DecRecordCount();
-      bool blobsWritten = false;
-      std::vector<Byte> image = before;
-      // The memo buffers keep the text they held, for the text-index words that leave.
-      if (t.GetBlobFieldCount() > 0) c.EmptyRecordBlobs(image.data());
-      c.TextIndexDeleteRecord(image.data());
-      if (t.GetBlobFieldCount() > 0) blobsWritten = c.PostBlobs(image.data(), number);
-      TPinnedRecord slot(c);
-      while (!c.ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
-      }
-      // The freed record keeps no reference to the blocks it just gave back.
-      if (t.GetBlobFieldCount() > 0) std::memcpy(slot.Data(), image.data(), c.StoredRecordBytes());
-      c.FreeRecord(*slot.Buffer);
-      std::memcpy(current, slot.Data(), c.StoredRecordBytes());
-      slot.Release();
-      c.FlushBuffers(false, false, blobsWritten, true, true);
-      fin.committed = true;
-      std::vector<Byte> removed = before;
-      fin.view = [&c, number, reposition, removed] {
-        c.UpdateViewAfterDelete(number, removed.data());
-        if (reposition) c.Reposition();
-      };
-    }
-    std::vector<Byte> empty(size_t(c.FLayout.RecordSize), 0);
-    ::SetRecordLink(empty.data(), number);
-    c.CallTrigger(5, old, empty.data(), number);
-    std::memset(old, 0, size_t(c.FLayout.RecordSize));
-  });
 }

@@ -13,10 +13,9 @@
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/LocalCursorBackend.h"
-#include "engine/cursor/RemoteCursorBackend.h"
 #include "engine/cursor/CursorReadGuard.h"
 #include "engine/expr/ExpEvaluator.h"
+#include "engine/expr/ExpTreeStream.h"
 #include "engine/expr/ExpPrepare.h"
 #include "platform/os/OsSystem.h"
 
@@ -160,66 +159,6 @@ void TDataCursor::ChangeFilter(TFilter* filter, TFilterChange change, bool skipS
     Fail(ZDB_NOSUCHFILTER);
   }
   FBackend->ChangeFilter(filter, Byte(change), skipServer);
-}
-
-void TLocalCursorBackend::AddFilter(TFilter& filter, bool estimate) {
-  TDataCursor& c = FCursor;
-  if (!filter.IsCallback) {
-    filter.OptimizationLevel = c.OptimizeExpression(filter.Tree, estimate);
-    if (c.ReorderAndChain(filter.Tree, estimate)) {
-      filter.Reordered = true;
-      filter.OptimizationLevel = c.OptimizeExpression(filter.Tree, estimate);
-    }
-  }
-  filter.Bitmap = std::make_unique<TRecordsBitmap>();
-}
-
-// The server keeps and evaluates it; here it only holds the server's handle and level.
-void TRemoteCursorBackend::AddFilter(TFilter& filter, bool estimate) { AddFilterRequest(filter, estimate); }
-
-void TLocalCursorBackend::ChangeFilter(TFilter* filter, Byte change, bool skipServer) {
-  (void)skipServer;
-  TDataCursor& c = FCursor;
-  const auto each = [&](void (TFilter::*step)()) {
-    if (filter)
-      (filter->*step)();
-    else
-      for (auto& f : c.FFilterSet.Filters) (f.get()->*step)();
-  };
-  switch (TDataCursor::TFilterChange(change)) {
-    case TDataCursor::TFilterChange::Drop:
-      if (filter)
-        std::erase_if(c.FFilterSet.Filters, [&](const auto& f) { return f.get() == filter; });
-      else
-        c.FFilterSet.Filters.clear();
-      break;
-    case TDataCursor::TFilterChange::Activate:
-      each(&TFilter::Activate);
-      break;
-    case TDataCursor::TFilterChange::Deactivate:
-      each(&TFilter::Deactivate);
-      break;
-  }
-  c.UpdateFiltersActive();
-  if (!c.FTable) return;
-  TCursorReadGuard read(c);
-  c.ComputeRangeBounds();
-  if (TDataCursor::TFilterChange(change) == TDataCursor::TFilterChange::Activate) {
-    const uint64_t started = OsGetTickCount64();
-    if (filter)
-      c.EvaluateFilter(filter);
-    else
-      c.EvaluateAllFilters();
-    c.FFilterSet.FilterTime = Double(OsGetTickCount64() - started) / 1000.0;
-  }
-  c.UpdateFilterView();
-  c.BuildFilteredKeyList();
-  c.Reposition();
-}
-
-void TRemoteCursorBackend::ChangeFilter(TFilter* filter, Byte change, bool skipServer) {
-  constexpr Word codes[] = {REQUEST_DROPFILTER, REQUEST_ACTIVATEFILTER, REQUEST_DEACTIVATEFILTER};
-  FilterChange(codes[change], filter, skipServer);
 }
 
 void TDataCursor::ReevaluateFilter(TFilter* filter) {
@@ -534,3 +473,25 @@ void TDataCursor::RemoveFromKeyList(const Byte* record) {
   FFilterSet.FilteredKeys.erase(FFilterSet.FilteredKeys.begin() + index);
   if (FFilterSet.FilteredPos > index) --FFilterSet.FilteredPos;
 }
+
+// A filter tree the server received names only this cursor's fields, by number and type.
+namespace {
+
+bool ColumnsFit(const TExpToken* node, const std::vector<TFieldDesc>& fields, Integer depth) {
+  if (!node) return true;
+  if (depth > MaxExpTreeDepth) return false;
+  if (node->Kind == tkColumnName) {
+    if (node->ColumnSource) return false;
+    const auto field = std::find_if(fields.begin(), fields.end(),
+                                    [&](const TFieldDesc& f) { return f.FieldNo == node->FieldNumber; });
+    if (node->FieldNumber < 1 || field == fields.end() || field->DataType != node->DataType) return false;
+  }
+  if (!ColumnsFit(node->Left, fields, depth + 1) || !ColumnsFit(node->Right, fields, depth + 1)) return false;
+  for (const TExpToken* argument : node->Arguments)
+    if (!ColumnsFit(argument, fields, depth + 1)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool TDataCursor::FitsReceivedFilterTree(const TExpToken* tree) const { return ColumnsFit(tree, GetFieldDescs(), 0); }

@@ -15,24 +15,13 @@
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/PinnedRecord.h"
 #include "platform/rtl/Assert.h"
-#include "engine/cursor/LocalCursorBackend.h"
-#include "engine/cursor/RemoteCursorBackend.h"
 #include "engine/cursor/CursorReadGuard.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace {
-
-// A record read out of the data file, unpinned at once.
-std::vector<Byte> ReadRecordCopy(TDataCursor& c, Integer number) {
-  TBuffer* buffer = nullptr;
-  while (!c.ReadRecord(number, BufferDirectionForward, false, buffer, false)) {
-  }
-  std::vector<Byte> copy(buffer->GetDataPtr(), buffer->GetDataPtr() + c.GetPhysicalRecordSize());
-  c.ReleaseRecord(buffer);
-  return copy;
-}
 
 // Hands out every record in file order: a build reads the data file from start to end, so
 // each read from disk fills as much of the cache as read-ahead allows.
@@ -111,20 +100,6 @@ void TDataCursor::SetIndexNumber(Integer n) {
   FBackend->ChooseIndex(n, nullptr);
 }
 
-void TLocalCursorBackend::ChooseIndex(Integer slot, const String* name) {
-  (void)name;
-  FCursor.ChooseIndex(slot);
-}
-
-void TRemoteCursorBackend::ChooseIndex(Integer slot, const String* name) {
-  TDataCursor& c = FCursor;
-  if (name) return SetIndexName(*name, slot);
-  // No request chooses physical order on the server: chosen here alone, the server would go
-  // on reading in its index order while positions travel as record numbers.
-  if (slot == PhysicalOrderIndex) c.FailIndex(ZDB_INVALIDINDEXNAME, IntToStr(slot));
-  SetIndexName(c.FTable->GetIndexDesc(slot).IndexName, slot);
-}
-
 // --- adding ----------------------------------------------------------------------------------------------
 
 void TDataCursor::AddPrimaryIndex(const TIndexDesc& desc, bool removeViolators, bool dataLost, bool progress) {
@@ -133,19 +108,6 @@ void TDataCursor::AddPrimaryIndex(const TIndexDesc& desc, bool removeViolators, 
 
 void TDataCursor::AddSecondaryIndex(const TIndexDesc& desc, bool removeViolators, bool dataLost, bool progress) {
   FBackend->AddIndex(desc, false, removeViolators, dataLost, progress);
-}
-
-void TLocalCursorBackend::AddIndex(const TIndexDesc& desc, bool primary, bool removeViolators, bool dataLost,
-                                   bool progress) {
-  (void)dataLost;
-  (void)progress;
-  FCursor.AddIndex(desc, primary, removeViolators);
-}
-
-void TRemoteCursorBackend::AddIndex(const TIndexDesc& desc, bool primary, bool removeViolators, bool dataLost,
-                                    bool progress) {
-  (void)removeViolators;
-  AddIndexRequest(primary ? REQUEST_ADDPRIMARYINDEX : REQUEST_ADDSECONDARYINDEX, desc, dataLost, progress);
 }
 
 TIndexDesc TDataCursor::SizedIndexDesc(const TIndexDesc& source, bool primary, Integer& total) const {
@@ -329,29 +291,6 @@ void TDataCursor::RemoveViolatingRecord(Integer physicalRecord, Integer builtInd
 
 void TDataCursor::DeleteIndex(const String& name) { FBackend->DeleteIndex(name); }
 
-void TLocalCursorBackend::DeleteIndex(const String& name) {
-  TDataCursor& c = FCursor;
-  if (!c.FTable) throw Exception("The cursor is not open");
-  c.CheckExclusive();
-  c.CheckWritable();
-  const String wanted = Trim(name);
-  Integer found = -1;
-  for (Integer slot = 0; slot <= c.GetIndexCount(); ++slot)
-    if (AnsiSameText(Trim(c.FTable->GetIndexDesc(slot).IndexName), wanted)) {
-      found = slot;
-      break;
-    }
-  if (found < 0) c.FailIndex(ZDB_INVALIDINDEXNAME, name);
-  c.ResetRange();
-  c.DeleteIndexByNumber(found, true);
-  c.SelectIndex(0);
-  c.ResetRange();
-  c.FTable->FlushBuffers(false, true, true, true, false);
-  c.SetToBegin();
-}
-
-void TRemoteCursorBackend::DeleteIndex(const String& name) { DeleteIndexRequest(REQUEST_DELETEINDEX, name); }
-
 void TDataCursor::DeleteIndexByNumber(Integer n, bool rebuildPrimary) {
   ZDB_ASSERT(FBackend->ReadsTableFiles());
   const bool wasDefault = FTable->IsDefaultPrimaryIndex();
@@ -375,7 +314,7 @@ void TDataCursor::RebuildPrimaryIndex() {
   FTable->SetRecordCount(0);
   const Integer physicalCount = FTable->GetPhysicalRecordCount();
   for (Integer n = 1; n <= physicalCount; ++n) {
-    const std::vector<Byte> record = ReadRecordCopy(*this, n);
+    const std::vector<Byte> record = ReadRecordCopy(*this, n, false);
     if (::GetRecordStatus(record.data()) == RECORD_STATUS_DELETED) continue;
     SelectIndex(0);
     FTable->IncRecordCount();
@@ -387,21 +326,6 @@ void TDataCursor::RebuildPrimaryIndex() {
 }
 
 void TDataCursor::DeleteAllIndexes() { FBackend->DeleteAllIndexes(); }
-
-void TLocalCursorBackend::DeleteAllIndexes() {
-  TDataCursor& c = FCursor;
-  if (!c.FTable) throw Exception("The cursor is not open");
-  c.CheckExclusive();
-  c.CheckWritable();
-  c.ResetRange();
-  for (Integer n = c.GetIndexCount(); n >= 0; --n) c.DeleteIndexByNumber(n, true);
-  c.SelectIndex(0);
-  c.ResetRange();
-  c.FTable->FlushBuffers(false, true, true, true, false);
-  c.SetToBegin();
-}
-
-void TRemoteCursorBackend::DeleteAllIndexes() { DeleteIndexRequest(REQUEST_DELETEALLINDEXES, String()); }
 
 void TDataCursor::ResetIndexesAfterRecreate() {
   if (!FTable) return;

@@ -5,15 +5,11 @@
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/LocalCursorBackend.h"
-#include "engine/cursor/RemoteCursorBackend.h"
-#include "engine/cursor/RemoteTableMaintenance.h"
-#include "engine/cursor/TableCopy.h"
-#include "engine/cursor/TableImportExport.h"
-#include "engine/cursor/TableRepair.h"
-#include "engine/cursor/TableRestructure.h"
-#include "engine/cursor/TableUpgrade.h"
 #include "engine/core/sys/SysWrappers.h"
+#include "engine/core/text/ValueText.h"
+#include "platform/rtl/Bcd.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Strings.h"
 
 bool TDataCursor::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
                               bool logWanted) {
@@ -31,7 +27,7 @@ void TDataCursor::RepairHeaders(bool verifyOnly, Byte& dataResult, Byte& indexRe
 
 bool TDataCursor::CheckBlobChain(bool verifyOnly, Integer& firstBlock, bool upgrade, Integer recordID,
                                  Integer physicalRecord, Integer blobId) {
-  return TTableRepair(*this, verifyOnly, upgrade, false).CheckBlobChain(firstBlock, recordID, physicalRecord, blobId);
+  return FBackend->CheckBlobChain(verifyOnly, firstBlock, upgrade, recordID, physicalRecord, blobId);
 }
 
 bool TDataCursor::FindRepairRecordID(Integer recordID, Integer& index) const {
@@ -95,93 +91,35 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
   FBackend->UpgradeTable(steppedProgressWanted, logWanted);
 }
 
-// --- on the table's files: one class per operation ---------------------------------------------------------
-
-bool TLocalCursorBackend::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
-                                      bool logWanted) {
-  (void)steppedProgressWanted;
-  (void)logWanted;
-  return TTableRepair(FCursor, verifyOnly, upgrade, forceRebuild).Run();
-}
-
-void TLocalCursorBackend::AlterTable(const TTableCreateParams& definition, const TTableCreateParams& params,
-                                     const std::vector<TFieldDesc>& identity, bool dataLostWanted,
-                                     bool progressWanted, bool noBackup, const TStrings* stopWords,
-                                     const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
-                                     Integer lastAutoInc) {
-  (void)definition;
-  (void)dataLostWanted;
-  (void)progressWanted;
-  TTableRestructure(FCursor).Run(params, identity, noBackup, stopWords, spaceChars, includeChars, lastAutoInc);
-}
-
-void TLocalCursorBackend::OptimizeTable(const String& indexName, bool noBackup, bool progress) {
-  (void)progress;
-  TTableCopy(FCursor).Optimize(indexName, noBackup);
-}
-
-void TLocalCursorBackend::CopyTable(const String& databaseName, const String& tableName, bool progress,
-                                    bool copyIndexes) {
-  (void)progress;
-  FCursor.CheckOpen();
-  TTableCopy(FCursor).CopyTo(databaseName, tableName, copyIndexes);
-}
-
-Integer TLocalCursorBackend::TransferText(Word code, const String& fileName, char delimiter,
-                                          std::vector<const TFieldDesc*> fields, const String& dateFormat,
-                                          const String& timeFormat, char decimalSeparator, bool fieldNames,
-                                          bool progress) {
-  FCursor.CheckOpen();
-  TTableImportExport transfer(FCursor);
-  if (code == REQUEST_IMPORTTABLE)
-    return transfer.Import(fileName, delimiter, std::move(fields), dateFormat, timeFormat, decimalSeparator,
-                           fieldNames, progress);
-  return transfer.Export(fileName, delimiter, fields, dateFormat, timeFormat, decimalSeparator, fieldNames, progress);
-}
-
-void TLocalCursorBackend::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
-  TTableUpgrade(FCursor).Run(steppedProgressWanted, logWanted);
-}
-
-// --- through the server: one request per operation ---------------------------------------------------------
-
-bool TRemoteCursorBackend::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
-                                       bool logWanted) {
-  return TRemoteTableMaintenance(*this).Repair(verifyOnly, upgrade, forceRebuild, steppedProgressWanted, logWanted);
-}
-
-void TRemoteCursorBackend::AlterTable(const TTableCreateParams& definition, const TTableCreateParams& params,
-                                      const std::vector<TFieldDesc>& identity, bool dataLostWanted,
-                                      bool progressWanted, bool noBackup, const TStrings* stopWords,
-                                      const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
-                                      Integer lastAutoInc) {
-  (void)params;
-  (void)identity;
-  TRemoteTableMaintenance(*this).Alter(definition, dataLostWanted, progressWanted, noBackup, stopWords, spaceChars,
-                                         includeChars, lastAutoInc);
-}
-
-void TRemoteCursorBackend::OptimizeTable(const String& indexName, bool noBackup, bool progress) {
-  TRemoteTableMaintenance(*this).Optimize(indexName, noBackup, progress);
-}
-
-void TRemoteCursorBackend::CopyTable(const String& databaseName, const String& tableName, bool progress,
-                                     bool copyIndexes) {
-  TRemoteTableMaintenance(*this).Copy(databaseName, tableName, progress, copyIndexes);
-}
-
-Integer TRemoteCursorBackend::TransferText(Word code, const String& fileName, char delimiter,
-                                           std::vector<const TFieldDesc*> fields, const String& dateFormat,
-                                           const String& timeFormat, char decimalSeparator, bool fieldNames,
-                                           bool progress) {
-  return TRemoteTableMaintenance(*this).TextTransfer(code, fileName, delimiter, fields, dateFormat, timeFormat,
-                                                       decimalSeparator, fieldNames, progress);
-}
-
-void TRemoteCursorBackend::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
-  TRemoteTableMaintenance(*this).Upgrade(steppedProgressWanted, logWanted);
-}
-
 String TDataCursor::ConvertLegacyValueText(const String& text, Byte type) {
-  return TTableUpgrade::ConvertLegacyValueText(text, type);
+  if (text.empty()) return text;
+  const String upper = UpperCase(Trim(text));
+  // Old texts were written in the table locale's formats, which the caller has installed.
+  TDateTime when = 0;
+  switch (type) {
+    case FIELD_TYPE_DATE:
+      if (upper == "DATE") return "CURRENT_DATE";
+      return TryStrToDate(text, when) ? DateToText(when) : text;
+    case FIELD_TYPE_TIME:
+      if (upper == "TIME") return "CURRENT_TIME";
+      return TryStrToTime(text, when) ? TimeToText(true, when) : text;
+    case FIELD_TYPE_TIMESTAMP:
+      if (upper == "NOW") return "CURRENT_TIMESTAMP";
+      if (upper == "DATE") return "CURRENT_DATE";
+      if (upper == "TIME") return "CURRENT_TIME";
+      if (TryStrToDate(text, when)) return DateToText(when);
+      if (TryStrToTime(text, when)) return TimeToText(true, when);
+      if (TryStrToDateTime(text, when)) return DateTimeToText(true, when);
+      return text;
+    case FIELD_TYPE_FLOAT: {
+      double value = 0;
+      return TryStrToFloat(text, value) ? FloatToText(value) : text;
+    }
+    case FIELD_TYPE_BCD: {
+      Currency value;
+      return TryStrToCurr(text, value) ? CurrencyToText(value) : text;
+    }
+    default:
+      return text;
+  }
 }

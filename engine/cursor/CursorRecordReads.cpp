@@ -13,8 +13,6 @@
 #include "engine/core/storage/RecordsBitmap.h"
 #include "engine/cursor/CursorReadGuard.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/LocalCursorBackend.h"
-#include "engine/cursor/RemoteCursorBackend.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Unthrowable.h"
@@ -31,119 +29,6 @@ Integer TDataCursor::GetNextRecords(Byte* records, Integer* numbers, Integer max
 
 Word TDataCursor::GetPriorRecord(Byte* buffer) { return FBackend->GetPriorRecord(buffer); }
 
-Word TRemoteCursorBackend::GetCurrentRecord(Byte* buffer, bool lock) {
-  return CurrentRecord(REQUEST_GETCURRECORD, buffer, lock);
-}
-
-Word TRemoteCursorBackend::CloneCurrentRecord(Byte* buffer) {
-  return CurrentRecord(REQUEST_CLONECURRECORD, buffer, false);
-}
-
-Word TRemoteCursorBackend::GetNextRecord(Byte* buffer) {
-  return ReadRecord(REQUEST_GETNEXTRECORD, buffer);
-}
-
-Integer TRemoteCursorBackend::GetNextRecords(Byte* records, Integer* numbers, Integer max) {
-  const size_t size = size_t(FCursor.GetRecordSize());
-  Integer got = 0;
-  for (; got < max && GetNextRecord(records + size_t(got) * size) == 0; ++got)
-    numbers[got] = GetPhysicalRecordNumber();
-  return got;
-}
-
-Word TRemoteCursorBackend::GetPriorRecord(Byte* buffer) {
-  return ReadRecord(REQUEST_GETPRIORRECORD, buffer);
-}
-
-Word TLocalCursorBackend::GetCurrentRecord(Byte* buffer, bool lock) {
-  TDataCursor& c = FCursor;
-  if (!c.FTable) {
-    if (buffer) c.ClearRecord(buffer);
-    return ZDB_NOCURRREC;
-  }
-  TCursorReadGuard read(c);
-  Byte* current = c.FRecords[0]->GetDataPtr();
-  if (lock && c.HasCurrentRecord()) {
-    const bool optimistic = c.GetSession()->GetOptions().LockProtocol == lpOptimistic;
-    const Integer number = c.FView.PhysicalRecNo;
-    // Pessimistic: the lock comes first, so what is compared is what the edit will change.
-    if (!optimistic) c.LockRecord(number);
-    TScopeExit unlock([&c, number] {
-      if (!c.GetTable()->IsRecordLocked(number)) return;
-      try {
-        c.UnlockRecord(number, false);
-      } catch (...) {
-        ReportUnthrowable("Internal error unlocking a record after a failed read");
-      }
-    });
-    if (optimistic) unlock.Dismiss();
-    // Compare against what is stored now, not against an older copy.
-    c.LoadCurrentRecord(BufferDirectionNone);
-    Byte* old = c.FRecords[1]->GetDataPtr();
-    std::memcpy(old, current, size_t(c.FLayout.RecordSize));
-    const bool deleted = ::GetRecordStatus(current) == RECORD_STATUS_DELETED || c.FView.PhysicalRecNo != number;
-    const bool differs = buffer && c.GetRecordHash(buffer) != c.GetRecordHash(old);
-    if (!c.FOptions.Exclusive && (deleted || differs)) c.Fail(ZDB_KEYORRECDELETED);
-    unlock.Dismiss();
-  } else if (!lock) {
-    c.LoadCurrentRecord(BufferDirectionNone);
-    c.SettleOnVisible(0);
-  }
-  Word code = 0;
-  if (c.FView.AtBOF && c.FView.AtEOF)
-    code = ZDB_NOCURRREC;
-  else if (c.FView.AtBOF)
-    code = ZDB_BOF;
-  else if (c.FView.AtEOF)
-    code = ZDB_EOF;
-  if (buffer) {
-    if (code != 0)
-      c.ClearRecord(buffer);
-    else
-      std::memcpy(buffer, current, size_t(c.FLayout.RecordSize));
-  }
-  return code;
-}
-
-Word TLocalCursorBackend::CloneCurrentRecord(Byte* buffer) {
-  TDataCursor& c = FCursor;
-  if (!c.FTable) {
-    if (buffer) c.ClearRecord(buffer);
-    return ZDB_NOCURRREC;
-  }
-  TCursorReadGuard read(c);
-  c.LoadCurrentRecord(BufferDirectionNone);
-  c.SettleOnVisible(0);
-  const TCursorViewState& view = c.FView;
-  const Word code = view.AtBOF && view.AtEOF ? ZDB_NOCURRREC : (view.AtBOF ? ZDB_BOF : (view.AtEOF ? ZDB_EOF : 0));
-  if (!buffer) return code;
-  c.ClearRecord(buffer);
-  if (code != 0) return code;
-  const Byte* current = c.FRecords[0]->GetDataPtr();
-  for (const TFieldDesc& field : c.FLayout.Descs) {
-    if (IsFieldNull(field, current)) continue;
-    if (field.DataType == FIELD_TYPE_INTEGER && field.SubType == FIELD_SUBTYPE_AUTOINC) continue;
-    if (field.DataType == FIELD_TYPE_BLOB) continue;
-    std::memcpy(buffer + field.Offset, current + field.Offset, size_t(field.PhysicalSize) + 1);
-  }
-  // A BLOB's blocks belong to its record: the clone gets buffers of its own with the same contents.
-  std::vector<Byte> source(current, current + c.FLayout.RecordSize);
-  for (Integer n = 1; n <= Integer(c.FLayout.Descs.size()); ++n) {
-    const TFieldDesc& field = c.FLayout.Descs[size_t(n - 1)];
-    if (field.DataType != FIELD_TYPE_BLOB || field.Computed || IsFieldNull(field, source.data())) continue;
-    Integer size = 0;
-    c.OpenBlob(n, source.data(), true, size, true, false, 0);
-    std::vector<Byte> contents(size_t(std::max<Integer>(size, 0)));
-    Integer count = 0;
-    if (size > 0) c.GetBlob(n, source.data(), false, count, size, contents.data(), 0);
-    c.FreeBlob(n, source.data(), true, false);
-    Integer cloneSize = 0;
-    c.OpenBlob(n, buffer, true, cloneSize, true, false, BLOB_OPEN_READWRITE);
-    if (count > 0) c.PutBlob(n, buffer, false, count, contents.data(), 0);
-  }
-  return 0;
-}
-
 bool TDataCursor::ReadPhysicalRecord(Integer n, Byte* buffer) {
   ZDB_ASSERT(FBackend->ReadsTableFiles());
   if (!FTable) return false;
@@ -157,67 +42,6 @@ bool TDataCursor::ReadPhysicalRecord(Integer n, Byte* buffer) {
   if (::GetRecordStatus(buffer) == RECORD_STATUS_DELETED) return false;
   ComputeFields(buffer);
   return true;
-}
-
-Word TLocalCursorBackend::GetNextRecord(Byte* buffer) {
-  TDataCursor& c = FCursor;
-  if (!c.FTable) {
-    if (buffer) c.ClearRecord(buffer);
-    return ZDB_EOF;
-  }
-  TCursorReadGuard read(c);
-  if (c.FScan.On && ServeSequentialRecord(buffer)) return 0;
-  if (c.FView.AtBOF)
-    c.MoveToFirst();
-  else
-    c.MoveBy(1);
-  c.LoadCurrentRecord(BufferDirectionForward);
-  c.SettleOnVisible(1);
-  if (c.FView.AtEOF) {
-    if (buffer) c.ClearRecord(buffer);
-    return ZDB_EOF;
-  }
-  if (buffer) std::memcpy(buffer, c.FRecords[0]->GetDataPtr(), size_t(c.FLayout.RecordSize));
-  return 0;
-}
-
-Integer TLocalCursorBackend::GetNextRecords(Byte* records, Integer* numbers, Integer max) {
-  TDataCursor& c = FCursor;
-  const size_t size = size_t(c.FLayout.RecordSize);
-  Integer got = 0;
-  while (got < max) {
-    if (SequentialViewServed()) {
-      // One change check for the run the block serves: its records need no other.
-      TCursorReadGuard read(c);
-      for (Integer run = 1; got < max && run > 0; got += run)
-        run = ServeSequentialRun(records + size_t(got) * size, numbers + got, max - got);
-      if (got == max) break;
-    }
-    if (GetNextRecord(records + size_t(got) * size) != 0) break;
-    numbers[got++] = GetPhysicalRecordNumber();
-  }
-  return got;
-}
-
-Word TLocalCursorBackend::GetPriorRecord(Byte* buffer) {
-  TDataCursor& c = FCursor;
-  if (!c.FTable) {
-    if (buffer) c.ClearRecord(buffer);
-    return ZDB_BOF;
-  }
-  TCursorReadGuard read(c);
-  if (c.FView.AtEOF)
-    c.MoveToLast();
-  else
-    c.MoveBy(-1);
-  c.LoadCurrentRecord(BufferDirectionBackward);
-  c.SettleOnVisible(2);
-  if (c.FView.AtBOF) {
-    if (buffer) c.ClearRecord(buffer);
-    return ZDB_BOF;
-  }
-  if (buffer) std::memcpy(buffer, c.FRecords[0]->GetDataPtr(), size_t(c.FLayout.RecordSize));
-  return 0;
 }
 
 void TDataCursor::ClearRecord(Byte* buffer) const { std::memset(buffer, 0, size_t(FLayout.RecordSize)); }

@@ -29,7 +29,6 @@ class TCursorRequestServer {
   // Answers the request; failures raise the engine's error.
   void Serve(Word code);
   // The table's flags, headers and descriptors, as a remote cursor loads its layout.
-  void WriteTableInformation(TDataCursor& cursor) { WriteTableInformation(FHost, FReply, cursor); }
   static void WriteTableInformation(TCursorRequestHost& host, TRemotePacket& reply, TDataCursor& cursor);
   // The same items for a table as it is: `readOnly` is the first flag, the password goes when
   // given (clients from 41600).

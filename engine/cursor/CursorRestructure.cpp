@@ -16,7 +16,7 @@
 #include "engine/core/net/Session.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/TableRestructure.h"
+#include "engine/cursor/PinnedRecord.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Unthrowable.h"
@@ -81,7 +81,7 @@ void TDataCursor::RenumberFields(TTableCreateParams& definition) {
 // exactly as a record delete goes: words, BLOB blocks and slot.
 void TDataCursor::RemoveRecordOutsideRebuild(Integer physicalRecord, const std::vector<bool>& rebuilt,
                                              bool textRebuilt) {
-  std::vector<Byte> record = TTableRestructure::ReadRecordCopy(*this, physicalRecord);
+  std::vector<Byte> record = ReadRecordCopy(*this, physicalRecord, true);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
     if (slot < Integer(rebuilt.size()) && rebuilt[size_t(slot)]) continue;

@@ -10,14 +10,8 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/storage/RecordsBitmap.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/LocalCursorBackend.h"
 #include "platform/rtl/ScopeExit.h"
 
-namespace {
-
-constexpr Integer SequentialBlockBytes = 64 * 1024;
-
-}  // namespace
 
 void TDataCursor::SetSequentialRead(bool on) {
   FScan.On = on;
@@ -26,115 +20,4 @@ void TDataCursor::SetSequentialRead(bool on) {
   FScan.Servable.clear();
   FScan.Servable.shrink_to_fit();
   FScan.Count = 0;
-}
-
-bool TLocalCursorBackend::ReadSequentialBlock(Integer number) {
-  TDataCursor& c = FCursor;
-  TSequentialReadBlock& scan = c.FScan;
-  scan.Count = 0;
-  TDataFile& file = *c.FTable->GetDataFile();
-  const Integer disk = file.GetDiskBufferSize();
-  if (c.FLayout.RecordSize > file.GetBufferDataSize() || file.GetBufferDataSize() > disk ||
-      c.GetTableRecordCount() == 0)
-    return false;
-  const Integer count = std::min<Integer>(std::max<Integer>(SequentialBlockBytes / std::max(disk, 1), 1),
-                                          c.FTable->GetPhysicalRecordCount() - number + 1);
-  if (disk <= 0 || count < 1) return false;
-  // The same change check as a read through the cache.
-  const bool checking = !c.GetSession()->GetOptions().StrictChangeDetection;
-  TScopeExit readDone([&c, checking] {
-    if (checking) c.TableReadDone();
-  });
-  if (checking && c.CheckTableChanged()) return false;
-  scan.Images.resize(size_t(count) * size_t(disk));
-  const Int64 offset = file.GetFirstBufferOffset() + Int64(number - 1) * disk;
-  const Integer got = file.ReadAt(offset, scan.Images.data(), count * disk, true);
-  // Only whole images count; what the file does not hold yet is the ordinary step's.
-  const Integer whole = std::clamp<Integer>(got, 0, count * disk) / disk;
-  if (file.GetEncrypted())
-    for (Integer i = 0; i < whole; ++i) file.Decipher(scan.Images.data() + size_t(i) * size_t(disk), disk);
-  // Leaving the view is the ordinary step's, and a cached record may be newer than the file.
-  scan.Servable.assign(size_t(whole), 1);
-  for (Integer i = 0; i < whole; ++i)
-    if (::GetRecordStatus(scan.Images.data() + size_t(i) * size_t(disk)) == RECORD_STATUS_DELETED)
-      scan.Servable[size_t(i)] = 0;
-  if (file.GetCachedCount() < whole) {
-    for (const TBuffer* b = file.GetMostRecent(); b != nullptr; b = b->GetNext())
-      if (b->GetNumber() >= number && b->GetNumber() < number + whole) scan.Servable[size_t(b->GetNumber() - number)] = 0;
-  } else {
-    for (Integer i = 0; i < whole; ++i)
-      if (file.FindBuffer(number + i) != nullptr) scan.Servable[size_t(i)] = 0;
-  }
-  scan.First = number;
-  scan.Count = whole;
-  scan.ChangeCount = c.FTable->GetDataChangeCount();
-  scan.CacheAdmissions = file.GetCacheAdmissions();
-  scan.DiskSize = disk;
-  return whole > 0;
-}
-
-bool TLocalCursorBackend::SequentialViewServed() const {
-  const TDataCursor& c = FCursor;
-  return c.FScan.On && c.FTable && c.IsPhysicalOrder() && !c.FFilterSet.Filtered && !c.FView.Ranged &&
-         !c.FLayout.HasComputed && !c.FOptions.RawCopyMode && c.FRecords[0];
-}
-
-bool TLocalCursorBackend::ServeSequentialRecord(Byte* buffer) {
-  TDataCursor& c = FCursor;
-  if (c.FView.AtBOF || c.FView.AtEOF || c.FView.PhysicalRecNo < 1 || !SequentialViewServed()) return false;
-  Cardinal position = Cardinal(c.FView.PhysicalRecNo);
-  if (!c.FView.ViewBitmap->FindNext(position)) return false;
-  const Integer number = Integer(position);
-  TSequentialReadBlock& scan = c.FScan;
-  const bool held = scan.Count > 0 && number >= scan.First && number < scan.First + scan.Count &&
-                    scan.ChangeCount == c.FTable->GetDataChangeCount();
-  if (!held && !ReadSequentialBlock(number)) return false;
-  const size_t at = size_t(number - scan.First);
-  if (scan.Servable[at] == 0) return false;
-  TDataFile& file = *c.FTable->GetDataFile();
-  if (scan.CacheAdmissions != file.GetCacheAdmissions() && file.FindBuffer(number) != nullptr) return false;
-  const Byte* image = scan.Images.data() + at * size_t(scan.DiskSize);
-  Byte* current = c.FRecords[0]->GetDataPtr();
-  std::memcpy(current, image, size_t(c.FLayout.RecordSize));
-  ::SetRecordLink(current, number);
-  c.FView.PhysicalRecNo = number;
-  c.FView.AtBOF = c.FView.AtEOF = false;
-  if (buffer) std::memcpy(buffer, current, size_t(c.FLayout.RecordSize));
-  return true;
-}
-
-Integer TLocalCursorBackend::ServeSequentialRun(Byte* records, Integer* numbers, Integer max) {
-  TDataCursor& c = FCursor;
-  if (max < 1 || !ServeSequentialRecord(records)) return 0;
-  numbers[0] = c.FView.PhysicalRecNo;
-  // Nothing else runs while the run is served: the block stays what the first step found it.
-  const TSequentialReadBlock& scan = c.FScan;
-  const TRecordsBitmap& view = *c.FView.ViewBitmap;
-  const bool cacheSame = scan.CacheAdmissions == c.FTable->GetDataFile()->GetCacheAdmissions();
-  const size_t size = size_t(c.FLayout.RecordSize);
-  const Cardinal end = Cardinal(scan.First + scan.Count);
-  Cardinal position = Cardinal(numbers[0]);
-  Integer got = 1;
-  while (got < max) {
-    // Mostly the very next record is visible: one bit tells, without a search.
-    Cardinal next = position + 1;
-    if (next > view.GetCount() || !view.IsSet(next)) {
-      next = position;
-      if (!view.FindNext(next)) break;
-    }
-    if (next >= end) break;
-    const size_t at = size_t(next) - size_t(scan.First);
-    if (scan.Servable[at] == 0 || (!cacheSame && c.FTable->GetDataFile()->FindBuffer(Integer(next)) != nullptr))
-      break;
-    Byte* record = records + size_t(got) * size;
-    std::memcpy(record, scan.Images.data() + at * size_t(scan.DiskSize), size);
-    ::SetRecordLink(record, Integer(next));
-    numbers[got++] = Integer(next);
-    position = next;
-  }
-  if (got > 1) {
-    std::memcpy(c.FRecords[0]->GetDataPtr(), records + size_t(got - 1) * size, size);
-    c.FView.PhysicalRecNo = Integer(position);
-  }
-  return got;
 }

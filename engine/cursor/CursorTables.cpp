@@ -16,8 +16,6 @@
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/core/text/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/LocalCursorBackend.h"
-#include "engine/cursor/RemoteCursorBackend.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
@@ -88,40 +86,6 @@ void TDataCursor::CreateTable(const TTableCreateParams& attributes, const TStrin
   ValidateTableDefinition(params.LocaleId, params.Encrypted, params.Password, params.Fields, params.Indexes,
                           params.SecondaryCount, params.IndexPageSize, params.BlobBlockSize);
   FBackend->CreateTable(params, stopWords, spaceChars, includeChars, replaceExisting);
-}
-
-void TLocalCursorBackend::CreateTable(const TTableCreateParams& params, const TStrings* stopWords,
-                                      const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
-                                      bool replaceExisting) {
-  TDataCursor& c = FCursor;
-  if (!replaceExisting && c.FDatabase->TableExists(c.FOptions.TableName, false, c.FOptions.Temporary))
-    c.Fail(ZDB_TABLEEXISTS);
-
-  c.FTable = c.FDatabase->CreateTable(c.FOptions.TableName, c.FDisplayName, c.FOptions.Exclusive,
-                                      c.FOptions.Temporary, params);
-  c.FOpenState.TableCounted = true;
-  c.FOpenState.Active = true;
-  {
-    // Closes the cursor when creation fails after its files were made; success closes it
-    // below so that a failure to write the parameters reaches the caller.
-    TScopeExit closeOnFailure([&c] { c.CloseCursor(false); });
-    c.FLayout.Locale = c.FTable->GetLocaleId();
-    c.FTextParams.SetLocale(c.FLayout.Locale);
-    TLocaleStringList words;
-    words.SetLocale(c.FLayout.Locale);
-    TTextCharSet spaces;
-    TTextCharSet includes;
-    c.GetSession()->GetEngine()->GetTextIndexDefaults(&words, spaces, includes);
-    if (stopWords != nullptr) {
-      words.Clear();
-      for (Integer i = 0; i < stopWords->GetCount(); ++i) words.Add(stopWords->Get(i));
-    }
-    if (!(spaceChars == TTextCharSet{})) spaces = spaceChars;
-    if (!(includeChars == TTextCharSet{})) includes = includeChars;
-    c.SetTextIndexParams(&words, spaces, includes);
-    closeOnFailure.Dismiss();
-  }
-  c.CloseCursor(false);
 }
 
 void TDataCursor::ValidateTableDefinition(Cardinal localeId, bool encrypted, const String& password,
@@ -295,13 +259,6 @@ void TDataCursor::DeleteTable() {
   FBackend->TableDeleted();
 }
 
-void TLocalCursorBackend::TableDeleted() {}
-
-void TRemoteCursorBackend::TableDeleted() {
-  TDataCursor& c = FCursor;
-  RemoteCall(REQUEST_DELETETABLE, false, [&] { PutTextItem(c.FOptions.TableName); }, nullptr);
-}
-
 void TDataCursor::RenameTable(const String& newName) {
   CommitPendingTransaction();
   CheckClosed();
@@ -320,19 +277,6 @@ void TDataCursor::RenameTable(const String& newName) {
   FBackend->TableRenamed(newName);
 }
 
-void TLocalCursorBackend::TableRenamed(const String& newName) { (void)newName; }
-
-void TRemoteCursorBackend::TableRenamed(const String& newName) {
-  TDataCursor& c = FCursor;
-  RemoteCall(
-      REQUEST_RENAMETABLE, false,
-      [&] {
-        PutTextItem(c.FOptions.TableName);
-        PutTextItem(newName);
-      },
-      nullptr);
-}
-
 // --- emptying -----------------------------------------------------------------------------------------
 
 void TDataCursor::EmptyTable() {
@@ -342,25 +286,6 @@ void TDataCursor::EmptyTable() {
   CheckWritable();
   FBackend->EmptyTable();
 }
-
-void TLocalCursorBackend::EmptyTable() {
-  TDataCursor& c = FCursor;
-  // The parameter pages go with the index file; written again at close.
-  c.LoadTextIndexParams();
-  c.FTable->Empty();
-  c.FTextParams.SetChanged(true);
-  c.RecomputeView();
-  c.SetToBegin();
-}
-
-void TRemoteCursorBackend::EmptyTable() {
-  TDataCursor& c = FCursor;
-  RemoteCall(REQUEST_EMPTYTABLE, false, nullptr, [&](TRemotePacket&) { c.ReadPosition(); });
-}
-
-void TLocalCursorBackend::RequireFiles(Word requestCode) { (void)requestCode; }
-
-void TRemoteCursorBackend::RequireFiles(Word requestCode) { RemoteNotAvailable(requestCode); }
 
 void TDataCursor::EmptyIndexes() {
   CheckOpen();

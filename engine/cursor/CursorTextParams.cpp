@@ -3,8 +3,6 @@
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/LocalCursorBackend.h"
-#include "engine/cursor/RemoteCursorBackend.h"
 #include "engine/cursor/CursorReadGuard.h"
 
 TLocaleStringList& TDataCursor::GetStopWords() {
@@ -24,17 +22,6 @@ void TDataCursor::GetIncludeChars(TTextCharSet& chars) {
 
 void TDataCursor::LoadTextIndexParams() {
   FTextParams.Load([this] { FBackend->ReadTextIndexParams(); });
-}
-
-void TLocalCursorBackend::ReadTextIndexParams() {
-  FCursor.CheckOpen();
-  TCursorReadGuard read(FCursor);
-  FCursor.ReadTextIndexParamPages();
-}
-
-void TRemoteCursorBackend::ReadTextIndexParams() {
-  TDataCursor& c = FCursor;
-  RemoteCall(REQUEST_TEXTINDEXPARAMS, false, nullptr, [&](TRemotePacket&) { c.ReadTextIndexParamsReply(); });
 }
 
 void TDataCursor::SetTextIndexParams(const TStrings* stopWords, const TTextCharSet& spaceChars,

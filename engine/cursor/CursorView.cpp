@@ -11,8 +11,6 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/cursor/DataCursor.h"
-#include "engine/cursor/LocalCursorBackend.h"
-#include "engine/cursor/RemoteCursorBackend.h"
 #include "engine/cursor/CursorReadGuard.h"
 
 namespace {
@@ -199,33 +197,6 @@ Integer TDataCursor::GetRecordNumber() const { return FBackend->GetRecordNumber(
 
 Integer TDataCursor::GetPhysicalRecordNumber() const { return FBackend->GetPhysicalRecordNumber(); }
 
-Integer TLocalCursorBackend::GetRecordCount() const {
-  const TDataCursor& c = FCursor;
-  if (c.FView.BitmapView) return c.FView.VisibleCount;
-  const TCursorViewState& view = c.FView;
-  return view.RangeLow > 0 && view.RangeHigh > 0 && view.RangeHigh >= view.RangeLow
-             ? view.RangeHigh - view.RangeLow + 1
-             : 0;
-}
-
-Integer TLocalCursorBackend::GetRecordNumber() const {
-  const TDataCursor& c = FCursor;
-  if (GetRecordCount() == 0) return 0;
-  return c.FView.Ordinal > 0 ? c.FView.Ordinal - c.FView.RangeLow + 1 : 0;
-}
-
-Integer TRemoteCursorBackend::GetRecordCount() const { return FCursor.FRemote.RecordCount; }
-
-// The server sends the record number within the view.
-Integer TRemoteCursorBackend::GetRecordNumber() const { return FCursor.FView.Ordinal; }
-
-Integer TLocalCursorBackend::GetPhysicalRecordNumber() const {
-  return GetRecordCount() == 0 ? 0 : FCursor.FView.PhysicalRecNo;
-}
-
-// The server's number, as it came.
-Integer TRemoteCursorBackend::GetPhysicalRecordNumber() const { return FCursor.FView.PhysicalRecNo; }
-
 Integer TDataCursor::GetTableRecordCount() const { return FTable ? FTable->GetRecordCount() : 0; }
 
 // --- ranges --------------------------------------------------------------------------------------------
@@ -264,32 +235,6 @@ void TDataCursor::SetRange(const Byte* start, Integer startFieldCount, const Byt
 }
 
 void TDataCursor::ResetRange() { FBackend->ResetRange(); }
-
-void TLocalCursorBackend::ApplyRange(Integer startFieldCount, Integer endFieldCount) {
-  (void)startFieldCount;
-  (void)endFieldCount;
-  FCursor.FView.Ranged = true;
-  FCursor.RecomputeView();
-  FCursor.Reposition();
-}
-
-void TLocalCursorBackend::ResetRange() {
-  TDataCursor& c = FCursor;
-  std::fill(c.FView.RangeLowKey.begin(), c.FView.RangeLowKey.end(), Byte(0));
-  std::fill(c.FView.RangeHighKey.begin(), c.FView.RangeHighKey.end(), Byte(0));
-  c.FView.RangeLow = 1;
-  c.FView.RangeHigh = c.GetTableRecordCount();
-  c.FView.Ranged = false;
-  TCursorReadGuard read(c);
-  c.RecomputeView();
-  c.Reposition();
-}
-
-void TRemoteCursorBackend::ApplyRange(Integer startFieldCount, Integer endFieldCount) {
-  TDataCursor& c = FCursor;
-  SetRange(c.FView.RangeLowKey.data(), startFieldCount, c.FView.RangeHighKey.data(), endFieldCount);
-}
-
 
 // --- the view ---------------------------------------------------------------------------------------------
 

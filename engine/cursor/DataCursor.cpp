@@ -14,8 +14,6 @@
 #include "engine/core/codec/RemotePacket.h"
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
-#include "engine/cursor/LocalCursorBackend.h"
-#include "engine/cursor/RemoteCursorBackend.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Unthrowable.h"
@@ -31,9 +29,9 @@ TDataCursor::TDataCursor(TDataDirectory* database, bool noServerCursor) : FDatab
     FSwitches.ReadAheadCount = 1;
     // The one place that asks: a session is local or remote for its whole life.
     if (IsRemote())
-      FBackend = std::make_unique<TRemoteCursorBackend>(*this, noServerCursor);
+      FBackend = MakeRemoteCursorBackend(*this, noServerCursor);
     else
-      FBackend = std::make_unique<TLocalCursorBackend>(*this);
+      FBackend = MakeLocalCursorBackend(*this);
   }
   failed.Dismiss();
 }
@@ -163,54 +161,6 @@ void TDataCursor::OpenCursor(bool inExchange) {
 void TDataCursor::OpenCursor(const TCursorOpenOptions& options, bool inExchange) {
   SetOpenOptions(options);
   OpenCursor(inExchange);
-}
-
-void TLocalCursorBackend::Open(bool inExchange) {
-  (void)inExchange;
-  TDataCursor& c = FCursor;
-  if (c.FTable->ReadOnly) c.FOptions.ReadOnly = true;
-  c.FOpenState.LockFree = c.FTable->ReadOnlyFiles;
-  if (c.FOpenState.LockFree) c.FOptions.ReadOnly = true;
-
-  c.FLayout.Locale = c.FTable->GetLocaleId();
-  c.FTextParams.SetLocale(c.FLayout.Locale);
-  c.FLayout.CharOrder = c.GetSession()->GetEngine()->GetLocaleCharOrder(c.FLayout.Locale);
-  c.FKeys.SetKeyLocale(c.FLayout.Locale, c.FLayout.CharOrder);
-  c.FLayout.FieldCount = Word(c.FTable->GetFieldCount());
-  c.FLayout.RecordSize = Word(c.FTable->GetRecordSize());
-  c.SaveChangeCounters();
-  c.LoadFieldDescriptors();
-  for (auto& record : c.FRecords) {
-    record = c.FTable->CreateRecordBuffer();
-    record->SetSize(c.FLayout.RecordSize);
-  }
-  c.FView.CurrentPage = 0;
-  c.FView.Ordinal = 1;
-  c.FView.CurrentEntry = 1;
-  c.FView.RangeLow = 1;
-  c.FView.RangeHigh = c.FTable->GetRecordCount();
-  c.FView.RangeLowKey.assign(size_t(KeyBufferSize), 0);
-  c.FView.RangeHighKey.assign(size_t(KeyBufferSize), 0);
-  c.FView.CurrentKey.assign(size_t(KeyBufferSize), 0);
-  c.FView.CurrentKeyLength = 0;
-  c.FFilterSet.Filtered = false;
-  c.FView.VisibleCount = 0;
-  c.FFilterSet.FilteredPos = 0;
-  c.FView.AtBOF = false;
-  c.FView.AtEOF = false;
-
-  if (c.FTable->GetIndexRecreated()) {
-    c.FTable->SetIndexCount(0);
-    c.FTable->SetIndexDesc(0, DefaultPrimaryIndexDesc());
-    // A repair reads no records before it has fixed the layout; it rebuilds the indexes itself.
-    if (!c.FSwitches.RepairOpen) c.ResetIndexesAfterRecreate();
-    c.FView.RangeLow = 1;
-    c.FView.RangeHigh = c.FTable->GetRecordCount();
-  }
-  if (c.FSwitches.RepairOpen) return;
-  c.SelectIndex(c.FOptions.SourceCursor ? PhysicalOrderIndex : 0);
-  c.RecomputeView();
-  c.SetToBegin();
 }
 
 void TDataCursor::LoadFieldDescriptors() {

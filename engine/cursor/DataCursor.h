@@ -333,6 +333,9 @@ class TDataCursor : public TSafeObject,
   void CheckReplyError();
   Integer GetItem(void* destination, Integer capacity);
   void ReadPosition();
+  void ReadPositionFrom(TRemotePacket& packet);
+  // Answers the server's callback of this kind in the middle of a request.
+  void ServeCallback(Word kind);
   void LoadReadAheadBlock();
   Integer GetBlockItem(void* destination, Integer capacity);
   Integer SkipBlockItem();
@@ -769,7 +772,6 @@ class TDataCursor : public TSafeObject,
 
  private:
   // Table maintenance works on the cursor's table through its private state.
-  friend class TTableCopy;
   friend class TTableImportExport;
   friend class TTableRepair;
   friend class TTableRestructure;

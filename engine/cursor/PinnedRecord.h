@@ -1,6 +1,8 @@
 #pragma once
 // A physical record read or allocated through the cursor, pinned until released or the
 // scope ends.
+#include <vector>
+
 #include "engine/core/file/Buffer.h"
 #include "engine/cursor/DataCursor.h"
 
@@ -20,3 +22,11 @@ class TPinnedRecord {
  private:
   TDataCursor& FCursor;
 };
+
+// A physical record read out of the data file, unpinned at once.
+inline std::vector<Byte> ReadRecordCopy(TDataCursor& c, Integer number, bool readAhead) {
+  TPinnedRecord pinned(c);
+  while (!c.ReadRecord(number, BufferDirectionForward, false, pinned.Buffer, readAhead)) {
+  }
+  return std::vector<Byte>(pinned.Data(), pinned.Data() + c.GetPhysicalRecordSize());
+}

@@ -11,21 +11,6 @@
 TAdminThread::TAdminThread(TDataServer* server)
     : TBaseThread(server), DataServer(server), FCountedUser(server->GetConfiguration()) {}
 
-// --- dispatch --------------------------------------------------------------------------------------------------
-
-void TAdminThread::DispatchRequest(Word requestCode) {
-  if (DispatchSessionRequest(requestCode)) return;
-  if (!ServeAdminRequest(requestCode)) SendInvalidRequestReply();
-}
-
-void TAdminThread::Serve(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    SendErrorReply(e, String());
-  }
-}
-
 // --- connect and reconnect ------------------------------------------------------------------------------------
 
 bool TAdminThread::HandleConnect() {

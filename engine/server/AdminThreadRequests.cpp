@@ -12,6 +12,7 @@
 #include "engine/server/BaseSession.h"
 #include "engine/server/DataServer.h"
 #include "engine/server/ServerPaths.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
@@ -25,9 +26,9 @@ constexpr Int64 UserMaxConnectionsClientVersion = 40900;
 using TLockGuard = std::lock_guard<std::recursive_mutex>;
 
 template <size_t N>
-std::array<bool, N> ReadFlags(TAdminThread& thread) {
+std::array<bool, N> ReadFlags(TRemotePacket& request) {
   Byte bytes[N] = {};
-  thread.ReadValue(bytes, N);
+  request.ReadValue(bytes, N);
   std::array<bool, N> flags{};
   for (size_t i = 0; i < N; ++i) flags[i] = bytes[i] != 0;
   return flags;
@@ -57,10 +58,9 @@ struct TMemberUserRequests {
 
 // One look under the configuration's lock tells a missing owner from a missing user.
 template <class OwnerExists, class Raise>
-void ServeMemberUserRequest(TAdminThread& thread, TConfiguration& configuration, Word requestCode,
-                            const String& owner, const TMemberUserRequests& kind, OwnerExists ownerExists,
-                            Raise raise) {
-  TRemotePacket& request = thread.GetRequest();
+void ServeMemberUserRequest(TRemotePacket& request, TRemotePacket& reply, TConfiguration& configuration,
+                            Word requestCode, const String& owner, const TMemberUserRequests& kind,
+                            OwnerExists ownerExists, Raise raise) {
   const String userName = request.ReadText();
   if (requestCode == kind.AddCode && userName.empty()) raise(kind.InvalidUser, String());
   const bool withRights = requestCode == kind.AddCode || requestCode == kind.ModifyCode;
@@ -80,7 +80,7 @@ void ServeMemberUserRequest(TAdminThread& thread, TConfiguration& configuration,
     done = (configuration.*kind.Delete)(owner, userName);
   }
   if (!done) raise(kind.NoUser, userName);
-  if (requestCode == kind.GetCode) thread.GetReply().WriteCardinal(current);
+  if (requestCode == kind.GetCode) reply.WriteCardinal(current);
 }
 
 constexpr TMemberUserRequests DatabaseUsers{REQUEST_ADDDBUSER,
@@ -110,453 +110,348 @@ constexpr TMemberUserRequests ProcedureUsers{REQUEST_ADDPROCUSER,
 }  // namespace
 }  // namespace detail
 
-bool TAdminThread::ServeAdminRequest(Word requestCode) {
-  switch (requestCode) {
-    case REQUEST_SESSIONPARAMS:
-      Serve([&] { ReplyEmpty(); });
-      return true;
-    case REQUEST_GETUSERNAMES:
-    case REQUEST_ADDUSER:
-    case REQUEST_MODIFYUSER:
-    case REQUEST_DELETEUSER:
-    case REQUEST_GETUSER:
-      HandleUserRequest(requestCode);
-      return true;
-    case REQUEST_GETDBNAMES:
-    case REQUEST_ADDDB:
-    case REQUEST_MODIFYDB:
-    case REQUEST_DELETEDB:
-    case REQUEST_GETDB:
-    case REQUEST_GETDBUSERNAMES:
-    case REQUEST_ADDDBUSER:
-    case REQUEST_MODIFYDBUSER:
-    case REQUEST_DELETEDBUSER:
-    case REQUEST_GETDBUSER:
-      HandleDatabaseRequest(requestCode);
-      return true;
-    case REQUEST_GETPROCNAMES:
-    case REQUEST_ADDPROC:
-    case REQUEST_MODIFYPROC:
-    case REQUEST_DELETEPROC:
-    case REQUEST_GETPROC:
-    case REQUEST_GETPROCUSERNAMES:
-    case REQUEST_ADDPROCUSER:
-    case REQUEST_MODIFYPROCUSER:
-    case REQUEST_DELETEPROCUSER:
-    case REQUEST_GETPROCUSER:
-      HandleProcedureRequest(requestCode);
-      return true;
-    case REQUEST_GETEVENTNAMES:
-    case REQUEST_ADDEVENT:
-    case REQUEST_MODIFYEVENT:
-    case REQUEST_DELETEEVENT:
-    case REQUEST_GETEVENT:
-      HandleEventRequest(requestCode);
-      return true;
-    case REQUEST_MODIFYCONFIG:
-    case REQUEST_GETCONFIG:
-    case REQUEST_GETLOGCOUNT:
-    case REQUEST_GETLOGRECORD:
-      HandleConfigRequest(requestCode);
-      return true;
-    case REQUEST_GETSERVERNAME:
-    case REQUEST_GETSERVERDESC:
-    case REQUEST_STARTSERVER:
-    case REQUEST_STOPSERVER:
-    case REQUEST_GETUPTIME:
-    case REQUEST_GETMEMORYUSAGE:
-    case REQUEST_GETMAINPORT:
-    case REQUEST_GETADMINPORT:
-    case REQUEST_GETMAINADDRESS:
-    case REQUEST_GETADMINADDRESS:
-    case REQUEST_GETDATETIME:
-    case REQUEST_GETUTCDATETIME:
-      HandleServerRequest(requestCode);
-      return true;
-    case REQUEST_GETSESSIONS:
-    case REQUEST_GETCONNECTEDSESSIONS:
-    case REQUEST_GETSESSIONINFO:
-    case REQUEST_DISCONNECTSESSION:
-    case REQUEST_REMOVESESSION:
-      HandleSessionRequest(requestCode);
-      return true;
-    default:
-      return false;
-  }
-}
-
-void TAdminThread::ServeNamedRequest(bool namesRequest, const std::function<void(TStringList&)>& listNames,
-                                     const std::function<void(const String&)>& serveOne) {
-  Serve([&] {
-    Reply([&](TRemotePacket& reply) {
-      if (namesRequest) {
-        TStringList names;
-        listNames(names);
-        WriteTextList(reply, names);
-      } else {
-        serveOne(GetRequest().ReadText());
-      }
-    });
-  });
-}
+void TAdminThread::HandleSessionParams(TAdminRequest&) {}
 
 // --- users ------------------------------------------------------------------------------------------------------
 
-void TAdminThread::HandleUserRequest(Word requestCode) {
+void TAdminThread::HandleUserNames(TAdminRequest& r) {
+  TStringList names;
+  DataServer->GetConfiguration().GetUserNames(&names);
+  WriteTextList(r.Out, names);
+}
+
+void TAdminThread::HandleAddOrModifyUser(TAdminRequest& r) {
   TConfiguration& configuration = DataServer->GetConfiguration();
-  const auto listNames = [&](TStringList& names) { configuration.GetUserNames(&names); };
-  ServeNamedRequest(requestCode == REQUEST_GETUSERNAMES, listNames, [&](const String& userName) {
-    TDataEngine& engine = DataServer->GetEngine();
-    TRemotePacket& request = GetRequest();
-    const bool withMax = ClientVersion >= detail::UserMaxConnectionsClientVersion;
-    const auto noUser = [&] { engine.RaiseError(ZDB_REMOTENOUSER, TEngineErrorContext{.User = userName}); };
-    switch (requestCode) {
-      case REQUEST_ADDUSER:
-      case REQUEST_MODIFYUSER: {
-        const String password = request.ReadText();
-        const String description = request.ReadText();
-        const bool administrator = request.ReadBool();
-        const Word maxConnections = withMax ? request.ReadWord() : DefaultUserMaxConnections;
-        if (requestCode == REQUEST_ADDUSER) {
-          if (userName.empty()) engine.RaiseError(ZDB_REMOTEINVUSER, TEngineErrorContext{});
-          if (!configuration.AddUser(userName, password, description, administrator, maxConnections))
-            engine.RaiseError(ZDB_REMOTEDUPUSER, TEngineErrorContext{.User = userName});
-        } else if (!configuration.ModifyUser(userName, password, description, administrator, maxConnections)) {
-          noUser();
-        }
-        break;
-      }
-      case REQUEST_DELETEUSER:
-        if (!configuration.DeleteUser(userName)) noUser();
-        break;
-      case REQUEST_GETUSER: {
-        String password, description;
-        bool administrator = false;
-        Word maxConnections = 0;
-        if (!configuration.GetUser(userName, password, description, administrator, maxConnections)) noUser();
-        GetReply().WriteText(password);
-        GetReply().WriteText(description);
-        GetReply().WriteBool(administrator);
-        if (withMax) GetReply().WriteWord(maxConnections);
-        break;
-      }
-      default:
-        break;
-    }
-  });
+  TDataEngine& engine = DataServer->GetEngine();
+  const String userName = r.In.ReadText();
+  const String password = r.In.ReadText();
+  const String description = r.In.ReadText();
+  const bool administrator = r.In.ReadBool();
+  const Word maxConnections =
+      ClientVersion >= detail::UserMaxConnectionsClientVersion ? r.In.ReadWord() : DefaultUserMaxConnections;
+  if (r.Code == REQUEST_ADDUSER) {
+    if (userName.empty()) engine.RaiseError(ZDB_REMOTEINVUSER, TEngineErrorContext{});
+    if (!configuration.AddUser(userName, password, description, administrator, maxConnections))
+      engine.RaiseError(ZDB_REMOTEDUPUSER, TEngineErrorContext{.User = userName});
+  } else if (!configuration.ModifyUser(userName, password, description, administrator, maxConnections)) {
+    engine.RaiseError(ZDB_REMOTENOUSER, TEngineErrorContext{.User = userName});
+  }
+}
+
+void TAdminThread::HandleDeleteUser(TAdminRequest& r) {
+  const String userName = r.In.ReadText();
+  if (!DataServer->GetConfiguration().DeleteUser(userName))
+    DataServer->GetEngine().RaiseError(ZDB_REMOTENOUSER, TEngineErrorContext{.User = userName});
+}
+
+void TAdminThread::HandleGetUser(TAdminRequest& r) {
+  const String userName = r.In.ReadText();
+  String password, description;
+  bool administrator = false;
+  Word maxConnections = 0;
+  if (!DataServer->GetConfiguration().GetUser(userName, password, description, administrator, maxConnections))
+    DataServer->GetEngine().RaiseError(ZDB_REMOTENOUSER, TEngineErrorContext{.User = userName});
+  r.Out.WriteText(password);
+  r.Out.WriteText(description);
+  r.Out.WriteBool(administrator);
+  if (ClientVersion >= detail::UserMaxConnectionsClientVersion) r.Out.WriteWord(maxConnections);
 }
 
 // --- databases and their users --------------------------------------------------------------------------------------
 
-void TAdminThread::HandleDatabaseRequest(Word requestCode) {
+namespace detail {
+namespace {
+
+[[noreturn]] void RaiseDatabaseError(TDataEngine& engine, Word code, const String& databaseName,
+                                     const String& user = String()) {
+  engine.RaiseError(code, TEngineErrorContext{.User = user, .Database = databaseName});
+}
+
+}  // namespace
+}  // namespace detail
+
+void TAdminThread::HandleDatabaseNames(TAdminRequest& r) {
+  TStringList names;
+  DataServer->GetConfiguration().GetDatabaseNames(Session->UserName, false, &names);
+  WriteTextList(r.Out, names);
+}
+
+void TAdminThread::HandleAddOrModifyDatabase(TAdminRequest& r) {
   TConfiguration& configuration = DataServer->GetConfiguration();
-  const auto listNames = [&](TStringList& names) { configuration.GetDatabaseNames(Session->UserName, false, &names); };
-  ServeNamedRequest(requestCode == REQUEST_GETDBNAMES, listNames, [&](const String& databaseName) {
-    TDataEngine& engine = DataServer->GetEngine();
-    TRemotePacket& request = GetRequest();
-    const auto raise = [&](Word code, const String& user) {
-      engine.RaiseError(code, TEngineErrorContext{.User = user, .Database = databaseName});
-    };
-    const auto databaseExists = [&] {
-      String description, directory;
-      return configuration.GetDatabase(databaseName, description, directory);
-    };
-    switch (requestCode) {
-      case REQUEST_ADDDB:
-      case REQUEST_MODIFYDB: {
-        if (requestCode == REQUEST_ADDDB && detail::IsReservedDatabaseName(databaseName))
-          raise(ZDB_REMOTEINVDB, String());
-        const String description = request.ReadText();
-        const String directory = request.ReadText();
-        bool directoryFailed = false;
-        const bool done = requestCode == REQUEST_ADDDB
-                              ? configuration.AddDatabase(databaseName, description, directory, directoryFailed)
-                              : configuration.ModifyDatabase(databaseName, description, directory, directoryFailed);
-        if (directoryFailed) raise(ZDB_REMOTEINVDB, String());
-        if (!done) raise(requestCode == REQUEST_ADDDB ? ZDB_REMOTEDUPDB : ZDB_REMOTENODB, String());
-        break;
-      }
-      case REQUEST_DELETEDB:
-        if (!configuration.DeleteDatabase(databaseName)) raise(ZDB_REMOTENODB, String());
-        break;
-      case REQUEST_GETDB: {
-        String description, directory;
-        if (!configuration.GetDatabase(databaseName, description, directory)) raise(ZDB_REMOTENODB, String());
-        GetReply().WriteText(description);
-        GetReply().WriteText(directory);
-        break;
-      }
-      case REQUEST_GETDBUSERNAMES: {
-        TStringList names;
-        if (!configuration.GetDatabaseUserNames(databaseName, &names)) raise(ZDB_REMOTENODB, String());
-        WriteTextList(GetReply(), names);
-        break;
-      }
-      default:
-        detail::ServeMemberUserRequest(*this, configuration, requestCode, databaseName, detail::DatabaseUsers,
-                                       databaseExists, raise);
-        break;
-    }
-  });
+  TDataEngine& engine = DataServer->GetEngine();
+  const bool adding = r.Code == REQUEST_ADDDB;
+  const String databaseName = r.In.ReadText();
+  if (adding && detail::IsReservedDatabaseName(databaseName))
+    detail::RaiseDatabaseError(engine, ZDB_REMOTEINVDB, databaseName);
+  const String description = r.In.ReadText();
+  const String directory = r.In.ReadText();
+  bool directoryFailed = false;
+  const bool done = adding ? configuration.AddDatabase(databaseName, description, directory, directoryFailed)
+                           : configuration.ModifyDatabase(databaseName, description, directory, directoryFailed);
+  if (directoryFailed) detail::RaiseDatabaseError(engine, ZDB_REMOTEINVDB, databaseName);
+  if (!done) detail::RaiseDatabaseError(engine, adding ? ZDB_REMOTEDUPDB : ZDB_REMOTENODB, databaseName);
+}
+
+void TAdminThread::HandleDeleteDatabase(TAdminRequest& r) {
+  const String databaseName = r.In.ReadText();
+  if (!DataServer->GetConfiguration().DeleteDatabase(databaseName))
+    detail::RaiseDatabaseError(DataServer->GetEngine(), ZDB_REMOTENODB, databaseName);
+}
+
+void TAdminThread::HandleGetDatabase(TAdminRequest& r) {
+  const String databaseName = r.In.ReadText();
+  String description, directory;
+  if (!DataServer->GetConfiguration().GetDatabase(databaseName, description, directory))
+    detail::RaiseDatabaseError(DataServer->GetEngine(), ZDB_REMOTENODB, databaseName);
+  r.Out.WriteText(description);
+  r.Out.WriteText(directory);
+}
+
+void TAdminThread::HandleDatabaseUserNames(TAdminRequest& r) {
+  const String databaseName = r.In.ReadText();
+  TStringList names;
+  if (!DataServer->GetConfiguration().GetDatabaseUserNames(databaseName, &names))
+    detail::RaiseDatabaseError(DataServer->GetEngine(), ZDB_REMOTENODB, databaseName);
+  WriteTextList(r.Out, names);
+}
+
+void TAdminThread::HandleDatabaseUser(TAdminRequest& r) {
+  TConfiguration& configuration = DataServer->GetConfiguration();
+  const String databaseName = r.In.ReadText();
+  const auto databaseExists = [&] {
+    String description, directory;
+    return configuration.GetDatabase(databaseName, description, directory);
+  };
+  const auto raise = [&](Word code, const String& user) {
+    detail::RaiseDatabaseError(DataServer->GetEngine(), code, databaseName, user);
+  };
+  detail::ServeMemberUserRequest(r.In, r.Out, configuration, r.Code, databaseName, detail::DatabaseUsers,
+                                 databaseExists, raise);
 }
 
 // --- procedures and their users ---------------------------------------------------------------------------------------
 
-void TAdminThread::HandleProcedureRequest(Word requestCode) {
+namespace detail {
+namespace {
+
+[[noreturn]] void RaiseProcedureError(TDataEngine& engine, Word code, const String& procedureName,
+                                      const String& user = String()) {
+  engine.RaiseError(code, TEngineErrorContext{.User = user, .Procedure = procedureName});
+}
+
+}  // namespace
+}  // namespace detail
+
+void TAdminThread::HandleProcedureNames(TAdminRequest& r) {
+  TStringList names;
+  DataServer->GetConfiguration().GetProcedureNames(Session->UserName, true, &names);
+  WriteTextList(r.Out, names);
+}
+
+void TAdminThread::HandleAddProcedure(TAdminRequest& r) {
+  const String procedureName = r.In.ReadText();
+  TDataEngine& engine = DataServer->GetEngine();
+  if (procedureName.empty()) detail::RaiseProcedureError(engine, ZDB_REMOTEINVPROC, procedureName);
+  if (!DataServer->GetConfiguration().AddProcedure(procedureName, r.In.ReadText()))
+    detail::RaiseProcedureError(engine, ZDB_REMOTEDUPPROC, procedureName);
+}
+
+void TAdminThread::HandleModifyProcedure(TAdminRequest& r) {
+  const String procedureName = r.In.ReadText();
+  if (!DataServer->GetConfiguration().ModifyProcedure(procedureName, r.In.ReadText()))
+    detail::RaiseProcedureError(DataServer->GetEngine(), ZDB_REMOTENOPROC, procedureName);
+}
+
+void TAdminThread::HandleDeleteProcedure(TAdminRequest& r) {
+  const String procedureName = r.In.ReadText();
+  if (!DataServer->GetConfiguration().DeleteProcedure(procedureName))
+    detail::RaiseProcedureError(DataServer->GetEngine(), ZDB_REMOTENOPROC, procedureName);
+}
+
+void TAdminThread::HandleGetProcedure(TAdminRequest& r) {
+  const String procedureName = r.In.ReadText();
+  String description;
+  if (!DataServer->GetConfiguration().GetProcedure(procedureName, description))
+    detail::RaiseProcedureError(DataServer->GetEngine(), ZDB_REMOTENOPROC, procedureName);
+  r.Out.WriteText(description);
+}
+
+void TAdminThread::HandleProcedureUserNames(TAdminRequest& r) {
+  const String procedureName = r.In.ReadText();
+  TStringList names;
+  if (!DataServer->GetConfiguration().GetProcedureUserNames(procedureName, &names))
+    detail::RaiseProcedureError(DataServer->GetEngine(), ZDB_REMOTENOPROC, procedureName);
+  WriteTextList(r.Out, names);
+}
+
+void TAdminThread::HandleProcedureUser(TAdminRequest& r) {
   TConfiguration& configuration = DataServer->GetConfiguration();
-  const auto listNames = [&](TStringList& names) { configuration.GetProcedureNames(Session->UserName, true, &names); };
-  ServeNamedRequest(requestCode == REQUEST_GETPROCNAMES, listNames, [&](const String& procedureName) {
-    TDataEngine& engine = DataServer->GetEngine();
-    TRemotePacket& request = GetRequest();
-    const auto raise = [&](Word code, const String& user) {
-      engine.RaiseError(code, TEngineErrorContext{.User = user, .Procedure = procedureName});
-    };
-    switch (requestCode) {
-      case REQUEST_ADDPROC:
-        if (procedureName.empty()) raise(ZDB_REMOTEINVPROC, String());
-        if (!configuration.AddProcedure(procedureName, request.ReadText())) raise(ZDB_REMOTEDUPPROC, String());
-        break;
-      case REQUEST_MODIFYPROC:
-        if (!configuration.ModifyProcedure(procedureName, request.ReadText())) raise(ZDB_REMOTENOPROC, String());
-        break;
-      case REQUEST_DELETEPROC:
-        if (!configuration.DeleteProcedure(procedureName)) raise(ZDB_REMOTENOPROC, String());
-        break;
-      case REQUEST_GETPROC: {
-        String description;
-        if (!configuration.GetProcedure(procedureName, description)) raise(ZDB_REMOTENOPROC, String());
-        GetReply().WriteText(description);
-        break;
-      }
-      case REQUEST_GETPROCUSERNAMES: {
-        TStringList names;
-        if (!configuration.GetProcedureUserNames(procedureName, &names)) raise(ZDB_REMOTENOPROC, String());
-        WriteTextList(GetReply(), names);
-        break;
-      }
-      default: {
-        const auto procedureExists = [&] {
-          String description;
-          return configuration.GetProcedure(procedureName, description);
-        };
-        detail::ServeMemberUserRequest(*this, configuration, requestCode, procedureName, detail::ProcedureUsers,
-                                       procedureExists, raise);
-        break;
-      }
-    }
-  });
+  const String procedureName = r.In.ReadText();
+  const auto procedureExists = [&] {
+    String description;
+    return configuration.GetProcedure(procedureName, description);
+  };
+  const auto raise = [&](Word code, const String& user) {
+    detail::RaiseProcedureError(DataServer->GetEngine(), code, procedureName, user);
+  };
+  detail::ServeMemberUserRequest(r.In, r.Out, configuration, r.Code, procedureName, detail::ProcedureUsers,
+                                 procedureExists, raise);
 }
 
 // --- scheduled events ---------------------------------------------------------------------------------------------------
 
-void TAdminThread::HandleEventRequest(Word requestCode) {
+void TAdminThread::HandleEventNames(TAdminRequest& r) {
+  TStringList names;
+  DataServer->GetConfiguration().GetEventNames(&names);
+  WriteTextList(r.Out, names);
+}
+
+void TAdminThread::HandleAddOrModifyEvent(TAdminRequest& r) {
+  const String eventName = r.In.ReadText();
+  TDataEngine& engine = DataServer->GetEngine();
+  const bool adding = r.Code == REQUEST_ADDEVENT;
+  if (adding && eventName.empty()) engine.RaiseError(ZDB_REMOTEINVEVENT, TEngineErrorContext{.Event = eventName});
+  TConfigEventData data;
+  data.Description = r.In.ReadText();
+  data.RunKind = r.In.ReadByte();
+  data.StartDate = r.In.ReadDouble();
+  data.EndDate = r.In.ReadDouble();
+  data.StartTime = r.In.ReadDouble();
+  data.EndTime = r.In.ReadDouble();
+  data.Interval = r.In.ReadWord();
+  data.Days = detail::ReadFlags<7>(r.In);
+  data.DayOfMonth = r.In.ReadByte();
+  data.Weekday = r.In.ReadByte();
+  data.Months = detail::ReadFlags<12>(r.In);
   TConfiguration& configuration = DataServer->GetConfiguration();
-  const auto listNames = [&](TStringList& names) { configuration.GetEventNames(&names); };
-  ServeNamedRequest(requestCode == REQUEST_GETEVENTNAMES, listNames, [&](const String& eventName) {
-    TDataEngine& engine = DataServer->GetEngine();
-    TRemotePacket& request = GetRequest();
-    const auto raise = [&](Word code) { engine.RaiseError(code, TEngineErrorContext{.Event = eventName}); };
-    switch (requestCode) {
-      case REQUEST_ADDEVENT:
-      case REQUEST_MODIFYEVENT: {
-        if (requestCode == REQUEST_ADDEVENT && eventName.empty()) raise(ZDB_REMOTEINVEVENT);
-        TConfigEventData data;
-        data.Description = request.ReadText();
-        data.RunKind = request.ReadByte();
-        data.StartDate = request.ReadDouble();
-        data.EndDate = request.ReadDouble();
-        data.StartTime = request.ReadDouble();
-        data.EndTime = request.ReadDouble();
-        data.Interval = request.ReadWord();
-        data.Days = detail::ReadFlags<7>(*this);
-        data.DayOfMonth = request.ReadByte();
-        data.Weekday = request.ReadByte();
-        data.Months = detail::ReadFlags<12>(*this);
-        if (requestCode == REQUEST_ADDEVENT) {
-          if (!configuration.AddEvent(eventName, data)) raise(ZDB_REMOTEDUPEVENT);
-        } else if (!configuration.ModifyEvent(eventName, data)) {
-          raise(ZDB_REMOTENOEVENT);
-        }
-        break;
-      }
-      case REQUEST_DELETEEVENT:
-        if (!configuration.DeleteEvent(eventName)) raise(ZDB_REMOTENOEVENT);
-        break;
-      case REQUEST_GETEVENT: {
-        TConfigEventData data;
-        TDateTime lastRun = 0;
-        bool running = false;
-        if (!configuration.GetEvent(eventName, data, lastRun, running)) raise(ZDB_REMOTENOEVENT);
-        TRemotePacket& reply = GetReply();
-        reply.WriteText(data.Description);
-        reply.WriteByte(data.RunKind);
-        reply.WriteDouble(data.StartDate);
-        reply.WriteDouble(data.EndDate);
-        reply.WriteDouble(data.StartTime);
-        reply.WriteDouble(data.EndTime);
-        reply.WriteWord(data.Interval);
-        detail::WriteFlags(reply, data.Days);
-        reply.WriteByte(data.DayOfMonth);
-        reply.WriteByte(data.Weekday);
-        detail::WriteFlags(reply, data.Months);
-        reply.WriteDouble(lastRun);
-        break;
-      }
-      default:
-        break;
-    }
-  });
+  const bool done = adding ? configuration.AddEvent(eventName, data) : configuration.ModifyEvent(eventName, data);
+  if (!done)
+    engine.RaiseError(adding ? ZDB_REMOTEDUPEVENT : ZDB_REMOTENOEVENT, TEngineErrorContext{.Event = eventName});
+}
+
+void TAdminThread::HandleDeleteEvent(TAdminRequest& r) {
+  const String eventName = r.In.ReadText();
+  if (!DataServer->GetConfiguration().DeleteEvent(eventName))
+    DataServer->GetEngine().RaiseError(ZDB_REMOTENOEVENT, TEngineErrorContext{.Event = eventName});
+}
+
+void TAdminThread::HandleGetEvent(TAdminRequest& r) {
+  const String eventName = r.In.ReadText();
+  TConfigEventData data;
+  TDateTime lastRun = 0;
+  bool running = false;
+  if (!DataServer->GetConfiguration().GetEvent(eventName, data, lastRun, running))
+    DataServer->GetEngine().RaiseError(ZDB_REMOTENOEVENT, TEngineErrorContext{.Event = eventName});
+  r.Out.WriteText(data.Description);
+  r.Out.WriteByte(data.RunKind);
+  r.Out.WriteDouble(data.StartDate);
+  r.Out.WriteDouble(data.EndDate);
+  r.Out.WriteDouble(data.StartTime);
+  r.Out.WriteDouble(data.EndTime);
+  r.Out.WriteWord(data.Interval);
+  detail::WriteFlags(r.Out, data.Days);
+  r.Out.WriteByte(data.DayOfMonth);
+  r.Out.WriteByte(data.Weekday);
+  detail::WriteFlags(r.Out, data.Months);
+  r.Out.WriteDouble(lastRun);
 }
 
 // --- server values and the log ---------------------------------------------------------------------------------------------
 
-void TAdminThread::HandleConfigRequest(Word requestCode) {
-  Serve([&] {
-    TConfiguration& configuration = DataServer->GetConfiguration();
-    TRemotePacket& request = GetRequest();
-    switch (requestCode) {
-      case REQUEST_MODIFYCONFIG: {
-        // Below a minute a client would lose its session between two requests.
-        constexpr Word minimumSessionTimeout = 60;
-        TServerConfigValues values;
-        values.DenyLogins = request.ReadBool();
-        values.MaxConnections = request.ReadWord();
-        values.SessionTimeout = std::max(request.ReadWord(), minimumSessionTimeout);
-        values.DeadSessionInterval = request.ReadWord();
-        values.DeadSessionExpiry = request.ReadWord();
-        values.MaxDeadSessions = request.ReadWord();
-        values.TempDirectory = request.ReadText();
-        TStringList allowed, blocked;
-        for (const String& address : ReadTextList()) allowed.Add(address);
-        for (const String& address : ReadTextList()) blocked.Add(address);
-        configuration.SetServerConfig(values, &allowed, &blocked);
-        DataServer->SetDeadSessionInterval(values.DeadSessionInterval);
-        ReplyEmpty();
-        return;
-      }
-      case REQUEST_GETCONFIG: {
-        TServerConfigValues values;
-        TStringList allowed, blocked;
-        configuration.GetServerConfig(values, &allowed, &blocked);
-        Reply([&](TRemotePacket& reply) {
-          reply.WriteBool(values.DenyLogins);
-          reply.WriteWord(values.MaxConnections);
-          reply.WriteWord(values.SessionTimeout);
-          reply.WriteWord(values.DeadSessionInterval);
-          reply.WriteWord(values.DeadSessionExpiry);
-          reply.WriteWord(values.MaxDeadSessions);
-          reply.WriteText(values.TempDirectory);
-          WriteTextList(reply, allowed);
-          WriteTextList(reply, blocked);
-        });
-        return;
-      }
-      case REQUEST_GETLOGCOUNT: {
-        const Integer count = DataServer->GetLogCount();
-        Reply([&](TRemotePacket& reply) { reply.WriteInteger(count); });
-        return;
-      }
-      case REQUEST_GETLOGRECORD: {
-        const TServerLogRecord record = DataServer->GetLogRecord(request.ReadInteger());
-        Reply([&](TRemotePacket& reply) { reply.WriteValue(record.data(), Cardinal(record.size())); });
-        return;
-      }
-      default:
-        return;
-    }
-  });
+void TAdminThread::HandleModifyConfig(TAdminRequest& r) {
+  // Below a minute a client would lose its session between two requests.
+  constexpr Word minimumSessionTimeout = 60;
+  TServerConfigValues values;
+  values.DenyLogins = r.In.ReadBool();
+  values.MaxConnections = r.In.ReadWord();
+  values.SessionTimeout = std::max(r.In.ReadWord(), minimumSessionTimeout);
+  values.DeadSessionInterval = r.In.ReadWord();
+  values.DeadSessionExpiry = r.In.ReadWord();
+  values.MaxDeadSessions = r.In.ReadWord();
+  values.TempDirectory = r.In.ReadText();
+  TStringList allowed, blocked;
+  for (const String& address : ReadTextList()) allowed.Add(address);
+  for (const String& address : ReadTextList()) blocked.Add(address);
+  DataServer->GetConfiguration().SetServerConfig(values, &allowed, &blocked);
+  DataServer->SetDeadSessionInterval(values.DeadSessionInterval);
 }
 
-void TAdminThread::HandleServerRequest(Word requestCode) {
-  Serve([&] {
-    // Start and stop do their work before the reply is begun: a failure answers as an error.
-    if (requestCode == REQUEST_STARTSERVER) DataServer->StartMainServer();
-    if (requestCode == REQUEST_STOPSERVER) DataServer->StopMainServer();
-    Reply([&](TRemotePacket& reply) {
-      switch (requestCode) {
-        case REQUEST_GETSERVERNAME:
-          reply.WriteText(DataServer->ServerName);
-          break;
-        case REQUEST_GETSERVERDESC:
-          reply.WriteText(DataServer->ServerDescription);
-          break;
-        case REQUEST_GETUPTIME:
-          reply.WriteInt64(DataServer->GetUpTime());
-          break;
-        case REQUEST_GETMEMORYUSAGE:
-          reply.WriteDouble(DataServer->GetMemoryUsage());
-          break;
-        case REQUEST_GETMAINPORT:
-          reply.WriteInteger(DataServer->GetMainPort());
-          break;
-        case REQUEST_GETADMINPORT:
-          reply.WriteInteger(DataServer->GetAdminPort());
-          break;
-        case REQUEST_GETMAINADDRESS:
-          reply.WriteText(DataServer->MainAddress);
-          break;
-        case REQUEST_GETADMINADDRESS:
-          reply.WriteText(DataServer->AdminAddress);
-          break;
-        case REQUEST_GETDATETIME:
-          reply.WriteDouble(Now());
-          break;
-        case REQUEST_GETUTCDATETIME:
-          reply.WriteDouble(UtcNow());
-          break;
-        default:
-          break;
-      }
-    });
-  });
+void TAdminThread::HandleGetConfig(TAdminRequest& r) {
+  TServerConfigValues values;
+  TStringList allowed, blocked;
+  DataServer->GetConfiguration().GetServerConfig(values, &allowed, &blocked);
+  r.Out.WriteBool(values.DenyLogins);
+  r.Out.WriteWord(values.MaxConnections);
+  r.Out.WriteWord(values.SessionTimeout);
+  r.Out.WriteWord(values.DeadSessionInterval);
+  r.Out.WriteWord(values.DeadSessionExpiry);
+  r.Out.WriteWord(values.MaxDeadSessions);
+  r.Out.WriteText(values.TempDirectory);
+  WriteTextList(r.Out, allowed);
+  WriteTextList(r.Out, blocked);
+}
+
+void TAdminThread::HandleLogCount(TAdminRequest& r) { r.Out.WriteInteger(DataServer->GetLogCount()); }
+
+void TAdminThread::HandleLogRecord(TAdminRequest& r) {
+  const TServerLogRecord record = DataServer->GetLogRecord(r.In.ReadInteger());
+  r.Out.WriteValue(record.data(), Cardinal(record.size()));
+}
+
+void TAdminThread::HandleStartServer(TAdminRequest&) { DataServer->StartMainServer(); }
+
+void TAdminThread::HandleStopServer(TAdminRequest&) { DataServer->StopMainServer(); }
+
+void TAdminThread::HandleServerValue(TAdminRequest& r) {
+  switch (r.Code) {
+    case REQUEST_GETSERVERNAME:
+      return r.Out.WriteText(DataServer->ServerName);
+    case REQUEST_GETSERVERDESC:
+      return r.Out.WriteText(DataServer->ServerDescription);
+    case REQUEST_GETUPTIME:
+      return r.Out.WriteInt64(DataServer->GetUpTime());
+    case REQUEST_GETMEMORYUSAGE:
+      return r.Out.WriteDouble(DataServer->GetMemoryUsage());
+    case REQUEST_GETMAINPORT:
+      return r.Out.WriteInteger(DataServer->GetMainPort());
+    case REQUEST_GETADMINPORT:
+      return r.Out.WriteInteger(DataServer->GetAdminPort());
+    case REQUEST_GETMAINADDRESS:
+      return r.Out.WriteText(DataServer->MainAddress);
+    case REQUEST_GETADMINADDRESS:
+      return r.Out.WriteText(DataServer->AdminAddress);
+    case REQUEST_GETDATETIME:
+      return r.Out.WriteDouble(Now());
+    case REQUEST_GETUTCDATETIME:
+      return r.Out.WriteDouble(UtcNow());
+    default:
+      ZDB_ASSERT(false && "a server value without its row");
+  }
 }
 
 // --- data sessions ----------------------------------------------------------------------------------------------------------
 
-void TAdminThread::HandleSessionRequest(Word requestCode) {
-  Serve([&] {
-    TRemotePacket& request = GetRequest();
-    const Integer number = requestCode == REQUEST_GETSESSIONINFO ? request.ReadInteger() : 0;
-    const Cardinal sessionId =
-        requestCode == REQUEST_DISCONNECTSESSION || requestCode == REQUEST_REMOVESESSION ? request.ReadCardinal() : 0;
-    TSessionInfo info;
-    bool done = false;
-    switch (requestCode) {
-      case REQUEST_GETSESSIONINFO:
-        done = DataServer->GetSessionInfo(number, info);
-        break;
-      case REQUEST_DISCONNECTSESSION:
-        done = DataServer->DisconnectSessionById(sessionId);
-        break;
-      case REQUEST_REMOVESESSION:
-        done = DataServer->RemoveSessionById(sessionId);
-        break;
-      default:
-        break;
-    }
-    Reply([&](TRemotePacket& reply) {
-      switch (requestCode) {
-        case REQUEST_GETSESSIONS:
-          reply.WriteInteger(DataServer->GetSessionCount());
-          break;
-        case REQUEST_GETCONNECTEDSESSIONS:
-          reply.WriteInteger(DataServer->GetConnectedSessionCount());
-          break;
-        case REQUEST_GETSESSIONINFO:
-          reply.WriteBool(done);
-          if (!done) break;
-          reply.WriteCardinal(info.SessionId);
-          reply.WriteDouble(info.Created);
-          reply.WriteDouble(info.LastActivity);
-          reply.WriteText(info.UserName);
-          reply.WriteText(info.ConnectAddress);
-          reply.WriteBool(info.Encrypted);
-          reply.WriteText(info.LastConnectAddress);
-          break;
-        default:
-          reply.WriteBool(done);
-          break;
-      }
-    });
-  });
+void TAdminThread::HandleSessionCount(TAdminRequest& r) {
+  r.Out.WriteInteger(r.Code == REQUEST_GETSESSIONS ? DataServer->GetSessionCount()
+                                                   : DataServer->GetConnectedSessionCount());
+}
+
+void TAdminThread::HandleSessionInfo(TAdminRequest& r) {
+  TSessionInfo info;
+  const bool found = DataServer->GetSessionInfo(r.In.ReadInteger(), info);
+  r.Out.WriteBool(found);
+  if (!found) return;
+  r.Out.WriteCardinal(info.SessionId);
+  r.Out.WriteDouble(info.Created);
+  r.Out.WriteDouble(info.LastActivity);
+  r.Out.WriteText(info.UserName);
+  r.Out.WriteText(info.ConnectAddress);
+  r.Out.WriteBool(info.Encrypted);
+  r.Out.WriteText(info.LastConnectAddress);
+}
+
+void TAdminThread::HandleEndSession(TAdminRequest& r) {
+  const Cardinal sessionId = r.In.ReadCardinal();
+  r.Out.WriteBool(r.Code == REQUEST_DISCONNECTSESSION ? DataServer->DisconnectSessionById(sessionId)
+                                                      : DataServer->RemoveSessionById(sessionId));
 }

@@ -2,14 +2,8 @@
 // own objects.
 #include "engine/core/net/Session.h"
 #include "engine/cursor/CursorRequestServer.h"
-#include "engine/server/CursorRequestSupport.h"
 #include "engine/server/ServerCursorHost.h"
 #include "engine/server/ServerThread.h"
-
-void cursorrequests::WriteTableInformation(TServerThread& thread, TDataCursor& cursor) {
-  TServerCursorHost host(thread);
-  TCursorRequestServer(host, thread.GetRequest(), thread.GetReply()).WriteTableInformation(cursor);
-}
 
 void TServerThread::HandleCursorRequest(TDataRequest& r) {
   TServerCursorHost host(*this);

@@ -6,14 +6,15 @@
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/storage/DataDirectory.h"
+#include "engine/cursor/CursorRequestServer.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/ServedCursor.h"
 #include "engine/expr/ExpTreeStream.h"
 #include "engine/server/ConfigRecords.h"
 #include "engine/server/Configuration.h"
-#include "engine/server/CursorRequestSupport.h"
 #include "engine/server/DatabaseRights.h"
+#include "engine/server/ServerCursorHost.h"
 #include "engine/server/ServerSession.h"
 #include "engine/server/ServerThread.h"
 #include "engine/sql/DataQuery.h"
@@ -67,8 +68,10 @@ void TServerThread::WriteStatementResult(TQueryStatement& statement) {
   reply.WriteBool(cursor.IsSourceCursor());
   // A live result counts among its table's layout users on both sides: the client loads the
   // layout exactly when its copy is the only one, as for an opened cursor.
-  if (!statement.ResultIsLive || cursor.GetTable()->GetLayoutUseCount() == 1)
-    cursorrequests::WriteTableInformation(*this, cursor);
+  if (!statement.ResultIsLive || cursor.GetTable()->GetLayoutUseCount() == 1) {
+    TServerCursorHost host(*this);
+    TCursorRequestServer::WriteTableInformation(host, reply, cursor);
+  }
   TServedCursor(cursor).PutReplyPosition(reply);
   reply.WriteByte(Byte(cursor.GetIndexNumber()));
   if (!statement.ResultIsLive || statement.SelectAll) return;

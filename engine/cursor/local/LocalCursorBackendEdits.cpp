@@ -1,0 +1,338 @@
+// The local implementation's edits.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/DataEngine.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/text/LocaleCompare.h"
+#include "engine/core/codec/MD5.h"
+#include "engine/core/storage/KeyEncoding.h"
+#include "engine/core/storage/RecordAppendBlock.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/core/codec/RequestCodes.h"
+#include "engine/core/net/Session.h"
+#include "engine/core/text/TextRoutines.h"
+#include "engine/core/text/ValueText.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/EditSteps.h"
+#include "engine/cursor/IndexAppendRun.h"
+#include "engine/cursor/local/LocalCursorBackend.h"
+#include "engine/cursor/PinnedRecord.h"
+#include "platform/rtl/Bcd.h"
+#include "platform/rtl/ByteIO.h"
+#include "platform/rtl/Compiler.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Strings.h"
+#include "platform/rtl/Unthrowable.h"
+
+void TLocalCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged,
+                                       bool dataChanged) {
+  TDataCursor& c = FCursor;
+  TDataTable& t = c.Table();
+  if ((!c.FOptions.Exclusive || force) && !c.FDatabase->InTransaction() && !c.FEdits.DeferEditFlush) {
+    t.FlushBuffers(false, dataChanged, indexChanged, blobsChanged, false);
+    if (drop) t.DiscardBuffers(true, false, false);
+  } else {
+    t.TouchHeaders(dataChanged, indexChanged, blobsChanged);
+  }
+  c.SaveChangeCounters();
+}
+
+void TLocalCursorBackend::FlushOSBuffers() { FCursor.Table().FlushOSBuffers(); }
+
+void TLocalCursorBackend::AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
+                                       bool skipKeyCheck, bool computeHash) {
+  TDataCursor& c = FCursor;
+  TDataTable& t = c.Table();
+  Byte* old = c.FRecords[editsteps::RecordBufferOld]->GetDataPtr();
+  Byte* work = c.FRecords[editsteps::RecordBufferWork]->GetDataPtr();
+  Byte* current = c.FRecords[editsteps::RecordBufferCurrent]->GetDataPtr();
+  Integer number = 0;
+  c.RunEdit(0, -1, record, [&] {
+    std::memset(old, 0, size_t(c.FLayout.RecordSize));
+    c.CallTrigger(0, old, record, -1);
+    {
+      editsteps::TEditFinally fin{c, c.FView.IndexNo, nullptr};
+      const bool shared = !c.FOptions.Exclusive && !c.FOpenState.LockFree && !c.FDatabase->InTransaction();
+      fin.writeLocked = c.BeginEditWrite();
+      number = t.GetFreeRecordHead();
+      if (!c.FOptions.Exclusive && !c.FOpenState.LockFree) {
+        c.LockRecord(number);
+        fin.lockedRecord = number;
+      }
+      std::memcpy(work, record, size_t(c.FLayout.RecordSize));
+      if (!keepPhysicalNumber) ::SetRecordLink(work, 0);
+      if (!keepAutoIncValues) c.AssignAutoIncValues(work, false);
+      if (c.FLayout.HasConstraints) c.CheckConstraints(work);
+      if (!c.FSwitches.KeepRecordIDs) c.AssignRecordID(work, false);
+      if (computeHash && !c.FOptions.RawCopyMode) {
+        TMD5Digest digest{};
+        c.ComputeRecordHash(work, digest);
+        ::SetRecordHash(work, digest);
+      }
+      for (TCursorEditState::TCheckedPlace& checked : c.FEdits.CheckedPlaces) checked.Place.Valid = false;
+      if (!skipKeyCheck) c.CheckUniqueKeys(work, nullptr, !c.FSwitches.KeepRecordIDs, true);
+
+      fin.written = shared;
+      const bool blobsWritten = c.WriteAppendedRecord(record, number, nullptr);
+      c.FlushBuffers(false, false, blobsWritten, true, true);
+      fin.committed = true;
+      fin.view = [&c, number, reposition, current] {
+        c.UpdateViewAfterWrite(number, current, nullptr);
+        if (reposition) c.SetCurrentRecord(number);
+      };
+      (void)shared;
+    }
+    c.CallTrigger(1, old, current, number);
+    std::memset(old, 0, size_t(c.FLayout.RecordSize));
+  });
+}
+
+void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) {
+  TDataCursor& c = FCursor;
+  const bool lean = c.FSwitches.ResultCursor && c.FOptions.Exclusive && c.FOptions.NoTriggers &&
+                    !c.FSwitches.KeepRecordIDs && !c.FOptions.RawCopyMode && !c.FEdits.DeferEditFlush &&
+                    !c.FDatabase->InTransaction() && c.Table().GetBlobFieldCount() == 0;
+  if (!lean) {
+    for (size_t i = 0; i < count; ++i) c.AppendRecord(records[i], false, false, false, false, true);
+    return;
+  }
+  // What the local AppendRecord does for each record, less what only a shared table or a trigger needs.
+  TDataTable& t = *c.FTable;
+  Byte* work = c.FRecords[editsteps::RecordBufferWork]->GetDataPtr();
+  Byte* current = c.FRecords[editsteps::RecordBufferCurrent]->GetDataPtr();
+  // A RecordID just taken makes every key that holds it unique.
+  bool checkKeys = false;
+  for (Integer slot = 0; slot <= t.GetIndexCount(); ++slot) {
+    const TIndexDesc& desc = t.GetIndexDesc(slot);
+    const auto end = desc.FieldNumbers.begin() + desc.FieldCount;
+    checkKeys = checkKeys || (desc.Unique && std::find(desc.FieldNumbers.begin(), end, KEYFIELD_RECORDID) == end);
+  }
+  // A lone primary index, selected already, stays selected from record to record.
+  const Integer savedIndex = c.FView.IndexNo;
+  const bool oneIndex = t.GetIndexCount() == 0 && savedIndex == 0;
+  TScopeExit restore([&c, savedIndex] {
+    if (savedIndex != NoIndexSelected && c.FView.IndexNo != savedIndex) c.SelectIndex(savedIndex);
+  });
+  if (count > 0) std::memset(c.FRecords[editsteps::RecordBufferOld]->GetDataPtr(), 0, size_t(c.FLayout.RecordSize));
+  // A row's key made before it was stored holds if nothing but the RecordID changes the row.
+  Integer idPart = -1;
+  if (keys != nullptr && !(oneIndex && !c.FLayout.HasAutoInc && !c.FLayout.HasConstraints &&
+                           c.GetKeys().RowKeyHolds(idPart)))
+    keys = nullptr;
+  // Nothing flushes the whole index before the batch ends, which the pins would refuse.
+  TIndexAppendRun run(*t.GetIndexFile());
+  // With no deleted record to reuse, every record goes past the last one: they are written
+  // a block at a time, not through the cache. Rows the cache holds stay there: a small result
+  // emptied and filled again at each run of its statement never reaches the disk.
+  std::optional<TRecordAppendBlock> block;
+  if (count > size_t(t.GetDataFile()->GetMaxCacheCount()) && t.GetFreeRecordHead() == t.GetPhysicalRecordCount() + 1) {
+    t.SetFreeRecordHead(0);
+    block.emplace(*t.GetDataFile());
+  }
+  const size_t recordBytes = size_t(c.FLayout.RecordSize);
+  // Without AutoInc fields a row's hashed bytes are the ones handed over: their digests are
+  // taken several rows at a time.
+  const bool hashAhead = !c.FLayout.HasAutoInc && t.GetRecordSize() <= c.FLayout.RecordSize;
+  std::array<TMD5Digest, editsteps::HashGroup> digests{};
+  size_t hashedFrom = 0, hashedEnd = 0;
+  const size_t keyBytes = keys != nullptr ? size_t(c.GetKeySize()) : 0;
+  for (size_t i = 0; i < count; ++i) {
+    Byte* record = records[i];
+    // Sorted rows lie all over the block they arrived in: each would be a cache miss if not
+    // asked for a few rows early.
+    if (i + editsteps::RowsAhead < count) {
+      const Byte* later = records[i + editsteps::RowsAhead];
+      PrefetchWrite(later);
+      PrefetchWrite(later + recordBytes - 1);
+      if (keys != nullptr) {
+        PrefetchRead(keys[i + editsteps::RowsAhead]);
+        PrefetchRead(keys[i + editsteps::RowsAhead] + keyBytes - 1);
+      }
+    }
+    const Integer number = block ? t.GetPhysicalRecordCount() + 1 : t.GetFreeRecordHead();
+    std::memcpy(work, record, recordBytes);
+    ::SetRecordLink(work, 0);
+    c.AssignAutoIncValues(work, false);
+    if (c.FLayout.HasConstraints) c.CheckConstraints(work);
+    c.AssignRecordID(work, false);
+    if (hashAhead) {
+      if (i == hashedEnd) {
+        hashedFrom = i;
+        hashedEnd = i + std::min(editsteps::HashGroup, count - i);
+        c.ComputeRecordHashes(records + i, hashedEnd - i, digests.data());
+      }
+      ::SetRecordHash(work, digests[i - hashedFrom]);
+    } else {
+      TMD5Digest digest{};
+      c.ComputeRecordHash(work, digest);
+      ::SetRecordHash(work, digest);
+    }
+    for (TCursorEditState::TCheckedPlace& checked : c.FEdits.CheckedPlaces) checked.Place.Valid = false;
+    if (checkKeys) c.CheckUniqueKeys(work, nullptr, true, true);
+    if (checkKeys && oneIndex) c.SelectIndex(0);
+
+    if (block) {
+      Integer taken = 0;
+      Byte* image = block->Take(taken);
+      if (taken != number) t.GetDataFile()->RaiseCorruptError();
+      c.FillAppendedRecord(record, number, image, oneIndex ? &run : nullptr, keys != nullptr ? keys[i] : nullptr,
+                           idPart);
+    } else {
+      c.WriteAppendedRecord(record, number, oneIndex ? &run : nullptr);
+    }
+    if (!oneIndex && savedIndex != NoIndexSelected) c.SelectIndex(savedIndex);
+    c.UpdateViewAfterWrite(number, current, nullptr);
+  }
+  if (block) block->Write();
+  run.Release();
+  if (count > 0) c.FlushBuffers(false, false, false, true, true);
+}
+
+void TLocalCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
+  TDataCursor& c = FCursor;
+  TDataTable& t = c.Table();
+  if (!c.HasCurrentRecord()) c.Fail(ZDB_NOCURRREC);
+  Byte* old = c.FRecords[editsteps::RecordBufferOld]->GetDataPtr();
+  Byte* work = c.FRecords[editsteps::RecordBufferWork]->GetDataPtr();
+  Byte* current = c.FRecords[editsteps::RecordBufferCurrent]->GetDataPtr();
+  const Integer number = c.FView.PhysicalRecNo;
+  // An edit that never read its record under a lock compares with the record as last read.
+  if (::GetRecordID(old) == 0 && ::GetRecordStatus(old) == 0) std::memcpy(old, current, size_t(c.FLayout.RecordSize));
+  c.RunEdit(1, number, record, [&] {
+    c.CallTrigger(2, old, record, number);
+    {
+      editsteps::TEditFinally fin{c, c.FView.IndexNo, nullptr};
+      const bool shared = !c.FOptions.Exclusive && !c.FOpenState.LockFree;
+      fin.writeLocked = c.BeginEditWrite();
+      const bool heldBefore = shared && t.IsRecordLocked(number);
+      std::vector<Byte> before(size_t(c.FLayout.RecordSize), 0);
+      {
+        TPinnedRecord disk(c);
+        while (!c.ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
+        }
+        std::memcpy(before.data(), disk.Data(), c.StoredRecordBytes());
+      }
+      const bool optimistic = c.GetSession()->GetOptions().LockProtocol == lpOptimistic;
+      if (shared && (optimistic || !heldBefore)) {
+        if (::IsRecordDeleted(before.data()) || ::GetRecordHash(before.data()) != ::GetRecordHash(old))
+          c.Fail(ZDB_KEYORRECDELETED);
+        c.LockRecord(number);
+        fin.lockedRecord = number;
+      } else if (::IsRecordDeleted(before.data())) {
+        c.Fail(ZDB_KEYORRECDELETED);
+      }
+      std::memcpy(work, record, size_t(c.FLayout.RecordSize));
+      ::SetRecordLink(work, number);
+      if (c.FLayout.HasConstraints) c.CheckConstraints(work);
+      if (!c.FSwitches.KeepRecordIDs) ::SetRecordID(work, ::GetRecordID(before.data()));
+      if (!c.FOptions.RawCopyMode) {
+        TMD5Digest digest{};
+        c.ComputeRecordHash(work, digest);
+        ::SetRecordHash(work, digest);
+      }
+      if (!skipKeyCheck) c.CheckUniqueKeys(work, before.data(), false);
+
+      fin.written = shared && !c.FDatabase->InTransaction();
+      TPinnedRecord slot(c);
+      while (!c.ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
+      }
+      Byte* image = slot.Data();
+      std::memcpy(image, work, c.StoredRecordBytes());
+      ::SetRecordStatus(image, c.FOptions.RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
+      if (c.FSwitches.KeepRecordIDs) c.AssignRecordID(image, true);
+      bool keysChanged = c.ReplaceKeys(before.data(), image, number);
+      keysChanged = c.TextIndexUpdateRecord(image, before.data()) || keysChanged;
+      const bool blobsWritten = t.GetBlobFieldCount() > 0 && c.PostBlobs(image, number);
+      slot.Buffer->SetModified(true);
+      std::memcpy(current, image, c.StoredRecordBytes());
+      std::memcpy(work, image, c.StoredRecordBytes());
+      slot.Release();
+      c.FlushBuffers(false, false, blobsWritten, keysChanged, true);
+      fin.committed = true;
+      // Under pessimistic locking the edit's lock ends only when asked.
+      if (heldBefore && !optimistic) fin.lockedRecord = unlock ? number : 0;
+      std::vector<Byte> previous = before;
+      fin.view = [&c, number, reposition, current, previous] {
+        c.UpdateViewAfterWrite(number, current, previous.data());
+        if (reposition) c.SetCurrentRecord(number);
+      };
+    }
+    if (!c.FOptions.NoTriggers && t.GetBlobFieldCount() > 0) c.FreeRecordBlobs(old);
+    c.CallTrigger(3, old, current, number);
+    std::memset(old, 0, size_t(c.FLayout.RecordSize));
+  });
+}
+
+void TLocalCursorBackend::CancelRecord() {
+  TDataCursor& c = FCursor;
+  if (c.FTable && c.GetSession()->GetOptions().LockProtocol == lpPessimistic && c.FView.PhysicalRecNo > 0 &&
+      c.FTable->IsRecordLocked(c.FView.PhysicalRecNo))
+    c.UnlockRecord(c.FView.PhysicalRecNo, false);
+  if (c.FRecords[editsteps::RecordBufferOld])
+    std::memset(c.FRecords[editsteps::RecordBufferOld]->GetDataPtr(), 0, size_t(c.FLayout.RecordSize));
+}
+
+void TLocalCursorBackend::DeleteRecord(Byte* record, bool reposition) {
+  TDataCursor& c = FCursor;
+  TDataTable& t = c.Table();
+  if (!c.HasCurrentRecord()) c.Fail(ZDB_NOCURRREC);
+  Byte* old = c.FRecords[editsteps::RecordBufferOld]->GetDataPtr();
+  Byte* current = c.FRecords[editsteps::RecordBufferCurrent]->GetDataPtr();
+  const Integer number = c.FView.PhysicalRecNo;
+  c.RunEdit(3, number, record, [&] {
+    std::memcpy(old, current, size_t(c.FLayout.RecordSize));
+    c.CallTrigger(4, old, current, number);
+    {
+      editsteps::TEditFinally fin{c, c.FView.IndexNo, nullptr};
+      const bool shared = !c.FOptions.Exclusive && !c.FOpenState.LockFree;
+      fin.writeLocked = c.BeginEditWrite();
+      std::vector<Byte> before(size_t(c.FLayout.RecordSize), 0);
+      {
+        TPinnedRecord disk(c);
+        while (!c.ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
+        }
+        std::memcpy(before.data(), disk.Data(), c.StoredRecordBytes());
+      }
+      if (::IsRecordDeleted(before.data())) c.Fail(ZDB_KEYORRECDELETED);
+      if (!c.FOptions.Exclusive && ::GetRecordHash(before.data()) != ::GetRecordHash(record))
+        c.Fail(ZDB_KEYORRECDELETED);
+      if (shared) {
+        if (!t.IsRecordLocked(number)) c.LockRecord(number);
+        fin.lockedRecord = number;
+      }
+
+      fin.written = shared && !c.FDatabase->InTransaction();
+      c.DeleteKeys(before.data());
+      t.DecRecordCount();
+      bool blobsWritten = false;
+      std::vector<Byte> image = before;
+      // The memo buffers keep the text they held, for the text-index words that leave.
+      if (t.GetBlobFieldCount() > 0) c.EmptyRecordBlobs(image.data());
+      c.TextIndexDeleteRecord(image.data());
+      if (t.GetBlobFieldCount() > 0) blobsWritten = c.PostBlobs(image.data(), number);
+      TPinnedRecord slot(c);
+      while (!c.ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
+      }
+      // The freed record keeps no reference to the blocks it just gave back.
+      if (t.GetBlobFieldCount() > 0) std::memcpy(slot.Data(), image.data(), c.StoredRecordBytes());
+      c.FreeRecord(*slot.Buffer);
+      std::memcpy(current, slot.Data(), c.StoredRecordBytes());
+      slot.Release();
+      c.FlushBuffers(false, false, blobsWritten, true, true);
+      fin.committed = true;
+      std::vector<Byte> removed = before;
+      fin.view = [&c, number, reposition, removed] {
+        c.UpdateViewAfterDelete(number, removed.data());
+        if (reposition) c.Reposition();
+      };
+    }
+    std::vector<Byte> empty(size_t(c.FLayout.RecordSize), 0);
+    ::SetRecordLink(empty.data(), number);
+    c.CallTrigger(5, old, empty.data(), number);
+    std::memset(old, 0, size_t(c.FLayout.RecordSize));
+  });
+}

@@ -1,0 +1,69 @@
+// The local implementation's filters.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+#include "engine/core/DataEngine.h"
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/core/codec/RequestCodes.h"
+#include "engine/core/net/Session.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/local/LocalCursorBackend.h"
+#include "engine/cursor/CursorReadGuard.h"
+#include "engine/expr/ExpEvaluator.h"
+#include "engine/expr/ExpPrepare.h"
+#include "platform/os/OsSystem.h"
+
+void TLocalCursorBackend::AddFilter(TFilter& filter, bool estimate) {
+  TDataCursor& c = FCursor;
+  if (!filter.IsCallback) {
+    filter.OptimizationLevel = c.OptimizeExpression(filter.Tree, estimate);
+    if (c.ReorderAndChain(filter.Tree, estimate)) {
+      filter.Reordered = true;
+      filter.OptimizationLevel = c.OptimizeExpression(filter.Tree, estimate);
+    }
+  }
+  filter.Bitmap = std::make_unique<TRecordsBitmap>();
+}
+
+void TLocalCursorBackend::ChangeFilter(TFilter* filter, Byte change, bool skipServer) {
+  (void)skipServer;
+  TDataCursor& c = FCursor;
+  const auto each = [&](void (TFilter::*step)()) {
+    if (filter)
+      (filter->*step)();
+    else
+      for (auto& f : c.FFilterSet.Filters) (f.get()->*step)();
+  };
+  switch (TDataCursor::TFilterChange(change)) {
+    case TDataCursor::TFilterChange::Drop:
+      if (filter)
+        std::erase_if(c.FFilterSet.Filters, [&](const auto& f) { return f.get() == filter; });
+      else
+        c.FFilterSet.Filters.clear();
+      break;
+    case TDataCursor::TFilterChange::Activate:
+      each(&TFilter::Activate);
+      break;
+    case TDataCursor::TFilterChange::Deactivate:
+      each(&TFilter::Deactivate);
+      break;
+  }
+  c.UpdateFiltersActive();
+  if (!c.FTable) return;
+  TCursorReadGuard read(c);
+  c.ComputeRangeBounds();
+  if (TDataCursor::TFilterChange(change) == TDataCursor::TFilterChange::Activate) {
+    const uint64_t started = OsGetTickCount64();
+    if (filter)
+      c.EvaluateFilter(filter);
+    else
+      c.EvaluateAllFilters();
+    c.FFilterSet.FilterTime = Double(OsGetTickCount64() - started) / 1000.0;
+  }
+  c.UpdateFilterView();
+  c.BuildFilteredKeyList();
+  c.Reposition();
+}

@@ -1,0 +1,68 @@
+// The local implementation's tables.
+#include <algorithm>
+#include <exception>
+#include "engine/core/storage/DataDirectory.h"
+#include "engine/core/DataEngine.h"
+#include "engine/core/storage/DataFileFormat.h"
+#include "engine/core/EngineError.h"
+#include "engine/core/storage/FieldTypes.h"
+#include "engine/core/text/PathRoutines.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/core/codec/RequestCodes.h"
+#include "engine/core/net/Session.h"
+#include "engine/core/sys/SysWrappers.h"
+#include "engine/core/text/TextRoutines.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/local/LocalCursorBackend.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Strings.h"
+
+void TLocalCursorBackend::CreateTable(const TTableCreateParams& params, const TStrings* stopWords,
+                                      const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
+                                      bool replaceExisting) {
+  TDataCursor& c = FCursor;
+  if (!replaceExisting && c.FDatabase->TableExists(c.FOptions.TableName, false, c.FOptions.Temporary))
+    c.Fail(ZDB_TABLEEXISTS);
+
+  c.FTable = c.FDatabase->CreateTable(c.FOptions.TableName, c.FDisplayName, c.FOptions.Exclusive,
+                                      c.FOptions.Temporary, params);
+  c.FOpenState.TableCounted = true;
+  c.FOpenState.Active = true;
+  {
+    // Closes the cursor when creation fails after its files were made; success closes it
+    // below so that a failure to write the parameters reaches the caller.
+    TScopeExit closeOnFailure([&c] { c.CloseCursor(false); });
+    c.FLayout.Locale = c.FTable->GetLocaleId();
+    c.FTextParams.SetLocale(c.FLayout.Locale);
+    TLocaleStringList words;
+    words.SetLocale(c.FLayout.Locale);
+    TTextCharSet spaces;
+    TTextCharSet includes;
+    c.GetSession()->GetEngine()->GetTextIndexDefaults(&words, spaces, includes);
+    if (stopWords != nullptr) {
+      words.Clear();
+      for (Integer i = 0; i < stopWords->GetCount(); ++i) words.Add(stopWords->Get(i));
+    }
+    if (!(spaceChars == TTextCharSet{})) spaces = spaceChars;
+    if (!(includeChars == TTextCharSet{})) includes = includeChars;
+    c.SetTextIndexParams(&words, spaces, includes);
+    closeOnFailure.Dismiss();
+  }
+  c.CloseCursor(false);
+}
+
+void TLocalCursorBackend::TableDeleted() {}
+
+void TLocalCursorBackend::TableRenamed(const String& newName) { (void)newName; }
+
+void TLocalCursorBackend::EmptyTable() {
+  TDataCursor& c = FCursor;
+  // The parameter pages go with the index file; written again at close.
+  c.LoadTextIndexParams();
+  c.FTable->Empty();
+  c.FTextParams.SetChanged(true);
+  c.RecomputeView();
+  c.SetToBegin();
+}
+
+void TLocalCursorBackend::RequireFiles(Word requestCode) { (void)requestCode; }

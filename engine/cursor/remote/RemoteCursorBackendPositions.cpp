@@ -1,0 +1,27 @@
+// The remote implementation's positions.
+#include <cstring>
+#include <vector>
+#include "engine/core/EngineError.h"
+#include "engine/core/codec/RequestCodes.h"
+#include "engine/core/storage/DataFile.h"
+#include "engine/core/storage/IndexPageFormat.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/cursor/CursorReadGuard.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/cursor/remote/RemoteCursorBackend.h"
+
+void TRemoteCursorBackend::SetToBegin() { PositionRequest(REQUEST_SETTOBEGIN); }
+
+void TRemoteCursorBackend::SetToEnd() { PositionRequest(REQUEST_SETTOEND); }
+
+bool TRemoteCursorBackend::SetToRecordNumber(Integer n) { return SetToRecordNumberRequest(n); }
+
+void TRemoteCursorBackend::SetToCursor(TDataCursor& other) {
+  RemoteCall(
+      REQUEST_SETTOCURSOR, true,
+      [&] {
+        FCursor.PutItem(&other.FRemote.Handle, 4);
+        PutPosition(other);
+      },
+      [&](TRemotePacket&) { FCursor.ReadPosition(); });
+}
