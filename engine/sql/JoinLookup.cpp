@@ -78,7 +78,8 @@ std::unique_ptr<TJoinLookup> TJoinLookup::Create(TDataCursor& cursor, TFilter& f
   lookup->FTermsAreCondition = others == 0;
   const Integer slot = path == TJoinPath::Hash ? -1 : lookup->FindIndex();
   if (path == TJoinPath::Index && slot < 0) return nullptr;
-  const Int64 targetRows = cursor.GetPhysicalRecordCount();
+  // Live rows on both sides: the slots of deleted ones are neither probed nor kept.
+  const Int64 targetRows = cursor.GetTableRecordCount();
   const Int64 bytes = targetRows * cursor.GetRecordSize();
   lookup->FKeepImages = bytes <= MaxImageBytes;
   // A few probes of a big table: key searches; many: one pass that needs no reads afterwards.

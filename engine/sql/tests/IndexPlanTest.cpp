@@ -153,6 +153,28 @@ TEST_P(IndexPlanTest, ADeleteChangesNoPlanOnlyTheRows) {
   EXPECT_EQ(Sorted(ResultRows()), expected());
 }
 
+// The slots of deleted rows weigh nothing: a join finds its rows the way it would in a table
+// holding only the live ones.
+TEST_P(IndexPlanTest, DeletedSlotsDoNotChooseTheJoinPath) {
+  CreateTables();
+  for (Integer i = 1; i <= 100; ++i) Insert("a", {i, i % 20, i % 20});
+  for (Integer i = 1; i <= 200; ++i) Insert("b", {i, i % 101, i % 10});
+  const std::string sql = "SELECT a.id, b.id FROM a JOIN b ON b.ax = a.id WHERE a.y = 3";
+  EXPECT_THAT(Choices(sql), HasSubstr("The b table (b) is looked up through its index bax"));
+  Delete("b", 1, 180);
+  const std::string afterDelete = Choices(sql);
+  const std::vector<std::string> rows = Sorted(ResultRows());
+  const std::vector<TRow> live = B;
+  B.clear();
+  Run("DROP TABLE b");
+  Run("CREATE TABLE b (id INTEGER, ax INTEGER, v INTEGER, PRIMARY KEY (id))");
+  Run("CREATE INDEX bax ON b (ax)");
+  for (const TRow& r : live) Insert("b", r);
+  EXPECT_EQ(afterDelete, Choices(sql));
+  EXPECT_THAT(afterDelete, HasSubstr("read once into a hash"));
+  EXPECT_EQ(Sorted(ResultRows()), rows);
+}
+
 // Conditions over one table, each with its plain evaluation: the indexed columns (id, and x or
 // ax) and the unindexed one under every operator, ranges, lists and both connectives.
 class TConditions {
