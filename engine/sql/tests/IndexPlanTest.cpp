@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <random>
 
@@ -107,6 +108,11 @@ TEST_P(IndexPlanTest, EachShapeNamesItsIndexAndDriver) {
        {"b.id <= 3 is read through the index Primary", "The driver table is the b table (b)",
         "The a table (a) is looked up through its index Primary for each row of the b table (b)"},
        "3"},
+      {"SELECT COUNT(*), SUM(a.x), MAX(b.v) FROM a JOIN b ON b.ax = a.id WHERE b.id <= 5",
+       {"The driver table is the b table (b)",
+        "The a table (a) is looked up through its index Primary for each row of the b table (b), those rows taken "
+        "in the order of their join value"},
+       "5|45|5"},
       {"SELECT a.id, b.id FROM b, a WHERE a.id = b.ax AND a.x IN (2, 3)",
        {"a.x IN (2 , 3) is read through the index ax as a key list of 2 keys", "The driver table is the a table (a)",
         "The b table (b) is looked up through its index bax"},
@@ -276,13 +282,24 @@ TEST_P(IndexPlanTest, RandomStatementsGiveThePlainEvaluationsRows) {
     if (onBSide) where += (where.empty() ? "" : " AND ") + b.Sql;
     const std::string from = f == 3 ? " FROM b JOIN a ON a.id = b.ax" : " FROM a JOIN b ON b.ax = a.id";
     std::vector<std::string> pairs;
+    Int64 sumB = 0;
+    Integer minA = std::numeric_limits<Integer>::max();
     for (const TRow& x : A)
       for (const TRow& y : B)
-        if (y.F == x.Id && (!onASide || a.Holds(x, y)) && (!onBSide || b.Holds(x, y)))
+        if (y.F == x.Id && (!onASide || a.Holds(x, y)) && (!onBSide || b.Holds(x, y))) {
           pairs.push_back(std::to_string(x.Id) + "|" + std::to_string(y.Id));
+          sumB += y.Id;
+          minA = std::min(minA, x.Id);
+        }
     const std::string tail = from + " WHERE " + where;
     EXPECT_EQ(Sorted(Rows("SELECT a.id, b.id" + tail)), Sorted(pairs)) << tail;
     EXPECT_THAT(Rows("SELECT COUNT(*)" + tail), ::testing::ElementsAre(std::to_string(pairs.size()))) << tail;
+    // Folds that may take the driver's rows in the order of the join's key.
+    if (!pairs.empty())
+      EXPECT_THAT(Rows("SELECT COUNT(*), SUM(b.id), MIN(a.id)" + tail),
+                  ::testing::ElementsAre(std::to_string(pairs.size()) + "|" + std::to_string(sumB) + "|" +
+                                         std::to_string(minA)))
+          << tail;
   }
 }
 
