@@ -588,6 +588,8 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   Word ReadNextRow(TSourceTable* table, Byte* buffer);
   // The join's index probes read their key from the source's rows: those rows are taken in its order.
   void OrderSourceByLookup(TJoin& join);
+  // A single grouped row whose columns, conditions and later joins read none of the table's fields.
+  bool ColumnsUnused(const TSourceTable* table) const;
   bool StartJoin(TJoin& join, bool last);
   bool StartJoins(TSourceTable* table, size_t from, bool last);
   bool StepCombination(TSourceTable* table, size_t from, bool backward);

@@ -547,6 +547,10 @@ bool TJoinLookup::Read(bool restart, bool backward, Byte* buffer) {
     } else {
       if (FRowsAreEntries) n = EntryNumber(size_t(n));
       if (FFiltered && !FCursor.PassesView(n)) continue;
+      if (FKeyDecides && FRecordUnused && FIndexSlot >= 0) {
+        std::memcpy(buffer, FRecord.data(), FRecord.size());
+        return true;
+      }
       if (!FCursor.ReadPhysicalRecord(n, buffer)) continue;
       if (FKeyDecides) return true;
     }

@@ -62,6 +62,9 @@ class TJoinLookup {
   bool HoldsLargeBuffers() const;
   // Leaves the cursor in the order the statement found it in.
   void Release();
+  // Nothing reads the target's columns: a candidate the index key decides is not read, its row
+  // stands as the probe's record.
+  void SetRecordUnused(bool unused) { FRecordUnused = unused; }
 
   // Which path joins take; tests compare them.
   static TJoinPath ForcedPath;
@@ -117,6 +120,7 @@ class TJoinLookup {
   // fields' own types needs no evaluation.
   bool FTermsAreCondition = false;
   bool FKeyDecides = false;
+  bool FRecordUnused = false;
   // Other filters of the target narrow its rows: a candidate must be in their view.
   bool FFiltered = false;
   Integer FIndexSlot = -1;

@@ -12,6 +12,7 @@
 #include "engine/expr/ExpPrepare.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/Join.h"
+#include "engine/sql/ResultValues.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 
@@ -214,6 +215,17 @@ void TDataQuery::SetNullRow(TSourceTable* table) {
   for (auto& j : table->Joins) SetNullRow(j->Target);
 }
 
+bool TDataQuery::ColumnsUnused(const TSourceTable* table) const {
+  if (!SingleGroupRow || !GroupBy.empty() || Having != nullptr || HasScanExpression || HasPostJoinExpression ||
+      table->RowExpression != nullptr || !table->Joins.empty())
+    return false;
+  for (const auto& c : SelectList)
+    if ((!detail::IsCountStarColumn(*c) && ReferencesTable(c->Expression, table)) ||
+        ReferencesTable(c->SecondExpression, table))
+      return false;
+  return true;
+}
+
 void TDataQuery::OrderSourceByLookup(TJoin& join) {
   TSourceTable* source = join.Source;
   const TJoinLookup* lookup = join.Target->Lookup.get();
@@ -310,6 +322,7 @@ bool TDataQuery::StartJoin(TJoin& join, bool last) {
         target->Lookup = TJoinLookup::Create(cursor, *filter, TJoinLookup::ForcedPath,
                                              join.Source->Cursor->GetRecordCount());
       OrderSourceByLookup(join);
+      if (target->Lookup) target->Lookup->SetRecordUnused(ColumnsUnused(target));
       WriteJoinPathPlan(join);
       if (target->Lookup) {
         BindDirectValues(join, *target->Lookup);
