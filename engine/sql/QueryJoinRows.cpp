@@ -223,6 +223,10 @@ bool TDataQuery::ColumnsUnused(const TSourceTable* table) const {
     if ((!detail::IsCountStarColumn(*c) && ReferencesTable(c->Expression, table)) ||
         ReferencesTable(c->SecondExpression, table))
       return false;
+  // A join of another source may take its values from this table's row.
+  for (const auto& t : FromTables)
+    for (const auto& j : t->Joins)
+      if (j->Target != table && ReferencesTable(j->Condition, table)) return false;
   return true;
 }
 
