@@ -65,6 +65,7 @@ class TJoinLookup {
   // Nothing reads the target's columns: a candidate the index key decides is not read, its row
   // stands as the probe's record.
   void SetRecordUnused(bool unused) { FRecordUnused = unused; }
+  bool RecordUnused() const { return FRecordUnused; }
 
   // Which path joins take; tests compare them.
   static TJoinPath ForcedPath;
