@@ -16,16 +16,15 @@
 #include "platform/rtl/Compiler.h"
 #include "platform/rtl/ScopeExit.h"
 
-TJoinPath TJoinLookup::ForcedPath = TJoinPath::Automatic;
-Int64 TJoinLookup::MaxImageBytes = Int64(64) << 20;
-
-namespace {
-
-// Types whose equal values have equal bytes, so that a hash or a key search finds every match.
 bool IsExactType(Byte type) {
   return type == FIELD_TYPE_SMALLINT || type == FIELD_TYPE_INTEGER || type == FIELD_TYPE_WORD ||
          type == FIELD_TYPE_LARGEINT;
 }
+
+TJoinPath TJoinLookup::ForcedPath = TJoinPath::Automatic;
+Int64 TJoinLookup::MaxImageBytes = Int64(64) << 20;
+
+namespace {
 
 bool HasOuterValues(const TExpToken* node) {
   if (node == nullptr) return false;

@@ -17,6 +17,10 @@ class TDataCursor;
 class TFilter;
 struct TFieldDesc;
 
+// Types whose equal values have equal bytes, so that a hash or a key search finds every match,
+// and whose order and sums do not depend on the order they are met in.
+bool IsExactType(Byte type);
+
 enum class TJoinPath : Byte {
   Automatic,  // the index when one fits, else the hash
   Plain,      // the target's filter evaluated again for every source row

@@ -143,11 +143,6 @@ void PrefetchAhead(const TSourceTable& source, TJoinLookup& lookup) {
   lookup.Prefetch(row(at + SlotsAhead), row(at + CandidatesAhead));
 }
 
-bool IsOrderedIntegerType(Byte type) {
-  return type == FIELD_TYPE_SMALLINT || type == FIELD_TYPE_INTEGER || type == FIELD_TYPE_WORD ||
-         type == FIELD_TYPE_LARGEINT;
-}
-
 Int64 SortValue(const Byte* field, Byte type) {
   switch (type) {
     case FIELD_TYPE_SMALLINT:
@@ -238,7 +233,7 @@ void TDataQuery::OrderSourceByLookup(TJoin& join) {
     return;
   for (const TJoinFilterValue& v : join.FilterValues) {
     if (v.Constant != lookup->TermValue(0)) continue;
-    if (v.Table == source && v.Field != nullptr && v.Field->FieldNo >= 0 && IsOrderedIntegerType(v.Field->DataType)) {
+    if (v.Table == source && v.Field != nullptr && v.Field->FieldNo >= 0 && IsExactType(v.Field->DataType)) {
       source->AheadSortOffset = v.Field->Offset;
       source->AheadSortType = v.Field->DataType;
     }

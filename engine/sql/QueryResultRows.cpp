@@ -102,11 +102,6 @@ bool TDataQuery::FillSelectResult() {
 
 namespace {
 
-bool IsIntegerType(Byte type) {
-  return type == FIELD_TYPE_SMALLINT || type == FIELD_TYPE_INTEGER || type == FIELD_TYPE_WORD ||
-         type == FIELD_TYPE_LARGEINT;
-}
-
 // Counts, and sums, averages and extremes of integers, come out the same whatever the order of
 // the rows they fold; sums of floats and the extremes of texts (ties of differing case) may not.
 bool FoldsInAnyOrder(const TDataQuery& q) {
@@ -121,7 +116,7 @@ bool FoldsInAnyOrder(const TDataQuery& q) {
       case akMin:
       case akMax: {
         const TExpToken* argument = c->Expression != nullptr ? c->Expression->GetArgument(0) : nullptr;
-        if (argument != nullptr && IsIntegerType(argument->DataType)) continue;
+        if (argument != nullptr && IsExactType(argument->DataType)) continue;
         return false;
       }
       default:
