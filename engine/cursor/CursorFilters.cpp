@@ -339,6 +339,34 @@ bool TDataCursor::ExactFieldImage(const TExpToken* tree, Integer& offset, std::v
   return true;
 }
 
+bool TDataCursor::ExactFieldBounds(const TExpToken* tree, std::vector<TFilter::TExactBound>& bounds) const {
+  if (!tree || tree->Kind != tkBinaryOperator) return false;
+  if (tree->Code == opAnd) return ExactFieldBounds(tree->Left, bounds) && ExactFieldBounds(tree->Right, bounds);
+  if (tree->Code < opEqual || tree->Code > opLessEqual) return false;
+  const TExpToken* column = tree->Left;
+  const TExpToken* value = tree->Right;
+  if (!column || !value || column->Kind != tkColumnName || value->Kind != tkConstant || value->IsNull ||
+      value->OuterSource)
+    return false;
+  const TFieldDesc* field = TableFieldByNumber(column->FieldNumber);
+  switch (field ? field->DataType : 0) {
+    case FIELD_TYPE_SMALLINT:
+    case FIELD_TYPE_INTEGER:
+    case FIELD_TYPE_WORD:
+    case FIELD_TYPE_LARGEINT:
+      break;
+    default:
+      return false;
+  }
+  if (field->FieldNo <= 0 || value->DataType != field->DataType || value->Size != field->PhysicalSize) return false;
+  const Int64 v = field->DataType == FIELD_TYPE_SMALLINT ? Int64(value->GetValueSmallInt())
+                  : field->DataType == FIELD_TYPE_WORD   ? Int64(value->GetValueWord())
+                  : field->DataType == FIELD_TYPE_INTEGER ? Int64(value->GetValueInteger())
+                                                          : value->GetValueInt64();
+  bounds.push_back({field->Offset, field->DataType, tree->Code, v});
+  return true;
+}
+
 void TDataCursor::EvaluateRecords(TRecordsBitmap& bitmap, TExpToken* tree, const TFilterCallback& callback,
                                   TObject* data, Byte parentCode) {
   if (parentCode != FilterInputCandidates) bitmap.SetAll();

@@ -407,6 +407,8 @@ class TDataCursor : public TSafeObject,
   // The stored bytes (not-null byte and value) a record holds exactly when the filter
   // "integer column = constant" passes; false for any other filter.
   bool ExactFieldImage(const TExpToken* tree, Integer& offset, std::vector<Byte>& image) const;
+  // Appends the comparisons whose conjunction is the tree; false when a part of it is none.
+  bool ExactFieldBounds(const TExpToken* tree, std::vector<TFilter::TExactBound>& bounds) const;
   void RemoveDeletedRecords(TRecordsBitmap& bitmap);
   void UpdateViewForRecord(Integer physicalRecord, const Byte* record);
   void UpdateKeyListForRecord(Integer physicalRecord, const Byte* newRecord, const Byte* oldRecord);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/core/EngineError.h"
+#include "engine/core/FieldDescriptor.h"
 #include "engine/cursor/CursorIndexGuard.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
@@ -13,6 +14,65 @@
 namespace {
 
 bool IsComparisonCode(Byte code) { return code >= opEqual && code <= opLessEqual; }
+
+Int64 StoredInteger(const Byte* value, Byte type) {
+  switch (type) {
+    case FIELD_TYPE_SMALLINT: {
+      int16_t v;
+      std::memcpy(&v, value, sizeof v);
+      return v;
+    }
+    case FIELD_TYPE_WORD: {
+      uint16_t v;
+      std::memcpy(&v, value, sizeof v);
+      return v;
+    }
+    case FIELD_TYPE_INTEGER: {
+      int32_t v;
+      std::memcpy(&v, value, sizeof v);
+      return v;
+    }
+    default: {
+      int64_t v;
+      std::memcpy(&v, value, sizeof v);
+      return v;
+    }
+  }
+}
+
+enum class TBoundsOutcome { Fails, Passes, Undecided };
+
+// A NULL field is left to the evaluator, which has its own rules for it.
+TBoundsOutcome TestBounds(const std::vector<TFilter::TExactBound>& bounds, const Byte* record) {
+  bool passes = true;
+  for (const TFilter::TExactBound& b : bounds) {
+    const Byte* stored = record + b.Offset;
+    if (stored[0] == 0) return TBoundsOutcome::Undecided;
+    if (!passes) continue;
+    const Int64 v = StoredInteger(stored + 1, b.DataType);
+    switch (b.Code) {
+      case opEqual:
+        passes = v == b.Value;
+        break;
+      case opNotEqual:
+        passes = v != b.Value;
+        break;
+      case opGreater:
+        passes = v > b.Value;
+        break;
+      case opLess:
+        passes = v < b.Value;
+        break;
+      case opGreaterEqual:
+        passes = v >= b.Value;
+        break;
+      default:
+        passes = v <= b.Value;
+        break;
+    }
+  }
+  return passes ? TBoundsOutcome::Passes : TBoundsOutcome::Fails;
+}
 
 }  // namespace
 
@@ -38,6 +98,14 @@ bool TFilter::EvaluateRecord(Integer physicalRecord, const Byte* record) {
     passes ? Bitmap->Include(Cardinal(physicalRecord)) : Bitmap->Exclude(Cardinal(physicalRecord));
     return passes;
   }
+  if (!ExactBounds.empty()) {
+    const TBoundsOutcome outcome = TestBounds(ExactBounds, record);
+    if (outcome != TBoundsOutcome::Undecided) {
+      const bool passes = outcome == TBoundsOutcome::Passes;
+      passes ? Bitmap->Include(Cardinal(physicalRecord)) : Bitmap->Exclude(Cardinal(physicalRecord));
+      return passes;
+    }
+  }
   Bitmap->Include(Cardinal(physicalRecord));
   return Cursor->EvaluateFilterRecord(record, physicalRecord, Callback, CallbackData, IsCallback ? nullptr : Tree,
                                       Bitmap.get());
@@ -46,8 +114,11 @@ bool TFilter::EvaluateRecord(Integer physicalRecord, const Byte* record) {
 void TFilter::FindExactImage() {
   ExactOffset = -1;
   ExactImage.clear();
-  if (!IsCallback && Cursor->ExactFieldImage(Tree, ExactOffset, ExactImage)) return;
+  ExactBounds.clear();
+  if (IsCallback) return;
+  if (Cursor->ExactFieldImage(Tree, ExactOffset, ExactImage)) return;
   ExactOffset = -1;
+  if (!Cursor->ExactFieldBounds(Tree, ExactBounds)) ExactBounds.clear();
 }
 
 void TFilter::Evaluate(Byte parentCode) {

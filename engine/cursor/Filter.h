@@ -45,6 +45,15 @@ class TFilter : public TSafeObject {
   // Where a record holds ExactImage when it passes (-1: the tree is evaluated instead).
   Integer ExactOffset = -1;
   std::vector<Byte> ExactImage;
+  // Otherwise, comparisons whose conjunction is the whole tree, each of an integer field with a
+  // constant of its type: a record is tested on its bytes (empty: the tree is evaluated instead).
+  struct TExactBound {
+    Integer Offset = 0;
+    Byte DataType = 0;
+    Byte Code = 0;
+    Int64 Value = 0;
+  };
+  std::vector<TExactBound> ExactBounds;
 
   void Evaluate(Byte parentCode);
   void EvaluateInto(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode);
@@ -55,7 +64,7 @@ class TFilter : public TSafeObject {
   void Deactivate() { Active = false; }
   // Constants that stand for outer-query expressions take their current values.
   void ResolveOuterValues(TExpToken* node);
-  // Takes ExactOffset and ExactImage from the current tree.
+  // Takes ExactOffset, ExactImage and ExactBounds from the current tree.
   void FindExactImage();
 
   void ScanCondition(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value, TExpToken* column);

@@ -469,6 +469,8 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   bool OrderByNoCase = false;
   bool HasGroupBy = false;
   bool SingleGroupRow = false;
+  // Set while the rows being produced may come in any order: nothing they make depends on it.
+  bool RowsInAnyOrder = false;
   bool IndexAggregate = false;
   Integer IndexAggregateNumber = 0;
   bool HasAggregateColumn = false;
@@ -584,6 +586,10 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   bool DistributeJoinComparison(TExpToken*& node, TSourceTable* left, TSourceTable* right);
   bool StepTable(TSourceTable* table, Byte mode);
   Word ReadNextRow(TSourceTable* table, Byte* buffer);
+  // The join's index probes read their key from the source's rows: those rows are taken in its order.
+  void OrderSourceByLookup(TJoin& join);
+  // A single grouped row whose columns, conditions and later joins read none of the table's fields.
+  bool ColumnsUnused(const TSourceTable* table) const;
   bool StartJoin(TJoin& join, bool last);
   bool StartJoins(TSourceTable* table, size_t from, bool last);
   bool StepCombination(TSourceTable* table, size_t from, bool backward);

@@ -16,16 +16,15 @@
 #include "platform/rtl/Compiler.h"
 #include "platform/rtl/ScopeExit.h"
 
-TJoinPath TJoinLookup::ForcedPath = TJoinPath::Automatic;
-Int64 TJoinLookup::MaxImageBytes = Int64(64) << 20;
-
-namespace {
-
-// Types whose equal values have equal bytes, so that a hash or a key search finds every match.
 bool IsExactType(Byte type) {
   return type == FIELD_TYPE_SMALLINT || type == FIELD_TYPE_INTEGER || type == FIELD_TYPE_WORD ||
          type == FIELD_TYPE_LARGEINT;
 }
+
+TJoinPath TJoinLookup::ForcedPath = TJoinPath::Automatic;
+Int64 TJoinLookup::MaxImageBytes = Int64(64) << 20;
+
+namespace {
 
 bool HasOuterValues(const TExpToken* node) {
   if (node == nullptr) return false;
@@ -78,7 +77,8 @@ std::unique_ptr<TJoinLookup> TJoinLookup::Create(TDataCursor& cursor, TFilter& f
   lookup->FTermsAreCondition = others == 0;
   const Integer slot = path == TJoinPath::Hash ? -1 : lookup->FindIndex();
   if (path == TJoinPath::Index && slot < 0) return nullptr;
-  const Int64 targetRows = cursor.GetPhysicalRecordCount();
+  // Live rows on both sides: the slots of deleted ones are neither probed nor kept.
+  const Int64 targetRows = cursor.GetTableRecordCount();
   const Int64 bytes = targetRows * cursor.GetRecordSize();
   lookup->FKeepImages = bytes <= MaxImageBytes;
   // A few probes of a big table: key searches; many: one pass that needs no reads afterwards.
@@ -546,6 +546,10 @@ bool TJoinLookup::Read(bool restart, bool backward, Byte* buffer) {
     } else {
       if (FRowsAreEntries) n = EntryNumber(size_t(n));
       if (FFiltered && !FCursor.PassesView(n)) continue;
+      if (FKeyDecides && FRecordUnused && FIndexSlot >= 0) {
+        std::memcpy(buffer, FRecord.data(), FRecord.size());
+        return true;
+      }
       if (!FCursor.ReadPhysicalRecord(n, buffer)) continue;
       if (FKeyDecides) return true;
     }

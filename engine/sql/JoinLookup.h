@@ -17,6 +17,10 @@ class TDataCursor;
 class TFilter;
 struct TFieldDesc;
 
+// Types whose equal values have equal bytes, so that a hash or a key search finds every match,
+// and whose order and sums do not depend on the order they are met in.
+bool IsExactType(Byte type);
+
 enum class TJoinPath : Byte {
   Automatic,  // the index when one fits, else the hash
   Plain,      // the target's filter evaluated again for every source row
@@ -62,6 +66,10 @@ class TJoinLookup {
   bool HoldsLargeBuffers() const;
   // Leaves the cursor in the order the statement found it in.
   void Release();
+  // Nothing reads the target's columns: a candidate the index key decides is not read, its row
+  // stands as the probe's record.
+  void SetRecordUnused(bool unused) { FRecordUnused = unused; }
+  bool RecordUnused() const { return FRecordUnused; }
 
   // Which path joins take; tests compare them.
   static TJoinPath ForcedPath;
@@ -117,6 +125,7 @@ class TJoinLookup {
   // fields' own types needs no evaluation.
   bool FTermsAreCondition = false;
   bool FKeyDecides = false;
+  bool FRecordUnused = false;
   // Other filters of the target narrow its rows: a candidate must be in their view.
   bool FFiltered = false;
   Integer FIndexSlot = -1;

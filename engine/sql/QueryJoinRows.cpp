@@ -1,6 +1,10 @@
 // Stepping through joined rows: each table walks its own visible rows, and for each of them its
 // joins walk their targets' rows, the last join fastest.
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/storage/RecordFormat.h"
@@ -8,7 +12,9 @@
 #include "engine/expr/ExpPrepare.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/Join.h"
+#include "engine/sql/ResultValues.h"
 #include "platform/rtl/Assert.h"
+#include "platform/rtl/ByteIO.h"
 
 namespace {
 
@@ -137,6 +143,44 @@ void PrefetchAhead(const TSourceTable& source, TJoinLookup& lookup) {
   lookup.Prefetch(row(at + SlotsAhead), row(at + CandidatesAhead));
 }
 
+Int64 SortValue(const Byte* field, Byte type) {
+  switch (type) {
+    case FIELD_TYPE_SMALLINT:
+      return LoadI16(field);
+    case FIELD_TYPE_WORD:
+      return LoadU16(field);
+    case FIELD_TYPE_INTEGER:
+      return LoadI32(field);
+    default:
+      return LoadI64(field);
+  }
+}
+
+// The rows read ahead in the order of their sort field, NULLs first; equal ones keep theirs.
+void SortAhead(TSourceTable& table) {
+  const size_t size = table.RecordBuffer.size();
+  const size_t count = size_t(table.AheadCount);
+  std::vector<std::pair<Int64, Integer>> keys(count);
+  for (size_t i = 0; i < count; ++i) {
+    const Byte* field = table.Ahead.data() + i * size + size_t(table.AheadSortOffset);
+    keys[i] = {field[0] == 0 ? std::numeric_limits<Int64>::min() : SortValue(field + 1, table.AheadSortType),
+               Integer(i)};
+  }
+  // Rows in key order already (a driver read along that key) stay as they are.
+  if (std::is_sorted(keys.begin(), keys.end())) return;
+  // The row number breaks ties, so an unstable sort keeps equal keys in their order.
+  std::sort(keys.begin(), keys.end());
+  std::vector<Byte> rows(count * size);
+  std::vector<Integer> numbers(count);
+  for (size_t i = 0; i < count; ++i) {
+    const size_t from = size_t(keys[i].second);
+    std::memcpy(rows.data() + i * size, table.Ahead.data() + from * size, size);
+    numbers[i] = table.AheadNumbers[from];
+  }
+  std::memcpy(table.Ahead.data(), rows.data(), rows.size());
+  std::copy(numbers.begin(), numbers.end(), table.AheadNumbers.begin());
+}
+
 }  // namespace
 
 TExpToken* TDataQuery::BuildJoinFilterTree(TJoin& join) {
@@ -166,16 +210,51 @@ void TDataQuery::SetNullRow(TSourceTable* table) {
   for (auto& j : table->Joins) SetNullRow(j->Target);
 }
 
+bool TDataQuery::ColumnsUnused(const TSourceTable* table) const {
+  if (!SingleGroupRow || !GroupBy.empty() || Having != nullptr || HasScanExpression || HasPostJoinExpression ||
+      table->RowExpression != nullptr || !table->Joins.empty())
+    return false;
+  for (const auto& c : SelectList)
+    if ((!detail::IsCountStarColumn(*c) && ReferencesTable(c->Expression, table)) ||
+        ReferencesTable(c->SecondExpression, table))
+      return false;
+  // A join of another source may take its values from this table's row.
+  for (const auto& t : FromTables)
+    for (const auto& j : t->Joins)
+      if (j->Target != table && ReferencesTable(j->Condition, table)) return false;
+  return true;
+}
+
+void TDataQuery::OrderSourceByLookup(TJoin& join) {
+  TSourceTable* source = join.Source;
+  const TJoinLookup* lookup = join.Target->Lookup.get();
+  if (!RowsInAnyOrder || !source->ReadAhead || source->AheadSortOffset >= 0 || lookup == nullptr ||
+      !lookup->UsesIndex() || source != GetDriverTable())
+    return;
+  for (const TJoinFilterValue& v : join.FilterValues) {
+    if (v.Constant != lookup->TermValue(0)) continue;
+    if (v.Table == source && v.Field != nullptr && v.Field->FieldNo >= 0 && IsExactType(v.Field->DataType)) {
+      source->AheadSortOffset = v.Field->Offset;
+      source->AheadSortType = v.Field->DataType;
+    }
+    return;
+  }
+}
+
 Word TDataQuery::ReadNextRow(TSourceTable* table, Byte* buffer) {
   if (!table->ReadAhead) return table->Cursor->GetNextRecord(buffer);
-  constexpr Integer Rows = 64;
   const size_t size = table->RecordBuffer.size();
   if (table->AheadAt >= table->AheadCount) {
-    table->Ahead.resize(size_t(Rows) * size);
-    table->AheadNumbers.resize(size_t(Rows));
+    const bool sorted = table->AheadSortOffset >= 0;
+    // Sorted batches are large, so that the probes of consecutive rows meet the same pages.
+    constexpr size_t SortedBytes = size_t(2) << 20;
+    const Integer rows = sorted ? Integer(std::max<size_t>(64, SortedBytes / std::max<size_t>(size, 1))) : 64;
+    table->Ahead.resize(size_t(rows) * size);
+    table->AheadNumbers.resize(size_t(rows));
     table->AheadAt = 0;
-    table->AheadCount = table->Cursor->GetNextRecords(table->Ahead.data(), table->AheadNumbers.data(), Rows);
+    table->AheadCount = table->Cursor->GetNextRecords(table->Ahead.data(), table->AheadNumbers.data(), rows);
     if (table->AheadCount == 0) return ZDB_EOF;
+    if (sorted) SortAhead(*table);
   }
   std::memcpy(buffer, table->Ahead.data() + size_t(table->AheadAt++) * size, size);
   return 0;
@@ -241,6 +320,8 @@ bool TDataQuery::StartJoin(TJoin& join, bool last) {
       if (Kind == skSelect)
         target->Lookup = TJoinLookup::Create(cursor, *filter, TJoinLookup::ForcedPath,
                                              join.Source->Cursor->GetRecordCount());
+      OrderSourceByLookup(join);
+      if (target->Lookup) target->Lookup->SetRecordUnused(ColumnsUnused(target));
       WriteJoinPathPlan(join);
       if (target->Lookup) {
         BindDirectValues(join, *target->Lookup);

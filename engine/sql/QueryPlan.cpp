@@ -322,7 +322,9 @@ void TDataQuery::WriteJoinPathPlan(TJoin& join) {
     line += "filtered again for each row of the " + TableText(join.Source);
   else if (lookup->UsesIndex())
     line += "looked up through its index " + IndexNameText(*join.Target->Cursor, lookup->IndexSlot()) +
-            " for each row of the " + TableText(join.Source);
+            " for each row of the " + TableText(join.Source) +
+            (join.Source->AheadSortOffset >= 0 ? ", those rows taken in the order of their join value" : "") +
+            (lookup->RecordUnused() ? "; a match the index key decides is counted without reading its record" : "");
   else
     line += "read once into a hash of its join values, probed for each row of the " + TableText(join.Source);
   AddPlanLine(line);

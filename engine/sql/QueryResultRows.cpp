@@ -102,6 +102,30 @@ bool TDataQuery::FillSelectResult() {
 
 namespace {
 
+// Counts, and sums, averages and extremes of integers, come out the same whatever the order of
+// the rows they fold; sums of floats and the extremes of texts (ties of differing case) may not.
+bool FoldsInAnyOrder(const TDataQuery& q) {
+  if (!q.SingleGroupRow) return false;
+  for (const auto& c : q.SelectList) {
+    switch (c->AggregateKind) {
+      case akNone:
+      case akCount:
+        continue;
+      case akSum:
+      case akAvg:
+      case akMin:
+      case akMax: {
+        const TExpToken* argument = c->Expression != nullptr ? c->Expression->GetArgument(0) : nullptr;
+        if (argument != nullptr && IsExactType(argument->DataType)) continue;
+        return false;
+      }
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
 // The single row of an index-answered COUNT(*), MIN or MAX: the filtered count, or the first
 // non-NULL value met along the index.
 bool ProduceIndexAggregate(TDataQuery& q, TResultBuilder& builder) {
@@ -155,10 +179,13 @@ bool TDataQuery::ProduceRows() {
     scanned->SetSequentialRead(true);
     driverTable->ReadAhead = true;
   }
-  TScopeExit scanEnd([scanned, driverTable] {
+  RowsInAnyOrder = FoldsInAnyOrder(*this);
+  TScopeExit scanEnd([this, scanned, driverTable] {
+    RowsInAnyOrder = false;
     if (scanned == nullptr) return;
     scanned->SetSequentialRead(false);
     driverTable->ReadAhead = false;
+    driverTable->AheadSortOffset = -1;
     driverTable->AheadAt = driverTable->AheadCount = 0;
     driverTable->Ahead = {};
     driverTable->AheadNumbers = {};

@@ -67,6 +67,10 @@ class TSourceTable : public IExpColumnSource {
   std::vector<Integer> AheadNumbers;
   Integer AheadAt = 0;
   Integer AheadCount = 0;
+  // While at least 0, the rows read ahead come in larger batches, each ordered by the integer
+  // field at this offset: the index a join probes with it is then walked in key order.
+  Integer AheadSortOffset = -1;
+  Byte AheadSortType = 0;
   TExpToken* RowExpression = nullptr;  // owned
   Integer Line = 0;
   Integer Column = 0;

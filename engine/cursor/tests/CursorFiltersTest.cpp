@@ -469,6 +469,57 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, IntegerEqualityTellsNullFromZeroAndFollowsC
   c->DropFilter(f);
 }
 
+// Records changed after the filter was evaluated are tested again as they are read: those that
+// no longer pass a fresh evaluation leave the view, NULLs and negatives included.
+CURSOR_LOCAL_TEST(CursorFiltersTest, ComparisonFiltersFollowChangedRecords) {
+  const std::vector<TRow> before = {{true, 0, 1}, {false, -5, 2}, {false, 0, 3}, {false, 3, 4}, {false, 7, 5},
+                                    {false, 40000, 6}};
+  std::vector<TRow> after = before;
+  after[3].age = 8;          // leaves ranges below 8
+  after[0] = {false, 2, 1};  // NULL becomes a value
+  after[5].ageNull = true;   // a value becomes NULL
+  Integer round = 0;
+  for (const char* text : {"Age >= -5 AND Age < 7", "Age <> 3", "Age > 0 AND Age <= 8 AND Weight < 6", "Age = 8",
+                           "Age < 1"}) {
+    for (bool indexes : {true, false}) {
+      SCOPED_TRACE(std::string(text) + (indexes ? " indexed" : ""));
+      const String stale = "stale" + IntToStr(round), fresh = "fresh" + IntToStr(round);
+      ++round;
+      TDataCursor* c = Make(stale, {indexes});
+      TDataCursor* oracle = Make(fresh, {indexes});
+      for (size_t i = 0; i < before.size(); ++i) {
+        Append(*c, Integer(i) + 1, before[i]);
+        Append(*oracle, Integer(i) + 1, after[i]);
+      }
+      TFilter* f = c->AddFilter(nullptr, text, false, false, true, false, {}, false, nullptr);
+      c->ActivateFilter(f);
+      const std::vector<Integer> seen = Walk(*c);
+      // Visible records changed through the filtered cursor: each one stays only while it passes.
+      std::vector<Byte> r(c->GetRecordSize(), 0);
+      for (Integer id : {1, 4, 6}) {
+        if (std::find(seen.begin(), seen.end(), id) == seen.end()) continue;
+        c->SetToBegin();
+        while (c->GetNextRecord(r.data()) == 0 && IdOf(*c, r) != id) {
+        }
+        ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
+        const TRow& row = after[size_t(id - 1)];
+        if (row.ageNull)
+          SetFieldNull(*c->GetFieldDescByIndex(2), r.data());
+        else
+          PutIntegerField(*c->GetFieldDescByIndex(2), r.data(), row.age);
+        c->ModifyRecord(r.data(), true, false, true);
+      }
+      const std::set<Integer> passing = Filtered(*oracle, text);
+      std::set<Integer> expected;
+      for (Integer id : seen)
+        if (passing.count(id)) expected.insert(id);
+      const std::vector<Integer> walked = Walk(*c);
+      EXPECT_EQ(std::set<Integer>(walked.begin(), walked.end()), expected);
+      c->DropFilter(f);
+    }
+  }
+}
+
 TEST_P(CursorFiltersTest, DescendingIndexScansTheMirroredRange) {
   TTableShape shape;
   shape.descendingAge = true;

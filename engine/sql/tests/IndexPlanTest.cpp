@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <random>
 
@@ -105,8 +106,14 @@ TEST_P(IndexPlanTest, EachShapeNamesItsIndexAndDriver) {
        nullptr},
       {"SELECT COUNT(*) FROM a JOIN b ON b.ax = a.id WHERE b.id <= 3",
        {"b.id <= 3 is read through the index Primary", "The driver table is the b table (b)",
-        "The a table (a) is looked up through its index Primary for each row of the b table (b)"},
+        "The a table (a) is looked up through its index Primary for each row of the b table (b)",
+        "a match the index key decides is counted without reading its record"},
        "3"},
+      {"SELECT COUNT(*), SUM(a.x), MAX(b.v) FROM a JOIN b ON b.ax = a.id WHERE b.id <= 5",
+       {"The driver table is the b table (b)",
+        "The a table (a) is looked up through its index Primary for each row of the b table (b), those rows taken "
+        "in the order of their join value"},
+       "5|45|5"},
       {"SELECT a.id, b.id FROM b, a WHERE a.id = b.ax AND a.x IN (2, 3)",
        {"a.x IN (2 , 3) is read through the index ax as a key list of 2 keys", "The driver table is the a table (a)",
         "The b table (b) is looked up through its index bax"},
@@ -151,6 +158,28 @@ TEST_P(IndexPlanTest, ADeleteChangesNoPlanOnlyTheRows) {
   Delete("a", 1, 10);
   EXPECT_EQ(Choices(sql), before);
   EXPECT_EQ(Sorted(ResultRows()), expected());
+}
+
+// The slots of deleted rows weigh nothing: a join finds its rows the way it would in a table
+// holding only the live ones.
+TEST_P(IndexPlanTest, DeletedSlotsDoNotChooseTheJoinPath) {
+  CreateTables();
+  for (Integer i = 1; i <= 100; ++i) Insert("a", {i, i % 20, i % 20});
+  for (Integer i = 1; i <= 200; ++i) Insert("b", {i, i % 101, i % 10});
+  const std::string sql = "SELECT a.id, b.id FROM a JOIN b ON b.ax = a.id WHERE a.y = 3";
+  EXPECT_THAT(Choices(sql), HasSubstr("The b table (b) is looked up through its index bax"));
+  Delete("b", 1, 180);
+  const std::string afterDelete = Choices(sql);
+  const std::vector<std::string> rows = Sorted(ResultRows());
+  const std::vector<TRow> live = B;
+  B.clear();
+  Run("DROP TABLE b");
+  Run("CREATE TABLE b (id INTEGER, ax INTEGER, v INTEGER, PRIMARY KEY (id))");
+  Run("CREATE INDEX bax ON b (ax)");
+  for (const TRow& r : live) Insert("b", r);
+  EXPECT_EQ(afterDelete, Choices(sql));
+  EXPECT_THAT(afterDelete, HasSubstr("read once into a hash"));
+  EXPECT_EQ(Sorted(ResultRows()), rows);
 }
 
 // Conditions over one table, each with its plain evaluation: the indexed columns (id, and x or
@@ -254,13 +283,24 @@ TEST_P(IndexPlanTest, RandomStatementsGiveThePlainEvaluationsRows) {
     if (onBSide) where += (where.empty() ? "" : " AND ") + b.Sql;
     const std::string from = f == 3 ? " FROM b JOIN a ON a.id = b.ax" : " FROM a JOIN b ON b.ax = a.id";
     std::vector<std::string> pairs;
+    Int64 sumB = 0;
+    Integer minA = std::numeric_limits<Integer>::max();
     for (const TRow& x : A)
       for (const TRow& y : B)
-        if (y.F == x.Id && (!onASide || a.Holds(x, y)) && (!onBSide || b.Holds(x, y)))
+        if (y.F == x.Id && (!onASide || a.Holds(x, y)) && (!onBSide || b.Holds(x, y))) {
           pairs.push_back(std::to_string(x.Id) + "|" + std::to_string(y.Id));
+          sumB += y.Id;
+          minA = std::min(minA, x.Id);
+        }
     const std::string tail = from + " WHERE " + where;
     EXPECT_EQ(Sorted(Rows("SELECT a.id, b.id" + tail)), Sorted(pairs)) << tail;
     EXPECT_THAT(Rows("SELECT COUNT(*)" + tail), ::testing::ElementsAre(std::to_string(pairs.size()))) << tail;
+    // Folds that may take the driver's rows in the order of the join's key.
+    if (!pairs.empty())
+      EXPECT_THAT(Rows("SELECT COUNT(*), SUM(b.id), MIN(a.id)" + tail),
+                  ::testing::ElementsAre(std::to_string(pairs.size()) + "|" + std::to_string(sumB) + "|" +
+                                         std::to_string(minA)))
+          << tail;
   }
 }
 
