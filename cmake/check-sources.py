@@ -4,7 +4,8 @@
 An empty catch body must carry a comment saying why the failure is dropped (a body that
 reports it through ReportUnthrowable or rethrows is not empty). A catch of everything that
 turns the failure into a value must rethrow, report or hand it on, or say why in a comment.
-Checks use ZDB_ASSERT.
+Checks use ZDB_ASSERT. A declaration takes at most three bool parameters: more go into an options
+record, so that each is named at the call (the exceptions below say why they stay).
 Tests and test support are not checked. Usage: check-sources.py [ROOT]
 """
 import os
@@ -16,6 +17,12 @@ RAW_ASSERT = re.compile(r"(?<![\w.])assert\s*\(|#\s*include\s*<(cassert|assert\.
 CATCH = re.compile(r"\bcatch\s*\(")
 CATCH_ALL = re.compile(r"\(\s*\.\.\.\s*\)")
 # What a body does with the failure when it neither drops it in silence nor rethrows it.
+# A parameter that is a plain flag: "bool", "const bool", named or not, with or without a default.
+BOOL_PARAM = re.compile(r"(const\s+)?bool(\s+\w+)?(\s*=.*)?", re.S)
+MAX_BOOL_PARAMS = 3
+# Declarations (file, name) allowed more flags, and why.
+BOOL_RUN_EXCEPTIONS = {
+}
 HANDS_ON = re.compile(
     r"\bthrow\b|\bRaise\w*|Report\w*|HandleException|HandleDestroyError|current_exception|OnException|"
     r"\bLog\w*|stderr")
@@ -107,6 +114,40 @@ def check(path, text):
             faults.append(f"{path}:{line_of(m.start())}: catch (...) turns a failure into a value without a report or a comment saying why")
         else:
             faults.append(f"{path}:{line_of(m.start())}: empty catch without ReportUnthrowable or a comment saying why")
+    faults += check_bool_runs(path, code, line_of)
+    return faults
+
+
+def top_level_params(inner):
+    parts, depth, cur = [], 0, []
+    for ch in inner:
+        if ch in "(<[{":
+            depth += 1
+        elif ch in ")>]}":
+            depth -= 1
+        if ch == "," and depth == 0:
+            parts.append("".join(cur))
+            cur = []
+        else:
+            cur.append(ch)
+    parts.append("".join(cur))
+    return [p.strip() for p in parts]
+
+
+def check_bool_runs(path, code, line_of):
+    faults = []
+    for m in re.finditer(r"([\w:~]+)\s*\(", code):
+        depth, k = 1, m.end()
+        while k < len(code) and depth:
+            depth += {"(": 1, ")": -1}.get(code[k], 0)
+            k += 1
+        flags = sum(1 for p in top_level_params(code[m.end():k - 1]) if BOOL_PARAM.fullmatch(p))
+        if flags <= MAX_BOOL_PARAMS:
+            continue
+        name = m.group(1).split("::")[-1]
+        if (path.replace(os.sep, "/"), name) in BOOL_RUN_EXCEPTIONS:
+            continue
+        faults.append(f"{path}:{line_of(m.start())}: {name} takes {flags} bool parameters (use an options record)")
     return faults
 
 

@@ -198,33 +198,30 @@ bool TDataCursor::ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Inte
 
 // --- commit ----------------------------------------------------------------------------------------------------
 
-void TDataCursor::FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged, bool dataChanged) {
-  FBackend->FlushBuffers(force, drop, blobsChanged, indexChanged, dataChanged);
-}
+void TDataCursor::FlushBuffers(const TFlushOptions& options) { FBackend->FlushBuffers(options); }
 
-void TLocalCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged,
-                                       bool dataChanged) {
+void TLocalCursorBackend::FlushBuffers(const TFlushOptions& options) {
   TDataCursor& c = FCursor;
   TDataTable& t = c.Table();
-  if ((!c.FOptions.Exclusive || force) && !c.FDatabase->InTransaction() && !c.FEdits.DeferEditFlush) {
-    t.FlushBuffers(false, dataChanged, indexChanged, blobsChanged, false);
-    if (drop) t.DiscardBuffers(true, false, false);
+  if ((!c.FOptions.Exclusive || options.Force) && !c.FDatabase->InTransaction() && !c.FEdits.DeferEditFlush) {
+    t.FlushBuffers(
+        {.DataHeader = options.DataChanged, .IndexHeader = options.IndexChanged, .BlobHeader = options.BlobsChanged});
+    if (options.Drop) t.DiscardBuffers(true, false, false);
   } else {
-    t.TouchHeaders(dataChanged, indexChanged, blobsChanged);
+    t.TouchHeaders(options.DataChanged, options.IndexChanged, options.BlobsChanged);
   }
   c.SaveChangeCounters();
 }
 
-void TRemoteCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged,
-                                        bool dataChanged) {
+void TRemoteCursorBackend::FlushBuffers(const TFlushOptions& options) {
   RemoteCall(
       REQUEST_FLUSHBUFFERS, false,
       [&] {
-        PutByteItem(force ? 1 : 0);
-        PutByteItem(drop ? 1 : 0);
-        PutByteItem(dataChanged ? 1 : 0);
-        PutByteItem(indexChanged ? 1 : 0);
-        PutByteItem(blobsChanged ? 1 : 0);
+        PutByteItem(options.Force ? 1 : 0);
+        PutByteItem(options.Drop ? 1 : 0);
+        PutByteItem(options.DataChanged ? 1 : 0);
+        PutByteItem(options.IndexChanged ? 1 : 0);
+        PutByteItem(options.BlobsChanged ? 1 : 0);
       },
       nullptr);
 }
@@ -280,23 +277,17 @@ struct TEditFinally {
 
 }  // namespace
 
-void TDataCursor::AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
-                               bool skipKeyCheck, bool computeHash) {
+void TDataCursor::AppendRecord(Byte* record, const TAppendOptions& options) {
   CheckWritable();
-  FBackend->AppendRecord(record, reposition, keepPhysicalNumber, keepAutoIncValues, skipKeyCheck, computeHash);
+  FBackend->AppendRecord(record, options);
 }
 
-void TRemoteCursorBackend::AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber,
-                                        bool keepAutoIncValues, bool skipKeyCheck, bool computeHash) {
-  (void)keepPhysicalNumber;
-  (void)keepAutoIncValues;
-  (void)skipKeyCheck;
-  (void)computeHash;
-  Append(record, reposition);
+// The server appends as an ordinary insert: only the move onto the record goes over the wire.
+void TRemoteCursorBackend::AppendRecord(Byte* record, const TAppendOptions& options) {
+  Append(record, options.Reposition);
 }
 
-void TLocalCursorBackend::AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
-                                       bool skipKeyCheck, bool computeHash) {
+void TLocalCursorBackend::AppendRecord(Byte* record, const TAppendOptions& options) {
   TDataCursor& c = FCursor;
   TDataTable& t = c.Table();
   Byte* old = c.FRecords[RecordBufferOld]->GetDataPtr();
@@ -316,23 +307,23 @@ void TLocalCursorBackend::AppendRecord(Byte* record, bool reposition, bool keepP
         fin.lockedRecord = number;
       }
       std::memcpy(work, record, size_t(c.FLayout.RecordSize));
-      if (!keepPhysicalNumber) ::SetRecordLink(work, 0);
-      if (!keepAutoIncValues) c.AssignAutoIncValues(work, false);
+      if (!options.KeepPhysicalNumber) ::SetRecordLink(work, 0);
+      if (!options.KeepAutoIncValues) c.AssignAutoIncValues(work, false);
       if (c.FLayout.HasConstraints) c.CheckConstraints(work);
       if (!c.FSwitches.KeepRecordIDs) c.AssignRecordID(work, false);
-      if (computeHash && !c.FOptions.RawCopyMode) {
+      if (options.ComputeHash && !c.FOptions.RawCopyMode) {
         TMD5Digest digest{};
         c.ComputeRecordHash(work, digest);
         ::SetRecordHash(work, digest);
       }
       for (TCursorEditState::TCheckedPlace& checked : c.FEdits.CheckedPlaces) checked.Place.Valid = false;
-      if (!skipKeyCheck) c.CheckUniqueKeys(work, nullptr, !c.FSwitches.KeepRecordIDs, true);
+      if (!options.SkipKeyCheck) c.CheckUniqueKeys(work, nullptr, !c.FSwitches.KeepRecordIDs, true);
 
       fin.written = shared;
       const bool blobsWritten = c.WriteAppendedRecord(record, number, nullptr);
-      c.FlushBuffers(false, false, blobsWritten, true, true);
+      c.FlushBuffers({.BlobsChanged = blobsWritten, .IndexChanged = true, .DataChanged = true});
       fin.committed = true;
-      fin.view = [&c, number, reposition, current] {
+      fin.view = [&c, number, reposition = options.Reposition, current] {
         c.UpdateViewAfterWrite(number, current, nullptr);
         if (reposition) c.SetCurrentRecord(number);
       };
@@ -400,7 +391,7 @@ void TDataCursor::AppendResultRecords(Byte* const* records, size_t count, const 
 
 void TRemoteCursorBackend::AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) {
   (void)keys;
-  for (size_t i = 0; i < count; ++i) FCursor.AppendRecord(records[i], false, false, false, false, true);
+  for (size_t i = 0; i < count; ++i) FCursor.AppendRecord(records[i]);
 }
 
 void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) {
@@ -409,7 +400,7 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
                     !c.FSwitches.KeepRecordIDs && !c.FOptions.RawCopyMode && !c.FEdits.DeferEditFlush &&
                     !c.FDatabase->InTransaction() && c.Table().GetBlobFieldCount() == 0;
   if (!lean) {
-    for (size_t i = 0; i < count; ++i) c.AppendRecord(records[i], false, false, false, false, true);
+    for (size_t i = 0; i < count; ++i) c.AppendRecord(records[i]);
     return;
   }
   // What the local AppendRecord does for each record, less what only a shared table or a trigger needs.
@@ -501,7 +492,7 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
   }
   if (block) block->Write();
   run.Release();
-  if (count > 0) c.FlushBuffers(false, false, false, true, true);
+  if (count > 0) c.FlushBuffers({.IndexChanged = true, .DataChanged = true});
 }
 
 void TDataCursor::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
@@ -573,7 +564,7 @@ void TLocalCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCh
       std::memcpy(current, image, c.StoredRecordBytes());
       std::memcpy(work, image, c.StoredRecordBytes());
       slot.Release();
-      c.FlushBuffers(false, false, blobsWritten, keysChanged, true);
+      c.FlushBuffers({.BlobsChanged = blobsWritten, .IndexChanged = keysChanged, .DataChanged = true});
       fin.committed = true;
       // Under pessimistic locking the edit's lock ends only when asked.
       if (heldBefore && !optimistic) fin.lockedRecord = unlock ? number : 0;
@@ -654,7 +645,7 @@ void TLocalCursorBackend::DeleteRecord(Byte* record, bool reposition) {
       c.FreeRecord(*slot.Buffer);
       std::memcpy(current, slot.Data(), c.StoredRecordBytes());
       slot.Release();
-      c.FlushBuffers(false, false, blobsWritten, true, true);
+      c.FlushBuffers({.BlobsChanged = blobsWritten, .IndexChanged = true, .DataChanged = true});
       fin.committed = true;
       std::vector<Byte> removed = before;
       fin.view = [&c, number, reposition, removed] {

@@ -127,25 +127,22 @@ void TRemoteCursorBackend::ChooseIndex(Integer slot, const String* name) {
 
 // --- adding ----------------------------------------------------------------------------------------------
 
-void TDataCursor::AddPrimaryIndex(const TIndexDesc& desc, bool removeViolators, bool dataLost, bool progress) {
-  FBackend->AddIndex(desc, true, removeViolators, dataLost, progress);
+void TDataCursor::AddPrimaryIndex(const TIndexDesc& desc, const TIndexAddOptions& options) {
+  FBackend->AddIndex(desc, true, options);
 }
 
-void TDataCursor::AddSecondaryIndex(const TIndexDesc& desc, bool removeViolators, bool dataLost, bool progress) {
-  FBackend->AddIndex(desc, false, removeViolators, dataLost, progress);
+void TDataCursor::AddSecondaryIndex(const TIndexDesc& desc, const TIndexAddOptions& options) {
+  FBackend->AddIndex(desc, false, options);
 }
 
-void TLocalCursorBackend::AddIndex(const TIndexDesc& desc, bool primary, bool removeViolators, bool dataLost,
-                                   bool progress) {
-  (void)dataLost;
-  (void)progress;
-  FCursor.AddIndex(desc, primary, removeViolators);
+void TLocalCursorBackend::AddIndex(const TIndexDesc& desc, bool primary, const TIndexAddOptions& options) {
+  FCursor.AddIndex(desc, primary, options.RemoveViolators);
 }
 
-void TRemoteCursorBackend::AddIndex(const TIndexDesc& desc, bool primary, bool removeViolators, bool dataLost,
-                                    bool progress) {
-  (void)removeViolators;
-  AddIndexRequest(primary ? REQUEST_ADDPRIMARYINDEX : REQUEST_ADDSECONDARYINDEX, desc, dataLost, progress);
+// The server's own rules decide about violators; only the callbacks wanted travel.
+void TRemoteCursorBackend::AddIndex(const TIndexDesc& desc, bool primary, const TIndexAddOptions& options) {
+  AddIndexRequest(primary ? REQUEST_ADDPRIMARYINDEX : REQUEST_ADDSECONDARYINDEX, desc, options.DataLost,
+                  options.Progress);
 }
 
 TIndexDesc TDataCursor::SizedIndexDesc(const TIndexDesc& source, bool primary, Integer& total) const {
@@ -304,7 +301,7 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
       }
     }
   }
-  FTable->FlushBuffers(false, true, true, true, false);
+  FTable->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   // The cache gives back what the build reserved, all of it.
   FTable->GetIndexFile()->FreeCleanBuffers();
   ResetRange();
@@ -346,7 +343,7 @@ void TLocalCursorBackend::DeleteIndex(const String& name) {
   c.DeleteIndexByNumber(found, true);
   c.SelectIndex(0);
   c.ResetRange();
-  c.FTable->FlushBuffers(false, true, true, true, false);
+  c.FTable->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   c.SetToBegin();
 }
 
@@ -397,7 +394,7 @@ void TLocalCursorBackend::DeleteAllIndexes() {
   for (Integer n = c.GetIndexCount(); n >= 0; --n) c.DeleteIndexByNumber(n, true);
   c.SelectIndex(0);
   c.ResetRange();
-  c.FTable->FlushBuffers(false, true, true, true, false);
+  c.FTable->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   c.SetToBegin();
 }
 
@@ -418,7 +415,7 @@ void TDataCursor::ResetIndexesAfterRecreate() {
   text.NoKeyStatistics = true;
   FTable->SetIndexDesc(TextIndexSlot, text);
   FTable->TouchHeaders(false, true, false);
-  FTable->FlushBuffers(false, true, true, true, false);
+  FTable->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   abortWrite.Dismiss();
   FTable->EndWrite();
 }

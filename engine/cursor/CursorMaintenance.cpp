@@ -15,13 +15,12 @@
 #include "engine/cursor/TableUpgrade.h"
 #include "engine/core/sys/SysWrappers.h"
 
-bool TDataCursor::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
-                              bool logWanted) {
+bool TDataCursor::RepairTable(const TRepairOptions& options) {
   CommitPendingTransaction();
   CheckClosed();
   CheckExclusive();
-  if (!verifyOnly) CheckWritable();
-  return FBackend->RepairTable(verifyOnly, upgrade, forceRebuild, steppedProgressWanted, logWanted);
+  if (!options.VerifyOnly) CheckWritable();
+  return FBackend->RepairTable(options);
 }
 
 void TDataCursor::RepairHeaders(bool verifyOnly, Byte& dataResult, Byte& indexResult, Byte& blobResult) {
@@ -97,11 +96,8 @@ void TDataCursor::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
 
 // --- on the table's files: one class per operation ---------------------------------------------------------
 
-bool TLocalCursorBackend::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
-                                      bool logWanted) {
-  (void)steppedProgressWanted;
-  (void)logWanted;
-  return TTableRepair(FCursor, verifyOnly, upgrade, forceRebuild).Run();
+bool TLocalCursorBackend::RepairTable(const TRepairOptions& options) {
+  return TTableRepair(FCursor, options.VerifyOnly, options.Upgrade, options.ForceRebuild).Run();
 }
 
 void TLocalCursorBackend::AlterTable(const TTableCreateParams& definition, const TTableCreateParams& params,
@@ -145,9 +141,8 @@ void TLocalCursorBackend::UpgradeTable(bool steppedProgressWanted, bool logWante
 
 // --- through the server: one request per operation ---------------------------------------------------------
 
-bool TRemoteCursorBackend::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
-                                       bool logWanted) {
-  return TRemoteTableMaintenance(*this).Repair(verifyOnly, upgrade, forceRebuild, steppedProgressWanted, logWanted);
+bool TRemoteCursorBackend::RepairTable(const TRepairOptions& options) {
+  return TRemoteTableMaintenance(*this).Repair(options);
 }
 
 void TRemoteCursorBackend::AlterTable(const TTableCreateParams& definition, const TTableCreateParams& params,

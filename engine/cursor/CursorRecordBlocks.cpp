@@ -254,7 +254,7 @@ void TLocalCursorBackend::AddRecordBlock(Integer& count, const Byte* fieldValues
   auto release = detail::ReleaseBlobsAtExit(c, record);
   try {
     detail::ApplyFieldValues(c, fieldValues, record);
-    c.AppendRecord(record, true, false, false, false, true);
+    c.AppendRecord(record, {.Reposition = true});
     TDataCursor::SetRecordStatus(record, detail::BlockDone);
     c.GetBookmark(key);
     count = 1;

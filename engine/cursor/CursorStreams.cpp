@@ -323,7 +323,7 @@ void TLocalCursorBackend::LoadFromStream(const Byte* block, Integer length, Byte
     };
     auto storeRecord = [&]() -> Byte {
       if (mode == 0) {
-        c.AppendRecord(record.data(), false, false, false, false, true);
+        c.AppendRecord(record.data());
         return 0;
       }
       if (status != 0 && (mode == 1 || physical == 0)) return 0;
@@ -350,7 +350,7 @@ void TLocalCursorBackend::LoadFromStream(const Byte* block, Integer length, Byte
         return 1;
       }
       StoreI32(record.data() + 1, physical);
-      c.AppendRecord(record.data(), false, mode == 1, true, false, false);
+      c.AppendRecord(record.data(), {.KeepPhysicalNumber = mode == 1, .KeepAutoIncValues = true, .ComputeHash = false});
       return 0;
     };
     const Byte operation = mode != 2 ? 0 : status != 0 ? 2 : physical != 0 ? 1 : 0;

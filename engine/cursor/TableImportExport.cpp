@@ -163,7 +163,7 @@ Integer TTableImportExport::Import(const String& fileName, char delimiter, std::
       if (namesLine) {
         if (fields.empty()) parser.RaiseMessage("No fields specified");
       } else {
-        FCursor.AppendRecord(record.data(), false, false, false, false, true);
+        FCursor.AppendRecord(record.data());
         ++count;
       }
     }
@@ -325,7 +325,7 @@ void TTableImportExport::FlushDeferredEdits() {
   if (!c.FEdits.DeferEditFlush) return;
   c.FEdits.DeferEditFlush = false;
   TScopeExit defer([&c] { c.FEdits.DeferEditFlush = true; });
-  c.FlushBuffers(false, false, true, true, true);
+  c.FlushBuffers({.BlobsChanged = true, .IndexChanged = true, .DataChanged = true});
 }
 
 void TTableImportExport::EndDeferredEdits() {
@@ -333,5 +333,5 @@ void TTableImportExport::EndDeferredEdits() {
   if (!c.FEdits.DeferEditFlush) return;
   c.FEdits.DeferEditFlush = false;
   TScopeExit unlock([&c] { c.FTable->UnlockTable(); });
-  c.FlushBuffers(false, false, true, true, true);
+  c.FlushBuffers({.BlobsChanged = true, .IndexChanged = true, .DataChanged = true});
 }

@@ -173,7 +173,7 @@ void TTableRestructure::StoreDefinition(const TTableCreateParams& params, Intege
                              params.IndexPageSize, params.Description, params.Password, params.Encrypted,
                              params.UserMinorVersion);
   FCursor.FTable->TouchHeaders(true, true, false);
-  FCursor.FTable->FlushBuffers(false, true, true, true, false);
+  FCursor.FTable->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
 }
 
 bool TTableRestructure::RebuildChangedIndexes(const TTableCreateParams& params, bool noBackup, bool textChanged,
@@ -378,7 +378,7 @@ void TTableRestructure::RewriteTable(const TTableCreateParams& params, const std
     }
     ::SetRecordID(record.data(), ::GetRecordID(source.data()));
     try {
-      work->AppendRecord(record.data(), false, false, true, false, true);
+      work->AppendRecord(record.data(), {.KeepAutoIncValues = true});
       work->FreeAllBlobs(true, false);
     } catch (const EZDBEngineError& e) {
       work->FreeAllBlobs(true, false);
@@ -402,7 +402,7 @@ void TTableRestructure::RewriteTable(const TTableCreateParams& params, const std
     TDataTable& fresh = *work->GetTable();
     if (lastAutoInc > fresh.GetLastAutoIncValue()) fresh.SetLastAutoIncValue(lastAutoInc);
     fresh.SetNextRecordID(sourceNextID);
-    fresh.FlushBuffers(false, true, true, true, false);
+    fresh.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   }
   work->CloseCursor(true);
   FCursor.CloseCursor(true);

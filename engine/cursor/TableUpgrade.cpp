@@ -407,7 +407,7 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
                          versionText);
   }
   table.TouchHeaders(true, true, true);
-  table.FlushBuffers(false, true, true, true, false);
+  table.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   work->CloseCursor(true);
 
   // The forced repair rebuilds the indexes and stamps the BLOB blocks while the new files
@@ -418,7 +418,8 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
   work->SetLogEvent(nullptr, [&c = FCursor](TObject*, const String& line) { c.DoLogMessage(line); });
   work->SetSteppedProgressEvent(
       nullptr, [&c = FCursor](TObject*, const String& step, Word percent) { c.DoSteppedProgress(step, percent); });
-  work->RepairTable(false, true, true, steppedProgressWanted, logWanted);
+  work->RepairTable(
+      {.Upgrade = true, .ForceRebuild = true, .SteppedProgressWanted = steppedProgressWanted, .LogWanted = logWanted});
 
   if (FCursor.FDatabase->FindTable(name)) FCursor.FDatabase->CloseTable(name);
   if (FCursor.FDatabase->FindTable(workName)) FCursor.FDatabase->CloseTable(workName);

@@ -123,8 +123,7 @@ TEST_F(FilterTest, AnEventExceptionGoesToTheHandlerAndAcceptKeepsItsValue) {
 
 TEST_F(FilterTest, ASixtyFifthFilterIsRefusedByTheCursor) {
   TDataCursor* c = ds->GetCursor();
-  for (Integer i = c->GetFilterCount(); i < 64; ++i)
-    c->AddFilter(nullptr, "Name > ''", false, false, false, false, {}, false, nullptr);
+  for (Integer i = c->GetFilterCount(); i < 64; ++i) c->AddFilter(nullptr, "Name > ''");
   ds->SetFilter("Name > 'n00001'");
   try {
     ds->SetFiltered(true);

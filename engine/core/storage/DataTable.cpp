@@ -248,7 +248,7 @@ void TDataTable::Close(bool discardTemporary, bool noUser) {
     if (Temporary && discardTemporary)
       DiscardBuffers(true, false, false);
     else
-      FlushBuffers(true, false, false, false, false);
+      FlushBuffers({.Trim = true});
   }
   abortWrite.Dismiss();
   EndWrite();
@@ -348,7 +348,7 @@ void TDataTable::RenameFiles(const String& targetDirectory, const String& newNam
 
 void TDataTable::BackupIndexFile(const String& directory) {
   if (IsRemote()) return;
-  FlushBuffers(false, false, false, false, false);
+  FlushBuffers({});
   const TEngineOptions& e = FEngineOptions;
   FIndexFile->WriteCompressed(AppendPathDelimiter(directory) + TableName + e.TableIndexBackupExtension, 0);
 }
@@ -406,13 +406,14 @@ void TDataTable::TouchHeaders(bool data, bool index, bool blob) {
   if (blob && FBlobFile->IsOpen()) FBlobFile->TouchHeader();
 }
 
-void TDataTable::FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool blobHeader, bool flushOS) {
+void TDataTable::FlushBuffers(const TTableFlushOptions& options) {
   if (ReadOnly || IsRemote()) return;
   if (FInTransaction) {
-    TouchHeaders(dataHeader, indexHeader, blobHeader);
+    TouchHeaders(options.DataHeader, options.IndexHeader, options.BlobHeader);
     return;
   }
-  const bool forceFlush = flushOS || (GetStorageSession() && GetStorageSession()->GetOptions().ForceBufferFlush);
+  const bool forceFlush =
+      options.FlushOS || (GetStorageSession() && GetStorageSession()->GetOptions().ForceBufferFlush);
   TScopeExit forget([this] {
     for (TBufferedFile* f : AllFiles()) f->ForgetPendingWrites();
   });
@@ -442,13 +443,14 @@ void TDataTable::FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool
     if (&file == FDataFile.get()) descriptors = FDataFile->WriteFieldDescriptors();
     if (&file == FIndexFile.get()) descriptors = FIndexFile->WriteIndexDescriptors(false);
     if ((buffers || wroteHeader || descriptors) && forceFlush) sync(file, which);
-    if (trim) file.TrimCache();
+    if (options.Trim) file.TrimCache();
     return wroteHeader;
   };
   bool dataWritten = false, otherWritten = false;
-  if (FDataFile->IsOpen()) dataWritten = flushOne(*FDataFile, 0, dataHeader, headerFirst);
-  if (FIndexFile->IsOpen()) otherWritten = flushOne(*FIndexFile, 1, indexHeader, false) || otherWritten;
-  if (HasBlobFile() && FBlobFile->IsOpen()) otherWritten = flushOne(*FBlobFile, 2, blobHeader, false) || otherWritten;
+  if (FDataFile->IsOpen()) dataWritten = flushOne(*FDataFile, 0, options.DataHeader, headerFirst);
+  if (FIndexFile->IsOpen()) otherWritten = flushOne(*FIndexFile, 1, options.IndexHeader, false) || otherWritten;
+  if (HasBlobFile() && FBlobFile->IsOpen())
+    otherWritten = flushOne(*FBlobFile, 2, options.BlobHeader, false) || otherWritten;
   // Other processes poll only the data header's counter.
   if (FDataFile->IsOpen() && !dataWritten && otherWritten) {
     FDataFile->WriteHeader(true);

@@ -21,6 +21,7 @@
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/storage/RecordsBitmap.h"
 #include "engine/core/storage/StorageSession.h"
+#include "engine/core/storage/TableFlushOptions.h"
 #include "platform/rtl/Types.h"
 
 class TDataDirectory;
@@ -119,7 +120,7 @@ class TDataTable : public TBufferedTable {
   void EmptyIndexes();
 
   // --- buffers and headers ---------------------------------------------------------------------
-  void FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool blobHeader, bool flushOS);
+  void FlushBuffers(const TTableFlushOptions& options);
   void TouchHeaders(bool data, bool index, bool blob);
   void DiscardBuffers(bool trim, bool reloadHeaders, bool reloadIndexDescs);
   void FlushOSBuffers();

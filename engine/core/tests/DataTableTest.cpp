@@ -132,7 +132,7 @@ TEST(DataTable, CreateWriteReopenRenameDelete) {
   renamed.DataType = FIELD_TYPE_INTEGER;  // not a changeable part
   t->SetFieldDesc(2, renamed);
   EXPECT_TRUE(t->GetDataFile()->GetDescriptorsModified());
-  t->FlushBuffers(false, false, false, false, false);
+  t->FlushBuffers({});
   EXPECT_FALSE(t->GetDataFile()->GetDescriptorsModified());
   auto record = t->CreateRecordBuffer();
   EXPECT_EQ(record->GetSize(), t->GetRecordSize());
@@ -235,7 +235,7 @@ TEST(DataTable, BlobOnlyFlushRaisesTheDataCounter) {
   static_cast<TBlock*>(block)->WriteData(0, 9, "SOME text");
   t->ReleaseBlobBlock(block);
   EXPECT_FALSE(t->GetDataFile()->GetHeaderModified());
-  t->FlushBuffers(false, false, false, false, false);
+  t->FlushBuffers({});
   EXPECT_EQ(t->GetBlobChangeCount(), blob + 1);
   EXPECT_EQ(t->GetDataChangeCount(), data + 1);
   Db other(folder.Path());  // reads the header from the disk, as other processes poll it

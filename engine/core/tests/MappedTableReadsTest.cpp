@@ -168,7 +168,7 @@ TEST(MappedTableReads, AJournalRollbackCutsTheFilesUnderTheView) {
   };
   TScopeExit unhook([] { TTableJournal::OnWrite = nullptr; });
   // The failed flush rolls itself back.
-  EXPECT_THROW(t->FlushBuffers(false, true, true, true, false), std::runtime_error);
+  EXPECT_THROW(t->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true}), std::runtime_error);
   TTableJournal::OnWrite = nullptr;
   ASSERT_GT(grown, blobSize);
   ASSERT_EQ(mapped, grown);

@@ -240,7 +240,7 @@ CURSOR_LOCAL_TEST(CursorProcessesTest, AHolderAndANewcomerSeeAWholeTableAfterAWr
     }
     holder->CloseCursor(true);
     EXPECT_FALSE(TTableJournal::Pending(journal));
-    EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));
+    EXPECT_TRUE(Cursor("items")->RepairTable({.VerifyOnly = true}));
     if (HasFailure()) break;
     before = held;
   }

@@ -44,7 +44,7 @@ class TextIndexTest : public TableDefinitionFixture {
     C->CloseCursor(true);
     TDataCursor* c = Cursor("docs");
     c->SetLogEvent(nullptr, [&](TObject*, const String& line) { lines.push_back(line); });
-    result = c->RepairTable(verifyOnly, false, false);
+    result = c->RepairTable({.VerifyOnly = verifyOnly});
     C->OpenCursor();
     return std::vector<String>(lines.begin() + 1, lines.end() - 1);
   }
@@ -59,7 +59,7 @@ class TextIndexTest : public TableDefinitionFixture {
       C->OpenBlob(kNotes, r.data(), false, size, false, false, BLOB_OPEN_READWRITE);
       C->PutBlob(kNotes, r.data(), false, Integer(notes.size()), notes.data(), 0);
     }
-    C->AppendRecord(r.data(), true, false, false, false, true);
+    C->AppendRecord(r.data(), {.Reposition = true});
     const Integer n = ::GetRecordLink(r.data());
     if (!notes.empty()) C->FreeBlob(kNotes, r.data(), false, false);
     return n;
@@ -92,7 +92,7 @@ class TextIndexTest : public TableDefinitionFixture {
 
   std::set<Integer> Filtered(const String& text, bool byRecord = false) {
     C->NoFilterIndexes = byRecord;
-    TFilter* f = C->AddFilter(nullptr, text, false, false, true, false, {}, false, nullptr);
+    TFilter* f = C->AddFilter(nullptr, text, {.Estimate = true});
     C->ActivateFilter(f);
     std::set<Integer> ids;
     std::vector<Byte> r(C->GetRecordSize(), 0);
@@ -195,7 +195,7 @@ TEST_F(TextIndexTest, TextSearchNeedsEveryWordAndIgnoresStopWords) {
               (std::set<Integer>{1}))
         << byRecord;
   }
-  TFilter* f = C->AddFilter(nullptr, "TEXTSEARCH('red' IN Notes)", false, false, true, false, {}, false, nullptr);
+  TFilter* f = C->AddFilter(nullptr, "TEXTSEARCH('red' IN Notes)", {.Estimate = true});
   EXPECT_EQ(f->OptimizationLevel, 2);
 }
 

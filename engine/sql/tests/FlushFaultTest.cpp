@@ -111,7 +111,7 @@ bool Verifies(TDataDirectory* dir) {
   TDataCursor c(dir, false);
   c.SetTableName("items");
   c.SetOpenOptions({.TableName = "items", .Exclusive = true});
-  return c.RepairTable(true, false, false);
+  return c.RepairTable({.VerifyOnly = true});
 }
 
 void CopyFolder(const std::string& from, const std::string& to) {

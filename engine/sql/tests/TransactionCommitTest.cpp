@@ -108,7 +108,7 @@ std::string State(TDataDirectory* dir) {
     TDataCursor v(dir, false);
     v.SetTableName(t);
     v.SetOpenOptions({.TableName = t, .Exclusive = true});
-    if (!v.RepairTable(true, false, false)) all += std::string(t) + " does not verify\n";
+    if (!v.RepairTable({.VerifyOnly = true})) all += std::string(t) + " does not verify\n";
   }
   return all;
 }
