@@ -87,7 +87,7 @@ Integer TTableImportExport::Import(const String& fileName, char delimiter, std::
   });
   TEngineFile file;
   file.FileName = ResolveTextFileName(fileName);
-  file.ReadOnly = true;
+  file.SetOpenOptions({.ReadOnly = true});
   file.Open();
   const Int64 fileSize = file.GetSize();
   // A shared import holds the table and writes a text block's lines at once, not line by line.

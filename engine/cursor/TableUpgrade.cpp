@@ -78,8 +78,7 @@ Integer BlockNumberOf(Integer offset, Integer oldBlockSize) {
 struct TOldFile : TEngineFile {
   TOldFile(const String& name, bool inMemory) {
     FileName = name;
-    InMemory = inMemory;
-    Exclusive = true;
+    SetOpenOptions({.InMemory = inMemory, .Exclusive = true});
   }
 };
 

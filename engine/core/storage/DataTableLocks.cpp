@@ -299,7 +299,7 @@ bool TDataTable::ReloadIfChanged() {
 void TDataTable::StartTransaction() {
   if (ReadOnly || FInTransaction) return;
   if (!IsRemote()) {
-    if (Exclusive) FlushBuffers({});
+    if (FOpenOptions.Exclusive) FlushBuffers({});
     if (RestrictedTransaction()) {
       if (FLockEntry && FLockEntry->TransLockTable()) ReloadIfChanged();
     } else {

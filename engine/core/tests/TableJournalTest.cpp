@@ -16,9 +16,9 @@
 #include "engine/core/storage/TableJournal.h"
 #include "engine/core/testsupport/SmallTable.h"
 #include "engine/core/testsupport/TestDatabase.h"
+#include "engine/core/storage/StorageSeams.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
-#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Unthrowable.h"
 
 namespace {
@@ -60,12 +60,12 @@ TCaughtFlush CatchFlush(const TestFolder& folder) {
   InsertSmallRow(*t, 2, "two");
   caught.Before = BytesOf(folder, "t");
   std::optional<TTableBytes> last;
-  TTableJournal::OnWrite = [&] {
-    if (TTableJournal::Pending(folder / "t.rbj")) last = BytesOf(folder, "t");
-  };
-  TScopeExit unhook([] { TTableJournal::OnWrite = nullptr; });
-  InsertSmallRow(*t, 3, "three");
-  TTableJournal::OnWrite = nullptr;
+  {
+    TStorageSeamsScope seams({.BeforeWrite = [&] {
+      if (TTableJournal::Pending(folder / "t.rbj")) last = BytesOf(folder, "t");
+    }});
+    InsertSmallRow(*t, 3, "three");
+  }
   db.Dir->CloseTable(t);
   EXPECT_TRUE(last.has_value());
   if (last) caught.Killed = *last;

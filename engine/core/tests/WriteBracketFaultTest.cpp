@@ -13,6 +13,7 @@
 #include "engine/core/storage/TableJournal.h"
 #include "engine/core/testsupport/SmallTable.h"
 #include "engine/core/testsupport/TestDatabase.h"
+#include "engine/core/storage/StorageSeams.h"
 #include "platform/os/testsupport/FileFaults.h"
 #include "platform/os/testsupport/ScopedFaultSeam.h"
 #include "platform/os/testsupport/TestFolder.h"
@@ -58,7 +59,6 @@ class WriteBracketFaultTest : public ::testing::Test {
     InsertSmallRow(*Table, 2, "two");
   }
   ~WriteBracketFaultTest() override {
-    TTableJournal::OnWrite = nullptr;
     SetUnthrowableHook(nullptr);
   }
 
@@ -139,11 +139,11 @@ TEST_F(WriteBracketFaultTest, ACommitWhoseSyncFailsFailsOnlyWhileItCanBeTakenBac
     const Integer before = Table->GetRecordCount();
     bool cleared = false, syncFailed = false;
     std::vector<TFiles> afterFailure;
-    TTableJournal::OnWrite = [&] {
-      if (syncFailed) afterFailure.push_back(FilesOf(Folder));
-    };
     bool failed = false;
     {
+      TStorageSeamsScope seams({.BeforeWrite = [&] {
+        if (syncFailed) afterFailure.push_back(FilesOf(Folder));
+      }});
       TScopedFaultSeam seam([&](OsFileOp op, const std::string& name, uint64_t position, size_t count) {
         if (!TScopedFaultSeam::NameEndsWith(name, "t.rbj")) return OS_ERROR_SUCCESS;
         if (op == OsFileOp::Write && position == 0 && count == 4 && !syncFailed) cleared = true;
@@ -161,7 +161,6 @@ TEST_F(WriteBracketFaultTest, ACommitWhoseSyncFailsFailsOnlyWhileItCanBeTakenBac
         failed = true;
       }
     }
-    TTableJournal::OnWrite = nullptr;
     ASSERT_TRUE(syncFailed);
     EXPECT_EQ(failed, !c.HeaderWriteFails);
     EXPECT_EQ(Log.size(), c.HeaderWriteFails ? 1u : 0u);

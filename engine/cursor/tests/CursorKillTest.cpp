@@ -20,6 +20,7 @@
 #include "engine/core/testsupport/TestDatabase.h"
 #include "engine/cursor/testsupport/LegacyTable.h"
 #include "engine/cursor/tests/EditFixture.h"
+#include "engine/core/storage/StorageSeams.h"
 #include "platform/os/testsupport/ChildProcess.h"
 #include "platform/rtl/StringList.h"
 
@@ -33,9 +34,9 @@ class CursorKillTest : public EditFixture {
   // kill point fires); true when it died there, false when it ran to the end.
   static bool DiesAt(Integer step, const std::function<void()>& op) {
     return KilledInChild([&] {
-      TTableSwap::OnStep = [step](Integer at) {
+      TStorageSeamsScope seams({.SwapStep = [step](Integer at) {
         if (at == step) raise(SIGKILL);
-      };
+      }});
       op();
     });
   }

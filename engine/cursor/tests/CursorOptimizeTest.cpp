@@ -7,9 +7,9 @@
 #include "engine/cursor/tests/TableDefinitionFixture.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/storage/TableSwap.h"
-#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "engine/cursor/testsupport/CursorOptions.h"
+#include "engine/core/storage/StorageSeams.h"
 
 namespace {
 
@@ -89,10 +89,9 @@ CURSOR_LOCAL_TEST(CursorOptimizeTest, NoBackupLeavesNoBackupFilesAndAFailedMoveL
   EXPECT_EQ(Physical("people").size(), 3u);
 
   // Fails once the source has stepped aside, before the new table comes in.
-  TTableSwap::OnStep = [](Integer step) {
+  TStorageSeamsScope seams({.SwapStep = [](Integer step) {
     if (step == 4) throw Exception("injected");
-  };
-  TScopeExit reset([] { TTableSwap::OnStep = nullptr; });
+  }});
   EXPECT_THROW(c->OptimizeTable("ById", true, false), Exception);
   // The source went back under its name, whole.
   EXPECT_EQ(Physical("people").size(), 3u);
