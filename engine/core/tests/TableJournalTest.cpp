@@ -20,6 +20,7 @@
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/Unthrowable.h"
+#include "platform/rtl/RtlHooks.h"
 
 namespace {
 
@@ -82,11 +83,6 @@ Integer RecordCountOf(const TestFolder& folder, const std::string& table) {
 
 class TableJournalTest : public ::testing::Test {
  protected:
-  TableJournalTest() {
-    SetUnthrowableHook([this](const String& text) { Log.push_back(text); });
-  }
-  ~TableJournalTest() override { SetUnthrowableHook(nullptr); }
-
   // Opening the table leaves its files as they are, sets the journal aside and says so once.
   void ExpectSetAside(const TestFolder& folder, const std::string& table, const std::string& journal) {
     const TTableBytes before = BytesOf(folder, table);
@@ -102,6 +98,8 @@ class TableJournalTest : public ::testing::Test {
   }
 
   std::vector<String> Log;
+  // Last, so that it goes first: what the members report as they go reaches standard error.
+  TRtlHookScope<TUnthrowableSink> Hook{&TRtlHooks::Unthrowable, [this](const String& text) { Log.push_back(text); }};
 };
 
 TEST_F(TableJournalTest, AJournalLeftByADeadFlushPutsItsTableBack) {

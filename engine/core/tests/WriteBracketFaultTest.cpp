@@ -19,6 +19,7 @@
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Unthrowable.h"
+#include "platform/rtl/RtlHooks.h"
 
 namespace {
 
@@ -52,14 +53,10 @@ Integer RowsAfterReopen(const TFiles& files) {
 class WriteBracketFaultTest : public ::testing::Test {
  protected:
   WriteBracketFaultTest() {
-    SetUnthrowableHook([this](const String& text) { Log.push_back(text); });
     Db.Dir->CloseTable(Db.Dir->CreateTable("t", "", false, false, SmallTableParams(false)));
     Table = Db.Dir->OpenTable("t", "", {});
     InsertSmallRow(*Table, 1, "one");
     InsertSmallRow(*Table, 2, "two");
-  }
-  ~WriteBracketFaultTest() override {
-    SetUnthrowableHook(nullptr);
   }
 
   bool HoldsWriteLock() const { return Table->GetLockEntry()->Holds(LockHeldWrite); }
@@ -68,6 +65,8 @@ class WriteBracketFaultTest : public ::testing::Test {
   TTestDatabase Db{Folder.Path()};
   TDataTable* Table = nullptr;
   std::vector<String> Log;
+  // Last, so that it goes first: what the members report as they go reaches standard error.
+  TRtlHookScope<TUnthrowableSink> Hook{&TRtlHooks::Unthrowable, [this](const String& text) { Log.push_back(text); }};
 };
 
 // The change is committed before the lock goes: a refused unlock is the log's, the lock stays

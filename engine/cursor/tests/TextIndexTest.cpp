@@ -10,6 +10,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Unthrowable.h"
+#include "platform/rtl/RtlHooks.h"
 
 namespace {
 
@@ -111,11 +112,8 @@ class TextIndexTest : public TableDefinitionFixture {
 TEST_F(TextIndexTest, AnUnlockThatFailsAfterAnEditIsReportedNotLost) {
   TDataEngine* engine = Dir->GetSession()->GetEngine();
   std::vector<String> reported;
-  SetUnthrowableHook([&](const String& text) { reported.push_back(text); });
-  TScopeExit unhook([engine] {
-    SetUnthrowableHook(nullptr);
-    engine->SetOnTextIndexFilter(nullptr);
-  });
+  TRtlHookScope hook(&TRtlHooks::Unthrowable, [&](const String& text) { reported.push_back(text); });
+  TScopeExit unhook([engine] { engine->SetOnTextIndexFilter(nullptr); });
   engine->SetOnTextIndexFilter([&](const String&, const String&, String&) {
     C->GetTable()->GetDataFile()->TryLockRegion(false, engine->GetLimits().DataFileLockTop - 1, 1);
   });

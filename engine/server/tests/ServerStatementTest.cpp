@@ -241,7 +241,7 @@ TEST_F(ServerStatementTest, QueryProgressReachesTheClientAndCanAbort) {
     seen.push_back(percent);
     abort = true;
   });
-  s.Execute({}, false, PlanText, true);
+  s.Execute({}, false, PlanText, {.Progress = true});
   EXPECT_FALSE(seen.empty());
   EXPECT_LT(s.RowsAffected, 2);
 }

@@ -59,7 +59,7 @@ void RunSql(TDataDirectory* dir, const String& sql) {
   TQueryStatement statement(dir);
   statement.Prepare(sql);
   String plan;
-  statement.Execute({}, false, plan, false);
+  statement.Execute({}, false, plan);
 }
 
 std::string Hex(const Byte* bytes, size_t size) {

@@ -33,7 +33,7 @@ void RunSql(TDataDirectory* dir, const String& sql) {
   TQueryStatement s(dir);
   s.Prepare(sql);
   String plan;
-  s.Execute({}, false, plan, false);
+  s.Execute({}, false, plan);
 }
 
 // One unit of work: its statements, in a transaction over every table (listed: over those
