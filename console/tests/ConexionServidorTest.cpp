@@ -126,7 +126,7 @@ TEST_F(ConexionServidorTest, FirstConnectionShowsTheServerGroupAndTheNoticeBefor
                          dialog->SetModalResult(mrCancel);
                          return mrOk;
                        }},
-                      false, false, true, true);
+                      {.FirstConnection = true});
   EXPECT_FALSE(ok);
   EXPECT_TRUE(groupShown);
   EXPECT_FALSE(paintedBefore);
@@ -208,7 +208,7 @@ TEST_F(ConexionServidorTest, RefusalsKeepTheDialogOpenWithTheSessionClosed) {
                            return mrCancel;
                          },
                          Notice(notice)},
-                        false, true, c.adminMode);
+                        {.ShowPassword = true, .AdminMode = c.adminMode});
     EXPECT_FALSE(ok) << c.user;
     EXPECT_TRUE(stillOpen) << c.user;
     EXPECT_FALSE(sessionOpen) << c.user;
