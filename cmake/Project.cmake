@@ -144,7 +144,7 @@ set_tests_properties(test_runner_fails_an_early_end PROPERTIES WILL_FAIL TRUE)
 
 # The source checks' own cases, on small made-up trees.
 find_package(Python3 COMPONENTS Interpreter QUIET)
-if(Python3_FOUND)
+if(Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
   add_test(NAME check_sources_cases COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/check-sources-test.py)
 endif()
 
