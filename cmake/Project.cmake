@@ -142,6 +142,12 @@ add_test(NAME test_runner_fails_an_early_end
                  ${CMAKE_BINARY_DIR}/early-end.running true)
 set_tests_properties(test_runner_fails_an_early_end PROPERTIES WILL_FAIL TRUE)
 
+# The source checks' own cases, on small made-up trees.
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME check_sources_cases COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/check-sources-test.py)
+endif()
+
 # zdb_add_resources(<target> <script.rc>... [DEPENDS <file>...])
 # Compiles resource scripts and links them into <target> when it is a program,
 # or into every program that links <target> (directly or through other

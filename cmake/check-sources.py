@@ -4,7 +4,8 @@
 An empty catch body must carry a comment saying why the failure is dropped (a body that
 reports it through ReportUnthrowable or rethrows is not empty). A catch of everything that
 turns the failure into a value must rethrow, report or hand it on, or say why in a comment.
-Checks use ZDB_ASSERT.
+Checks use ZDB_ASSERT. A declaration takes at most three bool parameters: more go into an options
+record, so that each is named at the call (the exceptions below say why they stay).
 Tests and test support are not checked. Usage: check-sources.py [ROOT]
 """
 import os
@@ -16,6 +17,80 @@ RAW_ASSERT = re.compile(r"(?<![\w.])assert\s*\(|#\s*include\s*<(cassert|assert\.
 CATCH = re.compile(r"\bcatch\s*\(")
 CATCH_ALL = re.compile(r"\(\s*\.\.\.\s*\)")
 # What a body does with the failure when it neither drops it in silence nor rethrows it.
+# A parameter that is a plain flag: "bool", "const bool", named or not, with or without a default.
+BOOL_PARAM = re.compile(r"(const\s+)?bool(\s+\w+)?(\s*=.*)?", re.S)
+MAX_BOOL_PARAMS = 3
+# Declarations (file, name) allowed more flags, and why.
+BOOL_RUN_EXCEPTIONS = {
+    # The toolbar painters' drawing state, overridden by every look and feel: it moves into a record
+    # for the whole painter interface at once, with the window pictures compared.
+    ("ui/bars/base/gxBarCommon.cpp", "DrawDropDownWindowNonClient"),
+    ("ui/bars/base/gxBarCommon.h", "DrawDropDownWindowNonClient"),
+    ("ui/bars/base/gxBarToolkit.cpp", "DrawItemArrow"),
+    ("ui/bars/base/gxBarToolkit.cpp", "DrawSizedItemArrow"),
+    ("ui/bars/base/gxBarToolkit.cpp", "GetGlyphDrawMode"),
+    ("ui/bars/base/gxBarToolkit.h", "DrawItemArrow"),
+    ("ui/bars/base/gxBarToolkit.h", "DrawSizedItemArrow"),
+    ("ui/bars/base/gxBarToolkit.h", "GetGlyphDrawMode"),
+    ("ui/bars/core/gxBarManager.h", "UpdateBars"),
+    ("ui/bars/core/gxBarManagerProperties.cpp", "UpdateBars"),
+    ("ui/bars/painter/gxBarPainter.h", "CalcGlyphLayoutRects"),
+    ("ui/bars/painter/gxBarPainter.h", "DrawDropDownButton"),
+    ("ui/bars/painter/gxBarPainter.h", "DrawDropDownPart"),
+    ("ui/bars/painter/gxBarPainter.h", "DrawEditBorder"),
+    ("ui/bars/painter/gxBarPainter.h", "DrawItemArrow"),
+    ("ui/bars/painter/gxBarPainter.h", "GetItemStateIndex"),
+    ("ui/bars/painter/gxBarPainterItemControls.cpp", "GetItemStateIndex"),
+    ("ui/bars/painter/gxBarPainterItems.cpp", "CalcGlyphLayoutRects"),
+    ("ui/bars/painter/gxBarPainterItems.cpp", "DrawDropDownButton"),
+    ("ui/bars/painter/gxBarPainterItems.cpp", "DrawDropDownPart"),
+    ("ui/bars/painter/gxBarPainterItems.cpp", "DrawEditBorder"),
+    ("ui/bars/painter/gxBarPainterItems.cpp", "DrawItemArrow"),
+    ("ui/bars/painters/gxBarFlatPainter.cpp", "DrawDropDownButton"),
+    ("ui/bars/painters/gxBarFlatPainter.cpp", "DrawEditBorder"),
+    ("ui/bars/painters/gxBarFlatPainter.cpp", "GetItemStateIndex"),
+    ("ui/bars/painters/gxBarFlatPainter.h", "DrawDropDownButton"),
+    ("ui/bars/painters/gxBarFlatPainter.h", "DrawEditBorder"),
+    ("ui/bars/painters/gxBarFlatPainter.h", "GetItemStateIndex"),
+    ("ui/bars/painters/gxBarOffice11Painter.cpp", "DrawEditBorder"),
+    ("ui/bars/painters/gxBarOffice11Painter.h", "DrawEditBorder"),
+    ("ui/bars/painters/gxBarStandardPainters.cpp", "DrawDropDownButton"),
+    ("ui/bars/painters/gxBarStandardPainters.h", "DrawDropDownButton"),
+    ("ui/bars/painters/gxBarXPPainter.cpp", "DrawDropDownButton"),
+    ("ui/bars/painters/gxBarXPPainter.cpp", "DrawEditBorder"),
+    ("ui/bars/painters/gxBarXPPainter.cpp", "DrawItemArrow"),
+    ("ui/bars/painters/gxBarXPPainter.cpp", "GetDropDownPartState"),
+    ("ui/bars/painters/gxBarXPPainter.h", "DrawDropDownButton"),
+    ("ui/bars/painters/gxBarXPPainter.h", "DrawEditBorder"),
+    ("ui/bars/painters/gxBarXPPainter.h", "DrawItemArrow"),
+    ("ui/bars/painters/gxBarXPPainter.h", "GetDropDownPartState"),
+    ("ui/bars/painting/gxBarPainterInterface.h", "CalcGlyphLayoutRects"),
+    ("ui/bars/painting/gxBarPainterInterface.h", "DrawDropDownButton"),
+    ("ui/bars/painting/gxBarPainterInterface.h", "DrawDropDownPart"),
+    ("ui/bars/painting/gxBarPainterInterface.h", "DrawEditBorder"),
+    ("ui/bars/painting/gxBarPainterInterface.h", "DrawItemArrow"),
+    ("ui/bars/painting/gxBarPainterInterface.h", "GetItemStateIndex"),
+    # A look and feel's drawing state, overridden by every painter: it moves with the painter
+    # interface as a whole.
+    ("ui/editors/uiCheckBoxViewInfo.cpp", "DrawCheckBoxImage"),
+    ("ui/editors/uiCheckBoxViewInfo.h", "DrawCheckBoxImage"),
+    ("ui/editors/uiLabel.cpp", "ComposeTextOutFlags"),
+    ("ui/editors/uiLabel.h", "ComposeTextOutFlags"),
+    # A look and feel's drawing state, overridden by every painter: it moves with the painter
+    # interface as a whole.
+    ("ui/foundation/gxOffice11.cpp", "DrawOffice11Arrow"),
+    ("ui/foundation/gxOffice11.cpp", "DrawOffice11ArrowFitted"),
+    ("ui/foundation/gxOffice11.h", "DrawOffice11Arrow"),
+    ("ui/foundation/gxOffice11.h", "DrawOffice11ArrowFitted"),
+    ("ui/foundation/uiCanvas.cpp", "PlaceMultiLineTextVertically"),
+    ("ui/foundation/uiCanvas.h", "PlaceMultiLineTextVertically"),
+    ("ui/foundation/uiOffice11Painter.cpp", "PaintHeaderCell"),
+    ("ui/foundation/uiOffice11Painter.h", "PaintHeaderCell"),
+    ("ui/foundation/uiPainters.cpp", "PaintHeaderCell"),
+    ("ui/foundation/uiPainters.h", "PaintHeaderCell"),
+    ("ui/foundation/uiThemedPainter.cpp", "PaintHeaderCell"),
+    ("ui/foundation/uiThemedPainter.h", "PaintHeaderCell"),
+}
 HANDS_ON = re.compile(
     r"\bthrow\b|\bRaise\w*|Report\w*|HandleException|HandleDestroyError|current_exception|OnException|"
     r"\bLog\w*|stderr")
@@ -107,6 +182,40 @@ def check(path, text):
             faults.append(f"{path}:{line_of(m.start())}: catch (...) turns a failure into a value without a report or a comment saying why")
         else:
             faults.append(f"{path}:{line_of(m.start())}: empty catch without ReportUnthrowable or a comment saying why")
+    faults += check_bool_runs(path, code, line_of)
+    return faults
+
+
+def top_level_params(inner):
+    parts, depth, cur = [], 0, []
+    for ch in inner:
+        if ch in "(<[{":
+            depth += 1
+        elif ch in ")>]}":
+            depth -= 1
+        if ch == "," and depth == 0:
+            parts.append("".join(cur))
+            cur = []
+        else:
+            cur.append(ch)
+    parts.append("".join(cur))
+    return [p.strip() for p in parts]
+
+
+def check_bool_runs(path, code, line_of):
+    faults = []
+    for m in re.finditer(r"([\w:~]+)\s*\(", code):
+        depth, k = 1, m.end()
+        while k < len(code) and depth:
+            depth += {"(": 1, ")": -1}.get(code[k], 0)
+            k += 1
+        flags = sum(1 for p in top_level_params(code[m.end():k - 1]) if BOOL_PARAM.fullmatch(p))
+        if flags <= MAX_BOOL_PARAMS:
+            continue
+        name = m.group(1).split("::")[-1]
+        if (path.replace(os.sep, "/"), name) in BOOL_RUN_EXCEPTIONS:
+            continue
+        faults.append(f"{path}:{line_of(m.start())}: {name} takes {flags} bool parameters (use an options record)")
     return faults
 
 

@@ -83,14 +83,13 @@ void ApplyConnectionSettings(TZDBSession* Session, bool WithAddress, const TConn
   Session->SetRemoteTimeout(Settings.RemoteTimeout);
 }
 
-bool RunConnectionDialog(TZDBSession* Session, bool AutoConnect, bool ShowPassword, bool AdminMode,
-                         bool FirstConnection, TLoginRecord& Record) {
+bool RunConnectionDialog(TZDBSession* Session, const TConnectionDialogOptions& Options, TLoginRecord& Record) {
   bool ok = false;
   {
     std::unique_ptr<TFormConexionServidor, void (*)(TFormConexionServidor*)> dialog(
         NewForm<TFormConexionServidor>(Application), [](TFormConexionServidor* f) { FreeObject(f); });
     dialog->SetHelpContext(LoginHelpContext);
-    dialog->Setup(Session, AutoConnect, ShowPassword, AdminMode, FirstConnection, Record);
+    dialog->Setup(Session, Options, Record);
     ok = dialog->ShowModal() == mrOk;
     if (ok) Record = dialog->GetRecord();
   }
@@ -191,13 +190,10 @@ TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOw
   BtnCancelar->SetTop(BtnConfig->GetTop());
 }
 
-void TFormConexionServidor::Setup(TZDBSession* Session, bool AutoConnect, bool ShowPassword, bool AdminMode,
-                                  bool FirstConnection, const TLoginRecord& Record) {
+void TFormConexionServidor::Setup(TZDBSession* Session, const TConnectionDialogOptions& Options,
+                                  const TLoginRecord& Record) {
   FSession = Session;
-  FAutoConnect = AutoConnect;
-  FShowPassword = ShowPassword;
-  FAdminMode = AdminMode;
-  FFirstConnection = FirstConnection;
+  FOptions = Options;
   FRecord = Record;
 }
 
@@ -206,10 +202,10 @@ void TFormConexionServidor::DoShow() {
   edIP->SetText(NormalizeIPAddress(FRecord.Address));
   edPuerto->SetText(IntToStr(FRecord.Port));
   edUsuario->SetText(FRecord.User);
-  const bool showPassword = FShowPassword || (FFirstConnection && !FRecord.Password.empty());
+  const bool showPassword = FOptions.ShowPassword || (FOptions.FirstConnection && !FRecord.Password.empty());
   edPassword->SetText(showPassword ? FRecord.Password : String());
   rgTipoConexion->SetItemIndex(FRecord.Compression != 0 ? 1 : 0);
-  if (FFirstConnection)
+  if (FOptions.FirstConnection)
     ShowServerGroup(true);
   else
     ShowServerGroup(Trim(FRecord.Host).empty() && NormalizeIPAddress(FRecord.Address).empty());
@@ -261,7 +257,7 @@ void TFormConexionServidor::Paint() {
 
 void TFormConexionServidor::FirstPaint() {
   if (Application) Application->ProcessMessages();
-  if (FFirstConnection) {
+  if (FOptions.FirstConnection) {
     ShowNotice("Warning",
                Format("In this First Connection to the Server the following credentials will be used:\r\r"
                       "Username:    %s\r\rPassword:    %s\r\rFind more default users in the file Readme.rtf\r\r\r"
@@ -271,7 +267,7 @@ void TFormConexionServidor::FirstPaint() {
                    "IMPORTANT: enter the Name or IP Address of the computer where the Program Server has been "
                    "installed.",
                mkInformation);
-  } else if (FAutoConnect && BtnAceptar->GetEnabled()) {
+  } else if (FOptions.AutoConnect && BtnAceptar->GetEnabled()) {
     if (Connect()) PostMessageA(GetHandle(), WM_LOGIN_CONNECTED, 0, 0);
   }
 }
@@ -311,7 +307,7 @@ bool TFormConexionServidor::Connect() {
       FSession->SetRemoteCompression(rgTipoConexion->GetItemIndex() == 1 ? 6 : 0);
       FSession->Open();
       if (FSession->GetActive()) {
-        if (FAdminMode) {
+        if (FOptions.AdminMode) {
           try {
             String password, description;
             bool isAdmin = false;
@@ -344,7 +340,7 @@ bool TFormConexionServidor::Connect() {
         ok = true;
       }
     } catch (const EZDBEngineError& E) {
-      if (FAdminMode && E.EngineErrorCode == ZDB_REMOTENOTADMIN) {
+      if (FOptions.AdminMode && E.EngineErrorCode == ZDB_REMOTENOTADMIN) {
         // The server refuses a non-administrator already at login: the same answer as the probe's.
         FSession->Close();
         ShowNotice("", NotAdministratorText, mkError);

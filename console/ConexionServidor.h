@@ -1,6 +1,7 @@
 #pragma once
 // The server login dialog, the login record it edits and the program's
 // connection settings ("Admin Info" of the program's ini file).
+#include "console/ConnectionDialogOptions.h"
 #include "console/FormBase.h"
 #include "engine/components/ZDBSession.h"
 #include "platform/gui/Button.h"
@@ -43,8 +44,7 @@ void ApplyConnectionSettings(TZDBSession* Session, bool WithAddress, const TConn
 extern Integer LoginHelpContext;
 
 // True when the session is open and passed the mode check.
-bool RunConnectionDialog(TZDBSession* Session, bool AutoConnect, bool ShowPassword, bool AdminMode,
-                         bool FirstConnection, TLoginRecord& Record);
+bool RunConnectionDialog(TZDBSession* Session, const TConnectionDialogOptions& Options, TLoginRecord& Record);
 
 // The dialog's private message: it closes itself with OK.
 inline constexpr UINT WM_LOGIN_CONNECTED = 0x8000;
@@ -54,8 +54,7 @@ class TFormConexionServidor : public tFormBase {
   explicit TFormConexionServidor(TComponent* AOwner);
 
   // Before showing: the caller's switches and record.
-  void Setup(TZDBSession* Session, bool AutoConnect, bool ShowPassword, bool AdminMode, bool FirstConnection,
-             const TLoginRecord& Record);
+  void Setup(TZDBSession* Session, const TConnectionDialogOptions& Options, const TLoginRecord& Record);
   const TLoginRecord& GetRecord() const { return FRecord; }
 
   // The OK button's state from the edits.
@@ -95,7 +94,7 @@ class TFormConexionServidor : public tFormBase {
  private:
   void FirstPaint();
   TZDBSession* FSession = nullptr;
-  bool FAutoConnect = false, FShowPassword = false, FAdminMode = true, FFirstConnection = false;
+  TConnectionDialogOptions FOptions;
   TLoginRecord FRecord;
   Integer FFullHeight = 0;
   bool FFirstPaintDone = false;

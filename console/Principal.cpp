@@ -700,7 +700,7 @@ void TFormPrincipal::ConnectAdmin() {
     SesionAdmin->SetRemoteEncryption(true);
     Login.User = ProgramOptions.GetLastUser();
     Login.Password = GetFirstRun() ? String(FirstRunPassword) : String();
-    if (!RunConnectionDialog(SesionAdmin, false, false, true, GetFirstRun(), Login)) {
+    if (!RunConnectionDialog(SesionAdmin, {.FirstConnection = GetFirstRun()}, Login)) {
       DisconnectAdmin();
     } else if (Login.Port != ServerAddresses.AdminPort) {
       ShowNotice("", "Please, enter the administration port of the server", mkError);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/core/storage/TableJournal.h"
+#include "engine/core/storage/StorageSeams.h"
 #include "platform/os/OsSystem.h"
 
 void ArmRiradaKillPoint() {
@@ -14,7 +14,7 @@ void ArmRiradaKillPoint() {
   const long point = std::atol(value.c_str());
   if (point <= 0) return;
   static std::atomic<long> writes{0};
-  TTableJournal::OnWrite = [point] {
+  StorageSeams().BeforeWrite = [point] {
     if (++writes != point) return;
 #ifdef _WIN32
     std::_Exit(137);

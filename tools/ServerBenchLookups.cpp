@@ -68,7 +68,7 @@ void FillTable(TDataEngine& engine, const std::string& folder, int rows) {
     PutIntegerField(*items.GetFieldDesc(1), record.data(), i);
     PutStringField(*items.GetFieldDesc(2), record.data(), "item " + std::to_string(i), 0);
     PutIntegerField(*items.GetFieldDesc(3), record.data(), i * 7);
-    items.AppendRecord(record.data(), false, false, false, false, true);
+    items.AppendRecord(record.data());
   }
   items.CloseCursor(true);
 }

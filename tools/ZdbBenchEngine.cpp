@@ -204,7 +204,7 @@ class TEngineBench {
   }
   // A filter answered by the cursor's index on k, walked to its end.
   Int64 Filtered(TDataCursor& c, const String& text, Byte* r) {
-    TFilter* f = c.AddFilter(nullptr, text, false, false, false, false, {}, false, nullptr);
+    TFilter* f = c.AddFilter(nullptr, text);
     c.ActivateFilter(f);
     const Int64 seen = ReadAll(c, r);
     c.DropFilter(f);
@@ -235,9 +235,9 @@ class TEngineBench {
             PutIntegerField(id, r.data(), i);
             PutStringField(name, r.data(), "name " + IntToStr(i), 0);
             PutIntegerField(val, r.data(), W.Values[size_t(i - 1)]);
-            c->AppendRecord(r.data(), false, false, false, false, true);
+            c->AppendRecord(r.data());
           }
-          c->FlushBuffers(true, false, false, true, true);
+          c->FlushBuffers({.Force = true, .IndexChanged = true, .DataChanged = true});
           c->FlushOSBuffers();
         },
         [&] { c->EmptyTable(); });
@@ -302,9 +302,9 @@ class TEngineBench {
             PutIntegerField(id, r.data(), i);
             PutIntegerField(k, r.data(), W.Keys[size_t(i - 1)]);
             PutIntegerField(val, r.data(), W.Others[size_t(i - 1)]);
-            c->AppendRecord(r.data(), false, false, false, false, true);
+            c->AppendRecord(r.data());
           }
-          c->FlushBuffers(true, false, false, true, true);
+          c->FlushBuffers({.Force = true, .IndexChanged = true, .DataChanged = true});
           c->FlushOSBuffers();
         },
         [&] { c->EmptyTable(); });
@@ -372,9 +372,9 @@ class TEngineBench {
         PutIntegerField(*c->GetFieldDesc(1), row.data(), grouped ? W.GroupedIds[at] : W.PartnerIds[at]);
         PutIntegerField(*c->GetFieldDesc(2), row.data(), grouped ? i % SqlGroups : W.PartnerRefs[at]);
         PutIntegerField(*c->GetFieldDesc(3), row.data(), grouped ? W.GroupedValues[at] : i * 3);
-        c->AppendRecord(row.data(), false, false, false, false, true);
+        c->AppendRecord(row.data());
       }
-      c->FlushBuffers(true, false, false, true, true);
+      c->FlushBuffers({.Force = true, .IndexChanged = true, .DataChanged = true});
       delete c;
     }
     SqlLine(blOrderTop, String(OrderTopSql) + " TOP 10");
@@ -397,9 +397,9 @@ class TEngineBench {
       PutIntegerField(*c->GetFieldDesc(1), row.data(), W.Order[at]);
       PutIntegerField(*c->GetFieldDesc(2), row.data(), W.DetailRefs[at]);
       PutIntegerField(*c->GetFieldDesc(3), row.data(), W.Others[at]);
-      c->AppendRecord(row.data(), false, false, false, false, true);
+      c->AppendRecord(row.data());
     }
-    c->FlushBuffers(true, false, false, true, true);
+    c->FlushBuffers({.Force = true, .IndexChanged = true, .DataChanged = true});
     delete c;
     CountLine(blKeyRangeAggregate, W.KeyRangeAggregateSql());
     CountLine(blIndexRangeAggregate, W.IndexRangeAggregateSql());
@@ -434,7 +434,7 @@ class TEngineBench {
             PutIntegerField(*c->GetFieldDesc(1), r.data(), i);
             PutStringField(*c->GetFieldDesc(2), r.data(), "name " + IntToStr(i), 0);
             PutIntegerField(*c->GetFieldDesc(3), r.data(), W.Values[size_t(i - 1)]);
-            c->AppendRecord(r.data(), false, false, false, false, true);
+            c->AppendRecord(r.data());
           }
         },
         [&] {

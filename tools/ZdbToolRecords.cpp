@@ -268,7 +268,7 @@ struct TRecordTool {
     std::vector<Byte> record(c->GetRecordSize(), 0);
     c->InitRecordDefaults(record.data());
     for (Integer n = 1; n <= given; ++n) PutValue(*c, n, record.data(), args[size_t(n + 2)]);
-    c->AppendRecord(record.data(), false, false, false, false, true);
+    c->AppendRecord(record.data());
     std::fprintf(Out, "appended record %d\n", GetRecordLink(record.data()));
     return 0;
   }

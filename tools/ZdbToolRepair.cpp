@@ -27,7 +27,7 @@ int RunZdbRepairCommand(const std::vector<String>& args, std::FILE* out, std::FI
     // The directory owns its cursors.
     auto* cursor = new TDataCursor(directory, {.TableName = args[2], .Exclusive = true});
     cursor->SetLogEvent(nullptr, [out](TObject*, const String& line) { std::fprintf(out, "%s\n", line.c_str()); });
-    if (command != "upgrade") return cursor->RepairTable(command == "verify", false, false) ? 0 : 1;
+    if (command != "upgrade") return cursor->RepairTable({.VerifyOnly = command == "verify"}) ? 0 : 1;
     // A table of a newer version than this engine's cannot be brought in order here.
     bool newer = false;
     cursor->SetLogEvent(nullptr, [&](TObject*, const String& line) {

@@ -40,10 +40,9 @@ class ConexionServidorTest : public ::testing::Test {
     FinalizeExcepciones();
   }
   // Runs the dialog; Step acts on it while it is up.
-  bool Run(std::vector<console_test::TModalStep> Steps, bool AutoConnect = false, bool ShowPassword = true,
-           bool AdminMode = true, bool First = false) {
+  bool Run(std::vector<console_test::TModalStep> Steps, TConnectionDialogOptions Options = {.ShowPassword = true}) {
     Driver.AnswerModals(std::move(Steps));
-    return RunConnectionDialog(Session.get(), AutoConnect, ShowPassword, AdminMode, First, Record);
+    return RunConnectionDialog(Session.get(), Options, Record);
   }
   static TFormConexionServidor* Dialog(TCustomForm* Form) { return dynamic_cast<TFormConexionServidor*>(Form); }
   static String NoticeOf(TCustomForm* Form) { return static_cast<TFormAvisos*>(Form)->LblMensaje->GetCaption(); }
@@ -127,7 +126,7 @@ TEST_F(ConexionServidorTest, FirstConnectionShowsTheServerGroupAndTheNoticeBefor
                          dialog->SetModalResult(mrCancel);
                          return mrOk;
                        }},
-                      false, false, true, true);
+                      {.FirstConnection = true});
   EXPECT_FALSE(ok);
   EXPECT_TRUE(groupShown);
   EXPECT_FALSE(paintedBefore);
@@ -209,7 +208,7 @@ TEST_F(ConexionServidorTest, RefusalsKeepTheDialogOpenWithTheSessionClosed) {
                            return mrCancel;
                          },
                          Notice(notice)},
-                        false, true, c.adminMode);
+                        {.ShowPassword = true, .AdminMode = c.adminMode});
     EXPECT_FALSE(ok) << c.user;
     EXPECT_TRUE(stillOpen) << c.user;
     EXPECT_FALSE(sessionOpen) << c.user;
@@ -274,7 +273,7 @@ TEST_F(ConexionServidorTest, UnreachableServerAndBadPortGiveTheEngineErrors) {
 }
 
 TEST_F(ConexionServidorTest, AutoConnectClosesByItselfOrStaysWithTheError) {
-  EXPECT_TRUE(Run({[](TCustomForm*) { return mrNone; }}, true));
+  EXPECT_TRUE(Run({[](TCustomForm*) { return mrNone; }}, {.AutoConnect = true, .ShowPassword = true}));
   EXPECT_TRUE(Session->GetActive());
   Session->Close();
 
@@ -292,7 +291,7 @@ TEST_F(ConexionServidorTest, AutoConnectClosesByItselfOrStaysWithTheError) {
                       dialog->SetModalResult(mrCancel);
                       return mrOk;
                     }},
-                   true));
+                   {.AutoConnect = true, .ShowPassword = true}));
   EXPECT_TRUE(stayed);
   EXPECT_FALSE(Session->GetActive());
   EXPECT_FALSE(notice.empty());

@@ -98,7 +98,7 @@ TEST_F(HelpPagesTest, F1OnTheMainWindowAndTheLoginDialogOpensTheirTopicsAndConte
   }});
   TLoginRecord record;
   InitConnectionRecord(record);
-  RunConnectionDialog(Form->SesionAdmin, false, false, true, false, record);
+  RunConnectionDialog(Form->SesionAdmin, {}, record);
   EXPECT_EQ(dialog, "FormConexionServidor");
   EXPECT_EQ(Opened, std::vector<String>{Page("410.html")});
 
@@ -132,7 +132,7 @@ TEST_F(HelpPagesTest, WithAViewerTheHelpFileOpensAtTheFormsTopics) {
   }});
   TLoginRecord record;
   InitConnectionRecord(record);
-  RunConnectionDialog(Form->SesionAdmin, false, false, true, false, record);
+  RunConnectionDialog(Form->SesionAdmin, {}, record);
   Form->AccAyuda->Execute();
   using Call = std::pair<UINT, DWORD_PTR>;
   EXPECT_EQ(gViewerCalls, (std::vector<Call>{{HH_HELP_CONTEXT, 210}, {HH_HELP_CONTEXT, 410}, {HH_DISPLAY_TOC, 0}}));

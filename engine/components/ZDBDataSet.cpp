@@ -484,12 +484,10 @@ void TZDBDataSet::InternalPost() {
   if (GetState() == dsEdit)
     FCursor->ModifyRecord(ActiveBuffer(), true, false, true);
   else if (GetState() == dsInsert)
-    FCursor->AppendRecord(ActiveBuffer(), true, false, false, false, true);
+    FCursor->AppendRecord(ActiveBuffer(), {.Reposition = true});
 }
 
-void TZDBDataSet::InternalAddRecord(TRecordBuffer Buffer, bool) {
-  FCursor->AppendRecord(Buffer, true, false, false, false, true);
-}
+void TZDBDataSet::InternalAddRecord(TRecordBuffer Buffer, bool) { FCursor->AppendRecord(Buffer, {.Reposition = true}); }
 
 void TZDBDataSet::InternalCancel() {
   if (GetState() == dsEdit) FCursor->CancelRecord();

@@ -19,17 +19,19 @@ constexpr Word UnknownFieldCode = 9985;
 
 TFilter* TZDBDataSet::AddExpressionFilter(const String& Text, TFilterOptions Options) {
   if (FCursor == nullptr) return nullptr;
-  return FCursor->AddFilter(nullptr, Text, Options.Contains(foNoPartialCompare), Options.Contains(foCaseInsensitive),
-                            true, false, nullptr, true, nullptr);
+  return FCursor->AddFilter(nullptr, Text,
+                            {.NoPartialCompare = Options.Contains(foNoPartialCompare),
+                             .CaseInsensitive = Options.Contains(foCaseInsensitive),
+                             .Estimate = true,
+                             .OwnsTree = true});
 }
 
 TFilter* TZDBDataSet::AddCallbackFilter() {
   if (FCursor == nullptr) return nullptr;
   // Runs after the other filters, so the handler sees only records that passed them.
   return FCursor->AddFilter(
-      this, String(), false, false, true, true,
-      [this](TObject*, Integer, const Byte* record, Integer) { return FilterRecordCallback(record); }, false,
-      nullptr);
+      this, String(), {.Estimate = true, .Incremental = true},
+      [this](TObject*, Integer, const Byte* record, Integer) { return FilterRecordCallback(record); });
 }
 
 void TZDBDataSet::ReplaceFilter(TFilter*& Slot, TFilter* New) {

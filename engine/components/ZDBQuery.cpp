@@ -296,7 +296,8 @@ TDataCursor* TZDBQuery::ExecuteScript() {
       TParamBlock params;
       FParams->ToEngineRecord(params);
       String plan;
-      result = FStatement->Execute(params, false, plan, hasProgress, hasDataLost, hasLog);
+      result =
+          FStatement->Execute(params, false, plan, {.Progress = hasProgress, .DataLost = hasDataLost, .Log = hasLog});
       if (starts) startedTransaction = true;
       AffectedRowCount += FStatement->RowsAffected;
     } catch (Exception& E) {

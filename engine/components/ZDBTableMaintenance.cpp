@@ -246,7 +246,9 @@ auto TZDBTable::WithExclusiveCursor(F&& Body) {
 bool TZDBTable::RepairTable(bool ForceIndexRebuild) {
   return WithExclusiveCursor([&](TDataCursor& cursor) {
     SetCursorEvents(&cursor, TZDBLongOperation::Repair);
-    return cursor.RepairTable(false, false, ForceIndexRebuild, bool(OnRepairProgress), bool(OnRepairLog));
+    return cursor.RepairTable({.ForceRebuild = ForceIndexRebuild,
+                               .SteppedProgressWanted = bool(OnRepairProgress),
+                               .LogWanted = bool(OnRepairLog)});
   });
 }
 

@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "engine/core/storage/DataFileFormat.h"
+#include "engine/cursor/AppendOptions.h"
+#include "engine/cursor/FlushOptions.h"
+#include "engine/cursor/IndexAddOptions.h"
+#include "engine/cursor/RepairOptions.h"
 #include "platform/rtl/Types.h"
 
 class TBlobBuffer;
@@ -64,8 +68,7 @@ class TCursorBackend {
   // --- indexes ------------------------------------------------------------------------------------
   // name: as the caller gave it; null for the slot's own name.
   virtual void ChooseIndex(Integer slot, const String* name) = 0;
-  virtual void AddIndex(const TIndexDesc& desc, bool primary, bool removeViolators, bool dataLost,
-                        bool progress) = 0;
+  virtual void AddIndex(const TIndexDesc& desc, bool primary, const TIndexAddOptions& options) = 0;
   virtual void DeleteIndex(const String& name) = 0;
   virtual void DeleteAllIndexes() = 0;
 
@@ -93,14 +96,13 @@ class TCursorBackend {
   virtual void ChangeFilter(TFilter* filter, Byte change, bool skipServer) = 0;
 
   // --- edits and locks -------------------------------------------------------------------------------
-  virtual void AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
-                            bool skipKeyCheck, bool computeHash) = 0;
+  virtual void AppendRecord(Byte* record, const TAppendOptions& options) = 0;
   // Rows of a query's private result table, in one batch.
   virtual void AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) = 0;
   virtual void ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) = 0;
   virtual void DeleteRecord(Byte* record, bool reposition) = 0;
   virtual void CancelRecord() = 0;
-  virtual void FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged, bool dataChanged) = 0;
+  virtual void FlushBuffers(const TFlushOptions& options) = 0;
   virtual void FlushOSBuffers() = 0;
   // After the table took the record lock; readHeld: the read lock was held before.
   virtual void RecordLocked(TDataTableLocks* entry, bool readHeld, bool changed) = 0;
@@ -135,8 +137,7 @@ class TCursorBackend {
   // One BLOB field's chain, as the repair checks it.
   virtual bool CheckBlobChain(bool verifyOnly, Integer& firstBlock, bool upgrade, Integer recordID,
                               Integer physicalRecord, Integer blobId) = 0;
-  virtual bool RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
-                           bool logWanted) = 0;
+  virtual bool RepairTable(const TRepairOptions& options) = 0;
   // definition as the caller gave it; params renumbered and checked, identity the caller's fields.
   virtual void AlterTable(const TTableCreateParams& definition, const TTableCreateParams& params,
                           const std::vector<TFieldDesc>& identity, bool dataLostWanted, bool progressWanted,

@@ -184,18 +184,15 @@ bool TDataCursor::ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Inte
 
 // --- commit ----------------------------------------------------------------------------------------------------
 
-void TDataCursor::FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged, bool dataChanged) {
-  FBackend->FlushBuffers(force, drop, blobsChanged, indexChanged, dataChanged);
-}
+void TDataCursor::FlushBuffers(const TFlushOptions& options) { FBackend->FlushBuffers(options); }
 
 void TDataCursor::FlushOSBuffers() { FBackend->FlushOSBuffers(); }
 
 // --- edits ------------------------------------------------------------------------------------------------------
 
-void TDataCursor::AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
-                               bool skipKeyCheck, bool computeHash) {
+void TDataCursor::AppendRecord(Byte* record, const TAppendOptions& options) {
   CheckWritable();
-  FBackend->AppendRecord(record, reposition, keepPhysicalNumber, keepAutoIncValues, skipKeyCheck, computeHash);
+  FBackend->AppendRecord(record, options);
 }
 
 bool TDataCursor::WriteAppendedRecord(Byte* record, Integer number, TIndexAppendRun* run) {

@@ -96,9 +96,8 @@ void TDataCursor::GetFilterColumnValue(void* owner, const Byte* record, TExpToke
   FieldValueForExpression(owner, record, column);
 }
 
-TFilter* TDataCursor::AddFilter(TObject* callbackData, const String& text, bool noPartialCompare,
-                                bool caseInsensitive, bool estimate, bool incremental, TFilterCallback callback,
-                                bool ownsTree, TExpToken* tree) {
+TFilter* TDataCursor::AddFilter(TObject* callbackData, const String& text, const TCursorFilterOptions& options,
+                                TFilterCallback callback, TExpToken* tree) {
   if (Integer(FFilterSet.Filters.size()) >= MaxCursorFilters) Fail(ZDB_INTERNALLIMIT);
   auto filter = std::make_unique<TFilter>(this);
   if (!text.empty()) {
@@ -106,13 +105,13 @@ TFilter* TDataCursor::AddFilter(TObject* callbackData, const String& text, bool 
     VerifyFilterExpression(parsed.get());
     NormalizeFilterComparisons(parsed.get());
     TExpTreePtr prepared(PrepareExpTreeInPlace(std::move(parsed), FLayout.Locale, &GetFilterColumnValue, this,
-                                               caseInsensitive, noPartialCompare));
+                                               options.CaseInsensitive, options.NoPartialCompare));
     if (!prepared) FailFilter("invalid filter specified", 0, 0);
     filter->Tree = prepared.release();
     filter->OwnsTree = true;
   } else if (tree) {
     filter->Tree = tree;
-    filter->OwnsTree = ownsTree;
+    filter->OwnsTree = options.OwnsTree;
   } else if (callback) {
     filter->IsCallback = true;
     filter->Callback = std::move(callback);
@@ -120,10 +119,10 @@ TFilter* TDataCursor::AddFilter(TObject* callbackData, const String& text, bool 
   } else {
     FailFilter("invalid filter specified", 0, 0);
   }
-  filter->Incremental = incremental;
-  FBackend->AddFilter(*filter, estimate);
+  filter->Incremental = options.Incremental;
+  FBackend->AddFilter(*filter, options.Estimate);
   auto place = FFilterSet.Filters.end();
-  if (!incremental)
+  if (!options.Incremental)
     place = std::find_if(FFilterSet.Filters.begin(), FFilterSet.Filters.end(),
         [](const auto& f) { return f->Incremental; });
   return FFilterSet.Filters.insert(place, std::move(filter))->get();

@@ -102,12 +102,12 @@ void TDataCursor::SetIndexNumber(Integer n) {
 
 // --- adding ----------------------------------------------------------------------------------------------
 
-void TDataCursor::AddPrimaryIndex(const TIndexDesc& desc, bool removeViolators, bool dataLost, bool progress) {
-  FBackend->AddIndex(desc, true, removeViolators, dataLost, progress);
+void TDataCursor::AddPrimaryIndex(const TIndexDesc& desc, const TIndexAddOptions& options) {
+  FBackend->AddIndex(desc, true, options);
 }
 
-void TDataCursor::AddSecondaryIndex(const TIndexDesc& desc, bool removeViolators, bool dataLost, bool progress) {
-  FBackend->AddIndex(desc, false, removeViolators, dataLost, progress);
+void TDataCursor::AddSecondaryIndex(const TIndexDesc& desc, const TIndexAddOptions& options) {
+  FBackend->AddIndex(desc, false, options);
 }
 
 TIndexDesc TDataCursor::SizedIndexDesc(const TIndexDesc& source, bool primary, Integer& total) const {
@@ -266,7 +266,7 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
       }
     }
   }
-  FTable->FlushBuffers(false, true, true, true, false);
+  FTable->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   // The cache gives back what the build reserved, all of it.
   FTable->GetIndexFile()->FreeCleanBuffers();
   ResetRange();
@@ -342,7 +342,7 @@ void TDataCursor::ResetIndexesAfterRecreate() {
   text.NoKeyStatistics = true;
   FTable->SetIndexDesc(TextIndexSlot, text);
   FTable->TouchHeaders(false, true, false);
-  FTable->FlushBuffers(false, true, true, true, false);
+  FTable->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   abortWrite.Dismiss();
   FTable->EndWrite();
 }

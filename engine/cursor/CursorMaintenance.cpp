@@ -11,13 +11,12 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
 
-bool TDataCursor::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
-                              bool logWanted) {
+bool TDataCursor::RepairTable(const TRepairOptions& options) {
   CommitPendingTransaction();
   CheckClosed();
   CheckExclusive();
-  if (!verifyOnly) CheckWritable();
-  return FBackend->RepairTable(verifyOnly, upgrade, forceRebuild, steppedProgressWanted, logWanted);
+  if (!options.VerifyOnly) CheckWritable();
+  return FBackend->RepairTable(options);
 }
 
 void TDataCursor::RepairHeaders(bool verifyOnly, Byte& dataResult, Byte& indexResult, Byte& blobResult) {

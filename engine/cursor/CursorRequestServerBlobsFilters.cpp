@@ -108,7 +108,8 @@ void AddExpressionFilter(TCursorRequest& r) {
   const bool incremental = r.In.ReadBool();
   if (r.Sends("spare")) r.Exact(1);
   const bool estimate = r.In.ReadBool();
-  TFilter* filter = r.Cursor().AddFilter(nullptr, "", false, false, estimate, incremental, {}, true, tree.get());
+  TFilter* filter = r.Cursor().AddFilter(
+      nullptr, "", {.Estimate = estimate, .Incremental = incremental, .OwnsTree = true}, {}, tree.get());
   tree.release();
   r.Out.WriteCardinal(filter ? filter->GetHandle() : 0);
   r.Out.WriteByte(filter ? filter->OptimizationLevel : 0);
@@ -118,12 +119,11 @@ void AddCallbackFilter(TCursorRequest& r) {
   const bool incremental = r.In.ReadBool();
   if (r.Sends("spare")) r.Exact(1);
   const bool estimate = r.In.ReadBool();
-  TFilter* filter = r.Cursor().AddFilter(
-      nullptr, "", false, false, estimate, incremental,
-      [ask = r.Host.ClientFilter()](TObject*, Integer size, const Byte* record, Integer physical) {
-        return ask(record, size, physical);
-      },
-      false, nullptr);
+  TFilter* filter =
+      r.Cursor().AddFilter(nullptr, "", {.Estimate = estimate, .Incremental = incremental},
+                           [ask = r.Host.ClientFilter()](TObject*, Integer size, const Byte* record, Integer physical) {
+                             return ask(record, size, physical);
+                           });
   r.Out.WriteCardinal(filter->GetHandle());
 }
 

@@ -54,7 +54,7 @@ void AlterTable(TCursorRequest& r) {
   const bool progress = r.In.ReadBool();
   const bool dataLost = r.In.ReadBool();
   ReadTableDescriptors(r, params);
-  TCursorCallbacks callbacks(cursor, r.Host, progress, false, false, dataLost);
+  TCursorCallbacks callbacks(cursor, r.Host, {.Progress = progress, .DataLost = dataLost});
   TWholeTableMode mode(cursor);
   cursor.AlterTable(params, dataLost, progress, noBackup, words ? &stopWords : nullptr, spaces, includes,
                     lastAutoInc);
@@ -68,9 +68,9 @@ void RepairTable(TCursorRequest& r) {
   const bool stepped = r.In.ReadBool();
   const bool log = r.In.ReadBool();
   const bool force = r.In.ReadBool();
-  TCursorCallbacks callbacks(cursor, r.Host, false, stepped, log, false);
+  TCursorCallbacks callbacks(cursor, r.Host, {.Stepped = stepped, .Log = log});
   TWholeTableMode mode(cursor);
-  r.Out.WriteBool(cursor.RepairTable(verifyOnly, upgrade, force));
+  r.Out.WriteBool(cursor.RepairTable({.VerifyOnly = verifyOnly, .Upgrade = upgrade, .ForceRebuild = force}));
 }
 
 void UpgradeTable(TCursorRequest& r) {
@@ -78,7 +78,7 @@ void UpgradeTable(TCursorRequest& r) {
   cursor.SetTableName(r.In.ReadText(255));
   const bool stepped = r.In.ReadBool();
   const bool log = r.In.ReadBool();
-  TCursorCallbacks callbacks(cursor, r.Host, false, stepped, log, false);
+  TCursorCallbacks callbacks(cursor, r.Host, {.Stepped = stepped, .Log = log});
   TWholeTableMode mode(cursor);
   cursor.UpgradeTable(stepped, log);
 }
@@ -89,7 +89,7 @@ void OptimizeTable(TCursorRequest& r) {
   const String index = r.In.ReadText(255);
   const bool noBackup = r.In.ReadBool();
   const bool progress = r.In.ReadBool();
-  TCursorCallbacks callbacks(cursor, r.Host, progress, false, false, false);
+  TCursorCallbacks callbacks(cursor, r.Host, {.Progress = progress});
   TWholeTableMode mode(cursor);
   cursor.OptimizeTable(index, noBackup, progress);
 }
@@ -99,7 +99,7 @@ void CopyTable(TCursorRequest& r) {
   const String table = r.In.ReadText(255);
   const bool copyIndexes = r.In.ReadBool();
   const bool progress = r.In.ReadBool();
-  TCursorCallbacks callbacks(r.Cursor(), r.Host, progress, false, false, false);
+  TCursorCallbacks callbacks(r.Cursor(), r.Host, {.Progress = progress});
   // The engine asks the session's right check for the create right on the target.
   r.Cursor().CopyTable(database, table, progress, copyIndexes);
   r.PutPosition();
@@ -112,7 +112,7 @@ void SaveToStream(TCursorRequest& r) {
   TServedCursor(cursor).ReadRequestPosition(r.In);
   const Byte mode = r.ReadGated("mode");
   const bool progress = r.In.ReadBool();
-  TCursorCallbacks callbacks(cursor, r.Host, progress, false, false, false);
+  TCursorCallbacks callbacks(cursor, r.Host, {.Progress = progress});
   std::vector<Byte> block;
   cursor.SaveToStream(block, mode, progress);
   if (block.size() > MaxReplyBytes) r.Bad();
@@ -131,7 +131,7 @@ void LoadFromStream(TCursorRequest& r) {
   const bool progress = r.In.ReadBool();
   const bool asked = r.ReadGated("error handler") != 0;
   const bool errorHandler = mode == 2 && asked;
-  TCursorCallbacks callbacks(cursor, r.Host, progress, false, false, false);
+  TCursorCallbacks callbacks(cursor, r.Host, {.Progress = progress});
   TStreamErrorCallback onError(cursor, r.Host, errorHandler);
   cursor.LoadFromStream(block.data(), length, mode, progress, errorHandler);
   r.PutPosition();
@@ -171,7 +171,7 @@ void ImportOrExportTable(TCursorRequest& r) {
   const char decimal = char(r.In.ReadByte());
   const bool names = r.In.ReadBool();
   const bool progress = r.In.ReadBool();
-  TCursorCallbacks callbacks(cursor, r.Host, progress, false, false, false);
+  TCursorCallbacks callbacks(cursor, r.Host, {.Progress = progress});
   if (r.Code == REQUEST_IMPORTTABLE)
     cursor.ImportTable(file, delimiter, columns.Fields, dateFormat, timeFormat, decimal, names, progress);
   else

@@ -197,7 +197,7 @@ void AppendRecord(TCursorRequest& r) {
   std::vector<Byte> record = r.Record();
   const bool reposition = r.In.ReadBool();
   ApplyChangedBlobs(r);
-  r.Cursor().AppendRecord(record.data(), reposition, false, false, false, true);
+  r.Cursor().AppendRecord(record.data(), {.Reposition = reposition});
   r.PutPosition();
 }
 
@@ -226,7 +226,8 @@ void FlushBuffers(TCursorRequest& r) {
   const bool data = r.In.ReadBool();
   const bool index = r.In.ReadBool();
   const bool blobs = r.In.ReadBool();
-  r.Cursor().FlushBuffers(force, drop, blobs, index, data);
+  r.Cursor().FlushBuffers(
+      {.Force = force, .Drop = drop, .BlobsChanged = blobs, .IndexChanged = index, .DataChanged = data});
 }
 
 void FlushOSBuffers(TCursorRequest& r) { r.Cursor().FlushOSBuffers(); }

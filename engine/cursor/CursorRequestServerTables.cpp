@@ -72,11 +72,11 @@ void AddIndex(TCursorRequest& r) {
   const std::vector<Byte> image = r.Exact(IndexDescSize);
   const bool progress = r.In.ReadBool();
   const bool dataLost = r.ReadGated("data lost") != 0;
-  TCursorCallbacks callbacks(cursor, r.Host, progress, false, false, dataLost);
+  TCursorCallbacks callbacks(cursor, r.Host, {.Progress = progress, .DataLost = dataLost});
   if (r.Code == REQUEST_ADDPRIMARYINDEX)
-    cursor.AddPrimaryIndex(ReadIndexDesc(image.data()), false, dataLost, progress);
+    cursor.AddPrimaryIndex(ReadIndexDesc(image.data()), {.DataLost = dataLost, .Progress = progress});
   else
-    cursor.AddSecondaryIndex(ReadIndexDesc(image.data()), false, dataLost, progress);
+    cursor.AddSecondaryIndex(ReadIndexDesc(image.data()), {.DataLost = dataLost, .Progress = progress});
   r.PutPosition();
 }
 

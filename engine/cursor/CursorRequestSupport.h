@@ -27,16 +27,20 @@ inline constexpr Integer MaxIndexSlots = 32;
 // Points a cursor's events at the client for one operation, as the request's flags ask.
 class TCursorCallbacks {
  public:
-  TCursorCallbacks(TDataCursor& cursor, TCursorRequestHost& host, bool progress, bool stepped, bool log,
-                   bool dataLost)
-      : FCursor(cursor) {
+  struct TWanted {
+    bool Progress = false;
+    bool Stepped = false;
+    bool Log = false;
+    bool DataLost = false;
+  };
+  TCursorCallbacks(TDataCursor& cursor, TCursorRequestHost& host, const TWanted& wanted) : FCursor(cursor) {
     TCursorRequestHost* h = &host;
-    if (progress) cursor.SetProgressEvent(nullptr, [h](TObject*, Word percent) { h->CallbackProgress(percent); });
-    if (stepped)
+    if (wanted.Progress) cursor.SetProgressEvent(nullptr, [h](TObject*, Word percent) { h->CallbackProgress(percent); });
+    if (wanted.Stepped)
       cursor.SetSteppedProgressEvent(
           nullptr, [h](TObject*, const String& step, Word percent) { h->CallbackSteppedProgress(step, percent); });
-    if (log) cursor.SetLogEvent(nullptr, [h](TObject*, const String& line) { h->CallbackLog(line); });
-    if (dataLost)
+    if (wanted.Log) cursor.SetLogEvent(nullptr, [h](TObject*, const String& line) { h->CallbackLog(line); });
+    if (wanted.DataLost)
       cursor.SetDataLostEvent(nullptr, [h](TObject*, Byte cause, const String& context, bool& doContinue,
                                            bool& stopAsking) { h->CallbackDataLost(cause, context, doContinue, stopAsking); });
   }

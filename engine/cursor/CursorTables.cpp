@@ -300,7 +300,7 @@ void TDataCursor::BackupTable() {
   if (open) FDatabase->CloseTable(FOptions.TableName, FOptions.Temporary);
   TDataTable scratch(FDatabase);
   scratch.TableName = FOptions.TableName;
-  scratch.Temporary = FOptions.Temporary;
+  scratch.SetOpenOptions({.Temporary = FOptions.Temporary});
   scratch.RenameFiles(FDatabase->GetDirectory(), FOptions.TableName, true);
 }
 
@@ -313,6 +313,6 @@ void TDataCursor::MoveTableTo(TDataDirectory* database, const String& name) {
     FDatabase->CloseTable(FOptions.TableName, FOptions.Temporary);
   TDataTable scratch(FDatabase);
   scratch.TableName = FOptions.TableName;
-  scratch.Temporary = FOptions.Temporary;
+  scratch.SetOpenOptions({.Temporary = FOptions.Temporary});
   scratch.RenameFiles(database->GetDirectory(), name, false);
 }

@@ -19,10 +19,12 @@
 #include "engine/core/storage/RecordsBitmap.h"
 #include "engine/core/codec/RemotePacket.h"
 #include "engine/core/sys/SafeObject.h"
+#include "engine/cursor/AppendOptions.h"
 #include "engine/cursor/CursorBackend.h"
 #include "engine/cursor/CursorEditState.h"
 #include "engine/cursor/CursorEventHandlers.h"
 #include "engine/cursor/CursorFieldLayout.h"
+#include "engine/cursor/CursorFilterOptions.h"
 #include "engine/cursor/CursorFilterSet.h"
 #include "engine/cursor/CursorOpenOptions.h"
 #include "engine/cursor/CursorOpenState.h"
@@ -30,10 +32,13 @@
 #include "engine/cursor/CursorSwitches.h"
 #include "engine/cursor/CursorViewState.h"
 #include "engine/cursor/Filter.h"
+#include "engine/cursor/FlushOptions.h"
+#include "engine/cursor/IndexAddOptions.h"
 #include "engine/cursor/IndexTree.h"
 #include "engine/cursor/KeyBounds.h"
 #include "engine/cursor/Keys.h"
 #include "engine/cursor/RecordIDAllocation.h"
+#include "engine/cursor/RepairOptions.h"
 #include "engine/cursor/SequentialReadBlock.h"
 #include "engine/cursor/TextIndexParams.h"
 #include "engine/expr/ExpOwner.h"
@@ -225,8 +230,8 @@ class TDataCursor : public TSafeObject,
 
   // --- index management (CursorIndexes.cpp) --------------------------------------------------------
   // The descriptor is copied; the copy gets the key size and field count.
-  void AddPrimaryIndex(const TIndexDesc& desc, bool removeViolators, bool dataLost, bool progress);
-  void AddSecondaryIndex(const TIndexDesc& desc, bool removeViolators, bool dataLost, bool progress);
+  void AddPrimaryIndex(const TIndexDesc& desc, const TIndexAddOptions& options = {});
+  void AddSecondaryIndex(const TIndexDesc& desc, const TIndexAddOptions& options = {});
   void DeleteIndex(const String& name);
   void DeleteIndexByNumber(Integer n, bool rebuildPrimary);
   void DeleteAllIndexes();
@@ -258,8 +263,7 @@ class TDataCursor : public TSafeObject,
               Integer partialLength, Byte* result);
 
   // --- record edits and triggers (CursorEdits.cpp) -----------------------------------------------
-  void AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
-                    bool skipKeyCheck, bool computeHash);
+  void AppendRecord(Byte* record, const TAppendOptions& options = {});
   // Appends with computed digests, in this order, to a query's private result table (open
   // exclusively, without triggers): no edit bracket, lock or flush per record. Any other table
   // takes AppendRecord one by one. keys, when given, holds each row's key of the primary index
@@ -274,7 +278,7 @@ class TDataCursor : public TSafeObject,
   void ComputeRecordHash(const Byte* record, TMD5Digest& digest) const;
   // The same for count records, several computed side by side.
   void ComputeRecordHashes(const Byte* const* records, size_t count, TMD5Digest* digests) const;
-  void FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged, bool dataChanged);
+  void FlushBuffers(const TFlushOptions& options);
   void FlushOSBuffers();
 
   // --- cursor locks and change detection (CursorLocks.cpp) -----------------------------------------
@@ -370,8 +374,8 @@ class TDataCursor : public TSafeObject,
 
   // --- filters (CursorFilters.cpp) ----------------------------------------------------------------
   // Exactly one of text, tree or callback is used, in that order of preference.
-  TFilter* AddFilter(TObject* callbackData, const String& text, bool noPartialCompare, bool caseInsensitive,
-                     bool estimate, bool incremental, TFilterCallback callback, bool ownsTree, TExpToken* tree);
+  TFilter* AddFilter(TObject* callbackData, const String& text, const TCursorFilterOptions& options = {},
+                     TFilterCallback callback = {}, TExpToken* tree = nullptr);
   // nil: every filter.
   void DropFilter(TFilter* filter, bool skipServer = false);
   void ActivateFilter(TFilter* filter);
@@ -563,10 +567,7 @@ class TDataCursor : public TSafeObject,
                       bool progress);
   // --- verification and repair (TableRepair.cpp) -----------------------------------------------------
   // On a closed, exclusive cursor (repair: writable too); true when nothing was found.
-  // upgrade re-stamps BLOB blocks of another identifier; forceRebuild rebuilds every index.
-  // The two wanted flags only matter to a remote cursor (the server forwards the callbacks).
-  bool RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted = false,
-                   bool logWanted = false);
+  bool RepairTable(const TRepairOptions& options);
   void RepairHeaders(bool verifyOnly, Byte& dataResult, Byte& indexResult, Byte& blobResult);
   // One BLOB field's chain; firstBlock comes back 0 when repair cut the BLOB off.
   bool CheckBlobChain(bool verifyOnly, Integer& firstBlock, bool upgrade, Integer recordID, Integer physicalRecord,

@@ -108,7 +108,9 @@ std::unique_ptr<TEngineFile> TConfiguration::NewFile(const String& name) const {
 
 std::vector<Byte> TConfiguration::ReadWholeFile(const String& name) const {
   std::unique_ptr<TEngineFile> file = NewFile(name);
-  file->ReadOnly = true;
+  TFileOpenOptions options = file->GetOpenOptions();
+  options.ReadOnly = true;
+  file->SetOpenOptions(options);
   file->Open();
   const Int64 size = file->GetSize();
   if (size < 0 || size_t(size) > MaxConfigBodySize) throw EConfigFileCorrupt("Configuration file is too large");

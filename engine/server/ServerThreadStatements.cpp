@@ -162,7 +162,7 @@ void TServerThread::HandleExecuteStatement(TDataRequest& r) {
     statement.SetLogCallback(nullptr, nullptr);
   });
   String plan;
-  statement.Execute(params, wantPlan, plan, hasProgress, hasDataLost, hasLog);
+  statement.Execute(params, wantPlan, plan, {.Progress = hasProgress, .DataLost = hasDataLost, .Log = hasLog});
   r.Out.WriteDouble(statement.ExecutionTime);
   r.Out.WriteInteger(statement.RowsAffected);
   if (ClientVersion >= PlanClientVersion && wantPlan) {

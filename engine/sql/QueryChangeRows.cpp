@@ -247,7 +247,7 @@ void TDataQuery::InsertValues() {
   Byte* record = target.RecordBuffer.data();
   cursor.InitRecordDefaults(record);
   StoreValues(target, false, nullptr);
-  cursor.AppendRecord(record, false, false, false, false, true);
+  cursor.AppendRecord(record);
   RowsAffected = 1;
 }
 
@@ -270,7 +270,7 @@ void TDataQuery::InsertFromSelect() {
     Byte* record = target.RecordBuffer.data();
     cursor.InitRecordDefaults(record);
     StoreValues(target, false, row.data());
-    cursor.AppendRecord(record, false, false, false, false, true);
+    cursor.AppendRecord(record);
     run.RowChanged();
   }
   run.Finish(aborted);

@@ -195,13 +195,16 @@ void TDataQuery::ExecuteTransfer(bool import) {
 void TDataQuery::ExecuteVerifyTable() {
   if (IfExists && !TargetExists()) return;
   InstallCursorCallbacks(false, true, false);
-  ResultCursor->RepairTable(true, false, false, Statement->HasStepProgress(), Statement->HasLog());
+  ResultCursor->RepairTable(
+      {.VerifyOnly = true, .SteppedProgressWanted = Statement->HasStepProgress(), .LogWanted = Statement->HasLog()});
 }
 
 void TDataQuery::ExecuteRepairTable() {
   if (IfExists && !TargetExists()) return;
   InstallCursorCallbacks(false, true, false);
-  ResultCursor->RepairTable(false, false, ForceIndexRebuild, Statement->HasStepProgress(), Statement->HasLog());
+  ResultCursor->RepairTable({.ForceRebuild = ForceIndexRebuild,
+                             .SteppedProgressWanted = Statement->HasStepProgress(),
+                             .LogWanted = Statement->HasLog()});
 }
 
 void TDataQuery::ExecuteUpgradeTable() {
@@ -232,8 +235,8 @@ void TDataQuery::ExecuteCreateIndex() {
   cursor.SetOpenOptions(options);
   cursor.OpenCursor();
   InstallCursorCallbacks(Statement->HasProgress(), false, Statement->HasDataLost());
-  cursor.AddSecondaryIndex(ReadIndexDesc(IndexDescriptors[0]), false, Statement->HasDataLost(),
-                           Statement->HasProgress());
+  cursor.AddSecondaryIndex(ReadIndexDesc(IndexDescriptors[0]),
+                           {.DataLost = Statement->HasDataLost(), .Progress = Statement->HasProgress()});
 }
 
 void TDataQuery::ExecuteDropIndex() {

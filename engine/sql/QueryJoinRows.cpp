@@ -313,7 +313,7 @@ bool TDataQuery::StartJoin(TJoin& join, bool last) {
     auto* filter = static_cast<TFilter*>(join.TargetFilter);
     if (filter == nullptr) {
       TExpToken* tree = BuildJoinFilterTree(join);
-      filter = cursor.AddFilter(nullptr, String(), false, false, JoinOptimizeCosts, false, {}, true, tree);
+      filter = cursor.AddFilter(nullptr, String(), {.Estimate = JoinOptimizeCosts, .OwnsTree = true}, {}, tree);
       join.TargetFilter = filter;
       WriteJoinFilterPlan(join, filter);
       // A changing statement may write the target while it is joined: only the filter sees that.

@@ -85,7 +85,7 @@ bool TDataQuery::FillSelectResult() {
     TExpToken v;
     TResultBuilder::SetInteger(v, GetSession()->LastAutoIncValue);
     StoreFieldValue(result, row.data(), 1, v);
-    result.AppendRecord(row.data(), false, false, false, false, true);
+    result.AppendRecord(row.data());
   } else {
     if (driver != nullptr && OrderByIndex) driver->Cursor->SetIndexNumber(OrderByIndexNumber);
     PrepareCandidateRows();

@@ -71,11 +71,11 @@ void TDataQuery::MergePartners() {
       switch (op) {
         case soUnion:
           if (range.first != range.second) break;
-          result.AppendRecord(row.data(), false, false, false, false, true);
+          result.AppendRecord(row.data());
           rows.emplace(key, 0);
           break;
         case soUnionAll:
-          result.AppendRecord(row.data(), false, false, false, false, true);
+          result.AppendRecord(row.data());
           break;
         case soIntersect:
           if (range.first != range.second) marked.insert(range.first->second);

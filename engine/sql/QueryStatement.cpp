@@ -62,9 +62,9 @@ void TQueryStatement::Prepare(const String& text, Integer line, Integer column) 
     LocalPrepare(text, line, column);
 }
 
-TDataCursor* TQueryStatement::Execute(const TParamBlock& params, bool wantPlan, String& planText, bool hasProgress,
-                                      bool hasDataLost, bool hasLog) {
-  if (IsRemote()) return RemoteExecute(params, wantPlan, planText, hasProgress, hasDataLost, hasLog);
+TDataCursor* TQueryStatement::Execute(const TParamBlock& params, bool wantPlan, String& planText,
+                                      const TExecuteCallbacks& callbacks) {
+  if (IsRemote()) return RemoteExecute(params, wantPlan, planText, callbacks);
   return LocalExecute(params, wantPlan, planText);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/ParamBlock.h"
 #include "engine/core/storage/DirectoryMember.h"
 #include "engine/core/sys/SafeObject.h"
+#include "engine/sql/ExecuteCallbacks.h"
 #include "engine/sql/QueryStatementServices.h"
 #include "engine/sql/StatementKind.h"
 
@@ -36,8 +37,8 @@ class TQueryStatement : public TSafeObject, public TQueryStatementServices, publ
   void Prepare(const String& text, Integer line = 1, Integer column = 1);
   // The result cursor of a SELECT, nullptr for every other kind. PlanText is emptied locally when
   // no plan is wanted; a remote one is left alone when the server sends none.
-  TDataCursor* Execute(const TParamBlock& params, bool wantPlan, String& planText, bool hasProgress = false,
-                       bool hasDataLost = false, bool hasLog = false);
+  TDataCursor* Execute(const TParamBlock& params, bool wantPlan, String& planText,
+                       const TExecuteCallbacks& callbacks = {});
   TDataCursor* GetResultCursor() const;
   void SaveResult(const String& databaseName, const String& tableName, bool hasProgress = false);
   void SetCallbackThread(TObject* thread) override;
@@ -97,8 +98,8 @@ class TQueryStatement : public TSafeObject, public TQueryStatementServices, publ
   // Remote (QueryStatementRemote.cpp)
   void RemoteCreate();
   void RemotePrepare(const String& text, Integer line, Integer column);
-  TDataCursor* RemoteExecute(const TParamBlock& params, bool wantPlan, String& planText, bool hasProgress,
-                             bool hasDataLost, bool hasLog);
+  TDataCursor* RemoteExecute(const TParamBlock& params, bool wantPlan, String& planText,
+                             const TExecuteCallbacks& callbacks);
   void RemoteSaveResult(const String& databaseName, const String& tableName, bool hasProgress);
   void RemoteFree();
   // Runs one request: `items` writes the body after the code, `reply` reads the final reply. A

@@ -159,7 +159,7 @@ void TQueryStatement::RemotePrepare(const String& text, Integer line, Integer co
 }
 
 TDataCursor* TQueryStatement::RemoteExecute(const TParamBlock& params, bool wantPlan, String& planText,
-                                            bool hasProgress, bool hasDataLost, bool hasLog) {
+                                            const TExecuteCallbacks& callbacks) {
   TDataSession& s = *Database->GetSession();
   PlanRequested = wantPlan;
   std::vector<String> tables;
@@ -170,9 +170,9 @@ TDataCursor* TQueryStatement::RemoteExecute(const TParamBlock& params, bool want
         p.WriteCardinal(RemoteId);
         s.GetLink().WriteParams(params);
         if (s.GetLink().ServerVersion >= PlanVersion) p.WriteBool(wantPlan);
-        p.WriteBool(hasProgress);
-        p.WriteBool(hasDataLost);
-        p.WriteBool(hasLog);
+        p.WriteBool(callbacks.Progress);
+        p.WriteBool(callbacks.DataLost);
+        p.WriteBool(callbacks.Log);
       },
       [&] {
         TRemotePacket& r = s.GetLink().GetReply();

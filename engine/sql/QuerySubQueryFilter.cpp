@@ -78,7 +78,7 @@ bool TDataQuery::ApplySubQueryFilter(TExpToken* inNode) {
     return cursor.GetRecordCount() > 0;
   }
   TExpToken* tree = BuildSubQueryFilter(inNode);
-  TFilter* filter = cursor.AddFilter(nullptr, String(), true, false, false, false, {}, true, tree);
+  TFilter* filter = cursor.AddFilter(nullptr, String(), {.NoPartialCompare = true, .OwnsTree = true}, {}, tree);
   SubQueryFilter = filter;
   WriteSubQueryFilterPlan(tree, filter);
   cursor.ActivateFilter(filter);

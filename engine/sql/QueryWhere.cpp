@@ -218,7 +218,7 @@ void TDataQuery::ApplyTableCondition(bool firstPass, TExpToken* condition, TSour
     return copy;
   };
   auto install = [&](TExpTreePtr copy) {
-    TFilter* filter = cursor.AddFilter(nullptr, String(), false, false, true, false, {}, true, copy.release());
+    TFilter* filter = cursor.AddFilter(nullptr, String(), {.Estimate = true, .OwnsTree = true}, {}, copy.release());
     return filter;
   };
   auto activate = [&](TFilter* filter) {

@@ -350,7 +350,7 @@ void TResultBuilder::Insert(TGroup& g) {
 }
 
 void TResultBuilder::Insert(Byte* row) {
-  Result.AppendRecord(row, false, false, false, false, true);
+  Result.AppendRecord(row);
   ++Stored;
 }
 

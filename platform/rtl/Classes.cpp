@@ -8,6 +8,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "platform/rtl/RtlHooks.h"
 #include "platform/rtl/Strings.h"
 
 String TObject::ClassName() const {
@@ -28,19 +29,12 @@ void FreeObject(TObject* Obj) {
   delete Obj;
 }
 
-namespace {
-TDestroyErrorHook& DestroyErrorHook() {
-  static TDestroyErrorHook hook;
-  return hook;
-}
-}  // namespace
-
-void SetDestroyErrorHook(TDestroyErrorHook hook) { DestroyErrorHook() = std::move(hook); }
+void SetDestroyErrorHook(TDestroyErrorHook hook) { SetRtlHook(&TRtlHooks::DestroyError, std::move(hook)); }
 
 void HandleDestroyError(TObject* Sender) noexcept {
   try {
-    if (DestroyErrorHook()) {
-      DestroyErrorHook()(Sender);
+    if (const TDestroyErrorHook hook = RtlHook(&TRtlHooks::DestroyError)) {
+      hook(Sender);
       return;
     }
     throw;

@@ -1,55 +1,25 @@
 #include "platform/rtl/DBLogin.h"
 
-#include <mutex>
-
-namespace {
-std::mutex hookLock;
-TRemoteLoginDialogProc& LoginHook() {
-  static TRemoteLoginDialogProc proc;
-  return proc;
-}
-TPasswordDialogProc& PasswordHook() {
-  static TPasswordDialogProc proc;
-  return proc;
-}
-}  // namespace
+#include "platform/rtl/RtlHooks.h"
 
 TRemoteLoginDialogProc SetRemoteLoginDialogProc(TRemoteLoginDialogProc Proc) {
-  std::lock_guard<std::mutex> lock(hookLock);
-  std::swap(LoginHook(), Proc);
-  return Proc;
+  return SetRtlHook(&TRtlHooks::RemoteLoginDialog, std::move(Proc));
 }
 
 TPasswordDialogProc SetPasswordDialogProc(TPasswordDialogProc Proc) {
-  std::lock_guard<std::mutex> lock(hookLock);
-  std::swap(PasswordHook(), Proc);
-  return Proc;
+  return SetRtlHook(&TRtlHooks::PasswordDialog, std::move(Proc));
 }
 
-bool IsRemoteLoginDialogSet() {
-  std::lock_guard<std::mutex> lock(hookLock);
-  return static_cast<bool>(LoginHook());
-}
+bool IsRemoteLoginDialogSet() { return static_cast<bool>(RtlHook(&TRtlHooks::RemoteLoginDialog)); }
 
-bool IsPasswordDialogSet() {
-  std::lock_guard<std::mutex> lock(hookLock);
-  return static_cast<bool>(PasswordHook());
-}
+bool IsPasswordDialogSet() { return static_cast<bool>(RtlHook(&TRtlHooks::PasswordDialog)); }
 
 bool RemoteLoginDialog(const String& DatabaseName, String& UserName, String& Password) {
-  TRemoteLoginDialogProc proc;
-  {
-    std::lock_guard<std::mutex> lock(hookLock);
-    proc = LoginHook();
-  }
+  const TRemoteLoginDialogProc proc = RtlHook(&TRtlHooks::RemoteLoginDialog);
   return proc ? proc(DatabaseName, UserName, Password) : false;
 }
 
 bool PasswordDialog(IDBSession* Session) {
-  TPasswordDialogProc proc;
-  {
-    std::lock_guard<std::mutex> lock(hookLock);
-    proc = PasswordHook();
-  }
+  const TPasswordDialogProc proc = RtlHook(&TRtlHooks::PasswordDialog);
   return proc ? proc(Session) : false;
 }

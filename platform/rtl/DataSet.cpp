@@ -8,6 +8,7 @@
 #include "platform/rtl/DBErrors.h"
 #include "platform/rtl/DataSource.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/RtlHooks.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
@@ -53,22 +54,14 @@ void TDataSet::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
 }
 
-namespace {
-TDataSetExceptionHandler& ExceptionHandler() {
-  static TDataSetExceptionHandler handler;
-  return handler;
-}
-}  // namespace
-
 TDataSetExceptionHandler SetDataSetExceptionHandler(TDataSetExceptionHandler Handler) {
-  std::swap(ExceptionHandler(), Handler);
-  return Handler;
+  return SetRtlHook(&TRtlHooks::DataSetException, std::move(Handler));
 }
 
 void TDataSet::InternalHandleException() {
   ZDB_ASSERT(std::current_exception() && "called outside a catch");
-  if (ExceptionHandler()) {
-    ExceptionHandler()(this);
+  if (const TDataSetExceptionHandler handler = RtlHook(&TRtlHooks::DataSetException)) {
+    handler(this);
     return;
   }
   std::rethrow_exception(std::current_exception());

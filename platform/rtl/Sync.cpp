@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform/os/OsSystem.h"
+#include "platform/rtl/RtlHooks.h"
 #include "platform/rtl/Unthrowable.h"
 
 #ifdef _WIN32
@@ -67,11 +68,6 @@ std::deque<TSyncRequest*> gSyncQueue;
 
 namespace {
 
-std::function<void()>& wakeMainThread() {
-  static std::function<void()> wake;
-  return wake;
-}
-
 // One slice of the main thread's wait for a thread.
 void waitSlice() {
 #ifdef _WIN32
@@ -86,7 +82,7 @@ void waitSlice() {
 
 }  // namespace
 
-void SetWakeMainThread(std::function<void()> Wake) { wakeMainThread() = std::move(Wake); }
+void SetWakeMainThread(std::function<void()> Wake) { SetRtlHook(&TRtlHooks::WakeMainThread, std::move(Wake)); }
 
 Cardinal MainThreadID() { return gMainThreadID; }
 
@@ -126,7 +122,7 @@ void TThread::Synchronize(TThread*, const std::function<void()>& Method) {
     gSyncQueue.push_back(&request);
   }
   gSyncQueued.notify_all();
-  if (wakeMainThread()) wakeMainThread()();
+  if (const auto wake = RtlHook(&TRtlHooks::WakeMainThread)) wake();
   std::unique_lock<std::mutex> lock(gSyncMutex);
   gSyncDone.wait(lock, [&request] { return request.Done; });
   if (request.Error) std::rethrow_exception(request.Error);

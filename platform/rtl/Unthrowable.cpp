@@ -1,19 +1,11 @@
 #include "platform/rtl/Unthrowable.h"
 
+#include "platform/rtl/RtlHooks.h"
 #include <cstdio>
 #include <exception>
-#include <mutex>
 #include <utility>
 
 namespace {
-std::mutex& HookLock() {
-  static std::mutex lock;
-  return lock;
-}
-TUnthrowableSink& InstalledHook() {
-  static TUnthrowableSink hook;
-  return hook;
-}
 
 String CurrentMessage() {
   try {
@@ -26,21 +18,14 @@ String CurrentMessage() {
 }
 }  // namespace
 
-void SetUnthrowableHook(TUnthrowableSink Hook) {
-  std::lock_guard<std::mutex> lock(HookLock());
-  InstalledHook() = std::move(Hook);
-}
+void SetUnthrowableHook(TUnthrowableSink Hook) { SetRtlHook(&TRtlHooks::Unthrowable, std::move(Hook)); }
 
 void ReportUnthrowable(const String& What, const TUnthrowableSink& Sink) noexcept {
   String text;
   try {
     text = What + " [" + (std::current_exception() ? CurrentMessage() : String("no exception")) + "]";
     if (Sink) return Sink(text);
-    TUnthrowableSink hook;
-    {
-      std::lock_guard<std::mutex> lock(HookLock());
-      hook = InstalledHook();
-    }
+    const TUnthrowableSink hook = RtlHook(&TRtlHooks::Unthrowable);
     if (hook) return hook(text);
   } catch (...) {
     // The sink failed too: standard error is the last place left.
@@ -50,11 +35,7 @@ void ReportUnthrowable(const String& What, const TUnthrowableSink& Sink) noexcep
 
 void ReportLogLine(const String& Text) noexcept {
   try {
-    TUnthrowableSink hook;
-    {
-      std::lock_guard<std::mutex> lock(HookLock());
-      hook = InstalledHook();
-    }
+    const TUnthrowableSink hook = RtlHook(&TRtlHooks::Unthrowable);
     if (hook) return hook(Text);
   } catch (...) {
     // The hook failed: standard error is the last place left.

@@ -111,7 +111,7 @@ class RiradaKill : public ::testing::Test {
     }
     TDataCursor verify(dir, false);
     verify.SetOpenOptions({.TableName = "items", .Exclusive = true});
-    EXPECT_TRUE(verify.RepairTable(true, false, false));
+    EXPECT_TRUE(verify.RepairTable({.VerifyOnly = true}));
     return first;
   }
 
@@ -217,7 +217,7 @@ class RiradaCommitKill : public RiradaKill {
       }
       TDataCursor verify(dir, false);
       verify.SetOpenOptions({.TableName = t, .Exclusive = true});
-      if (!verify.RepairTable(true, false, false)) all += t + " does not verify\n";
+      if (!verify.RepairTable({.VerifyOnly = true})) all += t + " does not verify\n";
     }
     return all;
   }

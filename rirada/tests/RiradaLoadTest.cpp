@@ -105,7 +105,7 @@ class RiradaLoad : public ::testing::Test {
         std::fill(record.begin(), record.end(), 0);
         PutIntegerField(items.GetFieldDescs()[0], record.data(), i);
         PutStringField(items.GetFieldDescs()[1], record.data(), "item " + std::to_string(i), 0);
-        items.AppendRecord(record.data(), true, false, false, false, true);
+        items.AppendRecord(record.data(), {.Reposition = true});
       }
       items.CloseCursor(true);
     }

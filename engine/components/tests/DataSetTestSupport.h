@@ -159,7 +159,7 @@ struct DataSetTest : ComponentsTest {
         c->OpenBlob(kItemsNotes, r.data(), false, size, false, false, BLOB_OPEN_READWRITE);
         c->PutBlob(kItemsNotes, r.data(), false, Integer(memo.size()), memo.data(), 0);
       }
-      c->AppendRecord(r.data(), false, false, false, false, true);
+      c->AppendRecord(r.data());
       if (!memo.empty()) c->FreeBlob(kItemsNotes, r.data(), false, false);
     }
   }

@@ -5,8 +5,8 @@
 #include "DataSetTestSupport.h"
 #include "engine/core/EngineError.h"
 #include "platform/rtl/DBErrors.h"
-#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/RtlHooks.h"
 
 namespace {
 
@@ -100,14 +100,13 @@ TEST_F(FilterTest, SettingFilteredToItsValueStillGoesFirst) {
 
 TEST_F(FilterTest, AnEventExceptionGoesToTheHandlerAndAcceptKeepsItsValue) {
   std::vector<std::string> handled;
-  TDataSetExceptionHandler previous = SetDataSetExceptionHandler([&](TDataSet*) {
+  TRtlHookScope hook(&TRtlHooks::DataSetException, [&](TDataSet*) {
     try {
       throw;
     } catch (const std::exception& e) {
       handled.push_back(e.what());
     }
   });
-  TScopeExit restore([&] { SetDataSetExceptionHandler(previous); });
   ds->SetOnFilterRecord([](TDataSet* d, bool& accept) {
     const String name = d->FieldByName("Name")->GetAsString();
     accept = name < "n00003";
@@ -123,8 +122,7 @@ TEST_F(FilterTest, AnEventExceptionGoesToTheHandlerAndAcceptKeepsItsValue) {
 
 TEST_F(FilterTest, ASixtyFifthFilterIsRefusedByTheCursor) {
   TDataCursor* c = ds->GetCursor();
-  for (Integer i = c->GetFilterCount(); i < 64; ++i)
-    c->AddFilter(nullptr, "Name > ''", false, false, false, false, {}, false, nullptr);
+  for (Integer i = c->GetFilterCount(); i < 64; ++i) c->AddFilter(nullptr, "Name > ''");
   ds->SetFilter("Name > 'n00001'");
   try {
     ds->SetFiltered(true);

@@ -7,8 +7,8 @@
 #include "engine/cursor/testsupport/CursorHarness.h"
 #include "DataSetTestSupport.h"
 #include "engine/core/codec/RequestCodes.h"
-#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/RtlHooks.h"
 
 namespace {
 
@@ -135,14 +135,13 @@ TEST_F(RemoteDataSetTest, AFilterThatKeepsNothingCountsZero) {
 // The event runs inside the server's callback request: its exception must not cross the wire.
 TEST_F(RemoteDataSetTest, AnEventExceptionStaysOnTheClient) {
   std::vector<std::string> handled;
-  TDataSetExceptionHandler previous = SetDataSetExceptionHandler([&](TDataSet*) {
+  TRtlHookScope hook(&TRtlHooks::DataSetException, [&](TDataSet*) {
     try {
       throw;
     } catch (const std::exception& e) {
       handled.push_back(e.what());
     }
   });
-  TScopeExit restore([&] { SetDataSetExceptionHandler(previous); });
   ds->SetOnFilterRecord([](TDataSet* d, bool& accept) {
     const String name = d->FieldByName("Name")->GetAsString();
     accept = name < "n00003";

@@ -8,6 +8,7 @@
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/DataSource.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/RtlHooks.h"
 
 namespace {
 
@@ -358,16 +359,17 @@ TEST_F(DataSetTest, TheCursorsLongOperationCallbacksReachTheEvents) {
   // A failing handler goes to the application's exception handler; the operation goes on.
   ds->OnIndexProgress = [](TObject*, Word) { throw EDatabaseError("handler failed"); };
   String shown;
-  TDataSetExceptionHandler previous = SetDataSetExceptionHandler([&](TDataSet* sender) {
-    EXPECT_EQ(sender, ds);
-    try {
-      throw;
-    } catch (const Exception& e) {
-      shown = e.Message();
-    }
-  });
-  cursor->DoProgress(60);
-  SetDataSetExceptionHandler(previous);
+  {
+    TRtlHookScope hook(&TRtlHooks::DataSetException, [&](TDataSet* sender) {
+      EXPECT_EQ(sender, ds);
+      try {
+        throw;
+      } catch (const Exception& e) {
+        shown = e.Message();
+      }
+    });
+    cursor->DoProgress(60);
+  }
   TZDBDataSet::ClearCursorEvents(cursor);
   EXPECT_EQ(shown, "handler failed");
 }

@@ -246,7 +246,7 @@ TEST_F(ZDBRecordTest, TriggerBlobsAreReadButNeverWrittenInBrowseState) {
   Integer size = 0;
   Cursor->OpenBlob(4, Record.data(), false, size, false, false, BLOB_OPEN_READWRITE);
   Cursor->PutBlob(4, Record.data(), false, 5, "hello", 0);
-  Cursor->AppendRecord(Record.data(), true, false, false, false, true);
+  Cursor->AppendRecord(Record.data(), {.Reposition = true});
   ASSERT_EQ(Cursor->GetCurrentRecord(Record.data(), false), 0);
   Cursor->OpenTriggerBlobs(Record.data(), false);
 
@@ -310,7 +310,7 @@ TEST_F(ZDBRecordTest, ATriggerHandlerEditsTheRecordBeingInserted) {
     seen = name->GetAsString();
     name->SetAsString(UpperCase(seen));
   };
-  Cursor->AppendRecord(Record.data(), false, false, false, false, true);
+  Cursor->AppendRecord(Record.data());
   engine->BeforeInsertTrigger = nullptr;
   EXPECT_EQ(seen, "Ann");
   std::vector<Byte> stored(Record.size(), 0);

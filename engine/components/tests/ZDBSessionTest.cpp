@@ -5,6 +5,7 @@
 #include "engine/core/codec/RemotePacket.h"
 #include "engine/core/codec/RequestCodes.h"
 #include "platform/rtl/DBLogin.h"
+#include "platform/rtl/RtlHooks.h"
 
 namespace {
 
@@ -198,13 +199,14 @@ TEST_F(ZDBSessionTest, ThePasswordBridgeAsksTheEventThenTheDialogHook) {
   s.Open();
   TDataSession* engineSession = s.GetEngineSession();
   EXPECT_FALSE(engineSession->DoPassword());  // no event, no hook
-  TPasswordDialogProc old = SetPasswordDialogProc([](IDBSession* session) {
-    session->AddPassword("fromdialog");
-    return true;
-  });
-  EXPECT_TRUE(engineSession->DoPassword());
-  EXPECT_TRUE(engineSession->HasPassword("fromdialog"));
-  SetPasswordDialogProc(old);
+  {
+    TRtlHookScope hook(&TRtlHooks::PasswordDialog, [](IDBSession* session) {
+      session->AddPassword("fromdialog");
+      return true;
+    });
+    EXPECT_TRUE(engineSession->DoPassword());
+    EXPECT_TRUE(engineSession->HasPassword("fromdialog"));
+  }
   s.OnPassword = [&](TObject* sender, bool& doContinue) {
     EXPECT_EQ(sender, &s);
     EXPECT_FALSE(doContinue);
@@ -307,15 +309,16 @@ TEST_F(ZDBRemoteSessionTest, TheLoginEventSuppliesTheCredentials) {
 }
 
 TEST_F(ZDBRemoteSessionTest, TheLoginDialogHookIsAskedWithoutAnEvent) {
-  TRemoteLoginDialogProc old = SetRemoteLoginDialogProc([](const String&, String& user, String& password) {
-    user = "dave";
-    password = "pw";
-    return true;
-  });
-  auto s = RemoteSessionFor(server, "Remote");
-  s->SetRemotePassword("");
-  s->Open();
-  SetRemoteLoginDialogProc(old);
+  {
+    TRtlHookScope hook(&TRtlHooks::RemoteLoginDialog, [](const String&, String& user, String& password) {
+      user = "dave";
+      password = "pw";
+      return true;
+    });
+    auto s = RemoteSessionFor(server, "Remote");
+    s->SetRemotePassword("");
+    s->Open();
+  }
   EXPECT_EQ(server.LoginUser(), "dave");
 }
 

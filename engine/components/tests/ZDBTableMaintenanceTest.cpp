@@ -243,7 +243,7 @@ TEST_F(TableMaintenanceTest, RepairReportsWhetherTheTableWasSound) {
     b->GetDataPtr()[RecordHashOffset + 3] ^= 0x5A;
     b->SetModified(true);
     c->ReleaseRecord(b);
-    c->GetTable()->FlushBuffers(false, true, true, true, false);
+    c->GetTable()->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
     c->CloseCursor(true);
   }
   log.clear();

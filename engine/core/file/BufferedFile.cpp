@@ -200,7 +200,7 @@ void TBufferedFile::TouchHeader() {
 void TBufferedFile::EmptyFile() {
   // A result table emptied for each run of its statement keeps a small result in its cache:
   // nothing on disk to cut.
-  if (FBodyOnDisk || !Temporary) {
+  if (FBodyOnDisk || !FOpenOptions.Temporary) {
     WriteAt(GetFirstBufferOffset(), nullptr, 0);
     if (GetForceBufferFlush()) Flush();
   }

@@ -14,7 +14,7 @@ TEngineFile::TEngineFile() : TEngineFile(FileRegistry()) {}
 TEngineFile::TEngineFile(TFileRegistry& registry) : FRegistry(registry) {}
 
 TEngineFile::~TEngineFile() {
-  if (FHandle > 0) (void)FRegistry.CloseFile(FFile, InMemory, FHandle);
+  if (FHandle > 0) (void)FRegistry.CloseFile(FFile, FOpenOptions.InMemory, FHandle);
 }
 
 void TEngineFile::RaiseFileError(Word code) {
@@ -26,20 +26,16 @@ void TEngineFile::RaiseFileError(Word code) {
 void TEngineFile::Open() {
   if (FOpen) return;
   if (!Exists()) RaiseFileError(MissingFileError());
-  const TOpenedFile opened = Check(FRegistry.OpenFile(FileName, {.InMemory = InMemory,
-                                                                  .Exclusive = Exclusive,
-                                                                  .Temporary = Temporary,
-                                                                  .Hidden = Hidden,
-                                                                  .ReadOnly = ReadOnly}));
+  const TOpenedFile opened = Check(FRegistry.OpenFile(FileName, FOpenOptions));
   FFile = opened.File;
   FHandle = opened.Handle;
-  ReadOnly = opened.ReadOnly;
+  FOpenOptions.ReadOnly = opened.ReadOnly;
   WriteRefused = opened.WriteRefused;
   FOpen = true;
 }
 
 Word TEngineFile::MissingFileError() const {
-  if (InMemory) return ZDB_OSENOENT;
+  if (FOpenOptions.InMemory) return ZDB_OSENOENT;
   // A name the system could not look up is not a missing file: opening a table must not
   // make a new one over it.
   OsFileInfo info;
@@ -50,7 +46,7 @@ Word TEngineFile::MissingFileError() const {
 
 void TEngineFile::Close() {
   // An object the registry no longer knows is already closed.
-  if (FHandle > 0) (void)FRegistry.CloseFile(FFile, InMemory, FHandle);
+  if (FHandle > 0) (void)FRegistry.CloseFile(FFile, FOpenOptions.InMemory, FHandle);
   FHandle = 0;
   FFile = nullptr;
   FOpen = false;
@@ -60,30 +56,30 @@ void TEngineFile::CreateFile() {
   Close();
   TBaseFile* file = nullptr;
   const Integer handle =
-      Check(FRegistry.CreateFile(FileName, {.InMemory = InMemory, .Temporary = Temporary, .Hidden = Hidden}, file));
+      Check(FRegistry.CreateFile(FileName, {.InMemory = FOpenOptions.InMemory, .Temporary = FOpenOptions.Temporary, .Hidden = FOpenOptions.Hidden}, file));
   FFile = file;
   FHandle = handle;
-  ReadOnly = false;
+  FOpenOptions.ReadOnly = false;
   WriteRefused = false;
   FOpen = true;
 }
 
-void TEngineFile::Delete() { Check(FRegistry.DeleteFile(FileName, InMemory)); }
+void TEngineFile::Delete() { Check(FRegistry.DeleteFile(FileName, FOpenOptions.InMemory)); }
 
 void TEngineFile::Rename(const String& newName) {
-  Check(FRegistry.RenameFile(FileName, InMemory, newName));
+  Check(FRegistry.RenameFile(FileName, FOpenOptions.InMemory, newName));
   FileName = newName;
 }
 
 void TEngineFile::WriteCompressed(const String& targetName, Integer level, Word progressStep,
                                   TSectionProgress progress, void* progressData) {
   Check(CompressFileCopy(FRegistry, FFile, FHandle, progressStep, progress, progressData, level, targetName,
-                         InMemory));
+                         FOpenOptions.InMemory));
 }
 
 void TEngineFile::ReadCompressed(const String& sourceName, Word progressStep, TSectionProgress progress,
                                  void* progressData) {
-  Check(DecompressFileCopy(FRegistry, FFile, FHandle, progressStep, progress, progressData, sourceName, InMemory));
+  Check(DecompressFileCopy(FRegistry, FFile, FHandle, progressStep, progress, progressData, sourceName, FOpenOptions.InMemory));
 }
 
 void TEngineFile::CopyCompressedFrom(TEngineFile& source, Integer level, Word progressStep,
@@ -149,7 +145,7 @@ bool TEngineFile::TryLockRegion(bool lock, Int64 offset, Int64 length) {
   return (lock ? FFile->LockRegion(length, offset) : FFile->UnlockRegion(length, offset)).Ok();
 }
 
-bool TEngineFile::Exists() { return FRegistry.FileExists(FileName, InMemory); }
+bool TEngineFile::Exists() { return FRegistry.FileExists(FileName, FOpenOptions.InMemory); }
 
 void TEngineFile::Lock() {
   if (FFile != nullptr) FFile->Lock();

@@ -7,6 +7,7 @@
 // raises, and Check is where a failed result becomes an error.
 #include "engine/core/file/BaseFile.h"
 #include "engine/core/file/CompressedSections.h"
+#include "engine/core/file/FileOpenOptions.h"
 #include "platform/rtl/Types.h"
 
 class TFileRegistry;
@@ -62,17 +63,19 @@ class TEngineFile {
   void Lock();
   void Unlock();
 
+  // How the file opens; changed only while it is closed. An open reports the access obtained
+  // in ReadOnly.
+  const TFileOpenOptions& GetOpenOptions() const { return FOpenOptions; }
+  void SetOpenOptions(const TFileOpenOptions& options) { FOpenOptions = options; }
+  bool IsInMemory() const { return FOpenOptions.InMemory; }
+  bool IsReadOnly() const { return FOpenOptions.ReadOnly; }
+
   bool IsOpen() const { return FOpen; }
   TBaseFile* GetFile() const { return FFile; }
   Integer GetHandle() const { return FHandle; }
   TFileRegistry& GetRegistry() const { return FRegistry; }
 
   String FileName;
-  bool InMemory = false;
-  bool Exclusive = false;
-  bool ReadOnly = false;
-  bool Temporary = false;
-  bool Hidden = false;
   bool WriteRefused = false;
 
  protected:
@@ -96,6 +99,7 @@ class TEngineFile {
   }
 
   TFileRegistry& FRegistry;
+  TFileOpenOptions FOpenOptions;
   bool FOpen = false;
   TBaseFile* FFile = nullptr;
   Integer FHandle = 0;

@@ -156,7 +156,7 @@ bool TDataDirectory::Find(const String& tableName, bool temporary, size_t& index
     const size_t mid = (lo + hi) / 2;
     const TDataTable* t = FTables[mid].get();
     int c = AnsiCompareText(t->TableName, tableName);
-    if (c == 0) c = int(t->Temporary) - int(temporary);
+    if (c == 0) c = int(t->IsTemporary()) - int(temporary);
     if (c < 0)
       lo = mid + 1;
     else if (c > 0)
@@ -177,7 +177,7 @@ TDataTable* TDataDirectory::FindTable(const String& tableName, bool temporary) c
 
 void TDataDirectory::InsertTable(std::unique_ptr<TDataTable> table) {
   size_t index = 0;
-  Find(table->TableName, table->Temporary, index);
+  Find(table->TableName, table->IsTemporary(), index);
   FTables.insert(FTables.begin() + std::ptrdiff_t(index), std::move(table));
 }
 
@@ -270,23 +270,22 @@ TDataTable* TDataDirectory::OpenTable(const String& tableName, const String& dis
   if (Find(tableName, options.Temporary, index)) {
     TDataTable* table = FTables[index].get();
     if (!options.Uncounted && (table->GetUseCount() > 0 || table->IsOpen()) &&
-        (options.Exclusive || table->Exclusive)) {
+        (options.Exclusive || table->GetExclusive())) {
       // Held only by a transaction (no users), the table may be taken again.
       const bool heldByTransactionOnly = table->GetUseCount() == 0 && table->InTransaction();
       if (!heldByTransactionOnly) Fail(ZDB_OSEACCES, table->GetTableName());
     }
-    if (!table->IsOpen()) table->Exclusive = options.Exclusive;
-    table->Open(options.Uncounted, options.Verify);
+    if (!table->IsOpen()) table->SetOpenOptions(options);
+    table->Open(options);
     if (sharesLayout) table->AddLayoutUser();
     return table;
   }
   auto table = std::make_unique<TDataTable>(this);
   table->TableName = tableName;
   table->DisplayName = displayName;
-  table->Exclusive = options.Exclusive;
-  table->Temporary = options.Temporary;
+  table->SetOpenOptions(options);
   table->ReadOnly = ReadOnly;
-  table->Open(options.Uncounted, options.Verify);  // a failed open has closed itself; the object dies here
+  table->Open(options);  // a failed open has closed itself; the object dies here
   if (FInTransaction && !FRestrictedTransaction) {
     TScopeExit close([&] { table->Close(true, options.Uncounted); });
     table->StartTransaction();
@@ -310,8 +309,7 @@ TDataTable* TDataDirectory::CreateTable(const String& tableName, const String& d
   auto table = std::make_unique<TDataTable>(this);
   table->TableName = tableName;
   table->DisplayName = displayName;
-  table->Exclusive = exclusive;
-  table->Temporary = temporary;
+  table->SetOpenOptions({.Exclusive = exclusive, .Temporary = temporary});
   table->CreateFiles(params);
   TDataTable* result = table.get();
   InsertTable(std::move(table));
@@ -348,7 +346,7 @@ void TDataDirectory::CloseTable(TDataTable* table, const TTableCloseOptions& opt
 void TDataDirectory::CloseUnusedTables() {
   std::vector<TDataTable*> unused;
   for (const auto& t : FTables)
-    if (t->GetUseCount() == 0 && !t->InTransaction() && !(KeepTablesOpen && !t->Exclusive))
+    if (t->GetUseCount() == 0 && !t->InTransaction() && !(KeepTablesOpen && !t->GetExclusive()))
       unused.push_back(t.get());
   for (TDataTable* t : unused) {
     t->Close(true, true);
@@ -362,7 +360,7 @@ void TDataDirectory::RenameTable(const String& tableName, const String& newName,
   if (!table) {
     TDataTable scratch(this);
     scratch.TableName = tableName;
-    scratch.Temporary = temporary;
+    scratch.SetOpenOptions({.Temporary = temporary});
     scratch.RenameFiles(FDirectory, newName, false);
     ReleaseTempTable(tableName);
     return;
@@ -379,7 +377,7 @@ void TDataDirectory::DeleteTable(const String& tableName, bool temporary) {
   if (!table) {
     TDataTable scratch(this);
     scratch.TableName = tableName;
-    scratch.Temporary = temporary;
+    scratch.SetOpenOptions({.Temporary = temporary});
     scratch.DeleteFiles();
     ReleaseTempTable(tableName);
     return;
@@ -441,7 +439,7 @@ void TDataDirectory::StartTransaction(bool noRequest, const std::vector<String>*
           auto table = std::make_unique<TDataTable>(this);
           table->TableName = key;
           table->ReadOnly = ReadOnly;
-          table->Open(true, false);
+          table->Open({.Uncounted = true});
           InsertTable(std::move(table));
         }
       failed.Dismiss();
@@ -451,7 +449,7 @@ void TDataDirectory::StartTransaction(bool noRequest, const std::vector<String>*
       const bool isListed = std::any_of(keys.begin(), keys.end(), [&](const String& k) {
         return AnsiSameText(k, t->TableName.substr(0, MaxDatabaseNameLength));
       });
-      if (isListed && !t->Temporary) FTransactionTables.push_back(t.get());
+      if (isListed && !t->IsTemporary()) FTransactionTables.push_back(t.get());
     }
     std::stable_sort(FTransactionTables.begin(), FTransactionTables.end(),
                      [](const TDataTable* a, const TDataTable* b) { return a->GetLockSlot() < b->GetLockSlot(); });

@@ -123,15 +123,17 @@ void TDataTable::SetFileNames(bool withTemporary) {
   const bool inMemory = FDirectory && FDirectory->IsMemory();
   const String base = TableName + e.TableDataExtension;
   for (const detail::TTableFileNames& f : detail::TableFileNames(e, FDataFile.get(), FIndexFile.get(), FBlobFile.get())) {
-    f.File->FileName = dir + ChangeTableFileExt(base, e.TableDataExtension, Temporary ? f.Temporary : f.Normal);
-    f.File->Exclusive = Exclusive;
-    f.File->ReadOnly = ReadOnly;
-    f.File->InMemory = inMemory;
-    f.File->Temporary = withTemporary && Temporary;
+    f.File->FileName =
+        dir + ChangeTableFileExt(base, e.TableDataExtension, FOpenOptions.Temporary ? f.Temporary : f.Normal);
+    f.File->SetOpenOptions({.InMemory = inMemory,
+                            .Exclusive = FOpenOptions.Exclusive,
+                            .Temporary = withTemporary && FOpenOptions.Temporary,
+                            .ReadOnly = ReadOnly});
   }
 }
 
-void TDataTable::Open(bool noUser, bool verify) {
+void TDataTable::Open(const TTableOpenOptions& options) {
+  const bool noUser = options.Uncounted;
   if (!noUser) AddUser();
   if (FOpen) return;
   if (IsRemote()) {
@@ -152,7 +154,7 @@ void TDataTable::Open(bool noUser, bool verify) {
   {
     FIndexRecreated = false;
     FOpen = true;
-    if (FDirectory && !Temporary) TTableSwap::Recover(FDirectory->GetDirectory(), TableName, FDirectory->IsMemory());
+    if (FDirectory && !FOpenOptions.Temporary) TTableSwap::Recover(FDirectory->GetDirectory(), TableName, FDirectory->IsMemory());
     SetFileNames(true);
     FDataFile->ReadHeader(!RepairOpen);
     try {
@@ -165,15 +167,15 @@ void TDataTable::Open(bool noUser, bool verify) {
       RecreateIndexFile();
     }
     if (HasBlobFile()) FBlobFile->Open();
-    bool readOnly = FDataFile->ReadOnly || FIndexFile->ReadOnly;
+    bool readOnly = FDataFile->IsReadOnly() || FIndexFile->IsReadOnly();
     bool readOnlyFiles = FDataFile->WriteRefused || FIndexFile->WriteRefused;
     if (HasBlobFile()) {
-      readOnly = readOnly || FBlobFile->ReadOnly;
+      readOnly = readOnly || FBlobFile->IsReadOnly();
       readOnlyFiles = readOnlyFiles || FBlobFile->WriteRefused;
     }
     ReadOnlyFiles = readOnlyFiles;
     ReadOnly = ReadOnly || readOnly || readOnlyFiles;
-    FLockEntry = (Exclusive || ReadOnlyFiles || !FDirectory || !FDirectory->GetLocks())
+    FLockEntry = (FOpenOptions.Exclusive || ReadOnlyFiles || !FDirectory || !FDirectory->GetLocks())
                      ? nullptr
                      : FDirectory->GetLocks()->GetTableLocks(TableName);
     EnableJournal();
@@ -185,7 +187,7 @@ void TDataTable::Open(bool noUser, bool verify) {
         if (locked) FLockEntry->ReadUnlockTable();
       });
       ReloadHeaders();
-      if (verify) VerifyHeaders();
+      if (options.Verify) VerifyHeaders();
     }
   }
   failed.Dismiss();
@@ -209,7 +211,7 @@ void TDataTable::Close(bool discardTemporary, bool noUser) {
   if (!FOpen) return;
   if (!noUser) ReleaseUser();
   if (FInTransaction || FUseCount > 0) return;
-  if (FDirectory && FDirectory->KeepTablesOpen && !noUser && !Exclusive) return;
+  if (FDirectory && FDirectory->KeepTablesOpen && !noUser && !FOpenOptions.Exclusive) return;
   if (IsRemote()) {
     UnlockAllRecords(false);
     FOpen = false;
@@ -244,11 +246,11 @@ void TDataTable::Close(bool discardTemporary, bool noUser) {
     }
   });
   TScopeExit abortWrite([this] { AbortWrite(); });
-  if (Exclusive && !ReadOnly) {
-    if (Temporary && discardTemporary)
+  if (FOpenOptions.Exclusive && !ReadOnly) {
+    if (FOpenOptions.Temporary && discardTemporary)
       DiscardBuffers(true, false, false);
     else
-      FlushBuffers(true, false, false, false, false);
+      FlushBuffers({.Trim = true});
   }
   abortWrite.Dismiss();
   EndWrite();
@@ -301,7 +303,7 @@ void TDataTable::CreateFiles(const TTableCreateParams& params) {
         if (f->IsOpen()) f->Flush();
       if (!OsSyncDirectory(FDirectory->GetDirectory())) FDataFile->RaiseError(ZDB_WRITEERR);
     }
-    FLockEntry = (Exclusive || !FDirectory || !FDirectory->GetLocks())
+    FLockEntry = (FOpenOptions.Exclusive || !FDirectory || !FDirectory->GetLocks())
                      ? nullptr
                      : FDirectory->GetLocks()->GetTableLocks(TableName);
     EnableJournal();
@@ -325,7 +327,7 @@ void TDataTable::DeleteFiles() {
   FIndexFile->Delete();
   if (FBlobFile->Exists()) FBlobFile->Delete();
   // A shared writer leaves its cleared journal beside the table.
-  if (FDirectory && !FDirectory->IsMemory() && !Temporary)
+  if (FDirectory && !FDirectory->IsMemory() && !FOpenOptions.Temporary)
     OsDeleteFile(TTableJournal::NameFor(FDirectory->GetDirectory(), TableName));
 }
 
@@ -338,8 +340,8 @@ void TDataTable::RenameFiles(const String& targetDirectory, const String& newNam
   const String dir = AppendPathDelimiter(targetDirectory);
   for (const detail::TTableFileNames& f : detail::TableFileNames(e, FDataFile.get(), FIndexFile.get(), FBlobFile.get())) {
     const String target = dir + ChangeTableFileExt(stem, e.TableDataExtension, toBackup ? f.Backup : f.Normal);
-    if (toBackup && FileRegistry().FileExists(target, f.File->InMemory))
-      (void)FileRegistry().DeleteFile(target, f.File->InMemory);
+    if (toBackup && FileRegistry().FileExists(target, f.File->IsInMemory()))
+      (void)FileRegistry().DeleteFile(target, f.File->IsInMemory());
     if (!f.File->Exists()) continue;
     f.File->Rename(target);
   }
@@ -348,7 +350,7 @@ void TDataTable::RenameFiles(const String& targetDirectory, const String& newNam
 
 void TDataTable::BackupIndexFile(const String& directory) {
   if (IsRemote()) return;
-  FlushBuffers(false, false, false, false, false);
+  FlushBuffers({});
   const TEngineOptions& e = FEngineOptions;
   FIndexFile->WriteCompressed(AppendPathDelimiter(directory) + TableName + e.TableIndexBackupExtension, 0);
 }
@@ -357,7 +359,7 @@ void TDataTable::RestoreIndexFile(const String& directory, bool keepCurrent, boo
   if (IsRemote()) return;
   const TEngineOptions& e = FEngineOptions;
   const String backup = AppendPathDelimiter(directory) + TableName + e.TableIndexBackupExtension;
-  const bool inMemory = FIndexFile->InMemory;
+  const bool inMemory = FIndexFile->IsInMemory();
   if (!keepCurrent) {
     FIndexFile->ReadCompressed(backup);
     FIndexFile->ForgetDiskHeader();
@@ -371,8 +373,7 @@ void TDataTable::RestoreIndexFile(const String& directory, bool keepCurrent, boo
   if (AnsiSameText(AppendPathDelimiter(directory), own)) return;
   TEngineFile temp;
   temp.FileName = backup;
-  temp.InMemory = inMemory;
-  temp.Exclusive = true;
+  temp.SetOpenOptions({.InMemory = inMemory, .Exclusive = true});
   if (!temp.Exists()) return;
   temp.Open();
   temp.WriteCompressed(own + TableName + e.TableIndexBackupExtension, 0);
@@ -406,13 +407,14 @@ void TDataTable::TouchHeaders(bool data, bool index, bool blob) {
   if (blob && FBlobFile->IsOpen()) FBlobFile->TouchHeader();
 }
 
-void TDataTable::FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool blobHeader, bool flushOS) {
+void TDataTable::FlushBuffers(const TTableFlushOptions& options) {
   if (ReadOnly || IsRemote()) return;
   if (FInTransaction) {
-    TouchHeaders(dataHeader, indexHeader, blobHeader);
+    TouchHeaders(options.DataHeader, options.IndexHeader, options.BlobHeader);
     return;
   }
-  const bool forceFlush = flushOS || (GetStorageSession() && GetStorageSession()->GetOptions().ForceBufferFlush);
+  const bool forceFlush =
+      options.FlushOS || (GetStorageSession() && GetStorageSession()->GetOptions().ForceBufferFlush);
   TScopeExit forget([this] {
     for (TBufferedFile* f : AllFiles()) f->ForgetPendingWrites();
   });
@@ -442,13 +444,14 @@ void TDataTable::FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool
     if (&file == FDataFile.get()) descriptors = FDataFile->WriteFieldDescriptors();
     if (&file == FIndexFile.get()) descriptors = FIndexFile->WriteIndexDescriptors(false);
     if ((buffers || wroteHeader || descriptors) && forceFlush) sync(file, which);
-    if (trim) file.TrimCache();
+    if (options.Trim) file.TrimCache();
     return wroteHeader;
   };
   bool dataWritten = false, otherWritten = false;
-  if (FDataFile->IsOpen()) dataWritten = flushOne(*FDataFile, 0, dataHeader, headerFirst);
-  if (FIndexFile->IsOpen()) otherWritten = flushOne(*FIndexFile, 1, indexHeader, false) || otherWritten;
-  if (HasBlobFile() && FBlobFile->IsOpen()) otherWritten = flushOne(*FBlobFile, 2, blobHeader, false) || otherWritten;
+  if (FDataFile->IsOpen()) dataWritten = flushOne(*FDataFile, 0, options.DataHeader, headerFirst);
+  if (FIndexFile->IsOpen()) otherWritten = flushOne(*FIndexFile, 1, options.IndexHeader, false) || otherWritten;
+  if (HasBlobFile() && FBlobFile->IsOpen())
+    otherWritten = flushOne(*FBlobFile, 2, options.BlobHeader, false) || otherWritten;
   // Other processes poll only the data header's counter.
   if (FDataFile->IsOpen() && !dataWritten && otherWritten) {
     FDataFile->WriteHeader(true);

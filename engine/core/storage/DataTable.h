@@ -21,6 +21,8 @@
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/storage/RecordsBitmap.h"
 #include "engine/core/storage/StorageSession.h"
+#include "engine/core/storage/TableFlushOptions.h"
+#include "engine/core/storage/TableOpenOptions.h"
 #include "platform/rtl/Types.h"
 
 class TDataDirectory;
@@ -67,7 +69,7 @@ class TDataTable : public TBufferedTable {
   const TEngineLimits& GetLimits() const override { return FLimits; }
   // The file extensions and names of the engine the table was made under.
   const TEngineOptions& GetEngineOptions() const { return FEngineOptions; }
-  bool GetExclusive() const override { return Exclusive; }
+  bool GetExclusive() const override { return FOpenOptions.Exclusive; }
   bool InTransaction() const override { return FInTransaction; }
   bool GetEncrypted() const override;
   TCryptoContext* GetCipher() override;
@@ -85,7 +87,6 @@ class TDataTable : public TBufferedTable {
   String DisplayName;
   bool ReadOnly = false;
   bool ReadOnlyFiles = false;
-  bool Temporary = false;
   // The repair open: the data file's layout is left to RepairHeaders instead of being
   // checked at open, so a table whose descriptors are broken can still be repaired.
   // Nothing may read records before the repair has fixed the layout.
@@ -104,8 +105,13 @@ class TDataTable : public TBufferedTable {
   SmallInt GetLayoutUseCount() const { return FLayoutUseCount; }
 
   // --- life cycle -----------------------------------------------------------------------------
+  // How the table opens: its files take theirs from it. Changed only while the table is closed.
+  const TTableOpenOptions& GetOpenOptions() const { return FOpenOptions; }
+  void SetOpenOptions(const TTableOpenOptions& options) { FOpenOptions = options; }
+  bool IsTemporary() const { return FOpenOptions.Temporary; }
   void SetFileNames(bool withTemporary);
-  void Open(bool noUser, bool verify);
+  // Uncounted adds no user; Verify checks the files' headers.
+  void Open(const TTableOpenOptions& options);
   void Close(bool discardTemporary, bool noUser);
   bool IsOpen() const { return FOpen; }
   bool GetIndexRecreated() const { return FIndexRecreated; }
@@ -119,7 +125,7 @@ class TDataTable : public TBufferedTable {
   void EmptyIndexes();
 
   // --- buffers and headers ---------------------------------------------------------------------
-  void FlushBuffers(bool trim, bool dataHeader, bool indexHeader, bool blobHeader, bool flushOS);
+  void FlushBuffers(const TTableFlushOptions& options);
   void TouchHeaders(bool data, bool index, bool blob);
   void DiscardBuffers(bool trim, bool reloadHeaders, bool reloadIndexDescs);
   void FlushOSBuffers();
@@ -318,6 +324,10 @@ class TDataTable : public TBufferedTable {
   Int64 SemaphoreOffset(Integer n) const;
 
  private:
+  // The plain field of a table-less file; this table answers from its open options.
+  using TBufferedTable::Exclusive;
+
+  TTableOpenOptions FOpenOptions;
   // The settings of the engine that owns the table's session; that engine outlives it.
   const TEngineLimits& FLimits;
   const TEngineOptions& FEngineOptions;

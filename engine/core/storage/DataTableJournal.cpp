@@ -17,9 +17,9 @@ String TDataTable::GetJournalName() const { return FJournal ? FJournal->GetName(
 
 void TDataTable::EnableJournal() {
   FJournal.reset();
-  if (ReadOnly || Temporary || IsRemote() || !FDirectory || FDirectory->IsMemory()) return;
+  if (ReadOnly || FOpenOptions.Temporary || IsRemote() || !FDirectory || FDirectory->IsMemory()) return;
   FJournal =
-      std::make_unique<TTableJournal>(TTableJournal::NameFor(FDirectory->GetDirectory(), TableName), Exclusive);
+      std::make_unique<TTableJournal>(TTableJournal::NameFor(FDirectory->GetDirectory(), TableName), FOpenOptions.Exclusive);
 }
 
 void TDataTable::BeforeFileWrite(TBufferedFile& file, Int64 offset, Integer count) {

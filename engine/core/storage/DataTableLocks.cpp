@@ -299,7 +299,7 @@ bool TDataTable::ReloadIfChanged() {
 void TDataTable::StartTransaction() {
   if (ReadOnly || FInTransaction) return;
   if (!IsRemote()) {
-    if (Exclusive) FlushBuffers(false, false, false, false, false);
+    if (FOpenOptions.Exclusive) FlushBuffers({});
     if (RestrictedTransaction()) {
       if (FLockEntry && FLockEntry->TransLockTable()) ReloadIfChanged();
     } else {
@@ -323,9 +323,9 @@ void TDataTable::CommitTransaction(bool flushOS, bool end) {
         TScopeExit unlock([&] {
           if (FCommitMaster == 0) ReleaseWriteLock(false);
         });
-        FlushBuffers(false, false, false, false, flushOS);
+        FlushBuffers({.FlushOS = flushOS});
       } else {
-        FlushBuffers(false, false, false, false, flushOS);
+        FlushBuffers({.FlushOS = flushOS});
       }
     }
     return;
@@ -347,9 +347,9 @@ void TDataTable::CommitTransaction(bool flushOS, bool end) {
         if (FCommitMaster == 0) ReleaseWriteLock(false);
         FLockEntry->TransUnlockTable();
       });
-      FlushBuffers(true, false, false, false, flushOS);
+      FlushBuffers({.Trim = true, .FlushOS = flushOS});
     } else {
-      FlushBuffers(true, false, false, false, flushOS);
+      FlushBuffers({.Trim = true, .FlushOS = flushOS});
     }
   }
 }

@@ -7,7 +7,7 @@
 
 TSharedPageCache* TDataTable::GetSharedCache(const TBufferedFile& file, Byte& slot) {
   // Only a table that others of the process may have open, on disk, has company to share with.
-  if (FLimits.SharedPageCacheSize == 0 || Exclusive || Temporary || !FLockEntry || IsRemote() ||
+  if (FLimits.SharedPageCacheSize == 0 || FOpenOptions.Exclusive || FOpenOptions.Temporary || !FLockEntry || IsRemote() ||
       (FDirectory != nullptr && FDirectory->IsMemory()))
     return nullptr;
   TBaseFile* dataFile = FDataFile->GetFile();

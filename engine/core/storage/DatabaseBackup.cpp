@@ -299,7 +299,7 @@ class TTableRestore {
     if (FDirectory.RecordWorkFile(ExtractFileName(file.Temporary))) FRecorded.push_back(ExtractFileName(file.Temporary));
     TEngineFile target(files);
     target.FileName = file.Temporary;
-    target.InMemory = FInMemory;
+    target.SetOpenOptions({.InMemory = FInMemory});
     target.CreateFile();
     FFiles.push_back(file);
     TProgressTarget progress{&FDirectory, label};
@@ -371,7 +371,7 @@ void RunRestore(TDataDirectory& directory, const String& backupFileName, const T
 
   TEngineFile archive;
   archive.FileName = backupFileName;
-  archive.ReadOnly = true;
+  archive.SetOpenOptions({.ReadOnly = true});
   archive.Open();
   directory.DoMessage("Backup file " + backupFileName + " read");
   TAllTablesLock write(directory.GetLocks(), &TDataDirectoryLocks::WriteLockAllTables,
@@ -489,7 +489,7 @@ bool GetBackupInfo(TDataDirectory& directory, const String& backupFileName, Stri
   try {
     TEngineFile archive;
     archive.FileName = backupFileName;
-    archive.ReadOnly = true;
+    archive.SetOpenOptions({.ReadOnly = true});
     archive.Open();
     const detail::TBackupHeader header = detail::ReadBackupHeader(directory, archive, backupFileName);
     description = header.Description;

@@ -178,7 +178,7 @@ TDataDirectoryLocks::TDataDirectoryLocks(TDataEngine* engine, const String& dire
     : FEngine(engine ? engine : Engine()), FLimits(FEngine->GetLimits()), FDirectory(directory) {
   DataExtension = FEngine->GetOptions().TableDataExtension;
   FLockFile.FileName = directory + FEngine->GetOptions().LockFileName;
-  FLockFile.InMemory = inMemory;
+  FLockFile.SetOpenOptions({.InMemory = inMemory});
 }
 
 TDataDirectoryLocks::~TDataDirectoryLocks() { FLockFile.Close(); }
@@ -198,7 +198,7 @@ void TDataDirectoryLocks::Fail(Word code) const {
 // list is written under the database write lock, so a reader never sees half of it.
 void TDataDirectoryLocks::CreateLockFile() {
   TStringList found;
-  FileRegistry().ListFiles(FLockFile.InMemory, FDirectory + "*" + DataExtension, found, false);
+  FileRegistry().ListFiles(FLockFile.IsInMemory(), FDirectory + "*" + DataExtension, found, false);
   std::vector<String> names;
   for (Integer i = 0; i < found.Count() && names.size() < detail::MaxListNames; ++i) {
     const String name = found[i];
@@ -206,7 +206,7 @@ void TDataDirectoryLocks::CreateLockFile() {
   }
   const std::vector<Byte> bytes = BuildLockFileList(1, names);
 
-  if (FLockFile.InMemory) {
+  if (FLockFile.IsInMemory()) {
     FLockFile.CreateFile();
     FLockFile.WriteAt(0, bytes.data(), Integer(bytes.size()));
     FLockFile.Close();
@@ -250,9 +250,9 @@ void TDataDirectoryLocks::Open() {
     if (attempt > 0) Sleep(detail::OpenAttemptWait);
     try {
       FLockFile.Close();
-      FLockFile.ReadOnly = false;
+      FLockFile.SetOpenOptions({.InMemory = FLockFile.IsInMemory()});
       FLockFile.Open();
-      LocksDisabled = FLockFile.ReadOnly;
+      LocksDisabled = FLockFile.IsReadOnly();
       if (created || LocksDisabled) return;
       ReadLockDatabase();
       {

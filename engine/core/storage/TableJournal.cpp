@@ -20,8 +20,6 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Unthrowable.h"
 
-std::function<void()> TTableJournal::OnWrite;
-
 namespace {
 
 constexpr Byte Magic[4] = {'Z', 'R', 'J', '2'};

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/storage/StorageSeams.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/Types.h"
 
@@ -93,10 +94,9 @@ class TTableJournal {
   // The master named by a journal file that holds an uncommitted flush; 0 when none.
   static UInt64 PendingMaster(const String& name);
 
-  // Tests: called before every write of a journal or table file and before the removal.
-  static std::function<void()> OnWrite;
+  // Before every write of a journal or table file and before the removal.
   static void Step() {
-    if (OnWrite) OnWrite();
+    if (const auto& seam = StorageSeams().BeforeWrite) seam();
   }
 
  private:

@@ -8,14 +8,13 @@
 #include "engine/core/EngineError.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/file/FileRegistry.h"
+#include "engine/core/storage/StorageSeams.h"
 #include "engine/core/text/PathRoutines.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
-
-std::function<void(Integer step)> TTableSwap::OnStep;
 
 namespace {
 
@@ -52,14 +51,14 @@ bool Exists(const String& name, bool inMemory) { return FileRegistry().FileExist
 void RenameFile(const String& from, bool inMemory, const String& to) {
   TEngineFile file;
   file.FileName = from;
-  file.InMemory = inMemory;
+  file.SetOpenOptions({.InMemory = inMemory});
   file.Rename(to);
 }
 
 void DeleteIfThere(const String& name, bool inMemory) {
   TEngineFile file;
   file.FileName = name;
-  file.InMemory = inMemory;
+  file.SetOpenOptions({.InMemory = inMemory});
   if (file.Exists()) file.Delete();
 }
 
@@ -208,7 +207,7 @@ void TTableSwap::Run() {
     if (FSync) SyncFolder(FDirectory);
     unwritten.Dismiss();
   }
-  if (OnStep) OnStep(0);
+  if (const auto& seam = StorageSeams().SwapStep) seam(0);
 
   size_t done = 0;
   bool deleting = false;
@@ -228,7 +227,7 @@ void TTableSwap::Run() {
     }
   });
   while (done < steps.size()) {
-    if (OnStep) OnStep(Integer(done + 1));
+    if (const auto& seam = StorageSeams().SwapStep) seam(Integer(done + 1));
     const TStep& s = steps[done];
     deleting = deleting || s.Delete;
     if (s.Delete)
@@ -240,7 +239,7 @@ void TTableSwap::Run() {
     if (FSync && !s.Delete) SyncFolder(FDirectory);
   }
   undo.Dismiss();
-  if (OnStep) OnStep(Integer(steps.size() + 1));
+  if (const auto& seam = StorageSeams().SwapStep) seam(Integer(steps.size() + 1));
   if (!FInMemory) {
     journal.Close();
     journal.Delete();

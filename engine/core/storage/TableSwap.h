@@ -40,9 +40,6 @@ class TTableSwap {
   static bool RecoverAll(const String& directory);
   static String JournalName(const String& directory, const String& tableName);
 
-  // Tests: called with 0 once the journal is written and with n before step n.
-  static std::function<void(Integer step)> OnStep;
-
  private:
   struct TStep {
     bool Delete = false;

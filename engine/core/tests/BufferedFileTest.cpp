@@ -83,7 +83,7 @@ std::vector<Byte> Filled(Byte value, size_t count = 16) { return std::vector<Byt
 struct Fixture {
   Fixture() : registry(*Engine()), file(&table, registry) {
     file.FileName = "cache.dat";
-    file.InMemory = true;
+    file.SetOpenOptions({.InMemory = true});
     table.TableName = "cache";
     table.DatabaseName = "db";
     file.CreateFile();

@@ -132,7 +132,7 @@ TEST(DataTable, CreateWriteReopenRenameDelete) {
   renamed.DataType = FIELD_TYPE_INTEGER;  // not a changeable part
   t->SetFieldDesc(2, renamed);
   EXPECT_TRUE(t->GetDataFile()->GetDescriptorsModified());
-  t->FlushBuffers(false, false, false, false, false);
+  t->FlushBuffers({});
   EXPECT_FALSE(t->GetDataFile()->GetDescriptorsModified());
   auto record = t->CreateRecordBuffer();
   EXPECT_EQ(record->GetSize(), t->GetRecordSize());
@@ -216,7 +216,7 @@ TEST(DataTable, FailedOpenClosesWhatItOpened) {
 
   TDataTable t(db.Dir);
   t.TableName = "t";
-  EXPECT_EQ(EngineErrorCodeOf([&] { t.Open(false, false); }), ZDB_OSENOENT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { t.Open({}); }), ZDB_OSENOENT);
   EXPECT_FALSE(t.IsOpen());
   EXPECT_EQ(t.GetUseCount(), 0);
   EXPECT_FALSE(t.GetDataFile()->IsOpen());
@@ -235,7 +235,7 @@ TEST(DataTable, BlobOnlyFlushRaisesTheDataCounter) {
   static_cast<TBlock*>(block)->WriteData(0, 9, "SOME text");
   t->ReleaseBlobBlock(block);
   EXPECT_FALSE(t->GetDataFile()->GetHeaderModified());
-  t->FlushBuffers(false, false, false, false, false);
+  t->FlushBuffers({});
   EXPECT_EQ(t->GetBlobChangeCount(), blob + 1);
   EXPECT_EQ(t->GetDataChangeCount(), data + 1);
   Db other(folder.Path());  // reads the header from the disk, as other processes poll it
@@ -269,9 +269,9 @@ TEST(DataTable, BrokenDescriptorsOpenForRepairAndAreFixed) {
   // The repair open: the table opens, the verification reports, the repair fixes.
   auto table = std::make_unique<TDataTable>(db.Dir);
   table->TableName = "broken";
-  table->Exclusive = true;
+  table->SetOpenOptions({.Exclusive = true});
   table->RepairOpen = true;
-  table->Open(false, false);
+  table->Open({});
   Byte data = 9, index = 9, blob = 9;
   table->RepairHeaders(nullptr, true, data, index, blob);
   EXPECT_EQ(data, 0);
@@ -377,7 +377,7 @@ TEST(DataTable, RemoteLayoutIsLoadedFromTheReply) {
   EXPECT_EQ(table.GetLastAutoIncValue(), 12);
   EXPECT_DOUBLE_EQ(table.GetLastUpdated(), 45000.5);
   EXPECT_EQ(table.GetRecordCount(), 40);
-  table.Open(false, false);  // a remote table opens no files
+  table.Open({});  // a remote table opens no files
   EXPECT_FALSE(table.GetDataFile()->IsOpen());
   table.Close(false, false);
 

@@ -149,7 +149,7 @@ struct Names : TStringList {
 std::vector<String> StoredFiles(const std::string& archiveName, std::vector<Int64>* sizes = nullptr) {
   TEngineFile archive;
   archive.FileName = archiveName;
-  archive.ReadOnly = true;
+  archive.SetOpenOptions({.ReadOnly = true});
   archive.Open();
   auto shortString = [&] {
     Byte length = 0;

@@ -54,7 +54,7 @@ TEST(EngineFile, OpenCreateAndRegistryFailures) {
   EXPECT_EQ(EngineErrorCodeOf([&] { second.Open(); }), ZDB_OSEACCES);  // a creation is exclusive
   file.Close();
   EXPECT_FALSE(file.IsOpen());
-  second.Exclusive = true;
+  second.SetOpenOptions({.Exclusive = true});
   second.Open();
   EXPECT_EQ(EngineErrorCodeOf([&] { file.Open(); }), ZDB_OSEACCES);
   EXPECT_EQ(EngineErrorCodeOf([&] { file.Delete(); }), ZDB_OSEACCES);
@@ -76,7 +76,7 @@ TEST(EngineFile, TransfersSizeAndShortReads) {
     TFileRegistry registry(*Engine());
     TEngineFile file(registry);
     file.FileName = dir / "t.dat";
-    file.InMemory = inMemory;
+    file.SetOpenOptions({.InMemory = inMemory});
     file.CreateFile();
     const std::vector<Byte> data = Pattern(1000);
     file.Write(data.data(), 1000);
@@ -128,7 +128,7 @@ TEST(EngineFile, ReadOnlyFileRefusesWrites) {
   file.Close();
   ASSERT_TRUE(OsSetReadOnly(file.FileName, true));
   file.Open();
-  EXPECT_TRUE(file.ReadOnly);
+  EXPECT_TRUE(file.IsReadOnly());
   EXPECT_TRUE(file.WriteRefused);
   char back[3];
   EXPECT_EQ(file.Read(back, 3), 3);

@@ -27,6 +27,7 @@
 #include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/core/testsupport/SmallTable.h"
 #include "engine/core/testsupport/TestDatabase.h"
+#include "engine/core/storage/StorageSeams.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/ScopeExit.h"
@@ -158,18 +159,18 @@ TEST(MappedTableReads, AJournalRollbackCutsTheFilesUnderTheView) {
   Fill(*t, 101, 300, false);
   int writes = 0;
   Int64 grown = 0, mapped = 0;
-  TTableJournal::OnWrite = [&] {
-    if (++writes != 6) return;
-    // The view reaches into what the flush added, as after a miss on a page it wrote.
-    grown = t->GetBlobFile()->GetSize();
-    if (t->GetBlobFile()->GetFile()->MapReads(grown, std::numeric_limits<Int64>::max()))
-      mapped = MappedSize(*t->GetBlobFile());
-    throw std::runtime_error("stopped");
-  };
-  TScopeExit unhook([] { TTableJournal::OnWrite = nullptr; });
-  // The failed flush rolls itself back.
-  EXPECT_THROW(t->FlushBuffers(false, true, true, true, false), std::runtime_error);
-  TTableJournal::OnWrite = nullptr;
+  {
+    TStorageSeamsScope seams({.BeforeWrite = [&] {
+      if (++writes != 6) return;
+      // The view reaches into what the flush added, as after a miss on a page it wrote.
+      grown = t->GetBlobFile()->GetSize();
+      if (t->GetBlobFile()->GetFile()->MapReads(grown, std::numeric_limits<Int64>::max()))
+        mapped = MappedSize(*t->GetBlobFile());
+      throw std::runtime_error("stopped");
+    }});
+    // The failed flush rolls itself back.
+    EXPECT_THROW(t->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true}), std::runtime_error);
+  }
   ASSERT_GT(grown, blobSize);
   ASSERT_EQ(mapped, grown);
   EXPECT_EQ(t->GetDataFile()->GetSize(), dataSize);

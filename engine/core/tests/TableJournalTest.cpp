@@ -16,10 +16,11 @@
 #include "engine/core/storage/TableJournal.h"
 #include "engine/core/testsupport/SmallTable.h"
 #include "engine/core/testsupport/TestDatabase.h"
+#include "engine/core/storage/StorageSeams.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
-#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Unthrowable.h"
+#include "platform/rtl/RtlHooks.h"
 
 namespace {
 
@@ -60,12 +61,12 @@ TCaughtFlush CatchFlush(const TestFolder& folder) {
   InsertSmallRow(*t, 2, "two");
   caught.Before = BytesOf(folder, "t");
   std::optional<TTableBytes> last;
-  TTableJournal::OnWrite = [&] {
-    if (TTableJournal::Pending(folder / "t.rbj")) last = BytesOf(folder, "t");
-  };
-  TScopeExit unhook([] { TTableJournal::OnWrite = nullptr; });
-  InsertSmallRow(*t, 3, "three");
-  TTableJournal::OnWrite = nullptr;
+  {
+    TStorageSeamsScope seams({.BeforeWrite = [&] {
+      if (TTableJournal::Pending(folder / "t.rbj")) last = BytesOf(folder, "t");
+    }});
+    InsertSmallRow(*t, 3, "three");
+  }
   db.Dir->CloseTable(t);
   EXPECT_TRUE(last.has_value());
   if (last) caught.Killed = *last;
@@ -82,11 +83,6 @@ Integer RecordCountOf(const TestFolder& folder, const std::string& table) {
 
 class TableJournalTest : public ::testing::Test {
  protected:
-  TableJournalTest() {
-    SetUnthrowableHook([this](const String& text) { Log.push_back(text); });
-  }
-  ~TableJournalTest() override { SetUnthrowableHook(nullptr); }
-
   // Opening the table leaves its files as they are, sets the journal aside and says so once.
   void ExpectSetAside(const TestFolder& folder, const std::string& table, const std::string& journal) {
     const TTableBytes before = BytesOf(folder, table);
@@ -102,6 +98,8 @@ class TableJournalTest : public ::testing::Test {
   }
 
   std::vector<String> Log;
+  // Last, so that it goes first: what the members report as they go reaches standard error.
+  TRtlHookScope<TUnthrowableSink> Hook{&TRtlHooks::Unthrowable, [this](const String& text) { Log.push_back(text); }};
 };
 
 TEST_F(TableJournalTest, AJournalLeftByADeadFlushPutsItsTableBack) {

@@ -12,8 +12,8 @@
 #include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/core/testsupport/TestDatabase.h"
 #include "engine/core/text/PathRoutines.h"
+#include "engine/core/storage/StorageSeams.h"
 #include "platform/os/OsFileSystem.h"
-#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -62,10 +62,9 @@ TEST_F(TableSwapTest, RunsTheStepsAndUndoesAFailedRename) {
 
   TTableSwap failing(Folder.Path(), "t", false);
   Prepare(failing);
-  TTableSwap::OnStep = [](Integer step) {
+  TStorageSeamsScope seams({.SwapStep = [](Integer step) {
     if (step == 3) throw Exception("injected");
-  };
-  TScopeExit reset([] { TTableSwap::OnStep = nullptr; });
+  }});
   EXPECT_THROW(failing.Run(), Exception);
   EXPECT_EQ(Get("t.dat"), "old data");
   EXPECT_EQ(Get("t.idx"), "old index");
@@ -95,14 +94,15 @@ TEST_F(TableSwapTest, ARunningSwapIsNotReplayedAndALeftJournalIs) {
   TTableSwap swap(Folder.Path(), "t", false);
   Prepare(swap);
   std::string journal;
-  TTableSwap::OnStep = [&](Integer step) {
-    if (step != 2) return;
-    EXPECT_FALSE(TTableSwap::Recover(Folder.Path(), "t", false));
-    EXPECT_EQ(Get("t.dat"), "(none)");
-    journal = Get("t.jrn");
-  };
-  TScopeExit reset([] { TTableSwap::OnStep = nullptr; });
-  swap.Run();
+  {
+    TStorageSeamsScope seams({.SwapStep = [&](Integer step) {
+      if (step != 2) return;
+      EXPECT_FALSE(TTableSwap::Recover(Folder.Path(), "t", false));
+      EXPECT_EQ(Get("t.dat"), "(none)");
+      journal = Get("t.jrn");
+    }});
+    swap.Run();
+  }
   ExpectSwapped();
 
   // The journal of a swap that died after its first rename.
@@ -122,11 +122,12 @@ TEST_F(TableSwapTest, AJournalCutShortIsDroppedAndMovesNothing) {
   TTableSwap swap(Folder.Path(), "t", false);
   Prepare(swap);
   std::string journal;
-  TTableSwap::OnStep = [&](Integer step) {
-    if (step == 1) journal = Get("t.jrn");
-  };
-  TScopeExit reset([] { TTableSwap::OnStep = nullptr; });
-  swap.Run();
+  {
+    TStorageSeamsScope seams({.SwapStep = [&](Integer step) {
+      if (step == 1) journal = Get("t.jrn");
+    }});
+    swap.Run();
+  }
   ASSERT_GT(journal.size(), 8u);
   for (size_t cut : {size_t(0), size_t(5), journal.size() - 1}) {
     SCOPED_TRACE(cut);

@@ -13,11 +13,13 @@
 #include "engine/core/storage/TableJournal.h"
 #include "engine/core/testsupport/SmallTable.h"
 #include "engine/core/testsupport/TestDatabase.h"
+#include "engine/core/storage/StorageSeams.h"
 #include "platform/os/testsupport/FileFaults.h"
 #include "platform/os/testsupport/ScopedFaultSeam.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Unthrowable.h"
+#include "platform/rtl/RtlHooks.h"
 
 namespace {
 
@@ -51,15 +53,10 @@ Integer RowsAfterReopen(const TFiles& files) {
 class WriteBracketFaultTest : public ::testing::Test {
  protected:
   WriteBracketFaultTest() {
-    SetUnthrowableHook([this](const String& text) { Log.push_back(text); });
     Db.Dir->CloseTable(Db.Dir->CreateTable("t", "", false, false, SmallTableParams(false)));
     Table = Db.Dir->OpenTable("t", "", {});
     InsertSmallRow(*Table, 1, "one");
     InsertSmallRow(*Table, 2, "two");
-  }
-  ~WriteBracketFaultTest() override {
-    TTableJournal::OnWrite = nullptr;
-    SetUnthrowableHook(nullptr);
   }
 
   bool HoldsWriteLock() const { return Table->GetLockEntry()->Holds(LockHeldWrite); }
@@ -68,6 +65,8 @@ class WriteBracketFaultTest : public ::testing::Test {
   TTestDatabase Db{Folder.Path()};
   TDataTable* Table = nullptr;
   std::vector<String> Log;
+  // Last, so that it goes first: what the members report as they go reaches standard error.
+  TRtlHookScope<TUnthrowableSink> Hook{&TRtlHooks::Unthrowable, [this](const String& text) { Log.push_back(text); }};
 };
 
 // The change is committed before the lock goes: a refused unlock is the log's, the lock stays
@@ -139,11 +138,11 @@ TEST_F(WriteBracketFaultTest, ACommitWhoseSyncFailsFailsOnlyWhileItCanBeTakenBac
     const Integer before = Table->GetRecordCount();
     bool cleared = false, syncFailed = false;
     std::vector<TFiles> afterFailure;
-    TTableJournal::OnWrite = [&] {
-      if (syncFailed) afterFailure.push_back(FilesOf(Folder));
-    };
     bool failed = false;
     {
+      TStorageSeamsScope seams({.BeforeWrite = [&] {
+        if (syncFailed) afterFailure.push_back(FilesOf(Folder));
+      }});
       TScopedFaultSeam seam([&](OsFileOp op, const std::string& name, uint64_t position, size_t count) {
         if (!TScopedFaultSeam::NameEndsWith(name, "t.rbj")) return OS_ERROR_SUCCESS;
         if (op == OsFileOp::Write && position == 0 && count == 4 && !syncFailed) cleared = true;
@@ -161,7 +160,6 @@ TEST_F(WriteBracketFaultTest, ACommitWhoseSyncFailsFailsOnlyWhileItCanBeTakenBac
         failed = true;
       }
     }
-    TTableJournal::OnWrite = nullptr;
     ASSERT_TRUE(syncFailed);
     EXPECT_EQ(failed, !c.HeaderWriteFails);
     EXPECT_EQ(Log.size(), c.HeaderWriteFails ? 1u : 0u);

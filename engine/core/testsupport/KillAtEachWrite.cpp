@@ -8,17 +8,17 @@
 #include <string>
 
 #include "engine/core/storage/TableJournal.h"
-#include "engine/core/storage/TableSwap.h"
+#include "engine/core/storage/StorageSeams.h"
 #include "platform/os/testsupport/ChildProcess.h"
 
 void KillAtWrite(Integer point) {
   // Set up in the child only, which dies with it.
   static Integer writes = 0;
   writes = 0;
-  TTableJournal::OnWrite = [point] {
-    if (++writes == point) raise(SIGKILL);
-  };
-  TTableSwap::OnStep = [](Integer) { TTableJournal::Step(); };
+  StorageSeams() = TStorageSeams{.BeforeWrite = [point] {
+                                   if (++writes == point) raise(SIGKILL);
+                                 },
+                                 .SwapStep = [](Integer) { TTableJournal::Step(); }};
 }
 
 TKillRuns KillAtEachWrite(Integer limit, const std::function<void()>& prepare,

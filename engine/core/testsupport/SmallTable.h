@@ -54,7 +54,7 @@ inline Integer InsertSmallRow(TDataTable& t, Integer id, const String& name, con
   t.IncRecordCount();
   const Integer number = record->GetNumber();
   data.ReleaseBuffer(record);
-  if (flush) t.FlushBuffers(false, true, true, true, false);
+  if (flush) t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   return number;
 }
 

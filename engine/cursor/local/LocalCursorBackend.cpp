@@ -25,7 +25,7 @@ void TLocalCursorBackend::BeginClose(std::exception_ptr& failure) {
   if (!c.FTextParams.GetChanged() || !c.FTable) return;
   try {
     c.WriteTextIndexParamPages();
-    if (!c.FTable->Exclusive) c.FTable->FlushBuffers(false, false, true, false, false);
+    if (!c.FTable->GetExclusive()) c.FTable->FlushBuffers({.IndexHeader = true});
   } catch (...) {
     failure = std::current_exception();
   }

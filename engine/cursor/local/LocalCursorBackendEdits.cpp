@@ -28,23 +28,22 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Unthrowable.h"
 
-void TLocalCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged,
-                                       bool dataChanged) {
+void TLocalCursorBackend::FlushBuffers(const TFlushOptions& options) {
   TDataCursor& c = FCursor;
   TDataTable& t = c.Table();
-  if ((!c.FOptions.Exclusive || force) && !c.FDatabase->InTransaction() && !c.FEdits.DeferEditFlush) {
-    t.FlushBuffers(false, dataChanged, indexChanged, blobsChanged, false);
-    if (drop) t.DiscardBuffers(true, false, false);
+  if ((!c.FOptions.Exclusive || options.Force) && !c.FDatabase->InTransaction() && !c.FEdits.DeferEditFlush) {
+    t.FlushBuffers(
+        {.DataHeader = options.DataChanged, .IndexHeader = options.IndexChanged, .BlobHeader = options.BlobsChanged});
+    if (options.Drop) t.DiscardBuffers(true, false, false);
   } else {
-    t.TouchHeaders(dataChanged, indexChanged, blobsChanged);
+    t.TouchHeaders(options.DataChanged, options.IndexChanged, options.BlobsChanged);
   }
   c.SaveChangeCounters();
 }
 
 void TLocalCursorBackend::FlushOSBuffers() { FCursor.Table().FlushOSBuffers(); }
 
-void TLocalCursorBackend::AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
-                                       bool skipKeyCheck, bool computeHash) {
+void TLocalCursorBackend::AppendRecord(Byte* record, const TAppendOptions& options) {
   TDataCursor& c = FCursor;
   TDataTable& t = c.Table();
   Byte* old = c.FRecords[editsteps::RecordBufferOld]->GetDataPtr();
@@ -64,23 +63,23 @@ void TLocalCursorBackend::AppendRecord(Byte* record, bool reposition, bool keepP
         fin.lockedRecord = number;
       }
       std::memcpy(work, record, size_t(c.FLayout.RecordSize));
-      if (!keepPhysicalNumber) ::SetRecordLink(work, 0);
-      if (!keepAutoIncValues) c.AssignAutoIncValues(work, false);
+      if (!options.KeepPhysicalNumber) ::SetRecordLink(work, 0);
+      if (!options.KeepAutoIncValues) c.AssignAutoIncValues(work, false);
       if (c.FLayout.HasConstraints) c.CheckConstraints(work);
       if (!c.FSwitches.KeepRecordIDs) c.AssignRecordID(work, false);
-      if (computeHash && !c.FOptions.RawCopyMode) {
+      if (options.ComputeHash && !c.FOptions.RawCopyMode) {
         TMD5Digest digest{};
         c.ComputeRecordHash(work, digest);
         ::SetRecordHash(work, digest);
       }
       for (TCursorEditState::TCheckedPlace& checked : c.FEdits.CheckedPlaces) checked.Place.Valid = false;
-      if (!skipKeyCheck) c.CheckUniqueKeys(work, nullptr, !c.FSwitches.KeepRecordIDs, true);
+      if (!options.SkipKeyCheck) c.CheckUniqueKeys(work, nullptr, !c.FSwitches.KeepRecordIDs, true);
 
       fin.written = shared;
       const bool blobsWritten = c.WriteAppendedRecord(record, number, nullptr);
-      c.FlushBuffers(false, false, blobsWritten, true, true);
+      c.FlushBuffers({.BlobsChanged = blobsWritten, .IndexChanged = true, .DataChanged = true});
       fin.committed = true;
-      fin.view = [&c, number, reposition, current] {
+      fin.view = [&c, number, reposition = options.Reposition, current] {
         c.UpdateViewAfterWrite(number, current, nullptr);
         if (reposition) c.SetCurrentRecord(number);
       };
@@ -97,7 +96,7 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
                     !c.FSwitches.KeepRecordIDs && !c.FOptions.RawCopyMode && !c.FEdits.DeferEditFlush &&
                     !c.FDatabase->InTransaction() && c.Table().GetBlobFieldCount() == 0;
   if (!lean) {
-    for (size_t i = 0; i < count; ++i) c.AppendRecord(records[i], false, false, false, false, true);
+    for (size_t i = 0; i < count; ++i) c.AppendRecord(records[i]);
     return;
   }
   // What the local AppendRecord does for each record, less what only a shared table or a trigger needs.
@@ -189,7 +188,7 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
   }
   if (block) block->Write();
   run.Release();
-  if (count > 0) c.FlushBuffers(false, false, false, true, true);
+  if (count > 0) c.FlushBuffers({.IndexChanged = true, .DataChanged = true});
 }
 
 void TLocalCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
@@ -251,7 +250,7 @@ void TLocalCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCh
       std::memcpy(current, image, c.StoredRecordBytes());
       std::memcpy(work, image, c.StoredRecordBytes());
       slot.Release();
-      c.FlushBuffers(false, false, blobsWritten, keysChanged, true);
+      c.FlushBuffers({.BlobsChanged = blobsWritten, .IndexChanged = keysChanged, .DataChanged = true});
       fin.committed = true;
       // Under pessimistic locking the edit's lock ends only when asked.
       if (heldBefore && !optimistic) fin.lockedRecord = unlock ? number : 0;
@@ -322,7 +321,7 @@ void TLocalCursorBackend::DeleteRecord(Byte* record, bool reposition) {
       c.FreeRecord(*slot.Buffer);
       std::memcpy(current, slot.Data(), c.StoredRecordBytes());
       slot.Release();
-      c.FlushBuffers(false, false, blobsWritten, true, true);
+      c.FlushBuffers({.BlobsChanged = blobsWritten, .IndexChanged = true, .DataChanged = true});
       fin.committed = true;
       std::vector<Byte> removed = before;
       fin.view = [&c, number, reposition, removed] {

@@ -23,7 +23,7 @@ void TLocalCursorBackend::ReadClosedDataHeader(TTableHeaderImage& header, String
   const auto& options = engine->GetOptions();
   file.FileName = c.FDatabase->GetDirectory() + c.FOptions.TableName +
                   (c.FOptions.Temporary ? options.TableDataTempExtension : options.TableDataExtension);
-  file.InMemory = c.FDatabase->IsMemory();
+  file.SetOpenOptions({.InMemory = c.FDatabase->IsMemory()});
   file.Open();
 
   TTableHeaderImage raw{};

@@ -23,11 +23,8 @@ void TLocalCursorBackend::ChooseIndex(Integer slot, const String* name) {
   FCursor.ChooseIndex(slot);
 }
 
-void TLocalCursorBackend::AddIndex(const TIndexDesc& desc, bool primary, bool removeViolators, bool dataLost,
-                                   bool progress) {
-  (void)dataLost;
-  (void)progress;
-  FCursor.AddIndex(desc, primary, removeViolators);
+void TLocalCursorBackend::AddIndex(const TIndexDesc& desc, bool primary, const TIndexAddOptions& options) {
+  FCursor.AddIndex(desc, primary, options.RemoveViolators);
 }
 
 void TLocalCursorBackend::DeleteIndex(const String& name) {
@@ -47,7 +44,7 @@ void TLocalCursorBackend::DeleteIndex(const String& name) {
   c.DeleteIndexByNumber(found, true);
   c.SelectIndex(0);
   c.ResetRange();
-  c.FTable->FlushBuffers(false, true, true, true, false);
+  c.FTable->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   c.SetToBegin();
 }
 
@@ -60,6 +57,6 @@ void TLocalCursorBackend::DeleteAllIndexes() {
   for (Integer n = c.GetIndexCount(); n >= 0; --n) c.DeleteIndexByNumber(n, true);
   c.SelectIndex(0);
   c.ResetRange();
-  c.FTable->FlushBuffers(false, true, true, true, false);
+  c.FTable->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   c.SetToBegin();
 }

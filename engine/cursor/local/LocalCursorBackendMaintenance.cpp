@@ -11,11 +11,8 @@
 #include "engine/cursor/maintenance/TableUpgrade.h"
 #include "engine/core/sys/SysWrappers.h"
 
-bool TLocalCursorBackend::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
-                                      bool logWanted) {
-  (void)steppedProgressWanted;
-  (void)logWanted;
-  return TTableRepair(FCursor, verifyOnly, upgrade, forceRebuild).Run();
+bool TLocalCursorBackend::RepairTable(const TRepairOptions& options) {
+  return TTableRepair(FCursor, options.VerifyOnly, options.Upgrade, options.ForceRebuild).Run();
 }
 
 void TLocalCursorBackend::AlterTable(const TTableCreateParams& definition, const TTableCreateParams& params,

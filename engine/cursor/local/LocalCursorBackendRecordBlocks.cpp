@@ -129,7 +129,7 @@ void TLocalCursorBackend::AddRecordBlock(Integer& count, const Byte* fieldValues
   auto release = recordblocks::ReleaseBlobsAtExit(c, record);
   try {
     recordblocks::ApplyFieldValues(c, fieldValues, record);
-    c.AppendRecord(record, true, false, false, false, true);
+    c.AppendRecord(record, {.Reposition = true});
     TDataCursor::SetRecordStatus(record, recordblocks::BlockDone);
     c.GetBookmark(key);
     count = 1;

@@ -219,7 +219,8 @@ bool TLocalCursorBackend::LocateByScan(Integer fieldCount, const Word* fields, c
     AndExpTree(whole, condition);
     tree.reset(whole);
   }
-  TFilter* filter = c.AddFilter(nullptr, String(), false, caseInsensitive, false, false, {}, true, tree.release());
+  TFilter* filter =
+      c.AddFilter(nullptr, String(), {.CaseInsensitive = caseInsensitive, .OwnsTree = true}, {}, tree.release());
   TScopeExit drop([&c, filter] {
     try {
       c.DropFilter(filter, true);

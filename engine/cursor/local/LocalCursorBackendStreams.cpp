@@ -303,7 +303,7 @@ void TLocalCursorBackend::StoreStreamRecord(TStreamLoad& load, Byte* record) {
     if (c.GetRecordStatus(c.GetCurrentRecordBuffer()) == RECORD_STATUS_DELETED) c.Fail(ZDB_RECNOTFOUND);
   };
   if (load.Mode == 0) {
-    c.AppendRecord(record, false, false, false, false, true);
+    c.AppendRecord(record);
     return;
   }
   if (load.Status != 0 && (load.Mode == 1 || physical == 0)) return;
@@ -330,5 +330,5 @@ void TLocalCursorBackend::StoreStreamRecord(TStreamLoad& load, Byte* record) {
     return;
   }
   StoreI32(record + 1, physical);
-  c.AppendRecord(record, false, load.Mode == 1, true, false, false);
+  c.AppendRecord(record, {.KeepPhysicalNumber = load.Mode == 1, .KeepAutoIncValues = true, .ComputeHash = false});
 }

@@ -98,7 +98,7 @@ void TTableCopy::CopyRecordTo(TDataCursor& target, Byte* source, Byte* work) {
   }
   SetRecordID(work, GetRecordID(source));
   SetRecordHash(work, GetRecordHash(source));
-  target.AppendRecord(work, false, false, true, false, false);
+  target.AppendRecord(work, {.KeepAutoIncValues = true, .ComputeHash = false});
   target.FreeAllBlobs(true, true);
 }
 

@@ -103,7 +103,7 @@ Integer TTableImportExport::Import(const String& fileName, char delimiter, std::
   });
   TEngineFile file;
   file.FileName = ResolveTextFileName(fileName);
-  file.ReadOnly = true;
+  file.SetOpenOptions({.ReadOnly = true});
   file.Open();
   const Int64 fileSize = file.GetSize();
   // A shared import holds the table and writes a text block's lines at once, not line by line.
@@ -245,7 +245,7 @@ void TTableImportExport::EndImportLine(TImportRun& run) {
     if (run.NamesLine) {
       if (run.Fields.empty()) run.Parser.RaiseMessage("No fields specified");
     } else {
-      FCursor.AppendRecord(run.Record.data(), false, false, false, false, true);
+      FCursor.AppendRecord(run.Record.data());
       ++run.Count;
     }
   }
@@ -354,7 +354,7 @@ void TTableImportExport::FlushDeferredEdits() {
   if (!c.FEdits.DeferEditFlush) return;
   c.FEdits.DeferEditFlush = false;
   TScopeExit defer([&c] { c.FEdits.DeferEditFlush = true; });
-  c.FlushBuffers(false, false, true, true, true);
+  c.FlushBuffers({.BlobsChanged = true, .IndexChanged = true, .DataChanged = true});
 }
 
 void TTableImportExport::EndDeferredEdits() {
@@ -362,5 +362,5 @@ void TTableImportExport::EndDeferredEdits() {
   if (!c.FEdits.DeferEditFlush) return;
   c.FEdits.DeferEditFlush = false;
   TScopeExit unlock([&c] { c.FTable->UnlockTable(); });
-  c.FlushBuffers(false, false, true, true, true);
+  c.FlushBuffers({.BlobsChanged = true, .IndexChanged = true, .DataChanged = true});
 }

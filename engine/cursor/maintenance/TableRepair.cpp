@@ -122,7 +122,7 @@ bool TTableRepair::Run() {
   CheckCounters();
 
   c.DoLogMessage(mode + " of table " + c.GetDisplayName() + " " + "completed at " + DateTimeToStr(Now()));
-  if (!FVerifyOnly) c.FTable->FlushBuffers(false, true, true, true, false);
+  if (!FVerifyOnly) c.FTable->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   c.CloseCursor(true);
   c.FEvents.LogUser = logUser;
   c.FEvents.OnLog = logProc;

@@ -165,7 +165,7 @@ void TTableRestructure::StoreDefinition(const TTableCreateParams& params, Intege
                              params.IndexPageSize, params.Description, params.Password, params.Encrypted,
                              params.UserMinorVersion);
   FCursor.FTable->TouchHeaders(true, true, false);
-  FCursor.FTable->FlushBuffers(false, true, true, true, false);
+  FCursor.FTable->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
 }
 
 // The changed and dropped indexes emptied and the new descriptors stored (flagged: the slots
@@ -360,7 +360,7 @@ void TTableRestructure::RewriteTable(const TTableCreateParams& params, const std
     TDataTable& fresh = *work->GetTable();
     if (lastAutoInc > fresh.GetLastAutoIncValue()) fresh.SetLastAutoIncValue(lastAutoInc);
     fresh.SetNextRecordID(sourceNextID);
-    fresh.FlushBuffers(false, true, true, true, false);
+    fresh.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   }
   work->CloseCursor(true);
   FCursor.CloseCursor(true);
@@ -424,7 +424,7 @@ void TTableRestructure::StoreConverted(TRewrite& rewrite, const Byte* source, By
   TDataLostState& lost = rewrite.Lost;
   ::SetRecordID(record, ::GetRecordID(source));
   try {
-    work.AppendRecord(record, false, false, true, false, true);
+    work.AppendRecord(record, {.KeepAutoIncValues = true});
     work.FreeAllBlobs(true, false);
   } catch (const EZDBEngineError& e) {
     work.FreeAllBlobs(true, false);

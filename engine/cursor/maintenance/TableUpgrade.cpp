@@ -78,8 +78,7 @@ Integer BlockNumberOf(Integer offset, Integer oldBlockSize) {
 struct TOldFile : TEngineFile {
   TOldFile(const String& name, bool inMemory) {
     FileName = name;
-    InMemory = inMemory;
-    Exclusive = true;
+    SetOpenOptions({.InMemory = inMemory, .Exclusive = true});
   }
 };
 
@@ -197,7 +196,7 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
   CopyBlobBlocks(run, *work);
   TDataTable& table = *work->GetTable();
   table.TouchHeaders(true, true, true);
-  table.FlushBuffers(false, true, true, true, false);
+  table.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   work->CloseCursor(true);
 
   // The forced repair rebuilds the indexes and stamps the BLOB blocks while the new files
@@ -450,5 +449,6 @@ void TTableUpgrade::RepairWorkTable(const TRun& run, TDataCursor& work, bool ste
   work.SetLogEvent(nullptr, [&c = FCursor](TObject*, const String& line) { c.DoLogMessage(line); });
   work.SetSteppedProgressEvent(
       nullptr, [&c = FCursor](TObject*, const String& step, Word percent) { c.DoSteppedProgress(step, percent); });
-  work.RepairTable(false, true, true, steppedProgressWanted, logWanted);
+  work.RepairTable(
+      {.Upgrade = true, .ForceRebuild = true, .SteppedProgressWanted = steppedProgressWanted, .LogWanted = logWanted});
 }

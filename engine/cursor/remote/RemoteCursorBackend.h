@@ -44,8 +44,7 @@ class TRemoteCursorBackend final : public TCursorBackend {
   void UpdateRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record) override;
   void DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* records, Byte* keys) override;
   void ChooseIndex(Integer slot, const String* name) override;
-  void AddIndex(const TIndexDesc& desc, bool primary, bool removeViolators, bool dataLost,
-                 bool progress) override;
+  void AddIndex(const TIndexDesc& desc, bool primary, const TIndexAddOptions& options) override;
   void DeleteIndex(const String& name) override;
   void DeleteAllIndexes() override;
   bool FindNearest(const Byte* keyOrRecord, bool asKey, Integer fieldCount, bool nearest,
@@ -63,12 +62,11 @@ class TRemoteCursorBackend final : public TCursorBackend {
   void AddFilter(TFilter& filter, bool estimate) override;
   void ChangeFilter(TFilter* filter, Byte change, bool skipServer) override;
   void AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) override;
-  void AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber, bool keepAutoIncValues,
-                     bool skipKeyCheck, bool computeHash) override;
+  void AppendRecord(Byte* record, const TAppendOptions& options) override;
   void ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) override;
   void DeleteRecord(Byte* record, bool reposition) override;
   void CancelRecord() override;
-  void FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged, bool dataChanged) override;
+  void FlushBuffers(const TFlushOptions& options) override;
   void FlushOSBuffers() override;
   void RecordLocked(TDataTableLocks* entry, bool readHeld, bool changed) override;
   void UnlockingRecord(Integer recordNumber, bool clientOnly) override;
@@ -93,8 +91,7 @@ class TRemoteCursorBackend final : public TCursorBackend {
   void ReadTextIndexParams() override;
   bool CheckBlobChain(bool verifyOnly, Integer& firstBlock, bool upgrade, Integer recordID, Integer physicalRecord,
                       Integer blobId) override;
-  bool RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
-                    bool logWanted) override;
+  bool RepairTable(const TRepairOptions& options) override;
   void AlterTable(const TTableCreateParams& definition, const TTableCreateParams& params,
                    const std::vector<TFieldDesc>& identity, bool dataLostWanted, bool progressWanted,
                    bool noBackup, const TStrings* stopWords, const TTextCharSet& spaceChars,

@@ -27,16 +27,15 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Unthrowable.h"
 
-void TRemoteCursorBackend::FlushBuffers(bool force, bool drop, bool blobsChanged, bool indexChanged,
-                                        bool dataChanged) {
+void TRemoteCursorBackend::FlushBuffers(const TFlushOptions& options) {
   RemoteCall(
       REQUEST_FLUSHBUFFERS, false,
       [&] {
-        PutByteItem(force ? 1 : 0);
-        PutByteItem(drop ? 1 : 0);
-        PutByteItem(dataChanged ? 1 : 0);
-        PutByteItem(indexChanged ? 1 : 0);
-        PutByteItem(blobsChanged ? 1 : 0);
+        PutByteItem(options.Force ? 1 : 0);
+        PutByteItem(options.Drop ? 1 : 0);
+        PutByteItem(options.DataChanged ? 1 : 0);
+        PutByteItem(options.IndexChanged ? 1 : 0);
+        PutByteItem(options.BlobsChanged ? 1 : 0);
       },
       nullptr);
 }
@@ -45,18 +44,14 @@ void TRemoteCursorBackend::FlushOSBuffers() {
   RemoteCall(REQUEST_FLUSHOSBUFFERS, false, nullptr, nullptr);
 }
 
-void TRemoteCursorBackend::AppendRecord(Byte* record, bool reposition, bool keepPhysicalNumber,
-                                        bool keepAutoIncValues, bool skipKeyCheck, bool computeHash) {
-  (void)keepPhysicalNumber;
-  (void)keepAutoIncValues;
-  (void)skipKeyCheck;
-  (void)computeHash;
-  Append(record, reposition);
+// The server appends as an ordinary insert: only the move onto the record goes over the wire.
+void TRemoteCursorBackend::AppendRecord(Byte* record, const TAppendOptions& options) {
+  Append(record, options.Reposition);
 }
 
 void TRemoteCursorBackend::AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) {
   (void)keys;
-  for (size_t i = 0; i < count; ++i) FCursor.AppendRecord(records[i], false, false, false, false, true);
+  for (size_t i = 0; i < count; ++i) FCursor.AppendRecord(records[i]);
 }
 
 void TRemoteCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {

@@ -27,10 +27,10 @@ void TRemoteCursorBackend::ChooseIndex(Integer slot, const String* name) {
   SetIndexName(c.FTable->GetIndexDesc(slot).IndexName, slot);
 }
 
-void TRemoteCursorBackend::AddIndex(const TIndexDesc& desc, bool primary, bool removeViolators, bool dataLost,
-                                    bool progress) {
-  (void)removeViolators;
-  AddIndexRequest(primary ? REQUEST_ADDPRIMARYINDEX : REQUEST_ADDSECONDARYINDEX, desc, dataLost, progress);
+// The server's own rules decide about violators; only the callbacks wanted travel.
+void TRemoteCursorBackend::AddIndex(const TIndexDesc& desc, bool primary, const TIndexAddOptions& options) {
+  AddIndexRequest(primary ? REQUEST_ADDPRIMARYINDEX : REQUEST_ADDSECONDARYINDEX, desc, options.DataLost,
+                  options.Progress);
 }
 
 void TRemoteCursorBackend::DeleteIndex(const String& name) { DeleteIndexRequest(REQUEST_DELETEINDEX, name); }

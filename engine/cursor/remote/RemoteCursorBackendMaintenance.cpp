@@ -7,9 +7,8 @@
 #include "engine/cursor/remote/RemoteTableMaintenance.h"
 #include "engine/core/sys/SysWrappers.h"
 
-bool TRemoteCursorBackend::RepairTable(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
-                                       bool logWanted) {
-  return TRemoteTableMaintenance(*this).Repair(verifyOnly, upgrade, forceRebuild, steppedProgressWanted, logWanted);
+bool TRemoteCursorBackend::RepairTable(const TRepairOptions& options) {
+  return TRemoteTableMaintenance(*this).Repair(options);
 }
 
 void TRemoteCursorBackend::AlterTable(const TTableCreateParams& definition, const TTableCreateParams& params,

@@ -131,18 +131,17 @@ Integer TRemoteTableMaintenance::TextTransfer(Word code, const String& fileName,
   return 0;
 }
 
-bool TRemoteTableMaintenance::Repair(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted,
-                                     bool logWanted) {
+bool TRemoteTableMaintenance::Repair(const TRepairOptions& options) {
   bool result = false;
   FRemote.RemoteCall(
       REQUEST_REPAIRTABLE, false,
       [&] {
         FRemote.PutTextItem(FCursor.GetTableName());
-        FRemote.PutByteItem(verifyOnly ? 1 : 0);
-        FRemote.PutByteItem(upgrade ? 1 : 0);
-        FRemote.PutByteItem(steppedProgressWanted ? 1 : 0);
-        FRemote.PutByteItem(logWanted ? 1 : 0);
-        FRemote.PutByteItem(forceRebuild ? 1 : 0);
+        FRemote.PutByteItem(options.VerifyOnly ? 1 : 0);
+        FRemote.PutByteItem(options.Upgrade ? 1 : 0);
+        FRemote.PutByteItem(options.SteppedProgressWanted ? 1 : 0);
+        FRemote.PutByteItem(options.LogWanted ? 1 : 0);
+        FRemote.PutByteItem(options.ForceRebuild ? 1 : 0);
       },
       [&](TRemotePacket& reply) { result = reply.ReadBool(); });
   return result;

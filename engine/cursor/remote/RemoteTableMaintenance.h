@@ -3,6 +3,7 @@
 // cursor and forwards the callbacks the client asked for.
 #include <vector>
 
+#include "engine/cursor/RepairOptions.h"
 #include "platform/rtl/Types.h"
 
 class TDataCursor;
@@ -24,7 +25,7 @@ class TRemoteTableMaintenance {
   Integer TextTransfer(Word code, const String& fileName, char delimiter, const std::vector<const TFieldDesc*>& fields,
                        const String& dateFormat, const String& timeFormat, char decimalSeparator, bool fieldNames,
                        bool progress);
-  bool Repair(bool verifyOnly, bool upgrade, bool forceRebuild, bool steppedProgressWanted, bool logWanted);
+  bool Repair(const TRepairOptions& options);
   void Upgrade(bool steppedProgressWanted, bool logWanted);
   void Alter(const TTableCreateParams& definition, bool dataLostWanted, bool progressWanted, bool noBackup,
              const TStrings* stopWords, const TTextCharSet& spaceChars, const TTextCharSet& includeChars,

@@ -120,7 +120,7 @@ CURSOR_LOCAL_TEST(CursorBlobsTest, DeletedRecordKeepsNoBlockReference) {
   c->DeleteRecord(r.data(), true);
   EXPECT_EQ(LoadI32(Stored(*c, n).data() + Memo(*c).Offset + 1), 0);
   c->CloseCursor(true);
-  EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));
+  EXPECT_TRUE(Cursor("items")->RepairTable({.VerifyOnly = true}));
 }
 
 CURSOR_LOCAL_TEST(CursorBlobsTest, LimitsAndStaleHandles) {

@@ -81,7 +81,7 @@ class CursorBothSidesTest : public RemoteCursorFixture {
     std::vector<Byte> fresh(c.GetRecordSize(), 0);
     PutIntegerField(id, fresh.data(), 0);
     PutStringField(name, fresh.data(), "zero", 0);
-    c.AppendRecord(fresh.data(), true, false, false, false, true);
+    c.AppendRecord(fresh.data(), {.Reposition = true});
     trace.push_back("appended " + State(c));
     c.SetToRecordNumber(3);
     c.GetCurrentRecord(r.data(), false);

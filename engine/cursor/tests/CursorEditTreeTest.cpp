@@ -116,7 +116,7 @@ TEST_P(CursorEditTreeTest, RandomEditsKeepEveryIndexValid) {
     if (op < 5) {
       std::vector<Byte> r = Record(*c, row);
       const bool bad = violates(row, 0);
-      const Word code = EngineErrorCodeOf([&] { c->AppendRecord(r.data(), true, false, false, false, true); });
+      const Word code = EngineErrorCodeOf([&] { c->AppendRecord(r.data(), {.Reposition = true}); });
       ASSERT_EQ(code, bad ? ZDB_KEYVIOL : 0) << "append at step " << step;
       if (!bad) model[::GetRecordLink(r.data())] = row;
     } else {
@@ -163,7 +163,7 @@ TEST_P(CursorEditTreeTest, ARefusedAppendNamesTheFirstBrokenIndexAndChangesNone)
   for (Integer i = 1; i <= 40; ++i) {
     const TRow row{"b" + IntToStr(i), "t", "n", i};
     std::vector<Byte> r = Record(*c, row);
-    c->AppendRecord(r.data(), true, false, false, false, true);
+    c->AppendRecord(r.data(), {.Reposition = true});
     model[::GetRecordLink(r.data())] = row;
   }
   const struct {
@@ -174,8 +174,7 @@ TEST_P(CursorEditTreeTest, ARefusedAppendNamesTheFirstBrokenIndexAndChangesNone)
     SCOPED_TRACE(k.Index);
     std::vector<Byte> r = Record(*c, k.Row);
     EZDBEngineError e(Word(0));
-    EXPECT_EQ(EngineErrorCodeOf([&] { c->AppendRecord(r.data(), true, false, false, false, true); }, &e),
-              ZDB_KEYVIOL);
+    EXPECT_EQ(EngineErrorCodeOf([&] { c->AppendRecord(r.data(), {.Reposition = true}); }, &e), ZDB_KEYVIOL);
     EXPECT_NE(e.Message().find(k.Index), String::npos) << e.Message();
     EXPECT_EQ(e.Message().find(String(k.Index) == "Big" ? "Num" : "Big"), String::npos) << e.Message();
     EXPECT_EQ(c->GetTableRecordCount(), 40);

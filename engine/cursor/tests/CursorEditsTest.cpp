@@ -283,7 +283,7 @@ CURSOR_LOCAL_TEST(CursorEditsTest, RecordIDsAfterTheWrapSkipLiveOnes) {
   Append(*c, Item(*c, "a", 1, "bob"));  // RecordID 1
   Append(*c, Item(*c, "b", 1, "bob"));  // RecordID 2
   c->GetTable()->SetNextRecordID(INT32_MAX - 1);
-  c->FlushBuffers(true, false, false, false, true);
+  c->FlushBuffers({.Force = true, .DataChanged = true});
   const Integer n3 = Append(*c, Item(*c, "c", 1, "bob"));
   EXPECT_EQ(::GetRecordID(Stored(*c, n3).data()), INT32_MAX);
   const Integer n4 = Append(*c, Item(*c, "d", 1, "bob"));
@@ -306,13 +306,13 @@ TEST(CursorEditsWrap, OwnPrimaryIndexUsesTheLiveSet) {
       auto add = [&](Integer id) {
         std::vector<Byte> r(c->GetRecordSize(), 0);
         PutIntegerField(*c->GetFieldDescByIndex(1), r.data(), id);
-        c->AppendRecord(r.data(), true, false, false, false, true);
+        c->AppendRecord(r.data(), {.Reposition = true});
         return ::GetRecordID(Stored(*c, ::GetRecordLink(r.data())).data());
       };
       EXPECT_EQ(add(10), 1);
       EXPECT_EQ(add(20), 2);
       c->GetTable()->SetNextRecordID(INT32_MAX);
-      c->FlushBuffers(true, false, false, false, true);
+      c->FlushBuffers({.Force = true, .DataChanged = true});
       EXPECT_EQ(add(30), 3);
       EXPECT_EQ(add(40), 4);
     }

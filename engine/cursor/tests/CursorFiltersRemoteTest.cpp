@@ -36,7 +36,7 @@ class CursorFiltersRemoteTest : public RemoteCursorFixture {
     return ids;
   }
   static TFilter* Add(TDataCursor& c, const String& text, bool incremental = false) {
-    return c.AddFilter(nullptr, text, false, false, true, incremental, {}, false, nullptr);
+    return c.AddFilter(nullptr, text, {.Estimate = true, .Incremental = incremental});
   }
 };
 
@@ -121,8 +121,7 @@ TEST_F(CursorFiltersRemoteTest, FilterRequestsFollowTheServerVersion) {
     }
     EXPECT_EQ(sent.back(), ItemB1(1));  // estimate
 
-    c->AddFilter(nullptr, "", false, false, false, true, [](TObject*, Integer, const Byte*, Integer) { return true; },
-                 false, nullptr);
+    c->AddFilter(nullptr, "", {.Incremental = true}, [](TObject*, Integer, const Byte*, Integer) { return true; });
     const TItems callback = LastRequest(REQUEST_ADDCALLBACKFILTER);
     EXPECT_EQ(callback.size(), t.Spare ? 4u : 3u);
     EXPECT_EQ(callback.back(), ItemB1(0));
@@ -145,17 +144,15 @@ TEST_F(CursorFiltersRemoteTest, ACallbackFilterIsAskedThroughTheClient) {
   TObject owner;
   TObject* seenOwner = nullptr;
   // Added first, yet the text filter goes ahead of it: the event sees only what passes the text.
-  TFilter* even = c->AddFilter(
-      &owner, "", false, false, false, true,
-      [&](TObject* data, Integer size, const Byte* record, Integer physical) {
-        seenOwner = data;
-        EXPECT_EQ(size, c->GetRecordSize());
-        const Integer id = IdOf(*c, record);
-        EXPECT_EQ(physical, id);
-        asked.insert(id);
-        return id % 2 == 0;
-      },
-      false, nullptr);
+  TFilter* even = c->AddFilter(&owner, "", {.Incremental = true},
+                               [&](TObject* data, Integer size, const Byte* record, Integer physical) {
+                                 seenOwner = data;
+                                 EXPECT_EQ(size, c->GetRecordSize());
+                                 const Integer id = IdOf(*c, record);
+                                 EXPECT_EQ(physical, id);
+                                 asked.insert(id);
+                                 return id % 2 == 0;
+                               });
   TFilter* text = Add(*c, "Id > 4");
   EXPECT_EQ(c->GetFilter(0), text);
   EXPECT_EQ(ServerCursor().GetFilter(0)->GetHandle(), text->RemoteHandle);
@@ -221,7 +218,7 @@ TEST_F(CursorFiltersRemoteTest, AFilterReplyOutOfBoundsAddsNothing) {
 
 TEST_F(CursorFiltersRemoteTest, TheServerRefusesATreeThatDoesNotFitItsTable) {
   TDataCursor* c = NewCursor();
-  TFilter* f = c->AddFilter(nullptr, "Id > 7", false, false, false, false, {}, false, nullptr);
+  TFilter* f = c->AddFilter(nullptr, "Id > 7");
   TExpTreePtr tree(CopyExpTree(f->Tree));
   ASSERT_EQ(tree->Left->Kind, tkColumnName);
   EXPECT_TRUE(c->FitsReceivedFilterTree(tree.get()));

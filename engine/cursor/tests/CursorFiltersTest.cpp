@@ -74,7 +74,7 @@ class CursorFiltersTest : public TableDefinitionFixture, public ::testing::WithP
     if (!row.ageNull) PutIntegerField(*c.GetFieldDescByIndex(2), r.data(), row.age);
     PutIntegerField(*c.GetFieldDescByIndex(3), r.data(), row.weight);
     if (!row.nameNull) PutStringField(*c.GetFieldDescByIndex(4), r.data(), row.name, 0);
-    c.AppendRecord(r.data(), true, false, false, false, true);
+    c.AppendRecord(r.data(), {.Reposition = true});
     return ::GetRecordLink(r.data());
   }
 
@@ -105,7 +105,7 @@ class CursorFiltersTest : public TableDefinitionFixture, public ::testing::WithP
   }
 
   static std::set<Integer> Filtered(TDataCursor& c, const String& text, bool caseInsensitive = false) {
-    TFilter* f = c.AddFilter(nullptr, text, false, caseInsensitive, true, false, {}, false, nullptr);
+    TFilter* f = c.AddFilter(nullptr, text, {.CaseInsensitive = caseInsensitive, .Estimate = true});
     c.ActivateFilter(f);
     std::set<Integer> ids = VisibleSet(c);
     c.DropFilter(f);
@@ -125,22 +125,19 @@ class CursorFiltersTest : public TableDefinitionFixture, public ::testing::WithP
 TEST_P(CursorFiltersTest, SixtyFiveFiltersAreTooManyUntilOneIsDropped) {
   TDataCursor* c = Ages("stats", 3);
   std::vector<TFilter*> filters;
-  for (Integer i = 0; i < MaxCursorFilters; ++i)
-    filters.push_back(c->AddFilter(nullptr, "Age >= 0", false, false, false, false, {}, false, nullptr));
+  for (Integer i = 0; i < MaxCursorFilters; ++i) filters.push_back(c->AddFilter(nullptr, "Age >= 0"));
   EZDBEngineError error(0);
-  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddFilter(nullptr, "Age > 1", false, false, false, false, {}, false, nullptr); },
-                            &error),
-            ZDB_INTERNALLIMIT);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddFilter(nullptr, "Age > 1"); }, &error), ZDB_INTERNALLIMIT);
   EXPECT_THAT(error.Message(), ::testing::HasSubstr("Too many filters defined for the table 'stats'"));
   c->DropFilter(filters[10]);
-  EXPECT_NE(c->AddFilter(nullptr, "Age > 1", false, false, false, false, {}, false, nullptr), nullptr);
+  EXPECT_NE(c->AddFilter(nullptr, "Age > 1"), nullptr);
   EXPECT_EQ(c->GetFilterCount(), MaxCursorFilters);
 }
 
 TEST_P(CursorFiltersTest, FilterErrorsCarryTheirMessages) {
   TDataCursor* c = Ages("stats", 3);
   TDataCursor* other = Ages("other", 3);
-  TFilter* foreign = other->AddFilter(nullptr, "Age > 1", false, false, false, false, {}, false, nullptr);
+  TFilter* foreign = other->AddFilter(nullptr, "Age > 1");
   EZDBEngineError error(0);
   EXPECT_EQ(EngineErrorCodeOf([&] { c->ActivateFilter(foreign); }, &error), ZDB_NOSUCHFILTER);
   EXPECT_THAT(error.Message(), ::testing::HasSubstr("Invalid filter handle specified for the table 'stats'"));
@@ -153,25 +150,21 @@ TEST_P(CursorFiltersTest, FilterErrorsCarryTheirMessages) {
   const Cardinal dropped = foreign->GetHandle();
   other->DropFilter(foreign);
   EXPECT_EQ(EngineErrorCodeOf([&] { other->GetFilterByHandle(dropped); }), ZDB_NOSUCHFILTER);
-  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddFilter(nullptr, "Age + 1", false, false, false, false, {}, false, nullptr); },
-                            &error),
-            ZDB_INVALIDFILTER);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddFilter(nullptr, "Age + 1"); }, &error), ZDB_INVALIDFILTER);
   EXPECT_THAT(error.Message(), ::testing::HasSubstr("filter expression must be a boolean expression"));
-  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddFilter(nullptr, "", false, false, false, false, {}, false, nullptr); }, &error),
-            ZDB_INVALIDFILTER);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddFilter(nullptr, ""); }, &error), ZDB_INVALIDFILTER);
   EXPECT_THAT(error.Message(), ::testing::HasSubstr("invalid filter specified"));
-  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddFilter(nullptr, "Age >", false, false, false, false, {}, false, nullptr); }),
-            ZDB_INVALIDFILTER);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddFilter(nullptr, "Age >"); }), ZDB_INVALIDFILTER);
   EXPECT_EQ(c->GetFilterCount(), 0);
 }
 
 TEST_P(CursorFiltersTest, NewFiltersGoBeforeTheIncrementalOnes) {
   TDataCursor* c = Ages("stats", 3);
   auto keep = [](TObject*, Integer, const Byte*, Integer) { return true; };
-  TFilter* a = c->AddFilter(nullptr, "", false, false, false, true, keep, false, nullptr);
-  TFilter* b = c->AddFilter(nullptr, "Age > 0", false, false, false, false, {}, false, nullptr);
-  TFilter* d = c->AddFilter(nullptr, "", false, false, false, true, keep, false, nullptr);
-  TFilter* e = c->AddFilter(nullptr, "Age > 1", false, false, false, false, {}, false, nullptr);
+  TFilter* a = c->AddFilter(nullptr, "", {.Incremental = true}, keep);
+  TFilter* b = c->AddFilter(nullptr, "Age > 0");
+  TFilter* d = c->AddFilter(nullptr, "", {.Incremental = true}, keep);
+  TFilter* e = c->AddFilter(nullptr, "Age > 1");
   EXPECT_EQ(c->GetFilter(0), b);
   EXPECT_EQ(c->GetFilter(1), e);
   EXPECT_EQ(c->GetFilter(2), a);
@@ -186,7 +179,7 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, ConstantFiltersShowAllLiveRecordsOrNone) {
   DeletePhysical(*c, 5);
   EXPECT_EQ(Filtered(*c, "1 = 1"), (std::set<Integer>{1, 3, 4, 6}));
   EXPECT_TRUE(Filtered(*c, "1 = 0").empty());
-  TFilter* f = c->AddFilter(nullptr, "1 = 1", false, false, false, false, {}, false, nullptr);
+  TFilter* f = c->AddFilter(nullptr, "1 = 1");
   c->ActivateFilter(f);
   EXPECT_EQ(c->GetRecordCount(), 4);
   EXPECT_GE(c->GetFilterTime(), 0.0);
@@ -195,7 +188,7 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, ConstantFiltersShowAllLiveRecordsOrNone) {
 CURSOR_LOCAL_TEST(CursorFiltersTest, AllRecordsDeletedLeaveNothingVisible) {
   TDataCursor* c = Ages("stats", 3);
   for (Integer n = 1; n <= 3; ++n) DeletePhysical(*c, n);
-  TFilter* f = c->AddFilter(nullptr, "Age >= 0 OR Age IS NULL", false, false, false, false, {}, false, nullptr);
+  TFilter* f = c->AddFilter(nullptr, "Age >= 0 OR Age IS NULL");
   c->ActivateFilter(f);
   EXPECT_EQ(c->GetRecordCount(), 0);
   EXPECT_TRUE(c->GetBOF() && c->GetEOF());
@@ -208,8 +201,8 @@ TEST_P(CursorFiltersTest, IncrementalCallbackSeesOnlyWhatPassedTheTextFilter) {
     asked.insert(physical);
     return GetIntegerField(*c->GetFieldDescByIndex(2), record) % 2 == 0;
   };
-  TFilter* text = c->AddFilter(nullptr, "Age < 6", false, false, false, false, {}, false, nullptr);
-  TFilter* event = c->AddFilter(nullptr, "", false, false, false, true, callback, false, nullptr);
+  TFilter* text = c->AddFilter(nullptr, "Age < 6");
+  TFilter* event = c->AddFilter(nullptr, "", {.Incremental = true}, callback);
   EXPECT_TRUE(event->IsCallback);
   c->ActivateFilter(nullptr);
   EXPECT_EQ(VisibleSet(*c), (std::set<Integer>{1, 3, 5}));
@@ -229,7 +222,7 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, ARangeKeepsTheFilterBitmapInsideIt) {
   PutIntegerField(*c->GetFieldDescByIndex(2), high.data(), 19);
   c->SetRange(low.data(), 1, high.data(), 1, false);
   for (const char* text : {"Weight > 5", "Age > 5", "NOT (Age > 15)"}) {
-    TFilter* f = c->AddFilter(nullptr, text, false, false, false, false, {}, false, nullptr);
+    TFilter* f = c->AddFilter(nullptr, text);
     c->ActivateFilter(f);
     Cardinal position = 0;
     while (f->Bitmap->FindNext(position)) {
@@ -247,7 +240,7 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, FewVisibleRecordsAreWalkedThroughTheKeyList
   c->SetIndexName("ByAge");
   TScopedEngineSettings settings(*Engine());
   settings.Limits([](TEngineLimits& l) { l.TableFilterIndexThreshhold = 1; });
-  TFilter* five = c->AddFilter(nullptr, "Age = 7", false, false, false, false, {}, false, nullptr);
+  TFilter* five = c->AddFilter(nullptr, "Age = 7");
   c->ActivateFilter(five);
   EXPECT_EQ(c->GetRecordCount(), 5);
   EXPECT_EQ(c->GetFilteredKeys().size(), 5u);
@@ -257,7 +250,7 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, FewVisibleRecordsAreWalkedThroughTheKeyList
   EXPECT_EQ(c->GetFilteredKeys().size(), 6u);
   EXPECT_EQ(Walk(*c), (std::vector<Integer>{8, 208, 408, 608, 808, 2000}));
   c->DropFilter(five);
-  TFilter* twenty = c->AddFilter(nullptr, "Age < 4", false, false, false, false, {}, false, nullptr);
+  TFilter* twenty = c->AddFilter(nullptr, "Age < 4");
   c->ActivateFilter(twenty);
   EXPECT_EQ(c->GetRecordCount(), 20);
   EXPECT_TRUE(c->GetFilteredKeys().empty());
@@ -283,7 +276,7 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, KeyListedRangesWalkBothWays) {
     for (Integer age = t.Low; age <= t.High; ++age)
       for (Integer id = age + 1; id <= 3000; id += 700)
         if (id != 5 && id != 705 && id != 1405 && id != 300 && id != 1000) expected.push_back(id);
-    TFilter* f = c->AddFilter(nullptr, t.Text, false, false, false, false, {}, false, nullptr);
+    TFilter* f = c->AddFilter(nullptr, t.Text);
     c->ActivateFilter(f);
     EXPECT_EQ(Walk(*c), expected) << t.Text;
     std::vector<Integer> backward;
@@ -331,7 +324,7 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, KeyListedPlacesKeepRecordNumbersAndEnds) {
     SCOPED_TRACE(t.Text);
     std::vector<std::pair<Integer, Integer>> expected;
     for (Integer k = 0; t.Age >= 0 && k < 5; ++k) expected.emplace_back(1 + t.Age + 200 * k, t.Age * 5 + k + 1);
-    TFilter* f = c->AddFilter(nullptr, t.Text, false, false, false, false, {}, false, nullptr);
+    TFilter* f = c->AddFilter(nullptr, t.Text);
     c->ActivateFilter(f);
     EXPECT_EQ(c->GetRecordCount(), Integer(expected.size()));
     EXPECT_EQ(numbered(false), expected);
@@ -345,7 +338,7 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, KeyListedPlacesKeepRecordNumbersAndEnds) {
   }
 
   // Changes of the index while a listed set is walked: by the cursor itself and by another one.
-  TFilter* f = c->AddFilter(nullptr, "Age = 7", false, false, false, false, {}, false, nullptr);
+  TFilter* f = c->AddFilter(nullptr, "Age = 7");
   c->ActivateFilter(f);
   c->SetToBegin();
   ASSERT_EQ(c->GetNextRecord(r.data()), 0);
@@ -374,13 +367,13 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, KeyListedPlacesKeepRecordNumbersAndEnds) {
 
 TEST_P(CursorFiltersTest, ConstantOnTheLeftIsTurnedOnlyAtTheRoot) {
   TDataCursor* c = Ages("stats", 10);
-  TFilter* f = c->AddFilter(nullptr, "5 < Age", false, false, false, false, {}, false, nullptr);
+  TFilter* f = c->AddFilter(nullptr, "5 < Age");
   ASSERT_EQ(f->Tree->Left->Kind, tkColumnName);
   EXPECT_EQ(f->Tree->Code, opGreater);
   EXPECT_EQ(f->OptimizationLevel, 2);
   c->ActivateFilter(f);
   EXPECT_EQ(VisibleSet(*c), (std::set<Integer>{7, 8, 9, 10}));
-  TFilter* g = c->AddFilter(nullptr, "Age > 5 AND 5 < Weight", false, false, false, false, {}, false, nullptr);
+  TFilter* g = c->AddFilter(nullptr, "Age > 5 AND 5 < Weight");
   const TExpToken* written = g->Tree->Left->Right && g->Tree->Left->Right->Kind == tkColumnName ? g->Tree->Left
                                                                                                 : g->Tree->Right;
   EXPECT_EQ(written->Left->Kind, tkConstant);
@@ -391,7 +384,7 @@ TEST_P(CursorFiltersTest, ConstantOnTheLeftIsTurnedOnlyAtTheRoot) {
 CURSOR_LOCAL_TEST(CursorFiltersTest, EqualityEstimateCountsTheKeys) {
   TDataCursor* c = Make("stats", {});
   for (Integer i = 0; i < 40; ++i) Append(*c, i + 1, TRow{false, i % 8 == 0 ? 30 : i, i, false, "x"});
-  TFilter* f = c->AddFilter(nullptr, "Age = 30", false, false, true, false, {}, false, nullptr);
+  TFilter* f = c->AddFilter(nullptr, "Age = 30", {.Estimate = true});
   EXPECT_EQ(f->OptimizationLevel, 2);
   EXPECT_EQ(f->Tree->EstimatedRecords, 5 + 1);  // i % 8 == 0 five times, and i = 30 itself
   c->SetIndexName("ByAge");
@@ -414,11 +407,11 @@ TEST_P(CursorFiltersTest, TheSmallerKeyOfTwoIndexesOnOneFieldWins) {
 
 CURSOR_LOCAL_TEST(CursorFiltersTest, AndChainsRunTheIndexedConditionFirst) {
   TDataCursor* c = Ages("stats", 20);
-  TFilter* f = c->AddFilter(nullptr, "Weight > 3 AND Age > 12", false, false, false, false, {}, false, nullptr);
+  TFilter* f = c->AddFilter(nullptr, "Weight > 3 AND Age > 12");
   EXPECT_EQ(f->OptimizationLevel, 1);
   EXPECT_TRUE(f->Reordered);
   EXPECT_EQ(f->Tree->Left->Left->ColumnName, "Age");
-  TFilter* g = c->AddFilter(nullptr, "Weight > 3 OR Age > 12", false, false, false, false, {}, false, nullptr);
+  TFilter* g = c->AddFilter(nullptr, "Weight > 3 OR Age > 12");
   EXPECT_EQ(g->OptimizationLevel, 0);
   EXPECT_EQ(TDataCursor::CombineOptimisationAnd(0, 2), 1);
   EXPECT_EQ(TDataCursor::CombineOptimisationOr(1, 2), 1);
@@ -454,7 +447,7 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, IntegerEqualityTellsNullFromZeroAndFollowsC
   EXPECT_EQ(Filtered(*c, "Age = 0"), (std::set<Integer>{2}));
   EXPECT_EQ(Filtered(*c, "0 = Age"), (std::set<Integer>{2}));
   EXPECT_EQ(Filtered(*c, "Weight = 3"), (std::set<Integer>{3}));
-  TFilter* f = c->AddFilter(nullptr, "Age = 7", false, false, false, false, {}, false, nullptr);
+  TFilter* f = c->AddFilter(nullptr, "Age = 7");
   c->ActivateFilter(f);
   // A record changed under the filter leaves it.
   std::vector<Byte> r(c->GetRecordSize(), 0);
@@ -524,7 +517,7 @@ TEST_P(CursorFiltersTest, DescendingIndexScansTheMirroredRange) {
   TTableShape shape;
   shape.descendingAge = true;
   TDataCursor* c = Ages("stats", 40, shape);
-  TFilter* f = c->AddFilter(nullptr, "Age > 30", false, false, false, false, {}, false, nullptr);
+  TFilter* f = c->AddFilter(nullptr, "Age > 30");
   EXPECT_EQ(f->OptimizationLevel, 2);
   c->ActivateFilter(f);
   EXPECT_EQ(VisibleSet(*c), (std::set<Integer>{32, 33, 34, 35, 36, 37, 38, 39, 40}));
@@ -811,7 +804,7 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, EstimatesCountTheRecordsTheIndexSelects) {
     texts.push_back("Age >= 12 AND Age < 19");
     texts.push_back("Name > 'b' AND Name <= 'dan'");
     for (const String& text : texts) {
-      TFilter* f = c->AddFilter(nullptr, text, false, false, true, false, {}, false, nullptr);
+      TFilter* f = c->AddFilter(nullptr, text, {.Estimate = true});
       ASSERT_EQ(f->OptimizationLevel, 2) << table << ": " << text;
       const Integer estimated = f->Tree->EstimatedRecords;
       c->DropFilter(f);

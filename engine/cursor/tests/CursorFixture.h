@@ -98,7 +98,7 @@ class CursorFixture : public CursorModeFixture {
       tree.InsertKey(key.data(), number);
     }
     c.SelectIndex(saved);
-    t.FlushBuffers(false, true, true, true, false);
+    t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
     return number;
   }
 

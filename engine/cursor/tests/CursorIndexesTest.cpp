@@ -45,7 +45,7 @@ TEST_F(CursorIndexesTest, UniqueIndexOverDuplicatesKeepsTheFirstOfEachGroupWhenT
   });
   std::vector<Word> progress;
   c->SetProgressEvent(nullptr, [&](TObject*, Word p) { progress.push_back(p); });
-  c->AddSecondaryIndex(NameIndex("ByName", true), false, true, true);
+  c->AddSecondaryIndex(NameIndex("ByName", true), {.DataLost = true, .Progress = true});
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0].first, 1);
   EXPECT_NE(asked[0].second.find("9729"), String::npos);
@@ -64,8 +64,7 @@ TEST_F(CursorIndexesTest, UniqueIndexOverDuplicatesKeepsTheFirstOfEachGroupWhenT
 
 TEST_F(CursorIndexesTest, RefusalsComeBeforeAnyChange) {
   TDataCursor* shared = NewCursor();
-  EXPECT_EQ(EngineErrorCodeOf([&] { shared->AddSecondaryIndex(NameIndex("N", false), false, false, false); }),
-            ZDB_NEEDEXCLACCESS);
+  EXPECT_EQ(EngineErrorCodeOf([&] { shared->AddSecondaryIndex(NameIndex("N", false)); }), ZDB_NEEDEXCLACCESS);
   shared->CloseCursor(true);
   TDataCursor* c = ExclusiveCursor();
   AddRow(*c, 1, "a");
@@ -73,15 +72,15 @@ TEST_F(CursorIndexesTest, RefusalsComeBeforeAnyChange) {
   TIndexDesc wide = NameIndex("Wide", false);
   for (Integer i = 0; i < 16; ++i) wide.FieldNumbers[size_t(i)] = 2;  // 16 x 22 bytes > (1024 - 13) / 3
   EZDBEngineError error(0);
-  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddSecondaryIndex(wide, false, false, false); }, &error), ZDB_INVALIDKEY);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddSecondaryIndex(wide); }, &error), ZDB_INVALIDKEY);
   EXPECT_EQ(error.ContextIndex, "Wide");
   // A violation nobody is asked about gives the build up and says so.
-  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddSecondaryIndex(NameIndex("U", true), false, false, false); }), ZDB_KEYVIOL);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddSecondaryIndex(NameIndex("U", true)); }), ZDB_KEYVIOL);
   EXPECT_EQ(c->GetIndexCount(), 1);
   EXPECT_EQ(c->GetTableRecordCount(), 2);
   EXPECT_EQ(Walk(*c).size(), 2u);
   // Removing violators silently.
-  c->AddSecondaryIndex(NameIndex("U", true), true, false, false);
+  c->AddSecondaryIndex(NameIndex("U", true), {.RemoveViolators = true});
   EXPECT_EQ(c->GetTableRecordCount(), 1);
   EXPECT_TRUE(c->IsUniqueIndex(2));
 }
@@ -114,11 +113,11 @@ TEST_F(CursorIndexesTest, PrimaryIndexAddedAndDeletedAgain) {
   AddRow(*c, 2, "b");
   TIndexDesc primary;
   primary.FieldNumbers[0] = 1;
-  c->AddPrimaryIndex(primary, false, false, false);
+  c->AddPrimaryIndex(primary);
   EXPECT_FALSE(c->IsDefaultPrimaryIndex());
   c->SetIndexNumber(0);
   EXPECT_EQ(Walk(*c), (std::vector<Integer>{1, 2, 3}));
-  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddPrimaryIndex(primary, false, false, false); }), ZDB_PRIMARYKEYREDEFINE);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddPrimaryIndex(primary); }), ZDB_PRIMARYKEYREDEFINE);
   EXPECT_EQ(EngineErrorCodeOf([&] { c->DeleteIndex("Missing"); }), ZDB_INVALIDINDEXNAME);
   c->DeleteIndex("");
   EXPECT_TRUE(c->IsDefaultPrimaryIndex());
@@ -126,7 +125,7 @@ TEST_F(CursorIndexesTest, PrimaryIndexAddedAndDeletedAgain) {
   EXPECT_EQ(Walk(*c), (std::vector<Integer>{3, 1, 2}));  // RecordID order again
   c->DeleteIndex(" byid ");
   EXPECT_EQ(c->GetIndexCount(), 0);
-  c->AddSecondaryIndex(NameIndex("ByName", false), false, false, false);
+  c->AddSecondaryIndex(NameIndex("ByName", false));
   c->DeleteAllIndexes();
   EXPECT_EQ(c->GetIndexCount(), 0);
   EXPECT_EQ(c->GetTableRecordCount(), 3);
@@ -137,7 +136,7 @@ TEST_F(CursorIndexesTest, AnUnusableDescriptorIsAnErrorNotPhysicalOrder) {
   TDataCursor* c = ExclusiveCursor();
   AddRow(*c, 2, "b");
   AddRow(*c, 1, "a");
-  c->AddSecondaryIndex(NameIndex("ByName", false), false, true, true);
+  c->AddSecondaryIndex(NameIndex("ByName", false), {.DataLost = true, .Progress = true});
   // The stored key length no longer holds the key's fields.
   c->GetTable()->GetIndexFile()->GetIndexDescRef(1).KeyLength = 3;
   c->SetIndexNumber(0);
@@ -197,7 +196,7 @@ TEST_F(CursorIndexesTest, RemovedViolatorsLeaveNoBlobsOrWordsBehind) {
   c->ReleaseRecord(b);
 
   c->SetDataLostEvent(nullptr, [](TObject*, Byte, const String&, bool& cont, bool&) { cont = true; });
-  c->AddSecondaryIndex(NameIndex("ByName", true), false, true, true);
+  c->AddSecondaryIndex(NameIndex("ByName", true), {.DataLost = true, .Progress = true});
   ASSERT_EQ(c->GetTableRecordCount(), 3);
 
   // The freed blocks no longer carry the identifier the stale reader trusts.

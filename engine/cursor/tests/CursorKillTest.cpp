@@ -20,6 +20,7 @@
 #include "engine/core/testsupport/TestDatabase.h"
 #include "engine/cursor/testsupport/LegacyTable.h"
 #include "engine/cursor/tests/EditFixture.h"
+#include "engine/core/storage/StorageSeams.h"
 #include "platform/os/testsupport/ChildProcess.h"
 #include "platform/rtl/StringList.h"
 
@@ -33,9 +34,9 @@ class CursorKillTest : public EditFixture {
   // kill point fires); true when it died there, false when it ran to the end.
   static bool DiesAt(Integer step, const std::function<void()>& op) {
     return KilledInChild([&] {
-      TTableSwap::OnStep = [step](Integer at) {
+      TStorageSeamsScope seams({.SwapStep = [step](Integer at) {
         if (at == step) raise(SIGKILL);
-      };
+      }});
       op();
     });
   }
@@ -50,7 +51,7 @@ class CursorKillTest : public EditFixture {
     c->SetToBegin();
     while (c->GetNextRecord(r.data()) == 0) codes.push_back(CodeOf(*c, r.data()));
     c->CloseCursor(true);
-    EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));
+    EXPECT_TRUE(Cursor("items")->RepairTable({.VerifyOnly = true}));
     return codes;
   }
 
@@ -165,7 +166,7 @@ CURSOR_LOCAL_TEST(CursorKillTest, UpgradeKilledBeforeOrBetweenRenames) {
     while (c->GetNextRecord(r.data()) == 0) names.push_back(GetStringField(*c->GetFieldDescByIndex(2), r.data()));
     EXPECT_EQ(names, (std::vector<String>{"ann", "bob", "cyd"}));
     c->CloseCursor(true);
-    EXPECT_TRUE(Cursor(table)->RepairTable(true, false, false));
+    EXPECT_TRUE(Cursor(table)->RepairTable({.VerifyOnly = true}));
     EXPECT_TRUE(OsFileExists(Folder / (table + ".dup")));
   }
   EXPECT_TRUE(finished);
@@ -260,8 +261,7 @@ CURSOR_LOCAL_TEST(CursorFlushKillTest, EveryFlushKilledAtEachWriteLeavesBeforeOr
          std::vector<Byte> r = Seek(c, "b");
          c.DeleteRecord(r.data(), true);
        }},
-      {"index add", [](TDataCursor& c) { c.AddSecondaryIndex(MakeIndex("ByNote", {6}), false, false, false); },
-       false, true},
+      {"index add", [](TDataCursor& c) { c.AddSecondaryIndex(MakeIndex("ByNote", {6})); }, false, true},
       {"restore", nullptr, true},
   };
   for (const TCase& test : cases) {
@@ -294,7 +294,7 @@ CURSOR_LOCAL_TEST(CursorFlushKillTest, EveryFlushKilledAtEachWriteLeavesBeforeOr
           seen.push_back(Rows());
           EXPECT_FALSE(TTableJournal::Pending(Folder / "items.rbj"));
           EXPECT_FALSE(OsFileExists(TTableSwap::JournalName(Folder.Path(), "items")));
-          EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));
+          EXPECT_TRUE(Cursor("items")->RepairTable({.VerifyOnly = true}));
         });
     if (HasFailure()) return;
     ASSERT_TRUE(runs.Finished);

@@ -178,7 +178,7 @@ CURSOR_LOCAL_TEST(CursorLocksTest, ExclusiveCursorLeavesTheLockFileAlone) {
     EXPECT_EQ(entry->Held, 0);
   }
   EXPECT_EQ(ReadWholeFile(Folder / "zdb.lck"), before);
-  c->FlushBuffers(true, false, true, true, true);
+  c->FlushBuffers({.Force = true, .BlobsChanged = true, .IndexChanged = true, .DataChanged = true});
   const Int64 size = c->GetTableSize();
   delete c;  // an exclusive open keeps other readers out on Windows
   EXPECT_EQ(size, Int64(FileBytes(".dat").size() + FileBytes(".idx").size() + FileBytes(".blb").size()));
@@ -202,7 +202,7 @@ TEST(CursorLocksChild, Act) {
     c->ClearRecord(r.data());
     PutStringField(*c->GetFieldDescByIndex(2), r.data(), "0first", 0);
     PutStringField(*c->GetFieldDescByIndex(4), r.data(), "child", 0);
-    c->AppendRecord(r.data(), true, false, false, false, true);
+    c->AppendRecord(r.data(), {.Reposition = true});
     delete c;
     code = 0;
   } catch (...) {
@@ -232,7 +232,7 @@ CURSOR_LOCAL_TEST(CursorLocksTest, SequentialReadMeetsAnotherProcessesAppend) {
   TDataCursor* mine = Open();
   mine->SelectIndex(PhysicalOrderIndex);
   mine->Resync();
-  mine->GetTable()->FlushBuffers(false, true, true, true, false);
+  mine->GetTable()->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   mine->GetTable()->DiscardBuffers(true, false, false);
   mine->SetSequentialRead(true);
   std::vector<Byte> r(mine->GetRecordSize(), 0);

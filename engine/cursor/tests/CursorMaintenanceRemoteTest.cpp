@@ -258,27 +258,27 @@ TEST_F(CursorMaintenanceRemoteTest, RepairForwardsStepsAndLogLinesOnlyWhenAsked)
     // A wrong record count in the header.
     TDataCursor* l = NewCursor();
     l->GetTable()->IncRecordCount();
-    l->GetTable()->FlushBuffers(false, true, true, true, false);
+    l->GetTable()->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
     delete l;
   }
   TDataCursor* c = Closed();
   Watch(*c);
-  EXPECT_FALSE(c->RepairTable(true, false, false));
+  EXPECT_FALSE(c->RepairTable({.VerifyOnly = true}));
   EXPECT_TRUE(Lines.empty() && Steps.empty());
   EXPECT_EQ(LastRequest(REQUEST_REPAIRTABLE),
             (TItems{ItemB4(c->GetRemoteHandle()), ItemText("people"), ItemB1(1), ItemB1(0), ItemB1(0), ItemB1(0),
                     ItemB1(0)}));
 
-  EXPECT_FALSE(c->RepairTable(true, false, false, true, true));
+  EXPECT_FALSE(c->RepairTable({.VerifyOnly = true, .SteppedProgressWanted = true, .LogWanted = true}));
   ASSERT_EQ(Lines.size(), 3u);
   EXPECT_EQ(Lines[0].rfind("Verification of table people started at ", 0), 0u);
   EXPECT_EQ(Lines[1], "Invalid total record count of 4");
   EXPECT_EQ(Steps.front(), "Verifying headers");
 
   Lines.clear();
-  EXPECT_FALSE(c->RepairTable(false, false, false, false, true));
+  EXPECT_FALSE(c->RepairTable({.LogWanted = true}));
   EXPECT_EQ(Lines[1], "Invalid total record count of 4, error fixed");
-  EXPECT_TRUE(c->RepairTable(true, false, true));
+  EXPECT_TRUE(c->RepairTable({.VerifyOnly = true, .ForceRebuild = true}));
   EXPECT_EQ(Rows().size(), 3u);
 }
 

@@ -50,7 +50,7 @@ class CursorNavFixture : public CursorFixture, public ::testing::WithParamInterf
     for (Integer i = 1; i <= 2000; ++i) AddRow(*c, i, "x");
     DeleteRow(*c, 5);
     DeleteRow(*c, 1500);
-    c->GetTable()->FlushBuffers(false, true, true, true, false);
+    c->GetTable()->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
     c->GetTable()->DiscardBuffers(true, false, false);
     return c;
   }

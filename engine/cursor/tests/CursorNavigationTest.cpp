@@ -160,7 +160,7 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadMeetsWhatTheStepsMeet) {
   c->SetToBegin();
   for (Integer i = 0; i < 3; ++i) ASSERT_EQ(c->GetNextRecord(r.data()), 0);
   OverwriteId(*c, 20, 8888);
-  t.FlushBuffers(false, true, true, true, false);
+  t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   t.DiscardBuffers(true, false, false);
   OverwriteId(*c, 10, 7777);
   std::vector<Integer> seen;
@@ -177,7 +177,7 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadMeetsEditsMadeAfterItsBloc
   TDataCursor* c = NewCursor();
   for (Integer i = 1; i <= 60; ++i) AddRow(*c, i, "x");
   TDataTable& t = *c->GetTable();
-  t.FlushBuffers(false, true, true, true, false);
+  t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   t.DiscardBuffers(true, false, false);
   c->SelectIndex(PhysicalOrderIndex);
   c->Resync();
@@ -208,9 +208,9 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadMeetsEditsMadeAfterItsBloc
   other->DeleteRecord(o.data(), true);
   other->ClearRecord(o.data());
   PutIntegerField(*other->GetFieldDescByIndex(1), o.data(), 8888);
-  other->AppendRecord(o.data(), true, false, false, false, true);
+  other->AppendRecord(o.data(), {.Reposition = true});
   ASSERT_EQ(other->GetPhysicalRecordNumber(), 30);  // the deleted slot, inside the block
-  t.FlushBuffers(false, true, true, true, false);
+  t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   t.DiscardBuffers(true, false, false);
 
   while (c->GetNextRecord(r.data()) == 0) seen.push_back(IdOf(*c, r));

@@ -7,9 +7,9 @@
 #include "engine/cursor/tests/TableDefinitionFixture.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/storage/TableSwap.h"
-#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "engine/cursor/testsupport/CursorOptions.h"
+#include "engine/core/storage/StorageSeams.h"
 
 namespace {
 
@@ -89,10 +89,9 @@ CURSOR_LOCAL_TEST(CursorOptimizeTest, NoBackupLeavesNoBackupFilesAndAFailedMoveL
   EXPECT_EQ(Physical("people").size(), 3u);
 
   // Fails once the source has stepped aside, before the new table comes in.
-  TTableSwap::OnStep = [](Integer step) {
+  TStorageSeamsScope seams({.SwapStep = [](Integer step) {
     if (step == 4) throw Exception("injected");
-  };
-  TScopeExit reset([] { TTableSwap::OnStep = nullptr; });
+  }});
   EXPECT_THROW(c->OptimizeTable("ById", true, false), Exception);
   // The source went back under its name, whole.
   EXPECT_EQ(Physical("people").size(), 3u);
@@ -124,7 +123,7 @@ CURSOR_LOCAL_TEST(CursorOptimizeTest, CopyOfARangeKeepsOrderAndRecordIDs) {
   std::vector<Byte> r(t->GetRecordSize(), 0);
   t->InitRecordDefaults(r.data());
   PutIntegerField(*t->GetFieldDescByIndex(1), r.data(), 99);
-  t->AppendRecord(r.data(), false, false, false, false, true);
+  t->AppendRecord(r.data());
   const auto after = Physical("copied");
   for (auto& row : source) EXPECT_NE(after.back().second, row.second);
   delete t;
@@ -137,7 +136,7 @@ CURSOR_LOCAL_TEST(CursorOptimizeTest, CopyOfARangeAndAFilterTakesOnlyTheVisibleR
   const auto low = RecordWithId(*c, 10);
   const auto high = RecordWithId(*c, 40);
   c->SetRange(low.data(), 1, high.data(), 1, false);
-  c->ActivateFilter(c->AddFilter(nullptr, "Id <> 30", false, false, false, false, {}, false, nullptr));
+  c->ActivateFilter(c->AddFilter(nullptr, "Id <> 30"));
   c->CopyTable("", "copied", false, true);
 
   const auto rows = Physical("copied");
@@ -170,12 +169,12 @@ CURSOR_LOCAL_TEST(CursorOptimizeTest, CopyLeavesOutExcludedFields) {
   byCode.IndexName = "ByCode";
   byCode.FieldCount = 1;
   byCode.FieldNumbers[0] = 3;
-  c->AddSecondaryIndex(byCode, false, false, false);
+  c->AddSecondaryIndex(byCode);
   TIndexDesc byName;
   byName.IndexName = "ByName";
   byName.FieldCount = 1;
   byName.FieldNumbers[0] = 2;
-  c->AddSecondaryIndex(byName, false, false, false);
+  c->AddSecondaryIndex(byName);
   // A result cursor marks the columns it only carries for itself.
   c->GetFieldDesc(2)->Excluded = true;
   c->CopyTable("", "result", false, true);

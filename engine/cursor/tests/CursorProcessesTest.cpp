@@ -8,12 +8,14 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "engine/core/storage/TableJournal.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/core/testsupport/TestDatabase.h"
 #include "engine/cursor/tests/EditFixture.h"
+#include "engine/core/storage/StorageSeams.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/OsSystem.h"
 #include "platform/os/testsupport/WaitUntil.h"
@@ -150,9 +152,9 @@ CURSOR_LOCAL_TEST(CursorProcessesTest, DISABLED_KilledWriterChild) {
     c->SetTableName("items");
     c->OpenCursor();
     Integer writes = 0;
-    TTableJournal::OnWrite = [&] {
+    std::optional<TStorageSeamsScope> seams(std::in_place, TStorageSeams{.BeforeWrite = [&] {
       if (++writes == kill) raise(SIGKILL);
-    };
+    }});
     std::vector<Byte> r = Seek(*c, std::string(1, char('a' + kill % kRows)));
     if (c->GetCurrentRecord(r.data(), true) != 0) std::exit(3);
     PutIntegerField(*c->GetFieldDescByIndex(3), r.data(), kill % 100);
@@ -161,7 +163,7 @@ CURSOR_LOCAL_TEST(CursorProcessesTest, DISABLED_KilledWriterChild) {
     std::vector<Byte> added = Item(*c, "n" + std::to_string(kill), kill % 100, "cyd");
     PutBlobText(*c, added.data(), kMemo, MemoFor(kill % 100));
     Append(*c, added);
-    TTableJournal::OnWrite = nullptr;
+    seams.reset();
     c->CloseCursor(true);
     code = 0;
   } catch (const std::exception& e) {
@@ -240,7 +242,7 @@ CURSOR_LOCAL_TEST(CursorProcessesTest, AHolderAndANewcomerSeeAWholeTableAfterAWr
     }
     holder->CloseCursor(true);
     EXPECT_FALSE(TTableJournal::Pending(journal));
-    EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));
+    EXPECT_TRUE(Cursor("items")->RepairTable({.VerifyOnly = true}));
     if (HasFailure()) break;
     before = held;
   }

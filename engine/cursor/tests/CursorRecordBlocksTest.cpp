@@ -144,7 +144,7 @@ TEST_P(CursorRecordBlocksTest, AddUpdateAndDeleteBlocks) {
     unique.IndexName = "ByName";
     unique.Unique = true;
     unique.FieldNumbers[0] = 2;
-    x->AddSecondaryIndex(unique, false, false, false);
+    x->AddSecondaryIndex(unique);
     delete x;
   }
   TDataCursor* c = Blocks();

@@ -98,7 +98,7 @@ TEST_F(CursorRemoteOpsTest, RequestsAndRepliesMatchTheProtocolTables) {
   EXPECT_GT(c->GetTableSize(), 0);
   EXPECT_EQ(LastRequest(REQUEST_TABLESIZE), (TItems{ItemB4(h)}));
   EXPECT_EQ(ReplyWidths(), (std::vector<size_t>{8}));
-  c->FlushBuffers(true, false, true, false, true);
+  c->FlushBuffers({.Force = true, .BlobsChanged = true, .DataChanged = true});
   EXPECT_EQ(LastRequest(REQUEST_FLUSHBUFFERS),
             (TItems{ItemB4(h), ItemB1(1), ItemB1(0), ItemB1(1), ItemB1(0), ItemB1(1)}));
 }
@@ -111,7 +111,7 @@ TEST_F(CursorRemoteOpsTest, EditsChangeTheServersTable) {
   std::vector<Byte> r(c->GetRecordSize(), 0);
   PutIntegerField(id, r.data(), 10);
   PutStringField(name, r.data(), "ten", 0);
-  c->AppendRecord(r.data(), true, false, false, false, true);
+  c->AppendRecord(r.data(), {.Reposition = true});
   EXPECT_EQ(LastRequest(REQUEST_APPENDRECORD).back(), ItemB4(0));  // no changed BLOBs
   EXPECT_EQ(c->GetRecordCount(), 4);
 
@@ -244,7 +244,7 @@ TEST_F(CursorRemoteOpsTest, AddedAndDeletedIndexesReachTheClientsCopy) {
   TIndexDesc byName;
   byName.IndexName = "ByName";
   byName.FieldNumbers[0] = 2;
-  c->AddSecondaryIndex(byName, false, false, false);
+  c->AddSecondaryIndex(byName);
   EXPECT_EQ(c->GetIndexCount(), 2);
   EXPECT_EQ(c->GetIndexDesc(2).IndexName, "ByName");
   c->SetIndexName("ByName");
@@ -475,7 +475,7 @@ TEST_F(CursorRemoteOpsTest, BlobsAreOpenedOnTheServerAndPostedWithTheRecord) {
   c->FreeBlob(memo, r.data(), false, false);
   const std::string text = "hello, world";
   c->PutBlob(memo, r.data(), false, Integer(text.size()), text.data(), 0);
-  c->AppendRecord(r.data(), true, false, false, false, true);
+  c->AppendRecord(r.data(), {.Reposition = true});
   const TItems append = LastRequest(REQUEST_APPENDRECORD);
   ASSERT_GE(append.size(), 10u);
   EXPECT_EQ(append[6], ItemB4(1));  // one changed buffer

@@ -288,7 +288,7 @@ TEST_F(CursorRemoteTest, EachGateAddsOrDropsExactlyItsItems) {
     return c;
   };
   auto expressionFilter = [](TDataCursor& c) {
-    c.AddFilter(nullptr, "Id > 1", false, false, true, true, {}, false, nullptr);
+    c.AddFilter(nullptr, "Id > 1", {.Estimate = true, .Incremental = true});
   };
   const std::vector<TGate> gates = {
       {REQUEST_ADDSECONDARYINDEX, false, 42500, true, {{"data lost", 6, ItemB1(1)}},
@@ -298,7 +298,7 @@ TEST_F(CursorRemoteTest, EachGateAddsOrDropsExactlyItsItems) {
          TIndexDesc byName;
          byName.IndexName = "ByName";
          byName.FieldNumbers[0] = 2;
-         c->AddSecondaryIndex(byName, false, true, false);
+         c->AddSecondaryIndex(byName, {.DataLost = true});
          const TItems sent = LastRequest(REQUEST_ADDSECONDARYINDEX);
          c->DeleteIndex("ByName");
          return sent;
@@ -309,7 +309,7 @@ TEST_F(CursorRemoteTest, EachGateAddsOrDropsExactlyItsItems) {
          TDataCursor* c = exclusive();
          TIndexDesc primary;
          primary.FieldNumbers[0] = 1;
-         c->AddPrimaryIndex(primary, false, true, false);
+         c->AddPrimaryIndex(primary, {.DataLost = true});
          const TItems sent = LastRequest(REQUEST_ADDPRIMARYINDEX);
          c->DeleteIndex("");
          return sent;
@@ -323,8 +323,8 @@ TEST_F(CursorRemoteTest, EachGateAddsOrDropsExactlyItsItems) {
       {REQUEST_ADDCALLBACKFILTER, false, 41100, false, {{"spare", 2, ItemB1(0)}},
        [&](Int64 v) {
          Restart(v);
-         Keep(Remote())->AddFilter(nullptr, "", false, false, false, true,
-                                   [](TObject*, Integer, const Byte*, Integer) { return true; }, false, nullptr);
+         Keep(Remote())->AddFilter(nullptr, "", {.Incremental = true},
+                                   [](TObject*, Integer, const Byte*, Integer) { return true; });
          return LastRequest(REQUEST_ADDCALLBACKFILTER);
        }},
       {REQUEST_ACTIVATEFILTER, true, 40600, true, {{"filter time", 0, {}, 8}},

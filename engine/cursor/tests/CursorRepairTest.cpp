@@ -49,7 +49,7 @@ class CursorRepairTest : public EditFixture {
     TDataCursor* c = Cursor("items");
     c->SetLogEvent(nullptr, [&](TObject*, const String& line) { log.Lines.push_back(line); });
     c->SetSteppedProgressEvent(nullptr, [&](TObject*, const String& s, Word p) { log.Steps.emplace_back(s, p); });
-    log.Result = c->RepairTable(verifyOnly, false, force);
+    log.Result = c->RepairTable({.VerifyOnly = verifyOnly, .ForceRebuild = force});
     EXPECT_GE(log.Lines.size(), 2u);
     const String mode = verifyOnly ? "Verification" : "Repair";
     EXPECT_EQ(log.Lines.front().rfind(mode + " of table items started at ", 0), 0u) << log.Lines.front();
@@ -63,7 +63,7 @@ class CursorRepairTest : public EditFixture {
   void Inject(const std::function<void(TDataCursor&)>& change) {
     TDataCursor* c = Open(nullptr, true);
     change(*c);
-    c->GetTable()->FlushBuffers(false, true, true, true, false);
+    c->GetTable()->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
     c->CloseCursor(true);
   }
 
@@ -287,11 +287,11 @@ CURSOR_LOCAL_TEST(CursorRepairTest, SteppedProgressNamesEachStage) {
 
 TEST_P(CursorRepairTest, VerificationNeedsExclusiveAndRepairWritable) {
   TDataCursor* shared = Cursor("items", false);
-  EXPECT_THROW(shared->RepairTable(true, false, false), EZDBEngineError);
+  EXPECT_THROW(shared->RepairTable({.VerifyOnly = true}), EZDBEngineError);
   TDataCursor* readOnly = Cursor("items");
   ChangeOpenOptions(*readOnly, [&](TCursorOpenOptions& o) { o.ReadOnly = true; });
-  EXPECT_THROW(readOnly->RepairTable(false, false, false), EZDBEngineError);
-  EXPECT_TRUE(readOnly->RepairTable(true, false, false));
+  EXPECT_THROW(readOnly->RepairTable({}), EZDBEngineError);
+  EXPECT_TRUE(readOnly->RepairTable({.VerifyOnly = true}));
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST_P(CursorRestructureTest, AddingAnIndexRebuildsOnlyThatIndex) {
   while (c->GetNextRecord(r.data()) == 0) codes.push_back(CodeOf(*c, r.data()));
   EXPECT_EQ(codes, (std::vector<String>{"a", "b", "c"}));  // "12" < "x" < "y"
   c->CloseCursor(true);
-  EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));
+  EXPECT_TRUE(Cursor("items")->RepairTable({.VerifyOnly = true}));
   EXPECT_TRUE(Lost.empty());
 }
 
@@ -182,7 +182,7 @@ TEST_P(CursorRestructureTest, StringToIntegerReportsEachFailureUntilStopAsking) 
   EXPECT_EQ(size, 5);
   c->FreeBlob(kMemo, b.data(), false, false);
   c->CloseCursor(true);
-  EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));
+  EXPECT_TRUE(Cursor("items")->RepairTable({.VerifyOnly = true}));
 
   Lost.clear();
   Alter(ItemsDefinition(), true, {{true, true}});
@@ -231,7 +231,7 @@ TEST_P(CursorRestructureTest, UniqueIndexOverDuplicatesAsksPerViolator) {
   TDataCursor* c = Open();
   EXPECT_EQ(c->GetIndexCount(), 3);
   c->CloseCursor(true);
-  EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));
+  EXPECT_TRUE(Cursor("items")->RepairTable({.VerifyOnly = true}));
 
   Lost.clear();
   Alter(p, false, {{true, false}});
@@ -241,7 +241,7 @@ TEST_P(CursorRestructureTest, UniqueIndexOverDuplicatesAsksPerViolator) {
   EXPECT_EQ(c->GetIndexCount(), 4);
   EXPECT_EQ(c->GetTableRecordCount(), 1);
   c->CloseCursor(true);
-  EXPECT_TRUE(Cursor("items")->RepairTable(true, false, false));  // the removed record let go of its memo
+  EXPECT_TRUE(Cursor("items")->RepairTable({.VerifyOnly = true}));  // the removed record let go of its memo
 }
 
 TEST_P(CursorRestructureTest, IndexDescChangedComparesKeysNotNames) {

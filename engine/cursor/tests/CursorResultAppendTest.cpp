@@ -97,7 +97,7 @@ TEST_P(CursorResultAppendTest, BatchLeavesTheFilesOfSingleAppends) {
   single->SetOrderedAppends(true);
   Word singleCode = 0;
   for (size_t i = 0; i < one.size() && singleCode == 0; ++i)
-    singleCode = EngineErrorCodeOf([&] { single->AppendRecord(one[i].data(), false, false, false, false, true); });
+    singleCode = EngineErrorCodeOf([&] { single->AppendRecord(one[i].data()); });
   single->SetOrderedAppends(false);
   Word batchCode = 0;
   std::vector<Byte*> records;
@@ -131,7 +131,7 @@ TEST_P(CursorResultAppendTest, BatchLeavesTheFilesOfSingleAppends) {
   batch->CloseCursor(false);
   EXPECT_EQ(Body("batch", ".dat"), Body("single", ".dat"));
   EXPECT_EQ(Body("batch", ".idx"), Body("single", ".idx"));
-  EXPECT_TRUE(Cursor("batch")->RepairTable(true, false, false));
+  EXPECT_TRUE(Cursor("batch")->RepairTable({.VerifyOnly = true}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CursorResultAppendTest,

@@ -17,7 +17,7 @@ class CursorSearchTest : public CursorNavFixture {
     TIndexDesc d;
     d.IndexName = "ByName";
     d.FieldNumbers[0] = 2;
-    c->AddSecondaryIndex(d, false, false, false);
+    c->AddSecondaryIndex(d);
     return c;
   }
   std::vector<Byte> Values(TDataCursor& c, Integer id, const String& name) {
@@ -64,7 +64,7 @@ CURSOR_LOCAL_TEST(CursorSearchTest, PartialStringFindLandsOnTheFirstMatch) {
   TIndexDesc d;
   d.IndexName = "ByName";
   d.FieldNumbers[0] = 2;
-  c->AddSecondaryIndex(d, false, false, false);
+  c->AddSecondaryIndex(d);
   c->SetIndexName("ByName");
   EXPECT_TRUE(c->FindNearest(Values(*c, 0, "Smi").data(), false, 0, false, 3, r.data()));
   EXPECT_EQ(NameOf(*c, r), "Smith");

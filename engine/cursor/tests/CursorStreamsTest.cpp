@@ -32,7 +32,7 @@ class CursorStreamsTest : public CursorFixture, public ::testing::WithParamInter
     c.InitRecordDefaults(r.data());
     PutIntegerField(*c.GetFieldDesc(c.GetFieldDescByName("A")->FieldNo), r.data(), a);
     PutStringField(*c.GetFieldDescByName("B"), r.data(), b, 0);
-    c.AppendRecord(r.data(), false, false, false, false, true);
+    c.AppendRecord(r.data());
   }
   // Rows as (A, B, C) read in physical order.
   std::vector<std::tuple<Integer, String, Integer>> Rows(TDataCursor& c) {
@@ -193,7 +193,7 @@ CURSOR_LOCAL_TEST(CursorStreamsTest, DamagedStreamsRaiseTheirOwnCause) {
   Integer size = 0;
   t->OpenBlob(2, r.data(), true, size, false, false, BLOB_OPEN_READWRITE);
   t->PutBlob(2, r.data(), false, 5, "hello", 0);
-  t->AppendRecord(r.data(), false, false, false, false, true);
+  t->AppendRecord(r.data());
   std::vector<Byte> s;
   t->SaveToStream(s, 1, false);
   const size_t header = 26 + DefinitionBytes(*t);
@@ -264,7 +264,7 @@ CURSOR_LOCAL_TEST(CursorStreamsTest, FuzzedStreamsFailCleanly) {
     Integer size = 0;
     src->OpenBlob(3, r.data(), true, size, false, false, BLOB_OPEN_READWRITE);
     src->PutBlob(3, r.data(), false, 3, "abc", 0);
-    src->AppendRecord(r.data(), false, false, false, false, true);
+    src->AppendRecord(r.data());
   }
   std::vector<Byte> s;
   src->SaveToStream(s, 1, false);

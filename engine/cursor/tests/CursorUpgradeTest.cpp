@@ -53,7 +53,7 @@ TEST_F(CursorUpgradeTest, OldVersionsBecomeVersionSixWithTheSameRecords) {
     EXPECT_TRUE(OsFileExists(Folder / (table + ".bup")));
 
     TDataCursor* check = Cursor(table);
-    EXPECT_TRUE(check->RepairTable(true, false, false));
+    EXPECT_TRUE(check->RepairTable({.VerifyOnly = true}));
 
     TDataCursor* c = Cursor(table, false);
     c->OpenCursor();

@@ -65,7 +65,7 @@ class EditFixture : public TableDefinitionFixture, public ::testing::WithParamIn
   }
 
   static Integer Append(TDataCursor& c, std::vector<Byte> r) {
-    c.AppendRecord(r.data(), true, false, false, false, true);
+    c.AppendRecord(r.data(), {.Reposition = true});
     return ::GetRecordLink(r.data());  // the physical number comes back in bytes 1..4
   }
 

@@ -68,7 +68,7 @@ TEST_F(StoredFilesTest, IndexesAddedToAFilledTableLeaveSameBytes) {
     PutStringField(*c->GetFieldDesc(2), r.data(), "name " + std::to_string(id * 7 % 389), 0);
     PutStringField(*c->GetFieldDesc(3), r.data(), "C" + std::to_string(id * 13 % 4999) + "00", 0);
     if (id % 11 != 0) PutIntegerField(*c->GetFieldDesc(4), r.data(), id * 31 % 1000 * 100);
-    c->AppendRecord(r.data(), false, false, false, false, true);
+    c->AppendRecord(r.data());
   }
   for (Integer id = 5; id <= Count; id += 9) {
     c->ClearRecord(r.data());
@@ -76,7 +76,7 @@ TEST_F(StoredFilesTest, IndexesAddedToAFilledTableLeaveSameBytes) {
     ASSERT_TRUE(c->FindKey(r.data(), r.data()));
     c->DeleteRecord(r.data(), true);
   }
-  for (const TIndexDesc& d : added) c->AddSecondaryIndex(d, false, false, false);
+  for (const TIndexDesc& d : added) c->AddSecondaryIndex(d);
   delete c;
 
   EXPECT_EQ(Fingerprint(ReadWholeFile(Folder / "filled.idx"), false), "512512:9472323c6ec4083f");
@@ -105,7 +105,7 @@ TEST_F(StoredFilesTest, SameEditsLeaveSameBytes) {
       c->OpenBlob(5, r.data(), false, size, false, false, BLOB_OPEN_READWRITE);
       c->PutBlob(5, r.data(), false, Integer(memo.size()), memo.data(), 0);
     }
-    c->AppendRecord(r.data(), false, false, false, false, true);
+    c->AppendRecord(r.data());
     c->FreeAllBlobs(true, true);
   }
   c->SelectIndex(0);
@@ -121,7 +121,7 @@ TEST_F(StoredFilesTest, SameEditsLeaveSameBytes) {
   }
   for (Integer id = Count + 1; id <= Count + 120; ++id) {
     fill(id, 2);
-    c->AppendRecord(r.data(), false, false, false, false, true);
+    c->AppendRecord(r.data());
   }
   delete c;
 

@@ -104,7 +104,7 @@ class TableDefinitionFixture : public CursorModeFixture {
       TIndexTree(c, *t.GetIndexFile(), &c).InsertKey(key.data(), number);
     }
     c.SelectIndex(saved);
-    t.FlushBuffers(false, true, true, true, false);
+    t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
     return number;
   }
 

@@ -10,6 +10,7 @@
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Unthrowable.h"
+#include "platform/rtl/RtlHooks.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class TextIndexTest : public TableDefinitionFixture {
     C->CloseCursor(true);
     TDataCursor* c = Cursor("docs");
     c->SetLogEvent(nullptr, [&](TObject*, const String& line) { lines.push_back(line); });
-    result = c->RepairTable(verifyOnly, false, false);
+    result = c->RepairTable({.VerifyOnly = verifyOnly});
     C->OpenCursor();
     return std::vector<String>(lines.begin() + 1, lines.end() - 1);
   }
@@ -59,7 +60,7 @@ class TextIndexTest : public TableDefinitionFixture {
       C->OpenBlob(kNotes, r.data(), false, size, false, false, BLOB_OPEN_READWRITE);
       C->PutBlob(kNotes, r.data(), false, Integer(notes.size()), notes.data(), 0);
     }
-    C->AppendRecord(r.data(), true, false, false, false, true);
+    C->AppendRecord(r.data(), {.Reposition = true});
     const Integer n = ::GetRecordLink(r.data());
     if (!notes.empty()) C->FreeBlob(kNotes, r.data(), false, false);
     return n;
@@ -92,7 +93,7 @@ class TextIndexTest : public TableDefinitionFixture {
 
   std::set<Integer> Filtered(const String& text, bool byRecord = false) {
     C->NoFilterIndexes = byRecord;
-    TFilter* f = C->AddFilter(nullptr, text, false, false, true, false, {}, false, nullptr);
+    TFilter* f = C->AddFilter(nullptr, text, {.Estimate = true});
     C->ActivateFilter(f);
     std::set<Integer> ids;
     std::vector<Byte> r(C->GetRecordSize(), 0);
@@ -111,11 +112,8 @@ class TextIndexTest : public TableDefinitionFixture {
 TEST_F(TextIndexTest, AnUnlockThatFailsAfterAnEditIsReportedNotLost) {
   TDataEngine* engine = Dir->GetSession()->GetEngine();
   std::vector<String> reported;
-  SetUnthrowableHook([&](const String& text) { reported.push_back(text); });
-  TScopeExit unhook([engine] {
-    SetUnthrowableHook(nullptr);
-    engine->SetOnTextIndexFilter(nullptr);
-  });
+  TRtlHookScope hook(&TRtlHooks::Unthrowable, [&](const String& text) { reported.push_back(text); });
+  TScopeExit unhook([engine] { engine->SetOnTextIndexFilter(nullptr); });
   engine->SetOnTextIndexFilter([&](const String&, const String&, String&) {
     C->GetTable()->GetDataFile()->TryLockRegion(false, engine->GetLimits().DataFileLockTop - 1, 1);
   });
@@ -195,7 +193,7 @@ TEST_F(TextIndexTest, TextSearchNeedsEveryWordAndIgnoresStopWords) {
               (std::set<Integer>{1}))
         << byRecord;
   }
-  TFilter* f = C->AddFilter(nullptr, "TEXTSEARCH('red' IN Notes)", false, false, true, false, {}, false, nullptr);
+  TFilter* f = C->AddFilter(nullptr, "TEXTSEARCH('red' IN Notes)", {.Estimate = true});
   EXPECT_EQ(f->OptimizationLevel, 2);
 }
 

@@ -49,7 +49,7 @@ void FillLocally(TDataEngine& engine, const String& folder) {
   for (Integer i = 1; i <= Rows; ++i) {
     items.ClearRecord(record.data());
     PutIntegerField(*items.GetFieldDesc(1), record.data(), i * 10);
-    items.AppendRecord(record.data(), false, false, false, false, true);
+    items.AppendRecord(record.data());
   }
   items.CloseCursor(true);
 }

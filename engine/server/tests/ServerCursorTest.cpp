@@ -136,7 +136,7 @@ class ServerCursorTest : public ::testing::Test {
     Integer size = 0;
     if (!memo.empty()) c.OpenBlob(FirstMemo, r.data(), false, size, false, false, BLOB_OPEN_READWRITE);
     if (!memo.empty()) c.PutBlob(FirstMemo, r.data(), false, Integer(memo.size()), memo.data(), 0);
-    c.AppendRecord(r.data(), true, false, false, false, true);
+    c.AppendRecord(r.data(), {.Reposition = true});
     c.FreeAllBlobs(true, false);
   }
 
@@ -348,7 +348,7 @@ TEST_F(ServerCursorTest, LocksSemaphoresAndTableFacts) {
 
   c->LockTable();
   c->UnlockTable();
-  c->FlushBuffers(true, false, true, true, true);
+  c->FlushBuffers({.Force = true, .BlobsChanged = true, .IndexChanged = true, .DataChanged = true});
   EXPECT_GT(c->GetTableSize(), 0);
 }
 
@@ -440,7 +440,7 @@ TEST_F(ServerCursorTest, TableOperationsWithRightsAndCallbacks) {
     byName.IndexName = "ByName";
     byName.FieldCount = 1;
     byName.FieldNumbers[0] = NameField;
-    c->AddSecondaryIndex(byName, false, false, true);
+    c->AddSecondaryIndex(byName, {.Progress = true});
     EXPECT_FALSE(progress.empty());
     EXPECT_EQ(c->GetIndexCount(), 2);
     c->SetIndexName("ByName");
@@ -982,13 +982,13 @@ TEST_F(ServerCursorTest, MalformedCursorRequestsFailCleanly) {
 TEST_F(ServerCursorTest, RemoteCursorFiltersThroughTheServer) {
   std::unique_ptr<TDataCursor> c(Open(Sales()));
   for (Integer i = 1; i <= 4; ++i) Append(*c, i, "n" + std::to_string(i));
-  TFilter* big = c->AddFilter(nullptr, "Id > 2", false, false, false, false, {}, false, nullptr);
+  TFilter* big = c->AddFilter(nullptr, "Id > 2");
   ASSERT_NE(big, nullptr);
   EXPECT_NE(big->RemoteHandle, 0u);
   c->ActivateFilter(big);
   EXPECT_EQ(Ids(*c), (std::vector<Integer>{3, 4}));
   EXPECT_EQ(c->GetRecordCount(), 2);
-  TFilter* odd = c->AddFilter(nullptr, "Id <> 4", false, false, false, false, {}, false, nullptr);
+  TFilter* odd = c->AddFilter(nullptr, "Id <> 4");
   c->ActivateFilter(odd);
   EXPECT_EQ(Ids(*c), std::vector<Integer>{3});
   c->DropFilter(big);
@@ -998,13 +998,11 @@ TEST_F(ServerCursorTest, RemoteCursorFiltersThroughTheServer) {
 
   // The server asks the client about each record of a callback filter.
   Integer asked = 0;
-  TFilter* even = c->AddFilter(nullptr, "", false, false, false, false,
-                               [&](TObject*, Integer size, const Byte* record, Integer) {
-                                 ++asked;
-                                 EXPECT_EQ(size, c->GetRecordSize());
-                                 return LoadI32(record + c->GetFieldDescs()[0].Offset + 1) % 2 == 0;
-                               },
-                               false, nullptr);
+  TFilter* even = c->AddFilter(nullptr, "", {}, [&](TObject*, Integer size, const Byte* record, Integer) {
+    ++asked;
+    EXPECT_EQ(size, c->GetRecordSize());
+    return LoadI32(record + c->GetFieldDescs()[0].Offset + 1) % 2 == 0;
+  });
   ASSERT_NE(even, nullptr);
   EXPECT_NE(even->RemoteHandle, 0u);
   c->ActivateFilter(even);
@@ -1068,7 +1066,7 @@ TEST_F(ServerCursorTest, RemoteCursorTableMaintenanceThroughTheServer) {
   }
 
   exclusive("people", false)->OptimizeTable("", true, false);
-  EXPECT_TRUE(exclusive("people", false)->RepairTable(true, false, false));
+  EXPECT_TRUE(exclusive("people", false)->RepairTable({.VerifyOnly = true}));
 
   // A restructure that adds a field keeps the records and leaves the new field empty.
   {
@@ -1125,7 +1123,7 @@ TEST_F(ServerCursorTest, TableWithoutBlobFieldsOpensAndReads) {
   c->OpenCursor();
   std::vector<Byte> r(c->GetRecordSize(), 0);
   PutIntegerField(c->GetFieldDescs()[0], r.data(), 7);
-  c->AppendRecord(r.data(), true, false, false, false, true);
+  c->AppendRecord(r.data(), {.Reposition = true});
   EXPECT_EQ(c->GetTableRecordCount(), 1);
   EXPECT_EQ(c->GetBlobFieldCount(), 0);
   c->CloseCursor(true);

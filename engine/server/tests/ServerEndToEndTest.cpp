@@ -84,7 +84,7 @@ class ServerEndToEnd : public ::testing::Test {
     std::vector<Byte> r(c.GetRecordSize(), 0);
     PutIntegerField(c.GetFieldDescs()[0], r.data(), id);
     PutStringField(c.GetFieldDescs()[1], r.data(), "row " + std::to_string(id), 0);
-    c.AppendRecord(r.data(), true, false, false, false, true);
+    c.AppendRecord(r.data(), {.Reposition = true});
   }
 
   TServerHarness h;

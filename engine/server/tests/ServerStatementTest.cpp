@@ -155,7 +155,7 @@ TEST_F(ServerStatementTest, ARunAgainForgetsTheClientsReadAheadRowsAndFilters) {
   std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
   c->SetToBegin();
   ASSERT_EQ(c->GetNextRecord(r.data()), 0);
-  c->AddFilter(nullptr, "id > 0", true, false, false, false, nullptr, false, nullptr);
+  c->AddFilter(nullptr, "id > 0", {.NoPartialCompare = true});
   ASSERT_EQ(c->GetFilterCount(), 1);
   Exec("UPDATE people SET name = 'Abe' WHERE id = 2");
   EXPECT_EQ(s.Execute({}, false, PlanText), c);
@@ -241,7 +241,7 @@ TEST_F(ServerStatementTest, QueryProgressReachesTheClientAndCanAbort) {
     seen.push_back(percent);
     abort = true;
   });
-  s.Execute({}, false, PlanText, true);
+  s.Execute({}, false, PlanText, {.Progress = true});
   EXPECT_FALSE(seen.empty());
   EXPECT_LT(s.RowsAffected, 2);
 }

@@ -157,7 +157,7 @@ TEST_P(ExecuteTest, TransactionStatements) {
   c.OpenCursor();
   std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
   c.ClearRecord(r.data());
-  c.AppendRecord(r.data(), true, false, false, false, true);
+  c.AppendRecord(r.data(), {.Reposition = true});
   c.CloseCursor(true);
 
   Affected("UPDATE t SET y = 1");

@@ -59,7 +59,7 @@ void RunSql(TDataDirectory* dir, const String& sql) {
   TQueryStatement statement(dir);
   statement.Prepare(sql);
   String plan;
-  statement.Execute({}, false, plan, false);
+  statement.Execute({}, false, plan);
 }
 
 std::string Hex(const Byte* bytes, size_t size) {
@@ -111,7 +111,7 @@ bool Verifies(TDataDirectory* dir) {
   TDataCursor c(dir, false);
   c.SetTableName("items");
   c.SetOpenOptions({.TableName = "items", .Exclusive = true});
-  return c.RepairTable(true, false, false);
+  return c.RepairTable({.VerifyOnly = true});
 }
 
 void CopyFolder(const std::string& from, const std::string& to) {

@@ -67,7 +67,7 @@ class JoinFixture : public SqlFixture {
       PutIntegerField(*t.GetFieldDesc(1), r.data(), ++id);
       for (size_t f = 0; f < row.size(); ++f)
         if (row[f] != NullValue) PutIntegerField(*t.GetFieldDesc(Integer(f + 2)), r.data(), row[f]);
-      c.AppendRecord(r.data(), true, false, false, false, true);
+      c.AppendRecord(r.data(), {.Reposition = true});
     }
     for (Integer gone : deletedIds) {
       c.SetToBegin();
@@ -112,7 +112,7 @@ class JoinFixture : public SqlFixture {
       PutIntegerField(*t.GetFieldDesc(1), r.data(), ++id);
       for (size_t f = 0; f < row.size(); ++f)
         if (row[f] != NullValue) PutIntegerField(*t.GetFieldDesc(Integer(f + 2)), r.data(), row[f]);
-      c.AppendRecord(r.data(), false, false, false, false, true);
+      c.AppendRecord(r.data());
     }
     c.CloseCursor(true);
   }

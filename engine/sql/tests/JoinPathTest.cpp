@@ -195,7 +195,7 @@ TEST_F(JoinRepeatTest, ARepeatedJoinSeesItsTargetsNewRows) {
     c.ClearRecord(r.data());
     PutIntegerField(*c.GetTable()->GetFieldDesc(2), r.data(), 1);
     PutIntegerField(*c.GetTable()->GetFieldDesc(3), r.data(), 7);
-    c.AppendRecord(r.data(), true, false, false, false, true);
+    c.AppendRecord(r.data(), {.Reposition = true});
     c.CloseCursor(true);
     ExecuteStatement();
     EXPECT_EQ(ResultRows(), (std::vector<std::string>{"1|7", "2|5", "3|6"}));

@@ -33,7 +33,7 @@ class QueryPlanTest : public JoinFixture {
       c.ClearRecord(r.data());
       for (const TFieldDesc& f : c.GetFieldDescs())
         if (f.DataType == FIELD_TYPE_INTEGER) PutIntegerField(*c.GetTable()->GetFieldDesc(f.FieldNo), r.data(), i % 3);
-      c.AppendRecord(r.data(), true, false, false, false, true);
+      c.AppendRecord(r.data(), {.Reposition = true});
     }
     c.CloseCursor(true);
   }

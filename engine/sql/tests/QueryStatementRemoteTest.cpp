@@ -260,7 +260,7 @@ TEST_F(QueryStatementRemoteTest, InterimRepliesAreServedAndAnswered) {
   Callback(5, [](TRemotePacket& p) { p.WriteText("a line"); }, false);
   Callback(6, [](TRemotePacket& p) { p.WriteByte(2); p.WriteText("rec 7"); p.WriteBool(false); p.WriteBool(false); }, true);
   String plan;
-  Statement->Execute({}, false, plan, true, true, true);
+  Statement->Execute({}, false, plan, {.Progress = true, .DataLost = true, .Log = true});
   EXPECT_EQ(seen, (std::vector<std::string>{"progress 10", "step Checking 30", "log a line", "lost 2 rec 7"}));
   ASSERT_EQ(Answers.size(), 2u);
   // No query-progress callback: the abort flag goes back as it came.

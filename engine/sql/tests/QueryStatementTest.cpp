@@ -206,7 +206,7 @@ TEST_P(QueryStatementTest, QueryProgressCallbackCanAbortAChange) {
     abort = true;
   });
   s.Prepare("UPDATE t SET x = 5");
-  s.Execute({}, false, PlanText, true);
+  s.Execute({}, false, PlanText, {.Progress = true});
   EXPECT_FALSE(seen.empty());
   EXPECT_LT(s.RowsAffected, 3);
 }

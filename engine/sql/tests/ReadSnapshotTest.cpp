@@ -53,7 +53,7 @@ TEST_F(ReadSnapshotTest, StatementsCheckAndLockOncePerTable) {
       TQueryStatement s(Dir);
       s.Prepare(cases[i].Sql);
       String plan;
-      s.Execute({}, false, plan, false);
+      s.Execute({}, false, plan);
       const std::pair<uint64_t, uint64_t> checks{counts.HeaderReads(), counts.Locks()};
       EXPECT_LE(checks.first, 24u);
       EXPECT_LE(checks.second, 12u);

@@ -201,7 +201,7 @@ SQL_LOCAL_TEST(ResultTest, LiveComputedColumnsFollowEdits) {
   ASSERT_EQ(c.GetNextRecord(r.data()), 0);
   const Integer id = 9;
   c.SetFieldValue(1, r.data(), false, reinterpret_cast<const Byte*>(&id));
-  c.AppendRecord(r.data(), true, false, false, false, true);
+  c.AppendRecord(r.data(), {.Reposition = true});
   EXPECT_THAT(ResultRows(), ElementsAre("7|104|9", "8|105|1", "9|104|9"));
   c.SetToBegin();
   while (c.GetNextRecord(r.data()) == 0 && FieldText(c, r.data(), 1) != "9") {
@@ -371,7 +371,7 @@ TEST_P(ResultTest, BlobColumnsAreCopiedWhole) {
       const std::string text = std::to_string(id) + big;
       c.PutBlob(2, r.data(), false, Integer(text.size()), text.data(), 0);
     }
-    c.AppendRecord(r.data(), true, false, false, false, true);
+    c.AppendRecord(r.data(), {.Reposition = true});
     if (id != 2) c.FreeBlob(2, r.data(), false, false);
   }
   c.CloseCursor(true);

@@ -24,7 +24,7 @@ void Sql(TDataDirectory* dir, const String& sql) {
   TQueryStatement s(dir);
   s.Prepare(sql);
   String plan;
-  s.Execute({}, false, plan, false);
+  s.Execute({}, false, plan);
 }
 
 class SharedTableCacheTest : public EngineFixture {
@@ -162,7 +162,7 @@ TEST_F(SharedTableCacheTest, AFailedReadInASnapshotEndsItCleanly) {
   TQueryStatement s(other.Dir);
   s.Prepare("SELECT COUNT(*) FROM items WHERE name = 'after'");
   String plan;
-  TDataCursor* result = s.Execute({}, false, plan, false);
+  TDataCursor* result = s.Execute({}, false, plan);
   ASSERT_NE(result, nullptr);
   std::vector<Byte> r(size_t(result->GetRecordSize()));
   result->SetToBegin();

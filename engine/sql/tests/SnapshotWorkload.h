@@ -33,7 +33,7 @@ inline void RunSql(TDataDirectory* dir, const String& sql) {
   TQueryStatement s(dir);
   s.Prepare(sql);
   String plan;
-  s.Execute({}, false, plan, false);
+  s.Execute({}, false, plan);
 }
 
 inline void Create(TDataDirectory* dir) {
@@ -132,7 +132,7 @@ inline std::vector<TRow> ReadBySelect(TDataDirectory* dir) {
   TQueryStatement s(dir);
   s.Prepare("SELECT id, code, qty, name, memo FROM pairs WHERE qty >= 0");
   String plan;
-  TDataCursor* result = s.Execute({}, false, plan, false);
+  TDataCursor* result = s.Execute({}, false, plan);
   std::vector<TRow> rows;
   if (result == nullptr) return rows;
   std::vector<Byte> r(size_t(result->GetRecordSize()), 0);

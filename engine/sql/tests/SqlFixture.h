@@ -154,7 +154,7 @@ class SqlFixture : public EngineFixture {
 
   // Runs the prepared statement as a caller does: the plan text (when asked) in PlanText.
   TDataCursor* ExecuteStatement(bool plan = false, const TParamBlock& params = {}) {
-    return Statement->Execute(params, plan, PlanText, true, true, true);
+    return Statement->Execute(params, plan, PlanText, {.Progress = true, .DataLost = true, .Log = true});
   }
   // The plan text's lines.
   std::vector<String> PlanTextLines() const {

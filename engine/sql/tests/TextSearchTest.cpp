@@ -43,7 +43,7 @@ class SqlTextSearchTest : public JoinFixture, public ::testing::WithParamInterfa
     TDataCursor c(Dir, false);
     c.SetTableName(table);
     c.OpenCursor();
-    TFilter* f = c.AddFilter(nullptr, condition, false, false, true, false, {}, false, nullptr);
+    TFilter* f = c.AddFilter(nullptr, condition, {.Estimate = true});
     c.ActivateFilter(f);
     std::set<Integer> ids;
     std::vector<Byte> r(size_t(c.GetRecordSize()), 0);

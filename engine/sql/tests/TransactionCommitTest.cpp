@@ -33,7 +33,7 @@ void RunSql(TDataDirectory* dir, const String& sql) {
   TQueryStatement s(dir);
   s.Prepare(sql);
   String plan;
-  s.Execute({}, false, plan, false);
+  s.Execute({}, false, plan);
 }
 
 // One unit of work: its statements, in a transaction over every table (listed: over those
@@ -108,7 +108,7 @@ std::string State(TDataDirectory* dir) {
     TDataCursor v(dir, false);
     v.SetTableName(t);
     v.SetOpenOptions({.TableName = t, .Exclusive = true});
-    if (!v.RepairTable(true, false, false)) all += std::string(t) + " does not verify\n";
+    if (!v.RepairTable({.VerifyOnly = true})) all += std::string(t) + " does not verify\n";
   }
   return all;
 }

@@ -9,6 +9,7 @@
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Collections.h"
 #include "platform/rtl/ResourceStrings.h"
+#include "platform/rtl/RtlHooks.h"
 
 namespace {
 
@@ -77,20 +78,21 @@ class TFailingProbe : public TProbe {
 TEST(Components, AFailingChildNeitherStopsTheFreeingNorEscapes) {
   std::vector<String> log;
   std::vector<String> errors;
-  SetDestroyErrorHook([&](TObject* sender) {
-    try {
-      throw;
-    } catch (const std::exception& e) {
-      errors.push_back(static_cast<TComponent*>(sender)->GetName() + ": " + e.what());
-    }
-  });
-  auto* owner = new TProbe(nullptr, &log);
-  owner->SetName("Owner");
-  (new TProbe(owner, &log))->SetName("A");
-  (new TFailingProbe(owner, &log))->SetName("Bad");
-  (new TProbe(owner, &log))->SetName("C");
-  FreeObject(owner);
-  SetDestroyErrorHook(nullptr);
+  {
+    TRtlHookScope hook(&TRtlHooks::DestroyError, [&](TObject* sender) {
+      try {
+        throw;
+      } catch (const std::exception& e) {
+        errors.push_back(static_cast<TComponent*>(sender)->GetName() + ": " + e.what());
+      }
+    });
+    auto* owner = new TProbe(nullptr, &log);
+    owner->SetName("Owner");
+    (new TProbe(owner, &log))->SetName("A");
+    (new TFailingProbe(owner, &log))->SetName("Bad");
+    (new TProbe(owner, &log))->SetName("C");
+    FreeObject(owner);
+  }
   EXPECT_EQ(log, (std::vector<String>{"free Owner", "free C", "free Bad", "free A"}));
   EXPECT_EQ(errors, (std::vector<String>{"Bad: cannot let go"}));
 }

@@ -9,6 +9,7 @@
 #include "platform/rtl/DBErrors.h"
 #include "platform/rtl/DataSource.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/RtlHooks.h"
 
 namespace {
 
@@ -533,7 +534,7 @@ TEST(DataSetExceptions, GoToTheInstalledHandlerOrOnToTheCaller) {
   auto* ds = new TFailing(owner.get());
   EXPECT_THROW(ds->Fail(), EDatabaseError);
   String seen;
-  const TDataSetExceptionHandler saved = SetDataSetExceptionHandler([&](TDataSet* Sender) {
+  TRtlHookScope hook(&TRtlHooks::DataSetException, [&](TDataSet* Sender) {
     try {
       throw;
     } catch (const Exception& e) {
@@ -543,7 +544,6 @@ TEST(DataSetExceptions, GoToTheInstalledHandlerOrOnToTheCaller) {
   });
   ds->Fail();
   EXPECT_EQ(seen, "lost");
-  SetDataSetExceptionHandler(saved);
 }
 
 }  // namespace

@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
-#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/RtlHooks.h"
 
 TEST(UnthrowableTest, TheMessageGoesToTheSinkElseTheHookElseStandardError) {
   std::vector<String> hooked;
-  SetUnthrowableHook([&](const String& text) { hooked.push_back(text); });
-  TScopeExit unhook([] { SetUnthrowableHook(nullptr); });
+  std::optional<TRtlHookScope<TUnthrowableSink>> hook(std::in_place, &TRtlHooks::Unthrowable,
+                                                      [&](const String& text) { hooked.push_back(text); });
   String sunk;
   try {
     throw std::runtime_error("disk full");
@@ -27,7 +28,7 @@ TEST(UnthrowableTest, TheMessageGoesToTheSinkElseTheHookElseStandardError) {
   EXPECT_EQ(hooked, (std::vector<String>{"Internal error freeing [disk full]", "Internal error closing [unknown exception]"}));
 
   // A failing sink falls back to standard error; nothing escapes.
-  SetUnthrowableHook([](const String&) { throw std::runtime_error("log gone"); });
+  hook.emplace(&TRtlHooks::Unthrowable, [](const String&) { throw std::runtime_error("log gone"); });
   testing::internal::CaptureStderr();
   try {
     throw std::runtime_error("disk full");
