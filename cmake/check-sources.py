@@ -72,10 +72,10 @@ BOOL_RUN_EXCEPTIONS = {
     ("ui/bars/painting/gxBarPainterInterface.h", "GetItemStateIndex"),
     # A look and feel's drawing state, overridden by every painter: it moves with the painter
     # interface as a whole.
-    ("ui/editors/uiCheckBoxViewInfo.cpp", "DrawCheckBoxImage"),
-    ("ui/editors/uiCheckBoxViewInfo.h", "DrawCheckBoxImage"),
-    ("ui/editors/uiLabel.cpp", "ComposeTextOutFlags"),
-    ("ui/editors/uiLabel.h", "ComposeTextOutFlags"),
+    ("ui/editors/checkbox/uiCheckBoxViewInfo.cpp", "DrawCheckBoxImage"),
+    ("ui/editors/checkbox/uiCheckBoxViewInfo.h", "DrawCheckBoxImage"),
+    ("ui/editors/label/uiLabel.cpp", "ComposeTextOutFlags"),
+    ("ui/editors/label/uiLabel.h", "ComposeTextOutFlags"),
     # A look and feel's drawing state, overridden by every painter: it moves with the painter
     # interface as a whole.
     ("ui/foundation/gxOffice11.cpp", "DrawOffice11Arrow"),
