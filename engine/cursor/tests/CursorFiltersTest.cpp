@@ -484,7 +484,7 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, ComparisonFiltersFollowChangedRecords) {
         Append(*c, Integer(i) + 1, before[i]);
         Append(*oracle, Integer(i) + 1, after[i]);
       }
-      TFilter* f = c->AddFilter(nullptr, text, false, false, true, false, {}, false, nullptr);
+      TFilter* f = c->AddFilter(nullptr, text, {.Estimate = true});
       c->ActivateFilter(f);
       const std::vector<Integer> seen = Walk(*c);
       // Visible records changed through the filtered cursor: each one stays only while it passes.
