@@ -53,7 +53,8 @@ class ShellBrowserDialogTest : public ::testing::Test {
   }
   void TearDown() override { Application->ProcessMessages(); }
 
-  TTempFolder Temp;
+  // Its path shows in the fixture's pictures.
+  TTempFolder Temp{L"uishell-browse-dialog"};
   std::unique_ptr<TuiShellBrowserDialog> Dialog;
 };
 
