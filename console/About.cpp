@@ -5,7 +5,7 @@
 #include "console/ImagenesAcciones.h"
 #include "console/ProgramNames.h"
 #include "console/Utilidades.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/Format.h"
 
 std::function<void(const String& Text)> AboutLinkOpener = [](const String& Text) {

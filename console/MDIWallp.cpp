@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/Canvas.h"
-#include "platform/gui/Controls.h"
-#include "platform/gui/DIBColorTable.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/Jpeg.h"
+#include "Application.h"
+#include "Canvas.h"
+#include "Controls.h"
+#include "DIBColorTable.h"
+#include "Forms.h"
+#include "Jpeg.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 

@@ -6,8 +6,8 @@
 #include "console/ImagenesAcciones.h"
 #include "console/ProgramNames.h"
 #include "console/tests/ConsoleDriver.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Bitmap.h"
+#include "Application.h"
+#include "Bitmap.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 

@@ -19,7 +19,7 @@
 #include "console/tests/ConsoleDriver.h"
 #include "console/tests/KitLogin.h"
 #include "console/tests/KitServer.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"

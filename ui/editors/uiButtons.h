@@ -4,13 +4,13 @@
 // per-state colours, hot tracking and a speed-button mode.
 #include <memory>
 
-#include "platform/gui/ActnList.h"
-#include "platform/gui/Button.h"
-#include "platform/gui/Menus.h"
+#include "ActnList.h"
+#include "Button.h"
+#include "Menus.h"
 #include "ui/editors/uiButtonGlyph.h"
-#include "ui/foundation/uiCanvas.h"
-#include "ui/foundation/uiLookAndFeel.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiCanvas.h"
+#include "uiLookAndFeel.h"
+#include "uiWindowUtils.h"
 
 class TuiCustomButton;
 

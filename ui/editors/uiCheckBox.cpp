@@ -10,8 +10,8 @@
 #include "ui/editors/uiEditUtils.h"
 #include "ui/editors/uiFilterControlUtils.h"
 #include "ui/editors/uiVariants.h"
-#include "ui/foundation/gxCore.h"
-#include "ui/foundation/uiGeometry.h"
+#include "gxCore.h"
+#include "uiGeometry.h"
 
 namespace {
 

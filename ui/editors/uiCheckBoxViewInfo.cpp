@@ -7,10 +7,10 @@
 #include "ui/editors/uiContainerRoutines.h"
 #include "ui/editors/uiEditUtils.h"
 #include "ui/editors/uiSolidBrushCache.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiGeometry.h"
-#include "ui/foundation/uiThemedPainter.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "gxThemes.h"
+#include "uiGeometry.h"
+#include "uiThemedPainter.h"
+#include "uiWindowUtils.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "ui/editors/uiContainerRoutines.h"
 #include "ui/editors/uiContainerStyles.h"
 #include "ui/editors/uiContainerViewInfo.h"
-#include "ui/foundation/uiControlScrollBars.h"
-#include "ui/foundation/uiControls.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiControlScrollBars.h"
+#include "uiControls.h"
+#include "uiWindowUtils.h"
 
 class TuiContainer;
 class TuiScrollBar;

@@ -4,15 +4,15 @@
 #include <map>
 #include <vector>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/Menus.h"
+#include "Application.h"
+#include "Menus.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/uiContainer.h"
 #include "ui/editors/uiContainerRoutines.h"
-#include "ui/foundation/uiObjectLinks.h"
-#include "ui/foundation/uiThreadHooks.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiObjectLinks.h"
+#include "uiThreadHooks.h"
+#include "uiWindowUtils.h"
 
 namespace {
 

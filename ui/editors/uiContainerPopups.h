@@ -9,7 +9,7 @@
 
 #include "ui/editors/uiContainerStyles.h"
 #include "ui/editors/uiContainerViewInfo.h"
-#include "ui/foundation/uiPopupWindows.h"
+#include "uiPopupWindows.h"
 
 // Posted to an open popup to close it; the editor gets WM_SETFOCUS after.
 inline constexpr UINT UI_POPUP_CLOSEREQUEST = 0x807D;

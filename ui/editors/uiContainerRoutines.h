@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "platform/gui/Controls.h"
-#include "platform/gui/Forms.h"
+#include "Controls.h"
+#include "Forms.h"
 #include "ui/editors/uiContainerStyles.h"
-#include "ui/foundation/uiCanvas.h"
+#include "uiCanvas.h"
 
 TShiftState GetKeyboardShiftState();
 void ReadCursorPosition(TPoint& P);

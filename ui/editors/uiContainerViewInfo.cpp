@@ -3,7 +3,7 @@
 #include <vssym32.h>
 
 #include "ui/editors/uiContainerRoutines.h"
-#include "ui/foundation/gxThemes.h"
+#include "gxThemes.h"
 
 TuiContainerViewInfo::TuiContainerViewInfo() { StateFlags = TuiContainerStateFlags{cstNormal}; }
 

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "ui/editors/uiContainerStyles.h"
-#include "ui/foundation/uiCanvas.h"
-#include "ui/foundation/uiPainters.h"
+#include "uiCanvas.h"
+#include "uiPainters.h"
 
 enum TuiContainerStateFlag { cstNormal, cstFocused, cstDisabled, cstHot };
 // As bits: cstNormal 1, cstFocused 2, cstDisabled 4, cstHot 8.

@@ -1,6 +1,6 @@
 #include "ui/editors/uiDataConsts.h"
 
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/WideStrings.h"
 #include "ui/editors/uiVariants.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 namespace {
 

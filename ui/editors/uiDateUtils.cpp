@@ -2,7 +2,7 @@
 
 #include "platform/rtl/Assert.h"
 #include "ui/editors/uiLibraryStrs.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/uiContainerRoutines.h"
 #include "ui/editors/uiTextEditLookupData.h"
-#include "ui/foundation/gxPlatform.h"
-#include "ui/foundation/uiGeometry.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "gxPlatform.h"
+#include "uiGeometry.h"
+#include "uiWindowUtils.h"
 
 namespace {
 

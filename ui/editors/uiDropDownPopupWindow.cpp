@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "platform/gui/GraphicsTypes.h"
+#include "GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/uiContainer.h"
 #include "ui/editors/uiContainerRoutines.h"
 #include "ui/editors/uiDropDownEdit.h"
 #include "ui/editors/uiTextEditLookupData.h"
-#include "ui/foundation/gxPlatform.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "gxPlatform.h"
+#include "gxThemes.h"
+#include "uiWindowUtils.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "ui/editors/uiContainerPopups.h"
 #include "ui/editors/uiEditStyles.h"
-#include "ui/foundation/uiLookAndFeel.h"
+#include "uiLookAndFeel.h"
 
 class TuiCustomDropDownEdit;
 

@@ -1,6 +1,6 @@
 #include "ui/editors/uiEdit.h"
 
-#include "platform/gui/SystemSeams.h"
+#include "SystemSeams.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/uiEditConsts.h"

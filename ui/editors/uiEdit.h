@@ -11,7 +11,7 @@
 #include "ui/editors/uiEditProperties.h"
 #include "ui/editors/uiEditStyles.h"
 #include "ui/editors/uiEditViewInfo.h"
-#include "ui/foundation/uiPopupWindows.h"
+#include "uiPopupWindows.h"
 
 class TuiCustomEdit;
 class TuiEditRepositoryItem;

@@ -1,6 +1,6 @@
 #include "ui/editors/uiEditConsts.h"
 
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 namespace {
 

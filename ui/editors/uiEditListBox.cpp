@@ -1,7 +1,7 @@
 #include "ui/editors/uiEditListBox.h"
 
-#include "platform/gui/Application.h"
-#include "platform/gui/GraphicsTypes.h"
+#include "Application.h"
+#include "GraphicsTypes.h"
 #include "ui/editors/uiTextEdit.h"
 #include "ui/editors/uiTextEditLookupData.h"
 

@@ -3,7 +3,7 @@
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/uiEditConsts.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 namespace {
 TList* gLiveProperties = nullptr;

@@ -4,13 +4,13 @@
 #include <functional>
 #include <memory>
 
-#include "platform/gui/Alignment.h"
+#include "Alignment.h"
 #include "platform/rtl/Variant.h"
 #include "ui/editors/uiEditButtons.h"
 #include "ui/editors/uiContainerViewInfo.h"
 #include "ui/editors/uiEditStyles.h"
-#include "ui/foundation/uiClasses.h"
-#include "ui/foundation/uiObjectLinks.h"
+#include "uiClasses.h"
+#include "uiObjectLinks.h"
 
 class TuiCustomEdit;
 class TuiCustomEditProperties;

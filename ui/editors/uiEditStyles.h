@@ -2,7 +2,7 @@
 // Editor styles: the container style's values plus buttons, gradient and
 // popup border, and the controller that shares four of them.
 #include "ui/editors/uiContainerStyles.h"
-#include "ui/foundation/uiControls.h"
+#include "uiControls.h"
 
 enum TuiEditButtonStyle : Byte { btsDefault, bts3D, btsFlat, btsSimple, btsHotFlat, btsUltraFlat, btsOffice11 };
 enum TuiEditButtonTransparency : Byte { ebtNone, ebtInactive, ebtAlways, ebtHideInactive, ebtHideUnselected };

@@ -1,6 +1,6 @@
 #include "ui/editors/uiEditUnit.h"
 
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "ui/editors/uiComboBox.h"
 #include "ui/editors/uiCheckBox.h"
 #include "ui/editors/uiContainerPopups.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The editor framework's start-up and shut-down, its registry of properties
 // classes and two small helpers the editors share.
-#include "platform/gui/Controls.h"
-#include "ui/foundation/uiClassRegistries.h"
+#include "Controls.h"
+#include "uiClassRegistries.h"
 
 inline constexpr TCursor crEditMouseWheel = 4101;
 

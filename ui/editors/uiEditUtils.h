@@ -5,12 +5,12 @@
 // and the conversion between the two text-flag families.
 #include <windows.h>
 
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Canvas.h"
+#include "Bitmap.h"
+#include "Canvas.h"
 #include "ui/editors/uiEditStyles.h"
 #include "ui/editors/uiSolidBrushCache.h"
-#include "ui/foundation/uiCanvas.h"
-#include "ui/foundation/uiPainters.h"
+#include "uiCanvas.h"
+#include "uiPainters.h"
 
 class TuiCustomEditProperties;
 class TuiCustomEditViewData;

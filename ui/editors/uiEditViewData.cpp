@@ -8,9 +8,9 @@
 #include "ui/editors/uiEdit.h"
 #include "ui/editors/uiEditUtils.h"
 #include "ui/editors/uiEditViewInfo.h"
-#include "ui/foundation/gxPlatform.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiGeometry.h"
+#include "gxPlatform.h"
+#include "gxThemes.h"
+#include "uiGeometry.h"
 
 namespace {
 

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "platform/gui/GraphicsTypes.h"
+#include "GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "ui/editors/uiContainerRoutines.h"
 #include "ui/editors/uiEdit.h"
 #include "ui/editors/uiEditUtils.h"
-#include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/gxPlatform.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiGeometry.h"
-#include "ui/foundation/uiLookAndFeel.h"
+#include "gxOffice11.h"
+#include "gxPlatform.h"
+#include "gxThemes.h"
+#include "uiGeometry.h"
+#include "uiLookAndFeel.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gui/Controls.h"
+#include "Controls.h"
 #include "ui/editors/uiContainerViewInfo.h"
 #include "ui/editors/uiEditButtons.h"
 #include "ui/editors/uiEditProperties.h"

@@ -1,6 +1,6 @@
 #include "ui/editors/uiExtEditConsts.h"
 
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ui/editors/uiFilterConsts.h"
 
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Variant.h"
 #include "ui/editors/uiDataStorage.h"
-#include "ui/foundation/uiClassRegistries.h"
+#include "uiClassRegistries.h"
 
 // Operator numbers 0..39 (five bytes when stored): 1..10 the standard set,
 // 11..14 the extended one; 7 and 8 (like, not like) only for text values.

@@ -1,6 +1,6 @@
 #include "ui/editors/uiInnerListBox.h"
 
-#include "platform/gui/Menus.h"
+#include "Menus.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace {

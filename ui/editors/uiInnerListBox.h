@@ -6,10 +6,10 @@
 #include <functional>
 #include <memory>
 
-#include "platform/gui/StdCtrls.h"
+#include "StdCtrls.h"
 #include "ui/editors/uiContainer.h"
-#include "ui/foundation/uiLookAndFeel.h"
-#include "ui/foundation/uiScrollBar.h"
+#include "uiLookAndFeel.h"
+#include "uiScrollBar.h"
 
 // The milliseconds clock of the typed-letter search; tests replace it
 // (nullptr restores the system's tick count).

@@ -1,13 +1,13 @@
 #include "ui/editors/uiInnerTextEdit.h"
 
-#include "platform/gui/GraphicsTypes.h"
-#include "platform/gui/SystemSeams.h"
+#include "GraphicsTypes.h"
+#include "SystemSeams.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "ui/editors/uiContainerRoutines.h"
 #include "ui/editors/uiTextEdit.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "gxThemes.h"
+#include "uiWindowUtils.h"
 
 TuiCustomInnerTextEdit::TuiCustomInnerTextEdit(TuiCustomTextEdit* AOwner) : TCustomEdit(AOwner), FOwnerEdit(AOwner) {
   FControlStyle.Include(csDoubleClicks);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/gui/GraphicsTypes.h"
+#include "GraphicsTypes.h"
 #include "platform/rtl/ResourceStrings.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
@@ -10,11 +10,11 @@
 #include "ui/editors/uiEditUnit.h"
 #include "ui/editors/uiEditUtils.h"
 #include "ui/editors/uiTextEditFilterHelper.h"
-#include "ui/foundation/gxCore.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiDrawing.h"
-#include "ui/foundation/uiGeometry.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "gxCore.h"
+#include "gxThemes.h"
+#include "uiDrawing.h"
+#include "uiGeometry.h"
+#include "uiWindowUtils.h"
 
 RESOURCESTRING(suiSEditRepositoryLabelItem, "Label|Represents a Label");
 

@@ -6,7 +6,7 @@
 
 #include "ui/editors/uiEdit.h"
 #include "ui/editors/uiTextEditViewInfo.h"
-#include "ui/foundation/uiBitmaps.h"
+#include "uiBitmaps.h"
 
 enum TuiLabelEffect { uileNormal, uileFun, uileExtrude, uileCool };
 enum TuiLabelStyle { uilsNormal, uilsRaised, uilsLowered, uilsOutLine };

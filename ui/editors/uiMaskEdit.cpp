@@ -1,7 +1,7 @@
 #include "ui/editors/uiMaskEdit.h"
 
-#include "platform/gui/Clipboard.h"
-#include "platform/gui/SystemSeams.h"
+#include "Clipboard.h"
+#include "SystemSeams.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/uiEditConsts.h"
 #include "ui/editors/uiEditUnit.h"

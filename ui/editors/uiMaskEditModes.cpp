@@ -4,7 +4,7 @@
 
 #include "platform/rtl/Assert.h"
 #include "ui/editors/uiEditConsts.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gui/Clipboard.h"
-#include "platform/gui/SystemSeams.h"
+#include "Clipboard.h"
+#include "SystemSeams.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
@@ -14,7 +14,7 @@
 #include "ui/editors/uiTextEditLookupData.h"
 #include "ui/editors/uiTextEditViewInfo.h"
 #include "ui/editors/uiVariants.h"
-#include "ui/foundation/uiCanvas.h"
+#include "uiCanvas.h"
 
 namespace {
 

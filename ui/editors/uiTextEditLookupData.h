@@ -3,9 +3,9 @@
 // incremental completion and movement for the keys and the mouse wheel.
 #include <memory>
 
-#include "platform/gui/Controls.h"
+#include "Controls.h"
 #include "ui/editors/uiEditListBox.h"
-#include "ui/foundation/uiClasses.h"
+#include "uiClasses.h"
 
 class TuiCustomTextEdit;
 // Creates the list of a lookup; nullptr: the lookup has none.

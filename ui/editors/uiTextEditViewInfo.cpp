@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/gui/GraphicsTypes.h"
+#include "GraphicsTypes.h"
 #include "ui/editors/uiEditUtils.h"
-#include "ui/foundation/uiDrawTextUtils.h"
-#include "ui/foundation/uiGeometry.h"
+#include "uiDrawTextUtils.h"
+#include "uiGeometry.h"
 
 void TuiCustomTextEditViewData::PrepareFromProperties() { TuiCustomEditViewData::PrepareFromProperties(); }
 

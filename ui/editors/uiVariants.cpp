@@ -6,7 +6,7 @@
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Extended80.h"
 #include "ui/editors/uiDataConsts.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 // ---------------------------------------------------------------- comparison
 

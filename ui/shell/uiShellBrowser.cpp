@@ -2,11 +2,11 @@
 
 #include <windowsx.h>
 
-#include "platform/gui/MinimizeName.h"
+#include "MinimizeName.h"
 #include "ui/editors/uiEditConsts.h"
-#include "ui/foundation/gxCore.h"
-#include "ui/foundation/uiCanvas.h"
-#include "ui/foundation/uiPainters.h"
+#include "gxCore.h"
+#include "uiCanvas.h"
+#include "uiPainters.h"
 
 TuiShellBrowserDlg::TuiShellBrowserDlg(TComponent* AOwner) : TForm(AOwner) {
   SetBounds(455, 160, GetWidth(), GetHeight());

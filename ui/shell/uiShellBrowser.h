@@ -3,11 +3,11 @@
 // selected folder's path, OK and Cancel, and a painted size grip.
 #include <memory>
 
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "ui/editors/uiButtons.h"
 #include "ui/editors/uiLabel.h"
 #include "ui/editors/uiTextEdit.h"
-#include "ui/foundation/uiLookAndFeel.h"
+#include "uiLookAndFeel.h"
 #include "uiShellTreeView.h"
 
 class TuiShellBrowserDlg : public TForm {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/SystemSeams.h"
+#include "Application.h"
+#include "TestSeams.h"
 
 TEST(ApplicationSeams, MessageBoxGoesThroughTheSeamAndInitializeChains) {
   UINT flags = 0;

@@ -18,14 +18,14 @@
 #include "gxBarSubItems.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Colors.h"
-#include "platform/gui/SystemSeams.h"
+#include "Application.h"
+#include "Colors.h"
+#include "SystemSeams.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "ui/editors/uiContainerRoutines.h"
-#include "ui/foundation/uiPainters.h"
+#include "uiPainters.h"
 
 UINT gxWM_LB_SYNCHRONIZE = 0;
 UINT gxWM_LB_SYNCHRONIZESELECTION = 0;

@@ -6,14 +6,14 @@
 
 #include "gxBarManager.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/ExtCtrls.h"
-#include "platform/gui/SystemSeams.h"
-#include "platform/gui/TestSeams.h"
+#include "Application.h"
+#include "ExtCtrls.h"
+#include "TestSeams.h"
+#include "TestSeams.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"
 #include "ui/editors/uiContainerPopups.h"
-#include "ui/foundation/gxThemes.h"
+#include "gxThemes.h"
 
 using namespace bars_test;
 

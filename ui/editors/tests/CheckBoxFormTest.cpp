@@ -9,7 +9,7 @@
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "ui/editors/uiCheckBox.h"
 #include "ui/editors/uiCheckBoxViewInfo.h"
-#include "ui/foundation/uiGeometry.h"
+#include "uiGeometry.h"
 
 using namespace editors_test;
 

@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/gui/ActnList.h"
-#include "platform/gui/Bitmap.h"
+#include "ActnList.h"
+#include "Bitmap.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "ui/editors/uiCheckBox.h"
 #include "ui/editors/uiCheckBoxFilterHelper.h"
@@ -19,7 +19,7 @@
 #include "ui/editors/uiEditUnit.h"
 #include "ui/editors/uiEditUtils.h"
 #include "ui/editors/uiFilterControlUtils.h"
-#include "ui/foundation/uiGeometry.h"
+#include "uiGeometry.h"
 
 using namespace editors_test;
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/gui/Clipboard.h"
+#include "Clipboard.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "ui/editors/uiComboBox.h"
 #include "ui/editors/uiEditUnit.h"

@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/ExtCtrls.h"
+#include "Application.h"
+#include "ExtCtrls.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "ui/editors/uiContainerPopups.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiWindowUtils.h"
 
 using namespace editors_test;
 

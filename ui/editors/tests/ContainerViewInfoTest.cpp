@@ -7,8 +7,8 @@
 
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "ui/editors/uiContainer.h"
-#include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/gxPlatform.h"
+#include "gxOffice11.h"
+#include "gxPlatform.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 
 using namespace editors_test;

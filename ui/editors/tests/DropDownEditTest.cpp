@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "ui/editors/uiComboBox.h"
 #include "ui/editors/uiDropDownEdit.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiWindowUtils.h"
 
 using namespace editors_test;
 

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "platform/gui/Bitmap.h"
+#include "Bitmap.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "ui/editors/uiEditUtils.h"
-#include "ui/foundation/uiDrawTextUtils.h"
+#include "uiDrawTextUtils.h"
 
 using namespace editors_test;
 

@@ -5,11 +5,11 @@
 #include <windows.h>
 #include <vssym32.h>
 
-#include "platform/gui/Bitmap.h"
+#include "Bitmap.h"
 #include "ui/editors/tests/EditTestEditors.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "ui/editors/uiEditUtils.h"
-#include "ui/foundation/gxPlatform.h"
+#include "gxPlatform.h"
 
 using namespace editors_test;
 

@@ -11,7 +11,7 @@
 #include "ui/editors/uiFilterConsts.h"
 #include "ui/editors/uiFilterControlStrs.h"
 #include "ui/editors/uiLibraryStrs.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <optional>
 #include <vector>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/TestSeams.h"
+#include "Application.h"
+#include "Bitmap.h"
+#include "Forms.h"
+#include "TestSeams.h"
 #include "ui/editors/uiContainerStyles.h"
-#include "ui/foundation/gxThemes.h"
+#include "gxThemes.h"
 #include "ui/foundation/testsupport/MessagePump.h"
 
 namespace editors_test {

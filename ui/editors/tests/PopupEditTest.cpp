@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/gui/ExtCtrls.h"
-#include "platform/gui/StdCtrls.h"
+#include "ExtCtrls.h"
+#include "StdCtrls.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "ui/editors/uiComboBox.h"
 #include "ui/editors/uiEditUnit.h"

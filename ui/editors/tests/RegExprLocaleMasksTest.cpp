@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/gui/LocaleFormats.h"
+#include "LocaleFormats.h"
 #include "ui/editors/uiFormats.h"
 #include "ui/editors/uiRegExpr.h"
 

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "ShellTestSupport.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/TestSeams.h"
+#include "Application.h"
+#include "TestSeams.h"
 #include "ui/editors/uiEditErrors.h"
 #include "ui/foundation/testsupport/ScreenCapture.h"
 #include "uiShellBrowser.h"

@@ -6,8 +6,8 @@
 #include "ui/foundation/testsupport/ScreenCapture.h"
 #include "ShellTestSupport.h"
 #include <commctrl.h>
-#include "platform/gui/Application.h"
-#include "platform/gui/Forms.h"
+#include "Application.h"
+#include "Forms.h"
 #include "uiShellListView.h"
 #include "uiShellTreeView.h"
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/gui/Controls.h"
+#include "Controls.h"
 #include "uiShellCommon.h"
 #include "uiShellItemIdLists.h"
 #include "uiShellItemProducer.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "ui/editors/uiEditUnit.h"
 #include "uiShellContextMenu.h"
 #include "uiShellTreeView.h"

@@ -4,10 +4,10 @@
 // the report view's column header with the look-and-feel painter.
 #include <memory>
 
-#include "platform/gui/Canvas.h"
-#include "platform/gui/WindowHook.h"
+#include "Canvas.h"
+#include "WindowHook.h"
 #include "ui/editors/uiContainer.h"
-#include "ui/foundation/uiCanvas.h"
+#include "uiCanvas.h"
 #include "uiShellContainer.h"
 #include "uiShellControls.h"
 #include "uiShellInnerControl.h"
