@@ -39,7 +39,6 @@ FOLDERS = {
     },
     "platform/gui": {
         "rooms": ["base", "graphics", "core", "actions", "forms", "controls", "data"],
-        "tangled": [{"Bitmap", "Canvas", "Graphic", "GraphicsObjects"}],
     },
 }
 SKIP_DIRS = {"tests", "testsupport", "res", "demo"}

@@ -551,3 +551,6 @@ void TBitmap::LoadFromStream(TStream* Stream) {
   ReplaceHandle(image, false);
   Changed(this);
 }
+
+bool PatternBitmapEmpty(TBitmap* Pattern) { return Pattern->GetEmpty(); }
+HBITMAP PatternBitmapHandle(TBitmap* Pattern) { return Pattern->GetHandle(); }

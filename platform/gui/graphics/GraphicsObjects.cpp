@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "Bitmap.h"
-
 TGraphicsObject::~TGraphicsObject() {
   if (FHandle) DeleteObject(FHandle);
 }
@@ -187,8 +185,8 @@ void TBrush::Assign(TPersistent* Source) {
 
 HBRUSH TBrush::GetHandle() {
   if (!FHandle) {
-    if (FBitmap && !FBitmap->GetEmpty()) {
-      FHandle = CreatePatternBrush(FBitmap->GetHandle());
+    if (FBitmap && !PatternBitmapEmpty(FBitmap)) {
+      FHandle = CreatePatternBrush(PatternBitmapHandle(FBitmap));
     } else {
       LOGBRUSH lb{};
       lb.lbColor = ColorToRGB(FColor);

@@ -10,6 +10,11 @@
 
 class TBitmap;
 
+// Whether a brush's pattern bitmap has no pixels, and its handle: the bitmaps
+// answer, so the brushes need not know them.
+bool PatternBitmapEmpty(TBitmap* Pattern);
+HBITMAP PatternBitmapHandle(TBitmap* Pattern);
+
 class TGraphicsObject : public TPersistent {
  public:
   TNotifyEvent OnChange;
