@@ -38,43 +38,11 @@ FOLDERS = {
     "ui/shell": {
         "rooms": ["core", "items", "services", "views", "."],
     },
-    # Still one folder whose files include each other by path; its rooms are
-    # planned by file (see its README) and checked as if they were folders.
     "ui/foundation": {
-        "rooms": ["."],
-        "by_path": True,
-        "plan": [
-            ("base", "uiTypes gxCore uiGeometry uiRoutines uiClasses uiObjectLinks uiClassRegistries "
-                     "uiComponentNames uiBitmapPacking"),
-            ("system", "gxPlatform gxThemes uiGdiPlus uiAccessibility uiThreadHooks"),
-            ("graphics", "uiBitmapPixels uiCanvas uiBitmaps uiImageBlending uiDrawing uiImageList gxOffice11 uiFading "
-                         "uiStyles"),
-            ("windows", "uiPopupWindows uiWindowUtils uiWindowUtilsDesign uiDragAndDrop uiControls uiDrawTextUtils"),
-            ("painters", "uiPainters uiLookAndFeel uiPainterImages uiStandardPainters uiUltraFlatPainter "
-                         "uiOffice11Painter uiThemedPainter"),
-            ("scrollbars", "uiScrollBar uiControlScrollBars"),
-            ("pagecontrol", "uiPC uiPCConsts uiPCColors uiPCStandardPainter uiPCButtonPainters uiPCFlatPainters "
-                            "uiPCSlantedPainters uiPCTabsPainters uiPCPaintersFactory uiPCPainters uiPCTabContent"),
-        ],
+        "rooms": ["base", "system", "graphics", "windows", "painters", "scrollbars", "pagecontrol"],
     },
-    # The same, for the class library's Win32 half; its third room is still tangled.
     "platform/gui": {
-        "rooms": ["."],
-        "by_path": True,
-        "plan": [
-            ("base", "GraphicsTypes Colors Messages Alignment LocaleFormats RegistryIniFile Clipboard HelpIntf "
-                     "DIBColorTable ScrollBarInfo ShellBrowse"),
-            ("graphics", "GraphicsObjects Graphic Canvas Bitmap ImageList Jpeg Picture MinimizeName"),
-            ("core", "Control WinControl Controls DragObjects ActnList Menus Forms HintWindow TestSeams ToolBar "
-                     "Application SystemSeams WndAlloc"),
-            ("controls", "Button Buttons CheckBox ComboBox Edit MaskEdit Memo Label GroupBox RadioGroup ListView "
-                         "TreeView PageControl ProgressBar SpeedButton Splitter StdCtrls ExtCtrls MainMenu OpenDialog "
-                         "Timer TopMost WindowHook"),
-            ("data", "FieldDataLink DBCheckBox DBEdit DBGrid DBLookupComboBox DBMemo DBNavigator"),
-        ],
-        "tangled": [{"Bitmap", "Canvas", "Graphic", "GraphicsObjects"},
-                    {"ActnList", "Application", "Control", "Controls", "DragObjects", "Forms", "HintWindow", "Menus",
-                     "SystemSeams", "TestSeams", "ToolBar", "WinControl", "WndAlloc"}],
+        "rooms": ["base", "graphics", "core", "actions", "forms", "controls", "data"],
     },
 }
 SKIP_DIRS = {"tests", "testsupport", "res", "demo"}

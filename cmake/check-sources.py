@@ -78,18 +78,18 @@ BOOL_RUN_EXCEPTIONS = {
     ("ui/editors/label/uiLabel.h", "ComposeTextOutFlags"),
     # A look and feel's drawing state, overridden by every painter: it moves with the painter
     # interface as a whole.
-    ("ui/foundation/gxOffice11.cpp", "DrawOffice11Arrow"),
-    ("ui/foundation/gxOffice11.cpp", "DrawOffice11ArrowFitted"),
-    ("ui/foundation/gxOffice11.h", "DrawOffice11Arrow"),
-    ("ui/foundation/gxOffice11.h", "DrawOffice11ArrowFitted"),
-    ("ui/foundation/uiCanvas.cpp", "PlaceMultiLineTextVertically"),
-    ("ui/foundation/uiCanvas.h", "PlaceMultiLineTextVertically"),
-    ("ui/foundation/uiOffice11Painter.cpp", "PaintHeaderCell"),
-    ("ui/foundation/uiOffice11Painter.h", "PaintHeaderCell"),
-    ("ui/foundation/uiPainters.cpp", "PaintHeaderCell"),
-    ("ui/foundation/uiPainters.h", "PaintHeaderCell"),
-    ("ui/foundation/uiThemedPainter.cpp", "PaintHeaderCell"),
-    ("ui/foundation/uiThemedPainter.h", "PaintHeaderCell"),
+    ("ui/foundation/graphics/gxOffice11.cpp", "DrawOffice11Arrow"),
+    ("ui/foundation/graphics/gxOffice11.cpp", "DrawOffice11ArrowFitted"),
+    ("ui/foundation/graphics/gxOffice11.h", "DrawOffice11Arrow"),
+    ("ui/foundation/graphics/gxOffice11.h", "DrawOffice11ArrowFitted"),
+    ("ui/foundation/graphics/uiCanvas.cpp", "PlaceMultiLineTextVertically"),
+    ("ui/foundation/graphics/uiCanvas.h", "PlaceMultiLineTextVertically"),
+    ("ui/foundation/painters/uiOffice11Painter.cpp", "PaintHeaderCell"),
+    ("ui/foundation/painters/uiOffice11Painter.h", "PaintHeaderCell"),
+    ("ui/foundation/painters/uiPainters.cpp", "PaintHeaderCell"),
+    ("ui/foundation/painters/uiPainters.h", "PaintHeaderCell"),
+    ("ui/foundation/painters/uiThemedPainter.cpp", "PaintHeaderCell"),
+    ("ui/foundation/painters/uiThemedPainter.h", "PaintHeaderCell"),
 }
 HANDS_ON = re.compile(
     r"\bthrow\b|\bRaise\w*|Report\w*|HandleException|HandleDestroyError|current_exception|OnException|"

@@ -6,7 +6,7 @@
 #include "console/ImagenesAcciones.h"
 #include "console/ProgramNames.h"
 #include "console/Utilidades.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/Format.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <functional>
 
 #include "console/FormBase.h"
-#include "platform/gui/Button.h"
-#include "platform/gui/ExtCtrls.h"
-#include "platform/gui/Label.h"
-#include "platform/gui/Memo.h"
+#include "Button.h"
+#include "ExtCtrls.h"
+#include "Label.h"
+#include "Memo.h"
 
 // Opens a link's text; the shell unless a test replaces it.
 

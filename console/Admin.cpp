@@ -9,7 +9,7 @@
 #include "console/TablaIdioma.h"
 #include "console/Utilidades.h"
 #include "engine/components/ZDBEngine.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/Format.h"
 

@@ -8,14 +8,14 @@
 
 #include "console/FormBase.h"
 #include "console/backup.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/Button.h"
-#include "platform/gui/Edit.h"
-#include "platform/gui/ExtCtrls.h"
-#include "platform/gui/GroupBox.h"
-#include "platform/gui/Label.h"
-#include "platform/gui/ProgressBar.h"
+#include "Application.h"
+#include "Forms.h"
+#include "Button.h"
+#include "Edit.h"
+#include "ExtCtrls.h"
+#include "GroupBox.h"
+#include "Label.h"
+#include "ProgressBar.h"
 
 // Where one dialog's controls go and what they say.
 struct TArchiveDialogLayout {

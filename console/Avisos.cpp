@@ -7,9 +7,9 @@
 #include "console/CryptoTwofish.h"
 #include "console/FileWipe.h"
 #include "console/Utilidades.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/SystemSeams.h"
-#include "platform/gui/TopMost.h"
+#include "Application.h"
+#include "SystemSeams.h"
+#include "TopMost.h"
 
 bool MessageBeeps[4] = {true, false, true, false};
 

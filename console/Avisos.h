@@ -4,10 +4,10 @@
 // and buttons of its kind and mode.
 #include "console/FormBase.h"
 #include "console/Shader.h"
-#include "platform/gui/Buttons.h"
-#include "platform/gui/ExtCtrls.h"
-#include "platform/gui/ImageList.h"
-#include "platform/gui/Label.h"
+#include "Buttons.h"
+#include "ExtCtrls.h"
+#include "ImageList.h"
+#include "Label.h"
 
 // Message kinds: default caption, icon and beep.
 inline constexpr Byte mkError = 0;

@@ -1,9 +1,9 @@
 #include "console/BrowseDr.h"
 
-#include "platform/gui/Application.h"
-#include "platform/gui/Controls.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/ShellBrowse.h"
+#include "Application.h"
+#include "Controls.h"
+#include "Forms.h"
+#include "ShellBrowse.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 

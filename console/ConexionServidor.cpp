@@ -7,7 +7,7 @@
 #include "console/Utilidades.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeExit.h"

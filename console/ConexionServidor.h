@@ -4,14 +4,14 @@
 #include "console/ConnectionDialogOptions.h"
 #include "console/FormBase.h"
 #include "engine/components/ZDBSession.h"
-#include "platform/gui/Button.h"
-#include "platform/gui/Edit.h"
-#include "platform/gui/ExtCtrls.h"
-#include "platform/gui/GroupBox.h"
-#include "platform/gui/Label.h"
-#include "platform/gui/MaskEdit.h"
-#include "platform/gui/RadioGroup.h"
-#include "platform/gui/SpeedButton.h"
+#include "Button.h"
+#include "Edit.h"
+#include "ExtCtrls.h"
+#include "GroupBox.h"
+#include "Label.h"
+#include "MaskEdit.h"
+#include "RadioGroup.h"
+#include "SpeedButton.h"
 
 struct TLoginRecord {
   String Host;     // at most 255

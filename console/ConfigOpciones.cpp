@@ -6,7 +6,7 @@
 #include "console/CryptoTwofish.h"
 #include "console/Excepciones.h"
 #include "console/ProgramNames.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"

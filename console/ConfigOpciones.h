@@ -3,11 +3,11 @@
 // key enciphers the stored files, the shared key, the refresh seconds).
 #include "console/FormBase.h"
 #include "engine/components/ZDBTable.h"
-#include "platform/gui/Button.h"
-#include "platform/gui/Edit.h"
-#include "platform/gui/GroupBox.h"
-#include "platform/gui/Label.h"
-#include "platform/gui/RadioGroup.h"
+#include "Button.h"
+#include "Edit.h"
+#include "GroupBox.h"
+#include "Label.h"
+#include "RadioGroup.h"
 
 // Config is "BdRedConfig", open. True when confirmed and written. The window's
 // icon is the image of Source, the command that opened it.

@@ -3,7 +3,7 @@
 #include "console/ControlMaker.h"
 #include "console/Avisos.h"
 #include "console/UtilInternet.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/Strings.h"
 
 namespace {

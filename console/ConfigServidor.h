@@ -3,12 +3,12 @@
 // as the console keeps them for the server's ini file.
 #include "console/FormBase.h"
 #include "console/Principal.h"
-#include "platform/gui/Button.h"
-#include "platform/gui/Edit.h"
-#include "platform/gui/ExtCtrls.h"
-#include "platform/gui/GroupBox.h"
-#include "platform/gui/Label.h"
-#include "platform/gui/MaskEdit.h"
+#include "Button.h"
+#include "Edit.h"
+#include "ExtCtrls.h"
+#include "GroupBox.h"
+#include "Label.h"
+#include "MaskEdit.h"
 
 // True when confirmed; Addresses then holds the dialog's values. The window's
 // icon is the image of Source, the command that opened it.

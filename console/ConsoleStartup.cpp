@@ -6,7 +6,8 @@
 #include "console/Excepciones.h"
 #include "console/Utilidades.h"
 #include "console/ehshelprouter.h"
-#include "platform/gui/SystemSeams.h"
+#include "Application.h"
+#include "SystemSeams.h"
 
 Integer InitializeConsole(const std::function<TLanguageTable*()>& OpenLanguageTable) {
   TLanguageTable* table = nullptr;

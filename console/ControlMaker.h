@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <utility>
 
-#include "platform/gui/Controls.h"
-#include "platform/gui/Label.h"
+#include "Controls.h"
+#include "Label.h"
 #include "platform/rtl/Assert.h"
 
 template <typename T>

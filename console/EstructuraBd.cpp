@@ -11,7 +11,7 @@
 #include "engine/components/ZDBDatabase.h"
 #include "engine/components/ZDBSession.h"
 #include "engine/components/ZDBTable.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"

@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "console/FormBase.h"
-#include "platform/gui/ExtCtrls.h"
-#include "platform/gui/Label.h"
-#include "platform/gui/ProgressBar.h"
+#include "ExtCtrls.h"
+#include "Label.h"
+#include "ProgressBar.h"
 
 // The user major version each database index (0 to 7) is expected at.
 inline constexpr Word ExpectedDatabaseVersions[8] = {1, 1, 1, 1, 1, 1, 1, 1};

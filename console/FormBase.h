@@ -3,7 +3,7 @@
 // the language table after its own creation handler, and given the console's
 // fonts each time it is shown.
 #include "console/Utilidades.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 
 class TAction;
 class TMonitor;

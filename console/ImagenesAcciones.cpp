@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Canvas.h"
+#include "Bitmap.h"
+#include "Canvas.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // every build and test has the same ones, and the program's icon.
 #include <windows.h>
 
-#include "platform/gui/ImageList.h"
+#include "ImageList.h"
 
 enum TActionGlyph {
   agConnect,

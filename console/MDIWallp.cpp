@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "console/ConsoleSeams.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Canvas.h"
-#include "platform/gui/Controls.h"
-#include "platform/gui/DIBColorTable.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/Jpeg.h"
+#include "Application.h"
+#include "Canvas.h"
+#include "Controls.h"
+#include "DIBColorTable.h"
+#include "Forms.h"
+#include "Jpeg.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 

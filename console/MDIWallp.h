@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Colors.h"
-#include "platform/gui/Picture.h"
-#include "platform/gui/WindowHook.h"
+#include "Bitmap.h"
+#include "Colors.h"
+#include "Picture.h"
+#include "WindowHook.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/GeometryTypes.h"

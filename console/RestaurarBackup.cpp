@@ -8,7 +8,7 @@
 #include "console/FileWipe.h"
 #include "console/HacerBackup.h"
 #include "console/ProgramNames.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"

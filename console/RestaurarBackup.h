@@ -2,7 +2,7 @@
 // The restore dialog: an archive made by the make-backup dialog put back
 // into the data folder.
 #include "console/ArchiveDialog.h"
-#include "platform/gui/OpenDialog.h"
+#include "OpenDialog.h"
 
 // Whether the dialog ended with OK, and whether the archive was restored.
 struct TRestoreOutcome {

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "platform/gui/DBEdit.h"
+#include "DBEdit.h"
 #include "platform/rtl/Fields.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/shell/uiShellBrowserDialog.h"

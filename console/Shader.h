@@ -1,8 +1,8 @@
 #pragma once
 // The gradient panel that serves as the message dialog's background, and the
 // band fill it paints with.
-#include "platform/gui/Colors.h"
-#include "platform/gui/ExtCtrls.h"
+#include "Colors.h"
+#include "ExtCtrls.h"
 
 // Fills Rect with Bands bands (0 taken as 1) from FromColor to ToColor; bands
 // run left to right when Horizontal, top to bottom otherwise.

@@ -4,10 +4,10 @@
 // wait-cursor stack, font records and the console's colour table.
 #include <functional>
 
-#include "platform/gui/Colors.h"
-#include "platform/gui/Controls.h"
-#include "platform/gui/DBGrid.h"
-#include "platform/gui/GraphicsObjects.h"
+#include "Colors.h"
+#include "Controls.h"
+#include "DBGrid.h"
+#include "GraphicsObjects.h"
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Types.h"

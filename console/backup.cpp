@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/ArchiveBlocks.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileStream.h"
 #include "platform/rtl/Format.h"

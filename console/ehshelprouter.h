@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/Classes.h"
 
 // WinHelp's tab command, which the system headers leave out.

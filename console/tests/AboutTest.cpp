@@ -7,8 +7,8 @@
 #include "console/ProgramNames.h"
 #include "console/tests/ConsoleDriver.h"
 #include "console/tests/ConsoleSeamsScope.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Bitmap.h"
+#include "Application.h"
+#include "Bitmap.h"
 #include "platform/rtl/StringList.h"
 
 using console_test::TConsoleDriver;

@@ -8,10 +8,10 @@
 
 #include "console/CryptoTwofish.h"
 #include "console/tests/ConsoleDriver.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/SystemSeams.h"
-#include "platform/gui/TopMost.h"
+#include "Application.h"
+#include "Bitmap.h"
+#include "TestSeams.h"
+#include "TopMost.h"
 
 using console_test::TConsoleDriver;
 

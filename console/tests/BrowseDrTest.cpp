@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "console/tests/ScreenShot.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/Strings.h"
 
 namespace {

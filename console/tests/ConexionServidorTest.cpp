@@ -8,7 +8,7 @@
 #include "console/tests/ConsoleDriver.h"
 #include "console/tests/KitServer.h"
 #include "platform/os/testsupport/TestFolder.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeExit.h"
 

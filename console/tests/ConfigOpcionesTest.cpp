@@ -11,8 +11,8 @@
 #include "console/tests/ConsoleDriver.h"
 #include "engine/components/ZDBDatabase.h"
 #include "engine/components/ZDBSession.h"
-#include "platform/gui/ActnList.h"
-#include "platform/gui/Application.h"
+#include "ActnList.h"
+#include "Application.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "tools/ConsoleKit.h"
 

@@ -4,7 +4,7 @@
 
 #include "console/Avisos.h"
 #include "console/tests/ConsoleDriver.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 
 using console_test::TConsoleDriver;
 using console_test::TModalStep;

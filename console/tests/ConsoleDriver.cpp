@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "console/tests/PinnedPicture.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Button.h"
-#include "platform/gui/CheckBox.h"
-#include "platform/gui/TestSeams.h"
-#include "platform/gui/ToolBar.h"
+#include "Application.h"
+#include "Bitmap.h"
+#include "Button.h"
+#include "CheckBox.h"
+#include "TestSeams.h"
+#include "ToolBar.h"
 #include "platform/rtl/Strings.h"
 
 namespace console_test {

@@ -7,10 +7,10 @@
 #include <functional>
 #include <vector>
 
-#include "platform/gui/Forms.h"
-#include "platform/gui/ImageList.h"
-#include "platform/gui/Menus.h"
-#include "platform/gui/SystemSeams.h"
+#include "Forms.h"
+#include "ImageList.h"
+#include "Menus.h"
+#include "TestSeams.h"
 
 class TToolButton;
 

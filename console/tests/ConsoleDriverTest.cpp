@@ -6,10 +6,10 @@
 
 #include "console/Avisos.h"
 #include "console/FormBase.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Button.h"
-#include "platform/gui/Edit.h"
-#include "platform/gui/ExtCtrls.h"
+#include "Application.h"
+#include "Button.h"
+#include "Edit.h"
+#include "ExtCtrls.h"
 
 using console_test::TConsoleDriver;
 

@@ -8,7 +8,7 @@
 #include "console/tests/ConsoleDriver.h"
 #include "console/tests/MemLanguageTable.h"
 #include "engine/core/EngineError.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 
 using console_test::TConsoleDriver;
 

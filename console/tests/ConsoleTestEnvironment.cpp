@@ -10,7 +10,7 @@
 #include "console/tests/ConsoleDriver.h"
 #include "console/tests/MemLanguageTable.h"
 #include "engine/components/ZDBEngine.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 
 namespace {
 

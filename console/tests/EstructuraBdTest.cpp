@@ -12,7 +12,7 @@
 #include "engine/components/ZDBSession.h"
 #include "engine/components/ZDBTable.h"
 #include "engine/cursor/testsupport/LegacyTable.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/ScopeExit.h"

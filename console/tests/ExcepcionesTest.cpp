@@ -12,7 +12,8 @@
 #include "console/tests/ConsoleDriver.h"
 #include "engine/core/EngineError.h"
 #include "platform/rtl/DBErrors.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
+#include "TestSeams.h"
 #include "platform/rtl/InOutError.h"
 
 using console_test::TConsoleDriver;

@@ -9,11 +9,11 @@
 
 #include "console/tests/ConsoleDriver.h"
 #include "console/tests/MemLanguageTable.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Edit.h"
-#include "platform/gui/Label.h"
-#include "platform/gui/Menus.h"
-#include "platform/gui/SystemSeams.h"
+#include "Application.h"
+#include "Edit.h"
+#include "Label.h"
+#include "Menus.h"
+#include "TestSeams.h"
 #include "platform/rtl/Fields.h"
 
 using console_test::TConsoleDriver;

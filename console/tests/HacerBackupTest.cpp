@@ -15,7 +15,7 @@
 #include "console/ProgramNames.h"
 #include "console/tests/ConsoleDriver.h"
 #include "console/tests/WineDrive.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/DateTime.h"

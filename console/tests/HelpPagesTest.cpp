@@ -20,7 +20,7 @@
 #include "console/tests/ConsoleSeamsScope.h"
 #include "console/tests/KitLogin.h"
 #include "console/tests/KitServer.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"

@@ -10,8 +10,8 @@
 
 #include "console/tests/ConsoleSeamsScope.h"
 #include "console/tests/ScreenShot.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Forms.h"
+#include "Application.h"
+#include "Forms.h"
 #include "ui/foundation/testsupport/MessagePump.h"
 
 namespace {

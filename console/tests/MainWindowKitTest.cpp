@@ -4,7 +4,7 @@
 #include "console/Excepciones.h"
 #include "console/Utilidades.h"
 #include "console/tests/KitLogin.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 
 namespace console_test {
 

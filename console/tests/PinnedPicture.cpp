@@ -7,9 +7,9 @@
 #include <regex>
 #include <vector>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/ListView.h"
-#include "platform/gui/TreeView.h"
+#include "Application.h"
+#include "ListView.h"
+#include "TreeView.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace console_test {

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Controls.h"
+#include "Bitmap.h"
+#include "Controls.h"
 
 namespace console_test {
 

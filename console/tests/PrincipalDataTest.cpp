@@ -19,7 +19,7 @@
 #include "engine/components/ZDBDatabase.h"
 #include "engine/components/ZDBSession.h"
 #include "engine/components/ZDBTable.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/StringList.h"
 

@@ -16,7 +16,7 @@
 #include "console/ProgramNames.h"
 #include "console/tests/KitLogin.h"
 #include "console/tests/MainWindowKitTest.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/Strings.h"
 #include "tools/ConsoleKit.h"
 

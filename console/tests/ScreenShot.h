@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "console/tests/PinnedPicture.h"
-#include "platform/gui/Bitmap.h"
+#include "Bitmap.h"
 
 // The window's screen area as it shows now.
 inline std::unique_ptr<TBitmap> GrabWindow(HWND Wnd) {

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "console/tests/ConsoleDriver.h"
-#include "platform/gui/Edit.h"
+#include "Edit.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/shell/uiShellBrowser.h"

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Forms.h"
+#include "Bitmap.h"
+#include "Forms.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "console/tests/KitServer.h"
 #include "console/tests/MainWindowKitTest.h"
 #include "engine/core/codec/RequestCodes.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"

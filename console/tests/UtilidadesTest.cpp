@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"
 

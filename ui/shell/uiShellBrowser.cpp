@@ -2,10 +2,10 @@
 
 #include <windowsx.h>
 
-#include "platform/gui/MinimizeName.h"
-#include "ui/foundation/gxCore.h"
-#include "ui/foundation/uiCanvas.h"
-#include "ui/foundation/uiPainters.h"
+#include "MinimizeName.h"
+#include "gxCore.h"
+#include "uiCanvas.h"
+#include "uiPainters.h"
 #include "uiEditConsts.h"
 
 TuiShellBrowserDlg::TuiShellBrowserDlg(TComponent* AOwner) : TForm(AOwner) {

@@ -3,8 +3,8 @@
 // selected folder's path, OK and Cancel, and a painted size grip.
 #include <memory>
 
-#include "platform/gui/Forms.h"
-#include "ui/foundation/uiLookAndFeel.h"
+#include "Forms.h"
+#include "uiLookAndFeel.h"
 #include "uiButtons.h"
 #include "uiLabel.h"
 #include "uiShellTreeView.h"

@@ -1,6 +1,6 @@
 #include "uiShellBrowserDialog.h"
 
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/ScopeExit.h"
 #include "uiShellBrowser.h"
 

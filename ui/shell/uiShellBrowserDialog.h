@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/rtl/Classes.h"
-#include "ui/foundation/uiLookAndFeel.h"
+#include "uiLookAndFeel.h"
 #include "uiShellRoot.h"
 
 class TuiShellBrowserDlg;

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gui/ActnList.h"
-#include "platform/gui/ImageList.h"
+#include "ActnList.h"
+#include "ImageList.h"
 
 namespace {
 

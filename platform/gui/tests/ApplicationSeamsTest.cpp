@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/SystemSeams.h"
+#include "Application.h"
+#include "TestSeams.h"
 
 TEST(ApplicationSeams, MessageBoxGoesThroughTheSeamAndInitializeChains) {
   UINT flags = 0;
@@ -26,4 +26,26 @@ TEST(ApplicationSeams, MessageBoxGoesThroughTheSeamAndInitializeChains) {
   Application->Initialize();
   EXPECT_EQ(order, (std::vector<int>{2, 1}));
   SetInitProc(first);
+}
+
+TEST(ApplicationSeams, SeamsPutInForceAnswerUntilThePreviousOnesAreBack) {
+  struct TCountingSeams : TSystemSeams {
+    int Beeps = 0;
+    void Beep(UINT) override { ++Beeps; }
+    bool ThemesEnabled() override { return true; }
+  } counting;
+  int hooked = 0;
+  SetBeepHook([&](UINT) { ++hooked; });
+  ForceThemesEnabled(false);
+  TSystemSeams* previous = SetSystemSeams(&counting);
+  EXPECT_EQ(previous, &TestSeams());
+  SystemBeep(MB_OK);
+  EXPECT_TRUE(ThemesEnabled());
+  EXPECT_EQ(SetSystemSeams(previous), &counting);
+  SystemBeep(MB_OK);
+  EXPECT_FALSE(ThemesEnabled());
+  ForceThemesEnabled(std::nullopt);
+  SetBeepHook(nullptr);
+  EXPECT_EQ(counting.Beeps, 1);
+  EXPECT_EQ(hooked, 1);
 }

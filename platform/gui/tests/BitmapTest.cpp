@@ -1,4 +1,4 @@
-#include "platform/gui/Bitmap.h"
+#include "Bitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "platform/gui/Canvas.h"
+#include "Canvas.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/gui/Bitmap.h"
+#include "Bitmap.h"
 
 namespace {
 

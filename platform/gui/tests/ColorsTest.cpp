@@ -1,4 +1,4 @@
-#include "platform/gui/Colors.h"
+#include "Colors.h"
 
 #include <windows.h>
 

@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/CheckBox.h"
-#include "platform/gui/ComboBox.h"
-#include "platform/gui/Edit.h"
-#include "platform/gui/HintWindow.h"
-#include "platform/gui/MaskEdit.h"
-#include "platform/gui/ActnList.h"
-#include "platform/gui/ToolBar.h"
+#include "Application.h"
+#include "CheckBox.h"
+#include "ComboBox.h"
+#include "Edit.h"
+#include "HintWindow.h"
+#include "MaskEdit.h"
+#include "ActnList.h"
+#include "ToolBar.h"
 #include "platform/os/testsupport/WaitUntil.h"
 
 namespace {

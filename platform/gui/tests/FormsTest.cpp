@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/TestSeams.h"
-#include "platform/gui/Timer.h"
+#include "Application.h"
+#include "Bitmap.h"
+#include "Forms.h"
+#include "TestSeams.h"
+#include "Timer.h"
 #include "platform/os/testsupport/WaitUntil.h"
 #include "platform/rtl/ScopeExit.h"
 

@@ -1,4 +1,4 @@
-#include "platform/gui/ImageList.h"
+#include "ImageList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The report view over the system list view: what the window shows comes
 // from the items, and the user's selection reaches them.
-#include "platform/gui/ListView.h"
+#include "ListView.h"
 
 #include <windows.h>
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
-#include "platform/gui/Forms.h"
-#include "platform/gui/ImageList.h"
-#include "platform/gui/Menus.h"
+#include "Forms.h"
+#include "ImageList.h"
+#include "Menus.h"
 
 namespace {
 

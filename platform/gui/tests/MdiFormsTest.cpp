@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/ExtCtrls.h"
-#include "platform/gui/Forms.h"
+#include "Application.h"
+#include "ExtCtrls.h"
+#include "Forms.h"
 
 namespace {
 

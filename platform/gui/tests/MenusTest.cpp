@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/gui/Menus.h"
+#include "Menus.h"
 
 TEST(ShortCutText, NamesAndParsesShortCuts) {
   const struct {

@@ -1,13 +1,13 @@
 // Pages over the system tab control: hidden tabs, and the user's changes
 // against those made in code.
-#include "platform/gui/PageControl.h"
+#include "PageControl.h"
 
 #include <windows.h>
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/gui/Picture.h"
+#include "Picture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/gui/Jpeg.h"
+#include "Jpeg.h"
 
 namespace {
 

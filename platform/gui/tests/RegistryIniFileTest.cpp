@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/gui/RegistryIniFile.h"
+#include "RegistryIniFile.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Streams.h"
 

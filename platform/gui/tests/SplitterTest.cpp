@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/ExtCtrls.h"
-#include "platform/gui/Splitter.h"
+#include "Application.h"
+#include "ExtCtrls.h"
+#include "Splitter.h"
 
 namespace {
 

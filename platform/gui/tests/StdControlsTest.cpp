@@ -5,20 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/Button.h"
-#include "platform/gui/Buttons.h"
-#include "platform/gui/CheckBox.h"
-#include "platform/gui/Edit.h"
-#include "platform/gui/ExtCtrls.h"
-#include "platform/gui/GroupBox.h"
-#include "platform/gui/Label.h"
-#include "platform/gui/Memo.h"
-#include "platform/gui/RadioGroup.h"
-#include "platform/gui/SpeedButton.h"
-#include "platform/gui/Messages.h"
-#include "platform/gui/SystemSeams.h"
-#include "platform/gui/TestSeams.h"
+#include "Application.h"
+#include "Button.h"
+#include "Buttons.h"
+#include "CheckBox.h"
+#include "Edit.h"
+#include "ExtCtrls.h"
+#include "GroupBox.h"
+#include "Label.h"
+#include "Memo.h"
+#include "RadioGroup.h"
+#include "SpeedButton.h"
+#include "Messages.h"
+#include "TestSeams.h"
+#include "TestSeams.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The list box over the system's, and the action hooks of controls.
-#include "platform/gui/StdCtrls.h"
+#include "StdCtrls.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include "platform/gui/ActnList.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Forms.h"
+#include "ActnList.h"
+#include "Application.h"
+#include "Bitmap.h"
+#include "Forms.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/MinimizeName.h"
-#include "platform/gui/TreeView.h"
+#include "Application.h"
+#include "MinimizeName.h"
+#include "TreeView.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/gui/Forms.h"
-#include "platform/gui/WinControl.h"
+#include "Forms.h"
+#include "WinControl.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Screen geometry shared by the accessibility objects.
-#include "platform/gui/WinControl.h"
+#include "WinControl.h"
 #include "platform/rtl/GeometryTypes.h"
 
 // A rectangle in Window's client coordinates on the screen; empty without

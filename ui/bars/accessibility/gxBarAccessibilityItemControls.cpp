@@ -22,10 +22,10 @@
 #include "gxBarToolbars.h"
 #include "gxBarToolkit.h"
 #include "gxBarViewInfo.h"
-#include "platform/gui/Menus.h"
+#include "Menus.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/foundation/uiObjectLinks.h"
+#include "uiObjectLinks.h"
 
 // ---------------------------------------------------------------- item control
 

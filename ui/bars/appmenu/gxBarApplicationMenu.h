@@ -14,7 +14,7 @@
 #include "gxBarItemLinks.h"
 #include "gxBarSubMenu.h"
 #include "platform/rtl/Collections.h"
-#include "ui/foundation/uiObjectLinks.h"
+#include "uiObjectLinks.h"
 
 class TgxBar;
 class TgxBarApplicationMenuButtons;

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "platform/gui/Controls.h"
+#include "Controls.h"
 #include "platform/rtl/GeometryTypes.h"
 #include "platform/rtl/Sync.h"
 #include "platform/rtl/Types.h"

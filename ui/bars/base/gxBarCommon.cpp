@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/gui/Colors.h"
-#include "platform/gui/GraphicsTypes.h"
+#include "Colors.h"
+#include "GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiCanvas.h"
-#include "ui/foundation/uiGeometry.h"
+#include "gxThemes.h"
+#include "uiCanvas.h"
+#include "uiGeometry.h"
 
 void DrawDropDownWindowNonClient(HWND Wnd, bool WithBand, bool Flat, Integer Corner, TRect& GripRect,
                                  TRect& CloseRect, bool CloseHot, bool ClosePressed) {

@@ -4,9 +4,9 @@
 
 #include "gxBarStrs.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/Assert.h"
-#include "ui/foundation/uiGdiPlus.h"
+#include "uiGdiPlus.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Classes.h"
-#include "ui/foundation/uiObjectLinks.h"
-#include "ui/foundation/uiStyles.h"
+#include "uiObjectLinks.h"
+#include "uiStyles.h"
 
 // ---------------------------------------------------------------- registry
 

@@ -3,7 +3,7 @@
 // navigation object's key-tip information and the window shown for it.
 #include <functional>
 
-#include "platform/gui/GraphicsTypes.h"
+#include "GraphicsTypes.h"
 #include "platform/rtl/Classes.h"
 
 struct TgxBarKeyTipInfo {

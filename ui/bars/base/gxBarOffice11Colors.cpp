@@ -1,7 +1,7 @@
 #include "gxBarOffice11Colors.h"
 
-#include "platform/gui/Colors.h"
-#include "ui/foundation/gxOffice11.h"
+#include "Colors.h"
+#include "gxOffice11.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The Office 11 palette by what each colour is for: the Office 11 look and
 // the customization form's matching drawing both read it.
-#include "platform/gui/Colors.h"
+#include "Colors.h"
 #include "platform/rtl/Types.h"
 
 // The palette colours the painter uses, by what they are for.

@@ -1,7 +1,7 @@
 #include "gxBarScreenTips.h"
 
 #include "gxBarToolkit.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 

@@ -4,10 +4,10 @@
 // to a tip. Tips are stored and copied, and shown as plain hints.
 #include <memory>
 
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/GraphicsObjects.h"
+#include "Bitmap.h"
+#include "GraphicsObjects.h"
 #include "platform/rtl/Set.h"
-#include "ui/foundation/uiClasses.h"
+#include "uiClasses.h"
 
 class TgxBarScreenTip;
 class TgxBarScreenTipRepository;

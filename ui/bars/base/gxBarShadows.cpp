@@ -1,7 +1,7 @@
 #include "gxBarShadows.h"
 
 #include "gxBarToolkit.h"
-#include "platform/gui/GraphicsTypes.h"
+#include "GraphicsTypes.h"
 #include "platform/rtl/Assert.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gui/Controls.h"
-#include "ui/foundation/uiBitmaps.h"
+#include "Controls.h"
+#include "uiBitmaps.h"
 
 class TgxBarShadow;
 

@@ -7,15 +7,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/SystemSeams.h"
-#include "platform/gui/TestSeams.h"
+#include "Application.h"
+#include "SystemSeams.h"
+#include "SystemSeams.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "gxThemes.h"
 #include "uiContainerPopups.h"
 #include "uiContainerRoutines.h"
+#include "uiWindowUtils.h"
 
 namespace {
 

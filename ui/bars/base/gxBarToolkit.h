@@ -11,13 +11,13 @@
 #include <optional>
 #include <vector>
 
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Controls.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/Menus.h"
+#include "Bitmap.h"
+#include "Controls.h"
+#include "Forms.h"
+#include "Menus.h"
 #include "platform/rtl/Classes.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiCanvas.h"
+#include "gxThemes.h"
+#include "uiCanvas.h"
 
 // Screen cursors registered at start-up.
 inline constexpr TCursor crgxBarDrag = 1041;

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "platform/gui/Bitmap.h"
+#include "Bitmap.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/GeometryTypes.h"
 

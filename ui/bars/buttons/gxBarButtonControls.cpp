@@ -8,9 +8,9 @@
 #include "gxBarItemLinks.h"
 #include "gxBarPainterInterface.h"
 #include "gxBarViewInfo.h"
-#include "platform/gui/Menus.h"
+#include "Menus.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/uiObjectLinks.h"
+#include "uiObjectLinks.h"
 
 namespace {
 

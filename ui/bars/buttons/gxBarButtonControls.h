@@ -6,7 +6,7 @@
 #include "gxBarItemControl.h"
 #include "gxBarItemFadingPainter.h"
 #include "gxBarItems.h"
-#include "ui/foundation/uiFading.h"
+#include "uiFading.h"
 
 class TgxBarButton;
 

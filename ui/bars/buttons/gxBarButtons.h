@@ -7,8 +7,8 @@
 #include "gxBarDropDownMenu.h"
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Controls.h"
+#include "Bitmap.h"
+#include "Controls.h"
 
 class TgxBarItemControl;
 

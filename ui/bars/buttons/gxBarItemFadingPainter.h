@@ -3,7 +3,7 @@
 // normal and hot pictures: it draws the control, as its draw parameters
 // stand, into a picture of the control's size. No look of this library
 // offers it; a look that does makes the buttons of its toolbars fade.
-#include "platform/gui/GraphicsTypes.h"
+#include "GraphicsTypes.h"
 
 class TgxBarItemControl;
 class TuiCanvas;

@@ -12,12 +12,12 @@
 #include "gxBarShadows.h"
 #include "gxBarToolkit.h"
 #include "gxBarViewInfo.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Colors.h"
-#include "platform/gui/GraphicsTypes.h"
+#include "Application.h"
+#include "Colors.h"
+#include "GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/uiGeometry.h"
-#include "ui/foundation/uiObjectLinks.h"
+#include "uiGeometry.h"
+#include "uiObjectLinks.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "gxBarPainterInterface.h"
 #include "gxBarToolkit.h"
 #include "gxBarViewInfo.h"
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Controls.h"
+#include "Bitmap.h"
+#include "Controls.h"
 #include "platform/rtl/ClassRef.h"
-#include "ui/foundation/uiCanvas.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiCanvas.h"
+#include "uiWindowUtils.h"
 
 class TgxBar;
 class TgxBarCaptionButton;

@@ -11,11 +11,11 @@
 #include "gxBarManager.h"
 #include "gxBarServices.h"
 #include "gxBarViewInfo.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/foundation/uiGeometry.h"
-#include "ui/foundation/uiObjectLinks.h"
+#include "uiGeometry.h"
+#include "uiObjectLinks.h"
 
 extern TCustomgxBarControl* gTopActiveBarControl;
 

@@ -8,10 +8,10 @@
 #include "gxBarItems.h"
 #include "gxBarPainterInterface.h"
 #include "gxBarViewInfo.h"
-#include "platform/gui/GraphicsTypes.h"
+#include "GraphicsTypes.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/uiObjectLinks.h"
+#include "uiObjectLinks.h"
 
 TgxBarItemControl::~TgxBarItemControl() {
   // A parent must not keep selecting a link whose control is gone.

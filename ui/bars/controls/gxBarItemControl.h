@@ -11,9 +11,9 @@
 #include "gxBarToolkit.h"
 #include "gxBarViewInfo.h"
 #include "gxCachedImageOptions.h"
-#include "platform/gui/Canvas.h"
+#include "Canvas.h"
 #include "platform/rtl/ClassRef.h"
-#include "ui/foundation/uiCanvas.h"
+#include "uiCanvas.h"
 
 class TCustomgxBarControl;
 class TgxBarItemControl;

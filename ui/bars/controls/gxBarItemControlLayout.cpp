@@ -9,10 +9,10 @@
 #include "gxBarItems.h"
 #include "gxBarManager.h"
 #include "gxBarPainterInterface.h"
-#include "platform/gui/GraphicsTypes.h"
-#include "platform/gui/ImageList.h"
+#include "GraphicsTypes.h"
+#include "ImageList.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 // ---------------------------------------------------------------- view levels
 

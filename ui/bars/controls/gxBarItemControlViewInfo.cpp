@@ -6,7 +6,7 @@
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 TgxBarItemControlViewInfo::TgxBarItemControlViewInfo(TgxBarItemControl* AControl) : FControl(AControl) {
   FAllowedLevels = AControl->GetAllowedViewLevels();

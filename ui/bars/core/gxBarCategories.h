@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "gxBarComponents.h"
-#include "platform/gui/ImageList.h"
+#include "ImageList.h"
 #include "platform/rtl/StringList.h"
-#include "ui/foundation/uiObjectLinks.h"
+#include "uiObjectLinks.h"
 
 class TgxBarManager;
 

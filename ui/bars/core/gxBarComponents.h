@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gui/Bitmap.h"
+#include "Bitmap.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Lists.h"

@@ -11,8 +11,8 @@
 #include "gxBarLinkControl.h"
 #include "gxBarLinksWindow.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Control.h"
+#include "Bitmap.h"
+#include "Control.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Collections.h"
 

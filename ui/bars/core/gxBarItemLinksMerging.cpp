@@ -7,7 +7,7 @@
 #include "gxBarItems.h"
 #include "gxBarLayoutStorage.h"
 #include "gxBarManager.h"
-#include "platform/gui/Bitmap.h"
+#include "Bitmap.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Streams.h"

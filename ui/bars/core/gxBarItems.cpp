@@ -9,12 +9,12 @@
 #include "gxBarManager.h"
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/ImageList.h"
+#include "Application.h"
+#include "ImageList.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/uiObjectLinks.h"
-#include "ui/foundation/uiStyles.h"
+#include "uiObjectLinks.h"
+#include "uiStyles.h"
 
 // ---------------------------------------------------------------- action link
 

@@ -9,8 +9,8 @@
 #include "gxBarComponents.h"
 #include "gxBarItemControlDrawParams.h"
 #include "gxBarLinkControl.h"
-#include "platform/gui/ActnList.h"
-#include "platform/gui/Bitmap.h"
+#include "ActnList.h"
+#include "Bitmap.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/ClassRef.h"
 

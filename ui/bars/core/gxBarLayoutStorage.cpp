@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/gui/RegistryIniFile.h"
+#include "RegistryIniFile.h"
 #include "platform/rtl/Strings.h"
 
 namespace {

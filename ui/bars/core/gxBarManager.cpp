@@ -13,16 +13,16 @@
 #include "gxBarPainterRegistry.h"
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/UpdateGuard.h"
-#include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiObjectLinks.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "gxOffice11.h"
+#include "gxThemes.h"
+#include "uiObjectLinks.h"
+#include "uiWindowUtils.h"
 
 namespace {
 

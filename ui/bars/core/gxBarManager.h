@@ -16,13 +16,13 @@
 #include "gxBarPainterViews.h"
 #include "gxBarPopupMenuLinkList.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Controls.h"
-#include "platform/gui/Forms.h"
+#include "Bitmap.h"
+#include "Controls.h"
+#include "Forms.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/StringList.h"
-#include "ui/foundation/gxCore.h"
-#include "ui/foundation/uiLookAndFeel.h"
+#include "gxCore.h"
+#include "uiLookAndFeel.h"
 
 class TCustomIniFile;
 class TMemIniFile;

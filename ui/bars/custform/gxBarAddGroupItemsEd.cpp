@@ -5,7 +5,7 @@
 #include "gxBarCustFormDialogs.h"
 #include "gxBarItems.h"
 #include "gxBarManager.h"
-#include "platform/gui/Colors.h"
+#include "Colors.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // The dialog that picks groups and items to add to a group.
 #include <vector>
 
-#include "platform/gui/Button.h"
-#include "platform/gui/ExtCtrls.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/StdCtrls.h"
+#include "Button.h"
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "StdCtrls.h"
 
 class TgxBarGroup;
 

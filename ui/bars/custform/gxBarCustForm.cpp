@@ -15,13 +15,13 @@
 #include "gxBarStrs.h"
 #include "gxBarSubItems.h"
 #include "gxBarToolbars.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Colors.h"
-#include "platform/gui/Menus.h"
+#include "Application.h"
+#include "Colors.h"
+#include "Menus.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiWindowUtils.h"
 
 TgxBarCustomCustomizationForm* NewCustomizationForm(TgxBarManager* Manager) {
   return NewForm<TgxBarCustomizationForm>(Manager);

@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "gxBarCustomCustomizationForm.h"
-#include "platform/gui/Buttons.h"
-#include "platform/gui/CheckBox.h"
-#include "platform/gui/ComboBox.h"
-#include "platform/gui/ExtCtrls.h"
-#include "platform/gui/GroupBox.h"
-#include "platform/gui/Label.h"
-#include "platform/gui/PageControl.h"
-#include "platform/gui/ToolBar.h"
-#include "platform/gui/TreeView.h"
+#include "Buttons.h"
+#include "CheckBox.h"
+#include "ComboBox.h"
+#include "ExtCtrls.h"
+#include "GroupBox.h"
+#include "Label.h"
+#include "PageControl.h"
+#include "ToolBar.h"
+#include "TreeView.h"
 
 class TgxBarButton;
 class TgxBarCombo;

@@ -1,7 +1,7 @@
 #include "gxBarCustFormGlyphs.h"
 
 #include "gxBarToolkit.h"
-#include "platform/gui/Colors.h"
+#include "Colors.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // command buttons, drawn rather than loaded.
 #include <memory>
 
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/ImageList.h"
+#include "Bitmap.h"
+#include "ImageList.h"
 
 // In the order of the form's image list.
 enum TgxBarCustFormGlyph { cfgAdd, cfgDelete, cfgMoveUp, cfgMoveDown, cfgAddItem, cfgDeleteItem, cfgCount };

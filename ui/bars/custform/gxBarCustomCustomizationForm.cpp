@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/Colors.h"
-#include "platform/gui/SystemSeams.h"
+#include "Application.h"
+#include "Colors.h"
+#include "SystemSeams.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/foundation/uiPainters.h"
+#include "uiPainters.h"
 #include "gxBarAddGroupItemsEd.h"
 #include "gxBarCategories.h"
 #include "gxBarControl.h"

@@ -12,11 +12,11 @@
 #include "gxBarCustFormDialogs.h"
 #include "gxBarCustFormPainters.h"
 #include "gxBarManager.h"
-#include "platform/gui/ActnList.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/ImageList.h"
-#include "platform/gui/StdCtrls.h"
-#include "ui/foundation/uiClasses.h"
+#include "ActnList.h"
+#include "Forms.h"
+#include "ImageList.h"
+#include "StdCtrls.h"
+#include "uiClasses.h"
 
 class TgxBar;
 class TgxBarItem;

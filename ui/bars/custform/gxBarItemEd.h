@@ -1,10 +1,10 @@
 #pragma once
 // The dialog that makes a new item of an offered class in a category.
-#include "platform/gui/Button.h"
-#include "platform/gui/ComboBox.h"
-#include "platform/gui/Edit.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/Label.h"
+#include "Button.h"
+#include "ComboBox.h"
+#include "Edit.h"
+#include "Forms.h"
+#include "Label.h"
 
 class TgxBarItem;
 class TgxBarManager;

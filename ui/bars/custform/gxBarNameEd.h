@@ -1,9 +1,9 @@
 #pragma once
 // The dialog that names a new or renamed toolbar or category.
-#include "platform/gui/Button.h"
-#include "platform/gui/Edit.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/Label.h"
+#include "Button.h"
+#include "Edit.h"
+#include "Forms.h"
+#include "Label.h"
 
 class TgxBar;
 class TgxBarManager;

@@ -8,7 +8,7 @@
 #include "gxBarSubMenu.h"
 #include "gxBarToolkit.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiWindowUtils.h"
 
 
 namespace {

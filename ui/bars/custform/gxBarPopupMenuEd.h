@@ -3,7 +3,7 @@
 // shows as an editable sub-menu while customizing.
 #include <functional>
 
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 
 class TgxBarItem;
 class TgxBarItemLinks;

@@ -13,11 +13,11 @@
 #include "gxBarSubItems.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Colors.h"
-#include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiImageBlending.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "Colors.h"
+#include "gxOffice11.h"
+#include "gxThemes.h"
+#include "uiImageBlending.h"
+#include "uiWindowUtils.h"
 
 // Edits and combos show as edit rows in the command list, combos with their
 // button.

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "gxBarManager.h"
-#include "platform/gui/Canvas.h"
-#include "platform/gui/Controls.h"
-#include "ui/foundation/uiClasses.h"
+#include "Canvas.h"
+#include "Controls.h"
+#include "uiClasses.h"
 
 class TgxBarItem;
 class TgxBarPopupMenu;

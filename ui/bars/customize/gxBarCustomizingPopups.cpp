@@ -18,9 +18,9 @@
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/SystemSeams.h"
+#include "SystemSeams.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiWindowUtils.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/StdCtrls.h"
+#include "Application.h"
+#include "Forms.h"
+#include "StdCtrls.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/uiObjectLinks.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiObjectLinks.h"
+#include "uiWindowUtils.h"
 
 namespace {
 

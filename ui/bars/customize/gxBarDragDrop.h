@@ -4,7 +4,7 @@
 // under the cursor with its insertion line, and what the drop does.
 #include <windows.h>
 
-#include "platform/gui/Control.h"
+#include "Control.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/GeometryTypes.h"
 #include "platform/rtl/Types.h"

@@ -13,8 +13,8 @@
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Forms.h"
-#include "ui/foundation/uiObjectLinks.h"
+#include "Forms.h"
+#include "uiObjectLinks.h"
 
 namespace {
 

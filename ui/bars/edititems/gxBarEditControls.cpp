@@ -7,10 +7,10 @@
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarPainterInterface.h"
-#include "platform/gui/Colors.h"
+#include "Colors.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/uiCanvas.h"
-#include "ui/foundation/uiObjectLinks.h"
+#include "uiCanvas.h"
+#include "uiObjectLinks.h"
 
 namespace {
 

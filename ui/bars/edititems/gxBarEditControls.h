@@ -11,8 +11,8 @@
 
 #include "gxBarEditItems.h"
 #include "gxBarWinControl.h"
-#include "platform/gui/GraphicsObjects.h"
-#include "platform/gui/StdCtrls.h"
+#include "GraphicsObjects.h"
+#include "StdCtrls.h"
 
 
 // Parts of edit-like controls: the edit box, the glyph area, the caption

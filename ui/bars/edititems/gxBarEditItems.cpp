@@ -8,12 +8,12 @@
 #include "gxBarItemLinks.h"
 #include "gxBarItemRegistry.h"
 #include "gxBarPainterInterface.h"
-#include "platform/gui/Colors.h"
+#include "Colors.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/foundation/uiCanvas.h"
-#include "ui/foundation/uiStyles.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiCanvas.h"
+#include "uiStyles.h"
+#include "uiWindowUtils.h"
 
 // ---------------------------------------------------------------- edit
 

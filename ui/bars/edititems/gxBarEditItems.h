@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "gxBarButtons.h"
-#include "platform/gui/StdCtrls.h"
+#include "StdCtrls.h"
 #include "platform/rtl/StringList.h"
 
 class TgxBarDropDownListBox;

@@ -8,12 +8,12 @@
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarServices.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Forms.h"
+#include "Application.h"
+#include "Forms.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/uiObjectLinks.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiObjectLinks.h"
+#include "uiWindowUtils.h"
 
 namespace {
 

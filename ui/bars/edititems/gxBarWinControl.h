@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "gxBarItemControl.h"
-#include "platform/gui/Messages.h"
-#include "platform/gui/WindowHook.h"
+#include "Messages.h"
+#include "WindowHook.h"
 
 class TgxBarWindowItem;
 

@@ -3,11 +3,11 @@
 #include "gxBarControl.h"
 #include "gxBarManager.h"
 #include "gxBarPainterInterface.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Canvas.h"
-#include "platform/gui/GraphicsTypes.h"
+#include "Application.h"
+#include "Canvas.h"
+#include "GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiWindowUtils.h"
 
 namespace {
 

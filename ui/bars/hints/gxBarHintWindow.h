@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "gxBarHintViewInfo.h"
-#include "ui/foundation/uiPopupWindows.h"
+#include "uiPopupWindows.h"
 
 class TgxBarManager;
 

@@ -4,10 +4,10 @@
 #include "gxBarInput.h"
 #include "gxBarItemControl.h"
 #include "gxBarManager.h"
-#include "platform/gui/SystemSeams.h"
+#include "SystemSeams.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/foundation/uiPopupWindows.h"
+#include "uiPopupWindows.h"
 
 namespace {
 

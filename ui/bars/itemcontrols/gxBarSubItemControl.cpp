@@ -6,9 +6,9 @@
 #include "gxBarPainterInterface.h"
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
-#include "platform/gui/Colors.h"
+#include "Colors.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/uiObjectLinks.h"
+#include "uiObjectLinks.h"
 
 namespace {
 

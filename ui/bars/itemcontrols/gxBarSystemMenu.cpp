@@ -7,7 +7,7 @@
 #include "gxBarControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Menus.h"
+#include "Menus.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace {

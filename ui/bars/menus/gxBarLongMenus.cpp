@@ -10,7 +10,7 @@
 #include "gxBarStrs.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Colors.h"
+#include "Colors.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 // menus of the current activation open in full.
 #include <windows.h>
 
-#include "platform/gui/Colors.h"
+#include "Colors.h"
 #include "platform/rtl/GeometryTypes.h"
-#include "platform/gui/Messages.h"
+#include "Messages.h"
 #include "platform/rtl/Types.h"
 
 class TgxBarSubMenuControl;

@@ -10,10 +10,10 @@
 #include "gxBarSubMenu.h"
 #include "gxBarToolkit.h"
 #include "gxBarViewInfo.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/gxCore.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "gxCore.h"
+#include "uiWindowUtils.h"
 
 namespace {
 

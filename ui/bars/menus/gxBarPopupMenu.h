@@ -9,9 +9,9 @@
 #include "gxBarComponents.h"
 #include "gxBarDropDownMenu.h"
 #include "gxBarItemLinks.h"
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Controls.h"
-#include "platform/gui/GraphicsObjects.h"
+#include "Bitmap.h"
+#include "Controls.h"
+#include "GraphicsObjects.h"
 #include "platform/rtl/ClassRef.h"
 
 class TgxBarItemControl;

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "gxBarPopupMenuLinkList.h"
-#include "platform/gui/Controls.h"
+#include "Controls.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Collections.h"
 

@@ -1,5 +1,5 @@
 #include "gxBarSubMenu.h"
-#include "ui/foundation/uiGeometry.h"
+#include "uiGeometry.h"
 
 #include <algorithm>
 
@@ -13,11 +13,11 @@
 #include "gxBarPopupMenu.h"
 #include "gxBarServices.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Forms.h"
+#include "Application.h"
+#include "Forms.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/uiGeometry.h"
+#include "gxOffice11.h"
+#include "uiGeometry.h"
 
 // The animation takes the manager's numbering.
 static_assert(maUnfold == kBarAnimationUnfold && maSlide == kBarAnimationSlide);

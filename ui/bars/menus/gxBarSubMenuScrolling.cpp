@@ -12,7 +12,7 @@
 #include "gxBarSubMenuTearOff.h"
 #include "gxBarPainterInterface.h"
 #include "gxBarSubMenu.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 
 namespace {
 

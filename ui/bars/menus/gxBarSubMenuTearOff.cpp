@@ -12,7 +12,7 @@
 #include "gxBarToolbars.h"
 #include "gxBarToolkit.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/uiObjectLinks.h"
+#include "uiObjectLinks.h"
 
 // ---------------------------------------------------------------- the strip
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "gxBarKeyTipData.h"
-#include "platform/gui/Control.h"
-#include "ui/foundation/uiAccessibility.h"
+#include "Control.h"
+#include "uiAccessibility.h"
 
 class TgxBarManager;
 class TgxBarAccessibilityHelper;

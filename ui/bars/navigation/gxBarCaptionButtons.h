@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "gxBarHintViewInfo.h"
-#include "platform/gui/Bitmap.h"
-#include "ui/foundation/uiClasses.h"
+#include "Bitmap.h"
+#include "uiClasses.h"
 
 class TgxBarScreenTip;
 class TgxBarCaptionButtons;

@@ -9,10 +9,10 @@
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Colors.h"
-#include "platform/gui/GraphicsTypes.h"
-#include "ui/foundation/uiGeometry.h"
-#include "ui/foundation/uiPainters.h"
+#include "Colors.h"
+#include "GraphicsTypes.h"
+#include "uiGeometry.h"
+#include "uiPainters.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "gxBarManager.h"
 #include "gxBarPainterInterface.h"
 #include "gxBarPainterViews.h"
-#include "platform/gui/Canvas.h"
+#include "Canvas.h"
 #include "platform/rtl/ClassRef.h"
-#include "ui/foundation/uiCanvas.h"
+#include "uiCanvas.h"
 
 class TCustomgxBarControl;
 class TgxBarItemControl;

@@ -8,12 +8,12 @@
 #include "gxBarControl.h"
 #include "gxBarPainter.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Colors.h"
-#include "platform/gui/GraphicsTypes.h"
+#include "Colors.h"
+#include "GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiGeometry.h"
-#include "ui/foundation/uiImageBlending.h"
+#include "gxThemes.h"
+#include "uiGeometry.h"
+#include "uiImageBlending.h"
 
 // ---------------------------------------------------------------- states and sizes from the draw parameters
 

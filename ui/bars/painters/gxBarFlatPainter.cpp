@@ -6,11 +6,11 @@
 #include "gxBarCommon.h"
 #include "gxBarControl.h"
 #include "gxBarSubItemControl.h"
-#include "platform/gui/Colors.h"
-#include "platform/gui/GraphicsTypes.h"
-#include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/uiGeometry.h"
-#include "ui/foundation/uiPainters.h"
+#include "Colors.h"
+#include "GraphicsTypes.h"
+#include "gxOffice11.h"
+#include "uiGeometry.h"
+#include "uiPainters.h"
 
 namespace {
 

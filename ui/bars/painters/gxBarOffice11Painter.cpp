@@ -8,9 +8,9 @@
 #include "gxBarSubMenu.h"
 #include "gxBarToolkit.h"
 #include "gxBarXPPainter.h"
-#include "platform/gui/Colors.h"
-#include "platform/gui/GraphicsTypes.h"
-#include "ui/foundation/uiGeometry.h"
+#include "Colors.h"
+#include "GraphicsTypes.h"
+#include "uiGeometry.h"
 
 namespace {
 

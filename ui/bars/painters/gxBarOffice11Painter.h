@@ -5,7 +5,7 @@
 // dots. Every colour comes from the Office 11 palette by its role.
 #include "gxBarFlatPainter.h"
 #include "gxBarOffice11Colors.h"
-#include "ui/foundation/gxOffice11.h"
+#include "gxOffice11.h"
 
 class TgxBarOffice11Painter : public TgxBarFlatPainter {
   RTL_CLASS(TgxBarOffice11Painter, TgxBarFlatPainter)

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/gui/Colors.h"
-#include "platform/gui/GraphicsTypes.h"
-#include "ui/foundation/uiGeometry.h"
+#include "Colors.h"
+#include "GraphicsTypes.h"
+#include "uiGeometry.h"
 
 namespace {
 

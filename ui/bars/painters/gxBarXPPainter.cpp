@@ -10,11 +10,11 @@
 #include "gxBarSubItemControl.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Colors.h"
-#include "platform/gui/GraphicsTypes.h"
-#include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiGeometry.h"
+#include "Colors.h"
+#include "GraphicsTypes.h"
+#include "gxOffice11.h"
+#include "gxThemes.h"
+#include "uiGeometry.h"
 
 namespace {
 

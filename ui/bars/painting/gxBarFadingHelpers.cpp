@@ -1,6 +1,6 @@
 #include "gxBarFadingHelpers.h"
 
-#include "platform/gui/GraphicsTypes.h"
+#include "GraphicsTypes.h"
 
 bool CanToolbarWindowFade(IgxBarToolbarWindow* AWindow) {
   return AWindow != nullptr && AWindow->PainterOffersSkinInterface() && GetFader() != nullptr;

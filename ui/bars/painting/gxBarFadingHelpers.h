@@ -4,7 +4,7 @@
 // offering the skin interface can draw the two pictures; no look of this
 // library does, so these never fade here.
 #include "gxBarPainterViews.h"
-#include "ui/foundation/uiFading.h"
+#include "uiFading.h"
 
 class TgxBarControlMarkFadingHelper : public TgxFadingObjectHelper {
  public:

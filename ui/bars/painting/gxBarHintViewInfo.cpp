@@ -1,9 +1,9 @@
 #include "gxBarHintViewInfo.h"
 
-#include "platform/gui/Application.h"
-#include "platform/gui/Canvas.h"
-#include "platform/gui/GraphicsTypes.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "Application.h"
+#include "Canvas.h"
+#include "GraphicsTypes.h"
+#include "uiWindowUtils.h"
 
 namespace {
 

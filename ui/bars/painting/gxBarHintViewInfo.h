@@ -3,7 +3,7 @@
 // the bars' hint window, and what the object under the mouse may offer in
 // its place. A view info sees its manager through IgxBarManagerView only.
 #include "gxBarPainterViews.h"
-#include "ui/foundation/uiPopupWindows.h"
+#include "uiPopupWindows.h"
 
 class TCanvas;
 class TgxBarCustomHintViewInfo;

@@ -10,10 +10,10 @@
 
 #include "gxBarItemControlDrawParams.h"
 #include "gxBarPainterViews.h"
-#include "platform/gui/Bitmap.h"
+#include "Bitmap.h"
 #include "platform/rtl/GeometryTypes.h"
 #include "platform/rtl/Types.h"
-#include "ui/foundation/uiCanvas.h"
+#include "uiCanvas.h"
 
 class TCustomgxBarControl;
 class TgxBarCustomHintViewInfo;

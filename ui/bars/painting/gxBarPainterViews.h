@@ -4,7 +4,7 @@
 // none of them.
 #include <windows.h>
 
-#include "platform/gui/Bitmap.h"
+#include "Bitmap.h"
 #include "platform/rtl/GeometryTypes.h"
 #include "platform/rtl/Types.h"
 

@@ -9,8 +9,8 @@
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/uiObjectLinks.h"
-#include "ui/foundation/uiPopupWindows.h"
+#include "uiObjectLinks.h"
+#include "uiPopupWindows.h"
 
 // ---------------------------------------------------------------- entries
 

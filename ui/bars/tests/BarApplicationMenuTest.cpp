@@ -12,7 +12,7 @@
 #include "gxBarStandardPainters.h"
 #include "gxBarSubItems.h"
 #include "gxBarToolbars.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/KeyTipTestSupport.h"

@@ -4,8 +4,8 @@
 
 #include "gxBarManager.h"
 #include "gxBarStandardPainters.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/GraphicsTypes.h"
+#include "Forms.h"
+#include "GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"

@@ -11,7 +11,7 @@
 #include "gxBarPopupMenu.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"
 

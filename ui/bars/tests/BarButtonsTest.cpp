@@ -9,10 +9,10 @@
 #include "gxBarManager.h"
 #include "gxBarPopupMenu.h"
 #include "gxBarToolbars.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 using namespace bars_test;
 

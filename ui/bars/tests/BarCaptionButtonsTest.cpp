@@ -4,7 +4,7 @@
 #include "gxBarHintWindow.h"
 #include "gxBarManager.h"
 #include "gxBarScreenTips.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 
 using namespace bars_test;

@@ -6,7 +6,7 @@
 #include "gxBarItems.h"
 #include "gxBarKeyTipData.h"
 #include "gxBarManager.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 
 namespace {
 

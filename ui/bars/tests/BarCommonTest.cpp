@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "gxBarCommon.h"
-#include "platform/gui/Colors.h"
-#include "platform/gui/GraphicsTypes.h"
+#include "Colors.h"
+#include "GraphicsTypes.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 
 using namespace bars_test;

@@ -4,7 +4,7 @@
 #include "gxBarComponents.h"
 #include "gxBarItems.h"
 #include "gxBarManager.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 
 namespace {
 

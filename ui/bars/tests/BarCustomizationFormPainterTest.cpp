@@ -24,13 +24,13 @@
 #include "gxBarPopupMenuEd.h"
 #include "gxBarSubItems.h"
 #include "gxBarToolbars.h"
-#include "platform/gui/ExtCtrls.h"
-#include "platform/gui/ToolBar.h"
+#include "ExtCtrls.h"
+#include "ToolBar.h"
 #include "ui/bars/testsupport/BarServicesStandIn.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/CustomizationFormFixture.h"
 #include "ui/bars/testsupport/KeyTipTestSupport.h"
-#include "ui/foundation/gxThemes.h"
+#include "gxThemes.h"
 
 using namespace bars_test;
 

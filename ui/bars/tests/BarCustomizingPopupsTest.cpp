@@ -18,11 +18,11 @@
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/SystemSeams.h"
+#include "Forms.h"
+#include "TestSeams.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 using namespace bars_test;
 

@@ -12,10 +12,10 @@
 #include "gxBarManager.h"
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/SystemSeams.h"
+#include "Forms.h"
+#include "TestSeams.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 using namespace bars_test;
 

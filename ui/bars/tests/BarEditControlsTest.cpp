@@ -13,9 +13,9 @@
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/WindowHook.h"
+#include "Application.h"
+#include "Forms.h"
+#include "WindowHook.h"
 #include "platform/rtl/Exceptions.h"
 #include "ui/bars/testsupport/BarServicesStandIn.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
@@ -23,7 +23,7 @@
 #include "ui/bars/testsupport/MDIFrame.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
-#include "ui/foundation/uiStyles.h"
+#include "uiStyles.h"
 
 using namespace bars_test;
 

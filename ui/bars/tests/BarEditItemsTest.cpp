@@ -10,7 +10,7 @@
 #include "gxBarItemRegistry.h"
 #include "gxBarManager.h"
 #include "gxBarSubItems.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 
 using namespace bars_test;

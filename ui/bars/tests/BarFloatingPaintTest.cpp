@@ -6,7 +6,7 @@
 #include "gxBarManager.h"
 #include "gxBarQuickCustomization.h"
 #include "gxBarToolbars.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"
 

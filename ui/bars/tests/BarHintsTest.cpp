@@ -5,13 +5,13 @@
 #include "gxBarHintWindow.h"
 #include "gxBarManager.h"
 #include "gxBarScreenTips.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/TestSeams.h"
+#include "Application.h"
+#include "Forms.h"
+#include "TestSeams.h"
 #include "platform/rtl/Exceptions.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiWindowUtils.h"
 
 using namespace bars_test;
 

@@ -11,7 +11,7 @@
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarToolbars.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/InputServicesStandIn.h"
 #include "ui/bars/testsupport/TestBarControl.h"

@@ -2,7 +2,7 @@
 
 #include "gxBarStandardPainters.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
-#include "ui/foundation/uiGeometry.h"
+#include "uiGeometry.h"
 
 using namespace bars_test;
 

@@ -8,12 +8,12 @@
 #include "gxBarItemControl.h"
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/ImageList.h"
+#include "Bitmap.h"
+#include "Forms.h"
+#include "ImageList.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 using namespace bars_test;
 

@@ -5,7 +5,7 @@
 
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "ui/bars/testsupport/TestBarControl.h"
 
 using namespace bars_test;

@@ -14,10 +14,10 @@
 #include "gxBarStandardPainters.h"
 #include "gxBarToolbars.h"
 #include "gxBarXPPainter.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"
-#include "ui/foundation/gxThemes.h"
+#include "gxThemes.h"
 
 using namespace bars_test;
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "gxBarPainter.h"
-#include "platform/gui/Colors.h"
+#include "Colors.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 

@@ -5,8 +5,8 @@
 #include "gxBarItemRegistry.h"
 #include "gxBarItems.h"
 #include "gxBarManager.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/SystemSeams.h"
+#include "Application.h"
+#include "TestSeams.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "gxBarItemLinks.h"
 #include "gxBarItems.h"
 #include "gxBarManager.h"
-#include "platform/gui/ActnList.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Forms.h"
+#include "ActnList.h"
+#include "Application.h"
+#include "Forms.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/SystemSeams.h"
+#include "Forms.h"
+#include "TestSeams.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"
 

@@ -6,7 +6,7 @@
 
 #include "gxBarAccessibilityBase.h"
 #include "gxBarNavigation.h"
-#include "platform/gui/SystemSeams.h"
+#include "TestSeams.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/KeyTipTestSupport.h"
 

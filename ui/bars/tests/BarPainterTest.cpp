@@ -13,12 +13,12 @@
 #include "gxBarStandardPainters.h"
 #include "gxBarToolkit.h"
 #include "gxBarXPPainter.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Forms.h"
+#include "Application.h"
+#include "Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/FakeToolbarWindow.h"
 #include "ui/bars/testsupport/TestBarControl.h"
-#include "ui/foundation/gxThemes.h"
+#include "gxThemes.h"
 
 using namespace bars_test;
 

@@ -16,15 +16,15 @@
 #include "gxBarSubItemControl.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Forms.h"
+#include "Bitmap.h"
+#include "Forms.h"
 #include "platform/rtl/Strings.h"
 #include "ui/bars/testsupport/BarServicesStandIn.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/InputServicesStandIn.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"
 #include "ui/foundation/testsupport/MessagePump.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiWindowUtils.h"
 
 using namespace bars_test;
 

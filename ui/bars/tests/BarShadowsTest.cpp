@@ -2,7 +2,7 @@
 
 #include "gxBarShadows.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "gxBarStrs.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 TEST(BarStrs, RegistersEveryTextUnderItsProductOnce) {
   TgxResourceStringsRepository* repository = GetResourceStringsRepository();

@@ -13,7 +13,7 @@
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
 #include "gxBarXPPainter.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"
 

@@ -11,12 +11,12 @@
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
 #include "gxBarToolbars.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 using namespace bars_test;
 

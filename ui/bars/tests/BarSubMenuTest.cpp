@@ -11,16 +11,16 @@
 #include "gxBarPopupMenu.h"
 #include "gxBarSubItems.h"
 #include "gxBarSubMenu.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/SystemSeams.h"
+#include "Application.h"
+#include "Forms.h"
+#include "TestSeams.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/bars/testsupport/BarServicesStandIn.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/InputServicesStandIn.h"
 #include "ui/bars/testsupport/MenuTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 using namespace bars_test;
 

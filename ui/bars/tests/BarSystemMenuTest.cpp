@@ -8,8 +8,8 @@
 #include "gxBarManager.h"
 #include "gxBarSystemMenu.h"
 #include "gxBarToolbars.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/Menus.h"
+#include "Forms.h"
+#include "Menus.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 
 using namespace bars_test;

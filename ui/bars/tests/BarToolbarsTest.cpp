@@ -13,12 +13,12 @@
 #include "gxBarManager.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/MDIFrame.h"
 #include "ui/bars/testsupport/TestBarControl.h"
 #include "ui/bars/testsupport/ToolbarFixture.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 using namespace bars_test;
 

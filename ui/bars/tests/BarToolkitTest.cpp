@@ -4,13 +4,12 @@
 #include <optional>
 #include <vector>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/ExtCtrls.h"
-#include "platform/gui/SystemSeams.h"
-#include "platform/gui/TestSeams.h"
+#include "Application.h"
+#include "ExtCtrls.h"
+#include "TestSeams.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/TestBarControl.h"
-#include "ui/foundation/gxThemes.h"
+#include "gxThemes.h"
 #include "gxBarManager.h"
 #include "gxBarToolkit.h"
 #include "uiContainerPopups.h"

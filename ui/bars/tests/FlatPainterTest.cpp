@@ -3,7 +3,7 @@
 #include "gxBarFlatPainter.h"
 #include "gxBarManager.h"
 #include "gxBarOffice11Painter.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/FakeToolbarWindow.h"
 

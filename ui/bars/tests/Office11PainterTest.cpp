@@ -5,11 +5,11 @@
 #include "gxBarDockSites.h"
 #include "gxBarManager.h"
 #include "gxBarOffice11Painter.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/FakeToolbarWindow.h"
-#include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/uiGeometry.h"
+#include "gxOffice11.h"
+#include "uiGeometry.h"
 
 using namespace bars_test;
 

@@ -6,11 +6,11 @@
 #include "gxBarOffice11Painter.h"
 #include "gxBarToolbars.h"
 #include "gxBarXPPainter.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/FakeToolbarWindow.h"
 #include "ui/bars/testsupport/PainterSheet.h"
-#include "ui/foundation/gxOffice11.h"
+#include "gxOffice11.h"
 
 using namespace bars_test;
 

@@ -2,7 +2,7 @@
 
 #include "gxBarManager.h"
 #include "gxBarStandardPainters.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/FakeToolbarWindow.h"
 #include "ui/bars/testsupport/PainterSheet.h"

@@ -6,11 +6,11 @@
 #include "gxBarManager.h"
 #include "gxBarPainterRegistry.h"
 #include "gxBarXPPainter.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/TestSeams.h"
+#include "Forms.h"
+#include "TestSeams.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 #include "ui/bars/testsupport/FakeToolbarWindow.h"
-#include "ui/foundation/gxThemes.h"
+#include "gxThemes.h"
 
 using namespace bars_test;
 

@@ -9,7 +9,7 @@
 #include "gxBarManager.h"
 #include "gxBarSubItems.h"
 #include "gxBarToolbars.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "ui/bars/testsupport/TestBarControl.h"
 
 namespace bars_test {

@@ -12,11 +12,11 @@
 
 #include "gxBarPainterInterface.h"
 #include "gxBarUnit.h"
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Colors.h"
-#include "platform/gui/TestSeams.h"
-#include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/gxThemes.h"
+#include "Bitmap.h"
+#include "Colors.h"
+#include "TestSeams.h"
+#include "gxOffice11.h"
+#include "gxThemes.h"
 #include "ui/bars/testsupport/ScreenPixels.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 

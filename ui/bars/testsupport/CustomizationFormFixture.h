@@ -10,10 +10,10 @@
 #include "gxBarCustomCustomizationForm.h"
 #include "gxBarManager.h"
 #include "gxBarToolbars.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/StdCtrls.h"
-#include "platform/gui/SystemSeams.h"
-#include "platform/gui/TestSeams.h"
+#include "Forms.h"
+#include "StdCtrls.h"
+#include "TestSeams.h"
+#include "TestSeams.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 
 namespace bars_test {

@@ -1,8 +1,8 @@
 #pragma once
 // A toolbar window as the painter sees it, with every answer settable.
 #include "gxBarPainterInterface.h"
-#include "platform/gui/Colors.h"
-#include "platform/gui/GraphicsTypes.h"
+#include "Colors.h"
+#include "GraphicsTypes.h"
 
 struct TFakeToolbar : IgxBarToolbarWindow {
   TgxBarBorderStyle Border = bbsSingle;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "ui/bars/testsupport/BarsTestSupport.h"
 
 namespace bars_test {

@@ -3,7 +3,7 @@
 // children shown on it; the main form before it comes back afterwards.
 #include <vector>
 
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "platform/rtl/GeometryTypes.h"
 #include "platform/rtl/Types.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/gui/Colors.h"
+#include "Colors.h"
 #include "platform/rtl/Types.h"
 
 namespace bars_test {

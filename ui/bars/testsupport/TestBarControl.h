@@ -9,9 +9,9 @@
 #include "gxBarItems.h"
 #include "gxBarPainterInterface.h"
 #include "gxBarViewInfo.h"
-#include "platform/gui/Colors.h"
-#include "platform/gui/Forms.h"
-#include "ui/foundation/uiGeometry.h"
+#include "Colors.h"
+#include "Forms.h"
+#include "uiGeometry.h"
 
 namespace bars_test {
 

@@ -1,8 +1,8 @@
 // A toolbar drawn dimmed while another manager's toolbars are customized, so
 // that the user sees which bars the customization form edits.
 #include "gxBarControlToolbar.h"
-#include "platform/gui/Colors.h"
-#include "ui/foundation/uiImageBlending.h"
+#include "Colors.h"
+#include "uiImageBlending.h"
 
 namespace {
 

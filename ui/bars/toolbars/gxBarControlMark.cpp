@@ -10,8 +10,8 @@
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolkit.h"
-#include "ui/foundation/uiObjectLinks.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiObjectLinks.h"
+#include "uiWindowUtils.h"
 
 
 namespace {

@@ -11,7 +11,7 @@
 #include "gxBarManager.h"
 #include "gxBarServices.h"
 #include "gxBarToolbars.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/ScopeExit.h"
 
 void TgxBarControl::EnterBar(TgxBarItemControl* AControl) {

@@ -10,9 +10,9 @@
 #include "gxBarItemLinks.h"
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/uiGeometry.h"
+#include "uiGeometry.h"
 
 // ---------------------------------------------------------------- queries
 

@@ -1,7 +1,7 @@
 #include "gxBarDockSitePaths.h"
 
 #include "gxBarDockSites.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 
 String gxBarDockControlPath(TgxBarManager* Manager, TgxDockControl* Control) {
   if (Control == nullptr) return String();

@@ -10,7 +10,7 @@
 #include "gxBarServices.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "platform/rtl/ScopeExit.h"
 
 // ---------------------------------------------------------------- columns and rows

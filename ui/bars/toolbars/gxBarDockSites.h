@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "gxBarManager.h"
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Controls.h"
+#include "Bitmap.h"
+#include "Controls.h"
 
 class TgxBar;
 class TgxBarControl;

@@ -10,7 +10,7 @@
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
 #include "gxBarToolbars.h"
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/UpdateGuard.h"

@@ -9,13 +9,13 @@
 #include "gxBarItemRegistry.h"
 #include "gxBarItems.h"
 #include "gxBarStrs.h"
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Forms.h"
+#include "Bitmap.h"
+#include "Forms.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/UpdateGuard.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 // ---------------------------------------------------------------- TgxBar
 

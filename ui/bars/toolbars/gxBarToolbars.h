@@ -13,8 +13,8 @@
 #include "gxBarItemLinks.h"
 #include "gxBarManager.h"
 #include "gxBarPainterInterface.h"
-#include "platform/gui/GraphicsObjects.h"
-#include "ui/foundation/uiClasses.h"
+#include "GraphicsObjects.h"
+#include "uiClasses.h"
 
 class TgxBar;
 class TgxBarCaptionButton;

@@ -12,13 +12,13 @@
 #include "gxBarItems.h"
 #include "gxBarServices.h"
 #include "gxBarStrs.h"
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Forms.h"
+#include "Bitmap.h"
+#include "Forms.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/UpdateGuard.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 // ---------------------------------------------------------------- TgxBars
 

@@ -19,9 +19,9 @@
 #include "gxBarQuickCustomization.h"
 #include "gxBarToolbars.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/StdCtrls.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "Forms.h"
+#include "StdCtrls.h"
+#include "uiWindowUtils.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "gxBarSubItems.h"
 #include "gxBarSystemMenu.h"
 #include "gxBarToolkit.h"
-#include "platform/gui/Application.h"
+#include "Application.h"
 
 namespace {
 

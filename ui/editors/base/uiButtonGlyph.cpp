@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/uiBitmaps.h"
-#include "ui/foundation/uiDrawing.h"
-#include "ui/foundation/uiImageBlending.h"
+#include "uiBitmaps.h"
+#include "uiDrawing.h"
+#include "uiImageBlending.h"
 
 namespace {
 TuiGlyphCache* gGlyphCache = nullptr;

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Canvas.h"
-#include "platform/gui/ImageList.h"
-#include "ui/foundation/uiImageList.h"
-#include "ui/foundation/uiPainters.h"
+#include "Bitmap.h"
+#include "Canvas.h"
+#include "ImageList.h"
+#include "uiImageList.h"
+#include "uiPainters.h"
 
 enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 enum TuiButtonPaintStyle { bpsDefault, bpsCaption, bpsGlyph };

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gui/Canvas.h"
-#include "ui/foundation/uiCanvas.h"
-#include "ui/foundation/uiLookAndFeel.h"
+#include "Canvas.h"
+#include "uiCanvas.h"
+#include "uiLookAndFeel.h"
 
 class TuiSolidBrushCache : public TObject {
  public:

@@ -2,14 +2,14 @@
 
 #include <windowsx.h>
 
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiDrawing.h"
-#include "ui/foundation/uiGeometry.h"
-#include "ui/foundation/uiStandardPainters.h"
-#include "ui/foundation/uiThemedPainter.h"
+#include "gxThemes.h"
+#include "uiDrawing.h"
+#include "uiGeometry.h"
+#include "uiStandardPainters.h"
+#include "uiThemedPainter.h"
 #include "uiEditUtils.h"
 
 namespace {

@@ -4,12 +4,12 @@
 // per-state colours, hot tracking and a speed-button mode.
 #include <memory>
 
-#include "platform/gui/ActnList.h"
-#include "platform/gui/Button.h"
-#include "platform/gui/Menus.h"
-#include "ui/foundation/uiCanvas.h"
-#include "ui/foundation/uiLookAndFeel.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "ActnList.h"
+#include "Button.h"
+#include "Menus.h"
+#include "uiCanvas.h"
+#include "uiLookAndFeel.h"
+#include "uiWindowUtils.h"
 #include "uiButtonGlyph.h"
 
 class TuiCustomButton;

@@ -2,8 +2,8 @@
 
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/WideStrings.h"
-#include "ui/foundation/gxCore.h"
-#include "ui/foundation/uiGeometry.h"
+#include "gxCore.h"
+#include "uiGeometry.h"
 #include "uiCheckBoxViewInfo.h"
 #include "uiContainerRoutines.h"
 #include "uiEditConsts.h"

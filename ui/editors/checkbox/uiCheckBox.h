@@ -4,7 +4,7 @@
 // on a click, on Space and on its accelerator, and can follow an action.
 #include <memory>
 
-#include "platform/gui/ActnList.h"
+#include "ActnList.h"
 #include "uiEdit.h"
 
 enum TuiCheckBoxNullValueShowingStyle { nssUnchecked, nssInactive, nssGrayedChecked };

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiGeometry.h"
-#include "ui/foundation/uiThemedPainter.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "gxThemes.h"
+#include "uiGeometry.h"
+#include "uiThemedPainter.h"
+#include "uiWindowUtils.h"
 #include "uiContainerRoutines.h"
 #include "uiEditUtils.h"
 #include "uiSolidBrushCache.h"

@@ -2,17 +2,17 @@
 
 #include <vssym32.h>
 
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/gxPlatform.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiGeometry.h"
-#include "ui/foundation/uiOffice11Painter.h"
-#include "ui/foundation/uiScrollBar.h"
-#include "ui/foundation/uiStandardPainters.h"
-#include "ui/foundation/uiThemedPainter.h"
-#include "ui/foundation/uiUltraFlatPainter.h"
+#include "gxOffice11.h"
+#include "gxPlatform.h"
+#include "gxThemes.h"
+#include "uiGeometry.h"
+#include "uiOffice11Painter.h"
+#include "uiScrollBar.h"
+#include "uiStandardPainters.h"
+#include "uiThemedPainter.h"
+#include "uiUltraFlatPainter.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "ui/foundation/uiControlScrollBars.h"
-#include "ui/foundation/uiControls.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiControlScrollBars.h"
+#include "uiControls.h"
+#include "uiWindowUtils.h"
 #include "uiContainerRoutines.h"
 #include "uiContainerStyles.h"
 #include "uiContainerViewInfo.h"

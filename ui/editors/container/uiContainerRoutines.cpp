@@ -1,9 +1,9 @@
 #include "uiContainerRoutines.h"
 
-#include "platform/gui/Application.h"
-#include "platform/gui/ScrollBarInfo.h"
+#include "Application.h"
+#include "ScrollBarInfo.h"
 #include "platform/rtl/Strings.h"
-#include "ui/foundation/gxThemes.h"
+#include "gxThemes.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "platform/gui/Controls.h"
-#include "platform/gui/Forms.h"
-#include "ui/foundation/uiCanvas.h"
+#include "Controls.h"
+#include "Forms.h"
+#include "uiCanvas.h"
 #include "uiContainerStyles.h"
 
 TShiftState GetKeyboardShiftState();

@@ -3,7 +3,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "platform/gui/Control.h"
+#include "Control.h"
 
 namespace {
 

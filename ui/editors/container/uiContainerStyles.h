@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gui/Colors.h"
-#include "platform/gui/GraphicsObjects.h"
+#include "Colors.h"
+#include "GraphicsObjects.h"
 #include "platform/rtl/Classes.h"
-#include "ui/foundation/uiCanvas.h"
-#include "ui/foundation/uiClasses.h"
-#include "ui/foundation/uiLookAndFeel.h"
+#include "uiCanvas.h"
+#include "uiClasses.h"
+#include "uiLookAndFeel.h"
 
 class TControl;
 class TuiStyleController;

@@ -2,7 +2,7 @@
 
 #include <vssym32.h>
 
-#include "ui/foundation/gxThemes.h"
+#include "gxThemes.h"
 #include "uiContainerRoutines.h"
 
 TuiContainerViewInfo::TuiContainerViewInfo() { StateFlags = TuiContainerStateFlags{cstNormal}; }

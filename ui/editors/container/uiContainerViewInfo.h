@@ -3,8 +3,8 @@
 // border and shadow from it.
 #include <memory>
 
-#include "ui/foundation/uiCanvas.h"
-#include "ui/foundation/uiPainters.h"
+#include "uiCanvas.h"
+#include "uiPainters.h"
 #include "uiContainerStyles.h"
 
 enum TuiContainerStateFlag { cstNormal, cstFocused, cstDisabled, cstHot };

@@ -1,6 +1,6 @@
 #include "uiInnerListBox.h"
 
-#include "platform/gui/Menus.h"
+#include "Menus.h"
 #include "platform/rtl/ScopeExit.h"
 #include "uiEditorsSeams.h"
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "platform/gui/StdCtrls.h"
-#include "ui/foundation/uiLookAndFeel.h"
-#include "ui/foundation/uiScrollBar.h"
+#include "StdCtrls.h"
+#include "uiLookAndFeel.h"
+#include "uiScrollBar.h"
 #include "uiContainer.h"
 
 class TuiCustomInnerListBox : public TListBox, public IuiContainerInnerControl {

@@ -1,6 +1,6 @@
 #include "uiDataConsts.h"
 
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 namespace {
 

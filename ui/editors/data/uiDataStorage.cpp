@@ -8,7 +8,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/WideStrings.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 #include "uiVariants.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "uiDateUtils.h"
 
 #include "platform/rtl/Assert.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 #include "uiLibraryStrs.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The editors' exceptions.
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 class EuiEditError : public EgxException {
  public:

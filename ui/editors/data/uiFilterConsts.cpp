@@ -1,6 +1,6 @@
 #include "uiFilterConsts.h"
 
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Variant.h"
-#include "ui/foundation/uiClassRegistries.h"
+#include "uiClassRegistries.h"
 #include "uiDataStorage.h"
 
 // Operator numbers 0..39 (five bytes when stored): 1..10 the standard set,

@@ -8,9 +8,9 @@
 #include "uiDateUtils.h"
 
 #ifdef _WIN32
-#include "platform/gui/Application.h"
-#include "platform/gui/LocaleFormats.h"
-#include "platform/gui/WndAlloc.h"
+#include "Application.h"
+#include "LocaleFormats.h"
+#include "WndAlloc.h"
 #endif
 
 namespace {

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "platform/rtl/Lists.h"
-#include "ui/foundation/gxCore.h"
-#include "ui/foundation/uiClasses.h"
+#include "gxCore.h"
+#include "uiClasses.h"
 
 #ifdef _WIN32
-#include "platform/gui/Messages.h"
+#include "Messages.h"
 #endif
 
 enum TuiFormatItemKind : Byte {

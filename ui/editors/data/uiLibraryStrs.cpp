@@ -1,6 +1,6 @@
 #include "uiLibraryStrs.h"
 
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/Assert.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 #include "uiEditConsts.h"
 
 namespace {

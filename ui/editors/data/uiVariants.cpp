@@ -5,7 +5,7 @@
 
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Extended80.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 #include "uiDataConsts.h"
 
 // ---------------------------------------------------------------- comparison

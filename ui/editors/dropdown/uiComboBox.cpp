@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/gui/GraphicsTypes.h"
+#include "GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
 #include "uiEditConsts.h"
 #include "uiPopupEdit.h"

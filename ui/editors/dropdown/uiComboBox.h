@@ -4,7 +4,7 @@
 // of their own heights, and a list resized by the user snaps to whole rows.
 #include <functional>
 
-#include "platform/gui/StdCtrls.h"
+#include "StdCtrls.h"
 #include "uiDropDownEdit.h"
 #include "uiTextEditLookupData.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/gxPlatform.h"
-#include "ui/foundation/uiGeometry.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "gxPlatform.h"
+#include "uiGeometry.h"
+#include "uiWindowUtils.h"
 #include "uiContainerRoutines.h"
 #include "uiTextEditLookupData.h"
 

@@ -5,7 +5,7 @@
 // popup's selection is taken. A size the user gives the popup is kept.
 #include <memory>
 
-#include "platform/gui/Forms.h"
+#include "Forms.h"
 #include "uiDropDownPopupWindow.h"
 #include "uiEditRepository.h"
 #include "uiMaskEdit.h"

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/gui/GraphicsTypes.h"
+#include "GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/gxPlatform.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "gxPlatform.h"
+#include "gxThemes.h"
+#include "uiWindowUtils.h"
 #include "uiContainer.h"
 #include "uiContainerRoutines.h"
 #include "uiDropDownEdit.h"

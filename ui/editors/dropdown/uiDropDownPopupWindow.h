@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "ui/foundation/uiLookAndFeel.h"
+#include "uiLookAndFeel.h"
 #include "uiContainerPopups.h"
 #include "uiEditStyles.h"
 

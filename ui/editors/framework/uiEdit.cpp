@@ -1,6 +1,6 @@
 #include "uiEdit.h"
 
-#include "platform/gui/SystemSeams.h"
+#include "SystemSeams.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "uiEditConsts.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/foundation/uiPopupWindows.h"
+#include "uiPopupWindows.h"
 #include "uiContainer.h"
 #include "uiEditErrors.h"
 #include "uiEditProperties.h"

@@ -1,8 +1,8 @@
 #include "uiEditButtons.h"
 
-#include "platform/gui/GraphicsTypes.h"
-#include "ui/foundation/uiGeometry.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "GraphicsTypes.h"
+#include "uiGeometry.h"
+#include "uiWindowUtils.h"
 
 Integer EditButtonThemeState(TuiEditButtonState State) {
   switch (State) {

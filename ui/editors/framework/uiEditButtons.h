@@ -4,13 +4,13 @@
 #include <functional>
 #include <memory>
 
-#include "platform/gui/Alignment.h"
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Colors.h"
+#include "Alignment.h"
+#include "Bitmap.h"
+#include "Colors.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Collections.h"
 #include "platform/rtl/GeometryTypes.h"
-#include "ui/foundation/uiCanvas.h"
+#include "uiCanvas.h"
 #include "uiEditStyles.h"
 
 enum TuiEditButtonKind : Byte { bkEllipsis, bkDown, bkGlyph, bkText };

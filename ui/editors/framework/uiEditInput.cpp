@@ -2,13 +2,13 @@
 // in-place host activates it, and how it sizes itself.
 #include <algorithm>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/Menus.h"
-#include "platform/gui/SystemSeams.h"
+#include "Application.h"
+#include "Forms.h"
+#include "Menus.h"
+#include "SystemSeams.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/foundation/uiCanvas.h"
+#include "uiCanvas.h"
 #include "uiContainerRoutines.h"
 #include "uiEdit.h"
 

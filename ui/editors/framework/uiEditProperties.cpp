@@ -2,7 +2,7 @@
 
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 #include "uiEditConsts.h"
 
 namespace {

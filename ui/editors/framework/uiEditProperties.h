@@ -4,11 +4,11 @@
 #include <functional>
 #include <memory>
 
-#include "platform/gui/Alignment.h"
+#include "Alignment.h"
 #include "platform/rtl/Variant.h"
-#include "ui/foundation/uiClassRegistries.h"
-#include "ui/foundation/uiClasses.h"
-#include "ui/foundation/uiObjectLinks.h"
+#include "uiClassRegistries.h"
+#include "uiClasses.h"
+#include "uiObjectLinks.h"
 #include "uiContainerViewInfo.h"
 #include "uiEditButtons.h"
 #include "uiEditStyles.h"

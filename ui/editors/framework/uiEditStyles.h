@@ -1,7 +1,7 @@
 #pragma once
 // Editor styles: the container style's values plus buttons, gradient and
 // popup border, and the controller that shares four of them.
-#include "ui/foundation/uiControls.h"
+#include "uiControls.h"
 #include "uiContainerStyles.h"
 
 enum TuiEditButtonStyle : Byte { btsDefault, bts3D, btsFlat, btsSimple, btsHotFlat, btsUltraFlat, btsOffice11 };

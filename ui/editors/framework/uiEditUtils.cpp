@@ -2,19 +2,19 @@
 
 #include <memory>
 
-#include "platform/gui/GraphicsTypes.h"
+#include "GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiBitmaps.h"
-#include "ui/foundation/uiDrawTextUtils.h"
-#include "ui/foundation/uiDrawing.h"
-#include "ui/foundation/uiGeometry.h"
-#include "ui/foundation/uiImageList.h"
-#include "ui/foundation/uiLookAndFeel.h"
-#include "ui/foundation/uiOffice11Painter.h"
-#include "ui/foundation/uiUltraFlatPainter.h"
+#include "gxOffice11.h"
+#include "gxThemes.h"
+#include "uiBitmaps.h"
+#include "uiDrawTextUtils.h"
+#include "uiDrawing.h"
+#include "uiGeometry.h"
+#include "uiImageList.h"
+#include "uiLookAndFeel.h"
+#include "uiOffice11Painter.h"
+#include "uiUltraFlatPainter.h"
 #include "uiContainerRoutines.h"
 
 namespace {

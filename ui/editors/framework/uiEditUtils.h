@@ -5,10 +5,10 @@
 // between the two text-flag families.
 #include <windows.h>
 
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Canvas.h"
-#include "ui/foundation/uiCanvas.h"
-#include "ui/foundation/uiPainters.h"
+#include "Bitmap.h"
+#include "Canvas.h"
+#include "uiCanvas.h"
+#include "uiPainters.h"
 #include "uiEditStyles.h"
 #include "uiSolidBrushCache.h"
 

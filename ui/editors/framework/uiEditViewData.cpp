@@ -4,9 +4,9 @@
 #include <vssym32.h>
 
 #include "platform/rtl/Assert.h"
-#include "ui/foundation/gxPlatform.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiGeometry.h"
+#include "gxPlatform.h"
+#include "gxThemes.h"
+#include "uiGeometry.h"
 #include "uiContainerRoutines.h"
 #include "uiEdit.h"
 #include "uiEditUtils.h"

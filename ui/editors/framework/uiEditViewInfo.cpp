@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "platform/gui/GraphicsTypes.h"
+#include "GraphicsTypes.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/gxPlatform.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiGeometry.h"
-#include "ui/foundation/uiLookAndFeel.h"
+#include "gxOffice11.h"
+#include "gxPlatform.h"
+#include "gxThemes.h"
+#include "uiGeometry.h"
+#include "uiLookAndFeel.h"
 #include "uiContainerRoutines.h"
 #include "uiEdit.h"
 #include "uiEditUtils.h"

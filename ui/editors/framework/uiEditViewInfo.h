@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gui/Controls.h"
+#include "Controls.h"
 #include "uiContainerViewInfo.h"
 #include "uiEditButtons.h"
 #include "uiEditProperties.h"

@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "platform/gui/GraphicsTypes.h"
+#include "GraphicsTypes.h"
 #include "platform/rtl/ResourceStrings.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/foundation/gxCore.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiDrawing.h"
-#include "ui/foundation/uiGeometry.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "gxCore.h"
+#include "gxThemes.h"
+#include "uiDrawing.h"
+#include "uiGeometry.h"
+#include "uiWindowUtils.h"
 #include "uiContainerRoutines.h"
 #include "uiEditUtils.h"
 

@@ -4,7 +4,7 @@
 // lowered or outlined styles, a texture and a separator line.
 #include <memory>
 
-#include "ui/foundation/uiBitmaps.h"
+#include "uiBitmaps.h"
 #include "uiEdit.h"
 #include "uiTextEditViewInfo.h"
 

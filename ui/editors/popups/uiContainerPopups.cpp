@@ -4,13 +4,13 @@
 #include <map>
 #include <vector>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/Menus.h"
+#include "Application.h"
+#include "Menus.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/uiObjectLinks.h"
-#include "ui/foundation/uiThreadHooks.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiObjectLinks.h"
+#include "uiThreadHooks.h"
+#include "uiWindowUtils.h"
 #include "uiContainer.h"
 #include "uiContainerRoutines.h"
 

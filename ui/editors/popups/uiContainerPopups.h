@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "ui/foundation/uiPopupWindows.h"
+#include "uiPopupWindows.h"
 #include "uiContainerStyles.h"
 #include "uiContainerViewInfo.h"
 

@@ -5,8 +5,8 @@
 
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "platform/gui/ActnList.h"
-#include "platform/gui/ImageList.h"
+#include "ActnList.h"
+#include "ImageList.h"
 #include "uiButtons.h"
 
 using namespace editors_test;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/foundation/uiGeometry.h"
+#include "uiGeometry.h"
 #include "uiCheckBox.h"
 #include "uiCheckBoxViewInfo.h"
 

@@ -9,10 +9,10 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/gui/ActnList.h"
-#include "platform/gui/Bitmap.h"
+#include "ActnList.h"
+#include "Bitmap.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/foundation/uiGeometry.h"
+#include "uiGeometry.h"
 #include "uiCheckBox.h"
 #include "uiCheckBoxFilterHelper.h"
 #include "uiCheckBoxViewInfo.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/gui/Clipboard.h"
+#include "Clipboard.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "uiComboBox.h"
 #include "uiEditUnit.h"

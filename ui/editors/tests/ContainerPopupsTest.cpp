@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/ExtCtrls.h"
+#include "Application.h"
+#include "ExtCtrls.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiWindowUtils.h"
 #include "uiContainerPopups.h"
 
 using namespace editors_test;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gui/ActnList.h"
-#include "platform/gui/ScrollBarInfo.h"
+#include "ActnList.h"
+#include "ScrollBarInfo.h"
 #include "ui/editors/tests/EditorsTestControls.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "uiDataUtils.h"

@@ -6,8 +6,8 @@
 #include <vssym32.h>
 
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/gxPlatform.h"
+#include "gxOffice11.h"
+#include "gxPlatform.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 #include "uiContainer.h"
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiWindowUtils.h"
 #include "uiComboBox.h"
 #include "uiDropDownEdit.h"
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/gui/Menus.h"
-#include "platform/gui/SystemSeams.h"
+#include "Menus.h"
+#include "TestSeams.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/tests/EditTestEditors.h"
 #include "ui/editors/tests/EditorsTestSupport.h"

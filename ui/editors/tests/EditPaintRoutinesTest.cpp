@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/gui/Bitmap.h"
+#include "Bitmap.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/foundation/uiDrawTextUtils.h"
+#include "uiDrawTextUtils.h"
 #include "uiEditUtils.h"
 
 using namespace editors_test;

@@ -1,7 +1,7 @@
 #pragma once
 // Editors without an inner edit for the edit-control tests: the inner text
 // is a plain string, and the properties validate.
-#include "platform/gui/Edit.h"
+#include "Edit.h"
 #include "uiEdit.h"
 #include "uiEditRepository.h"
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/gui/Forms.h"
-#include "platform/gui/TestSeams.h"
+#include "Forms.h"
+#include "TestSeams.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/tests/EditTestEditors.h"
 #include "ui/editors/tests/EditorsTestSupport.h"

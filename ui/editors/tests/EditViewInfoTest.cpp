@@ -5,10 +5,10 @@
 #include <windows.h>
 #include <vssym32.h>
 
-#include "platform/gui/Bitmap.h"
+#include "Bitmap.h"
 #include "ui/editors/tests/EditTestEditors.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
-#include "ui/foundation/gxPlatform.h"
+#include "gxPlatform.h"
 #include "uiEditUtils.h"
 
 using namespace editors_test;

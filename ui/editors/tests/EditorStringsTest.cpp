@@ -5,7 +5,7 @@
 
 #include "platform/rtl/Strings.h"
 
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 #include "uiDataConsts.h"
 #include "uiEditConsts.h"
 #include "uiExtEditConsts.h"

@@ -10,11 +10,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/TestSeams.h"
-#include "ui/foundation/gxThemes.h"
+#include "Application.h"
+#include "Bitmap.h"
+#include "Forms.h"
+#include "TestSeams.h"
+#include "gxThemes.h"
 #include "ui/foundation/testsupport/MessagePump.h"
 #include "uiContainerStyles.h"
 

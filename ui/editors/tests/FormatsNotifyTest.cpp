@@ -1,8 +1,8 @@
 // The format controller's notify window (Win32 only).
 #include <gtest/gtest.h>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/LocaleFormats.h"
+#include "Application.h"
+#include "LocaleFormats.h"
 #include "uiFormats.h"
 
 namespace {

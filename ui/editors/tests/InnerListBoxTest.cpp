@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gui/DragObjects.h"
+#include "DragObjects.h"
 #include "ui/editors/tests/EditorsSeamsStandIn.h"
 #include "ui/editors/tests/EditorsTestControls.h"
 #include "ui/editors/tests/EditorsTestSupport.h"

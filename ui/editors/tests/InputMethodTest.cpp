@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/StdCtrls.h"
+#include "StdCtrls.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "uiInputMethod.h"
 #include "uiPopupEdit.h"

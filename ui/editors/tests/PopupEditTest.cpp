@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/gui/ExtCtrls.h"
-#include "platform/gui/StdCtrls.h"
+#include "ExtCtrls.h"
+#include "StdCtrls.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "uiComboBox.h"
 #include "uiEditUnit.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/gui/LocaleFormats.h"
+#include "LocaleFormats.h"
 #include "uiFormats.h"
 #include "uiRegExpr.h"
 

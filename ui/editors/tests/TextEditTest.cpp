@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/gui/Clipboard.h"
+#include "Clipboard.h"
 #include "platform/rtl/ScopeExit.h"
 #include "ui/editors/tests/EditorsTestSupport.h"
 #include "uiTextEdit.h"

@@ -1,7 +1,7 @@
 #include "uiEditListBox.h"
 
-#include "platform/gui/Application.h"
-#include "platform/gui/GraphicsTypes.h"
+#include "Application.h"
+#include "GraphicsTypes.h"
 
 TuiCustomEditListBox::TuiCustomEditListBox(TComponent* AOwner) : TuiCustomInnerListBox(AOwner) {
   SetBorderStyle(bsNone);

@@ -1,11 +1,11 @@
 #include "uiInnerTextEdit.h"
 
-#include "platform/gui/GraphicsTypes.h"
-#include "platform/gui/SystemSeams.h"
+#include "GraphicsTypes.h"
+#include "SystemSeams.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/foundation/gxThemes.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "gxThemes.h"
+#include "uiWindowUtils.h"
 #include "uiContainerRoutines.h"
 #include "uiTextEdit.h"
 

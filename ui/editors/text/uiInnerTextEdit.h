@@ -2,7 +2,7 @@
 // The native single-line edit inside a text editor: its input goes to the
 // editor first, its window style follows the editor's properties, and it
 // paints aligned text itself while unfocused.
-#include "platform/gui/Edit.h"
+#include "Edit.h"
 #include "uiContainer.h"
 #include "uiEdit.h"
 #include "uiInputMethod.h"

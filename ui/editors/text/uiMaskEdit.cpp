@@ -1,7 +1,7 @@
 #include "uiMaskEdit.h"
 
-#include "platform/gui/Clipboard.h"
-#include "platform/gui/SystemSeams.h"
+#include "Clipboard.h"
+#include "SystemSeams.h"
 #include "platform/rtl/ScopeExit.h"
 #include "uiEditConsts.h"
 

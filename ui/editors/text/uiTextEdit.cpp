@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gui/Clipboard.h"
-#include "platform/gui/SystemSeams.h"
+#include "Clipboard.h"
+#include "SystemSeams.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
-#include "ui/foundation/uiCanvas.h"
+#include "uiCanvas.h"
 #include "uiEditConsts.h"
 #include "uiTextEditLookupData.h"
 #include "uiTextEditViewInfo.h"

@@ -3,8 +3,8 @@
 // incremental completion and movement for the keys and the mouse wheel.
 #include <memory>
 
-#include "platform/gui/Controls.h"
-#include "ui/foundation/uiClasses.h"
+#include "Controls.h"
+#include "uiClasses.h"
 #include "uiEditListBox.h"
 
 // Creates the list of a lookup; nullptr: the lookup has none.

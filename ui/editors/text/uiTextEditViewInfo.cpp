@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/gui/GraphicsTypes.h"
-#include "ui/foundation/uiDrawTextUtils.h"
-#include "ui/foundation/uiGeometry.h"
+#include "GraphicsTypes.h"
+#include "uiDrawTextUtils.h"
+#include "uiGeometry.h"
 #include "uiEditUtils.h"
 
 void TuiCustomTextEditViewData::PrepareFromProperties() { TuiCustomEditViewData::PrepareFromProperties(); }

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "uiCheckBox.h"
 #include "uiCheckBoxFilterHelper.h"
 #include "uiComboBox.h"

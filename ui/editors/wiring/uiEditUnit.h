@@ -1,6 +1,6 @@
 #pragma once
 // The editors' start-up and shut-down, and two small helpers.
-#include "platform/gui/Controls.h"
+#include "Controls.h"
 
 inline constexpr TCursor crEditMouseWheel = 4101;
 

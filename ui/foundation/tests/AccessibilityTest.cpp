@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/gui/Application.h"
-#include "ui/foundation/uiAccessibility.h"
+#include "Application.h"
+#include "uiAccessibility.h"
 
 namespace {
 

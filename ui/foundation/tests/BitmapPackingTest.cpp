@@ -3,7 +3,7 @@
 #include <random>
 
 #include "platform/rtl/Exceptions.h"
-#include "ui/foundation/uiBitmapPacking.h"
+#include "uiBitmapPacking.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/ClassRef.h"
-#include "ui/foundation/gxCore.h"
-#include "ui/foundation/gxPlatform.h"
-#include "ui/foundation/uiBitmaps.h"
+#include "gxCore.h"
+#include "gxPlatform.h"
+#include "uiBitmaps.h"
 
 namespace {
 

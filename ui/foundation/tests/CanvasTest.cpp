@@ -3,9 +3,9 @@
 #include <map>
 
 #include "ui/foundation/testsupport/PaintSurface.h"
-#include "ui/foundation/uiBitmaps.h"
-#include "ui/foundation/uiCanvas.h"
-#include "ui/foundation/uiDrawing.h"
+#include "uiBitmaps.h"
+#include "uiCanvas.h"
+#include "uiDrawing.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/foundation/uiClassRegistries.h"
+#include "uiClassRegistries.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/rtl/Strings.h"
-#include "ui/foundation/uiClasses.h"
+#include "uiClasses.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/foundation/uiComponentNames.h"
+#include "uiComponentNames.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/foundation/uiControlScrollBars.h"
+#include "uiControlScrollBars.h"
 
 #include <windows.h>
 
@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/gui/Application.h"
+#include "Application.h"
 
 namespace {
 

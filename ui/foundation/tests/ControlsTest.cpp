@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/TestSeams.h"
-#include "ui/foundation/uiControls.h"
+#include "Application.h"
+#include "TestSeams.h"
+#include "uiControls.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/Application.h"
-#include "ui/foundation/uiControls.h"
-#include "ui/foundation/uiDragAndDrop.h"
+#include "Application.h"
+#include "uiControls.h"
+#include "uiDragAndDrop.h"
 
 namespace {
 

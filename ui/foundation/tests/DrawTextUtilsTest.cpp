@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/Bitmap.h"
+#include "Bitmap.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
-#include "ui/foundation/uiDrawTextUtils.h"
+#include "uiDrawTextUtils.h"
 
 namespace {
 

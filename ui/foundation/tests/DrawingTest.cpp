@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ui/foundation/testsupport/PaintSurface.h"
-#include "ui/foundation/uiBitmaps.h"
-#include "ui/foundation/uiDrawing.h"
+#include "uiBitmaps.h"
+#include "uiDrawing.h"
 
 namespace {
 

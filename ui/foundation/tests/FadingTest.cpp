@@ -1,4 +1,4 @@
-#include "ui/foundation/uiFading.h"
+#include "uiFading.h"
 
 #include <gtest/gtest.h>
 

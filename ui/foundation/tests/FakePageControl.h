@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "ui/foundation/uiPC.h"
+#include "uiPC.h"
 
 class FakePageControl : public IuiPCPageControl {
  public:

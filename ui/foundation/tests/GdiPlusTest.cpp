@@ -1,10 +1,11 @@
-#include "ui/foundation/uiGdiPlus.h"
+#include "uiGdiPlus.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "platform/gui/Picture.h"
+#include "Picture.h"
+#include "ui/foundation/testsupport/uiTestSeams.h"
 
 namespace {
 

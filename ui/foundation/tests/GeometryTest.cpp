@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "ui/foundation/uiGeometry.h"
+#include "uiGeometry.h"
 
 namespace {
 

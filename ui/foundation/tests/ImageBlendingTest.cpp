@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
-#include "platform/gui/TestSeams.h"
-#include "ui/foundation/gxPlatform.h"
-#include "ui/foundation/uiBitmaps.h"
-#include "ui/foundation/uiGdiPlus.h"
-#include "ui/foundation/uiImageBlending.h"
+#include "TestSeams.h"
+#include "gxPlatform.h"
+#include "uiBitmaps.h"
+#include "uiGdiPlus.h"
+#include "uiImageBlending.h"
 
 namespace {
 

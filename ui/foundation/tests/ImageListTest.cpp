@@ -5,9 +5,9 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
-#include "ui/foundation/gxPlatform.h"
-#include "ui/foundation/uiBitmaps.h"
-#include "ui/foundation/uiImageList.h"
+#include "gxPlatform.h"
+#include "uiBitmaps.h"
+#include "uiImageList.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <optional>
 #include <vector>
 
-#include "platform/gui/TestSeams.h"
-#include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/gxThemes.h"
+#include "TestSeams.h"
+#include "gxOffice11.h"
+#include "gxThemes.h"
 #include "ui/foundation/tests/PictureTestSupport.h"
 #include "ui/foundation/tests/VisualStylesExpected.h"
-#include "ui/foundation/uiLookAndFeel.h"
-#include "ui/foundation/uiThemedPainter.h"
-#include "ui/foundation/uiUltraFlatPainter.h"
+#include "uiLookAndFeel.h"
+#include "uiThemedPainter.h"
+#include "uiUltraFlatPainter.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gui/TestSeams.h"
-#include "ui/foundation/gxThemes.h"
+#include "TestSeams.h"
+#include "gxThemes.h"
 #include "ui/foundation/tests/VisualStylesExpected.h"
-#include "ui/foundation/uiLookAndFeel.h"
+#include "uiLookAndFeel.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ui/foundation/uiClasses.h"
-#include "ui/foundation/uiObjectLinks.h"
+#include "uiClasses.h"
+#include "uiObjectLinks.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cwchar>
 #include <optional>
 
-#include "platform/gui/TestSeams.h"
-#include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/gxThemes.h"
+#include "TestSeams.h"
+#include "gxOffice11.h"
+#include "gxThemes.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
-#include "ui/foundation/uiLookAndFeel.h"
-#include "ui/foundation/uiOffice11Painter.h"
-#include "ui/foundation/uiStandardPainters.h"
+#include "uiLookAndFeel.h"
+#include "uiOffice11Painter.h"
+#include "uiStandardPainters.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <map>
 #include <optional>
 
-#include "platform/gui/TestSeams.h"
-#include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/gxThemes.h"
+#include "TestSeams.h"
+#include "gxOffice11.h"
+#include "gxThemes.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 
 namespace {

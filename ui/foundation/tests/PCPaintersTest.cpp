@@ -8,15 +8,15 @@
 #include <cwchar>
 #include <optional>
 
-#include "platform/gui/TestSeams.h"
-#include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/gxThemes.h"
+#include "TestSeams.h"
+#include "gxOffice11.h"
+#include "gxThemes.h"
 #include "ui/foundation/tests/FakePageControl.h"
 #include "ui/foundation/tests/PictureTestSupport.h"
 #include "ui/foundation/tests/VisualStylesExpected.h"
-#include "ui/foundation/uiLookAndFeel.h"
-#include "ui/foundation/uiPCPainters.h"
-#include "ui/foundation/uiPCPaintersFactory.h"
+#include "uiLookAndFeel.h"
+#include "uiPCPainters.h"
+#include "uiPCPaintersFactory.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <optional>
 
-#include "platform/gui/TestSeams.h"
-#include "ui/foundation/gxThemes.h"
+#include "TestSeams.h"
+#include "gxThemes.h"
 
-#include "ui/foundation/gxCore.h"
-#include "ui/foundation/uiPC.h"
-#include "ui/foundation/uiPCConsts.h"
-#include "ui/foundation/uiPCPaintersFactory.h"
+#include "gxCore.h"
+#include "uiPC.h"
+#include "uiPCConsts.h"
+#include "uiPCPaintersFactory.h"
 #include "ui/foundation/tests/FakePageControl.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/foundation/testsupport/PaintSurface.h"
-#include "ui/foundation/uiPainters.h"
+#include "uiPainters.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <memory>
 #include <optional>
 
-#include "platform/gui/TestSeams.h"
-#include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/gxThemes.h"
+#include "TestSeams.h"
+#include "gxOffice11.h"
+#include "gxThemes.h"
 #include "ui/foundation/tests/PictureTestSupport.h"
 #include "ui/foundation/tests/VisualStylesExpected.h"
-#include "ui/foundation/uiOffice11Painter.h"
-#include "ui/foundation/uiStandardPainters.h"
-#include "ui/foundation/uiThemedPainter.h"
-#include "ui/foundation/uiUltraFlatPainter.h"
+#include "uiOffice11Painter.h"
+#include "uiStandardPainters.h"
+#include "uiThemedPainter.h"
+#include "uiUltraFlatPainter.h"
 
 namespace {
 

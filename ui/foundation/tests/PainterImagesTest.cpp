@@ -1,10 +1,10 @@
 #include "ui/foundation/testsupport/PaintSurface.h"
-#include "ui/foundation/uiPainterImages.h"
+#include "uiPainterImages.h"
 
 #include <gtest/gtest.h>
 
-#include "ui/foundation/gxOffice11.h"
-#include "ui/foundation/uiDrawing.h"
+#include "gxOffice11.h"
+#include "uiDrawing.h"
 
 namespace {
 

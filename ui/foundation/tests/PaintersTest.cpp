@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ui/foundation/gxPlatform.h"
+#include "gxPlatform.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
-#include "ui/foundation/uiPainters.h"
+#include "uiPainters.h"
 
 namespace {
 

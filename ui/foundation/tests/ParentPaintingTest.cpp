@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gui/Forms.h"
-#include "ui/foundation/uiDrawing.h"
+#include "Forms.h"
+#include "uiDrawing.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "ui/foundation/gxPlatform.h"
-#include "ui/foundation/uiThreadHooks.h"
+#include "gxPlatform.h"
+#include "uiThreadHooks.h"
 
 namespace {
 

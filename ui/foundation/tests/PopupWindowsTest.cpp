@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gui/Application.h"
-#include "ui/foundation/uiPopupWindows.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "Application.h"
+#include "uiPopupWindows.h"
+#include "uiWindowUtils.h"
 #include "platform/os/testsupport/WaitUntil.h"
+#include "ui/foundation/testsupport/uiTestSeams.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/foundation/gxCore.h"
+#include "gxCore.h"
 
 namespace {
 

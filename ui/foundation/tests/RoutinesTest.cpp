@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/foundation/uiRoutines.h"
+#include "uiRoutines.h"
 
 namespace {
 

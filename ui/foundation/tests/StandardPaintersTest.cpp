@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ui/foundation/testsupport/PaintSurface.h"
-#include "ui/foundation/uiLookAndFeel.h"
-#include "ui/foundation/uiStandardPainters.h"
+#include "uiLookAndFeel.h"
+#include "uiStandardPainters.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "ui/foundation/uiStyles.h"
+#include "uiStyles.h"
 
 #include <gtest/gtest.h>
 
-#include "ui/foundation/uiDrawing.h"
+#include "uiDrawing.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "ui/foundation/uiThemedPainter.h"
+#include "uiThemedPainter.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
-#include "platform/gui/TestSeams.h"
+#include "TestSeams.h"
 #include "ui/foundation/tests/VisualStylesExpected.h"
-#include "ui/foundation/uiLookAndFeel.h"
-#include "ui/foundation/uiStandardPainters.h"
+#include "uiLookAndFeel.h"
+#include "uiStandardPainters.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "ui/foundation/gxThemes.h"
+#include "gxThemes.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/gui/TestSeams.h"
+#include "TestSeams.h"
 #include "ui/foundation/tests/VisualStylesExpected.h"
 #include "ui/foundation/testsupport/PaintSurface.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ui/foundation/testsupport/PaintSurface.h"
-#include "ui/foundation/uiDrawing.h"
-#include "ui/foundation/uiLookAndFeel.h"
-#include "ui/foundation/uiUltraFlatPainter.h"
+#include "uiDrawing.h"
+#include "uiLookAndFeel.h"
+#include "uiUltraFlatPainter.h"
 
 namespace {
 

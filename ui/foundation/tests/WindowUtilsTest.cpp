@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/TestSeams.h"
-#include "ui/foundation/uiControls.h"
-#include "ui/foundation/uiWindowUtils.h"
+#include "Application.h"
+#include "TestSeams.h"
+#include "uiControls.h"
+#include "uiWindowUtils.h"
 #include "platform/os/testsupport/WaitUntil.h"
+#include "ui/foundation/testsupport/uiTestSeams.h"
 
 namespace {
 

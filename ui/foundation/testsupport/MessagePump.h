@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "platform/os/testsupport/WaitUntil.h"
 
 // Dispatches what is queued now.

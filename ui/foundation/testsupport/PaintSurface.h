@@ -3,9 +3,9 @@
 // colours when a pixel differs.
 #include <gtest/gtest.h>
 
-#include "platform/gui/Bitmap.h"
-#include "platform/gui/Colors.h"
-#include "ui/foundation/uiCanvas.h"
+#include "Bitmap.h"
+#include "Colors.h"
+#include "uiCanvas.h"
 
 class TPaintSurface {
  public:

@@ -1,6 +1,6 @@
 #include "ui/foundation/testsupport/ScreenCapture.h"
 
-#include "platform/gui/Bitmap.h"
+#include "Bitmap.h"
 
 bool SaveWindowCapture(HWND Window, const String& Folder, const String& FileName) {
   RECT wr;

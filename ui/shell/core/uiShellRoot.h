@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/gui/Controls.h"
+#include "Controls.h"
 #include "platform/rtl/ClassRef.h"
 #include "uiShellFolder.h"
 

@@ -4,7 +4,7 @@
 #include "platform/rtl/MaskText.h"
 #include "platform/rtl/ResourceStrings.h"
 #include "platform/rtl/Strings.h"
-#include "ui/foundation/gxPlatform.h"
+#include "gxPlatform.h"
 #include "uiShellCommon.h"
 #include "uiShellItemIdLists.h"
 #include "uiShellItemInfo.h"

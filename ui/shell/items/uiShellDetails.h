@@ -2,7 +2,7 @@
 // The detail columns of a folder and the detail texts of its items.
 #include <vector>
 
-#include "ui/foundation/uiPainters.h"
+#include "uiPainters.h"
 #include "uiShellTypes.h"
 
 class TuiShellItemInfo;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "ui/foundation/uiWindowUtils.h"
+#include "uiWindowUtils.h"
 #include "uiShellCommon.h"
 #include "uiShellItemIdLists.h"
 #include "uiShellItemsInfoGatherer.h"

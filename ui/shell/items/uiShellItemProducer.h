@@ -3,7 +3,7 @@
 // multi-reader/single-writer lock and tells its owner window what changed.
 #include <memory>
 
-#include "platform/gui/Controls.h"
+#include "Controls.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/MultiReadExclusiveWriteSynchronizer.h"
 #include "uiShellDetails.h"

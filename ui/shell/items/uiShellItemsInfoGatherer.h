@@ -3,7 +3,7 @@
 // requests and reports each finished item through its producer.
 #include <vector>
 
-#include "platform/gui/Controls.h"
+#include "Controls.h"
 #include "platform/rtl/Lists.h"
 #include "uiShellItemProducer.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "platform/rtl/Lists.h"
-#include "ui/foundation/uiPopupWindows.h"
+#include "uiPopupWindows.h"
 #include "uiShellTypes.h"
 
 // Passes the owner-drawn menu messages to the shell's menu while it shows.

@@ -2,7 +2,7 @@
 // The drop source of drags that start in a shell view.
 #include <atomic>
 
-#include "platform/gui/Controls.h"
+#include "Controls.h"
 #include "uiShellTypes.h"
 
 class TuiDropSource : public IDropSource {

@@ -1,6 +1,6 @@
 #pragma once
 // What the shell views show, and their drag-and-drop settings.
-#include "platform/gui/Controls.h"
+#include "Controls.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Set.h"
 #include "uiShellTypes.h"

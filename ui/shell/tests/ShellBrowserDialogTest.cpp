@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "platform/gui/Application.h"
-#include "platform/gui/TestSeams.h"
+#include "Application.h"
+#include "TestSeams.h"
 #include "ui/foundation/testsupport/ScreenCapture.h"
 #include "ShellTestSupport.h"
 #include "uiEditErrors.h"
@@ -53,7 +53,8 @@ class ShellBrowserDialogTest : public ::testing::Test {
   }
   void TearDown() override { Application->ProcessMessages(); }
 
-  TTempFolder Temp;
+  // Its path shows in the fixture's pictures.
+  TTempFolder Temp{L"uishell-browse-dialog"};
   std::unique_ptr<TuiShellBrowserDialog> Dialog;
 };
 

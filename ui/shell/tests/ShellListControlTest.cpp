@@ -6,8 +6,8 @@
 #include "ui/foundation/testsupport/ScreenCapture.h"
 #include "ShellTestSupport.h"
 #include <commctrl.h>
-#include "platform/gui/Application.h"
-#include "platform/gui/Forms.h"
+#include "Application.h"
+#include "Forms.h"
 #include "uiShellListView.h"
 #include "uiShellTreeView.h"
 
@@ -64,7 +64,8 @@ class ShellListControlTest : public ::testing::Test {
     for (Integer i = 0; i < Inner()->GetColumns()->GetCount(); ++i) Inner()->GetColumns()->GetItem(i)->SetWidth(Width);
   }
 
-  TTempFolder Temp;
+  // Its path shows in the fixture's pictures.
+  TTempFolder Temp{L"uishell-list-control"};
   TForm* Form = nullptr;
   TuiShellListView* Control = nullptr;
 };

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
-#include "platform/gui/Application.h"
-#include "platform/gui/Forms.h"
+#include "Application.h"
+#include "Forms.h"
 #include "platform/rtl/Strings.h"
 #include "uiShellControls.h"
 

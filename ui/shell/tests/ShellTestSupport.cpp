@@ -25,11 +25,13 @@ void RemoveTree(const std::wstring& Path) {
 
 }  // namespace
 
-TTempFolder::TTempFolder() {
+TTempFolder::TTempFolder(const std::wstring& Name) {
   wchar_t base[MAX_PATH];
   GetTempPathW(MAX_PATH, base);
   static std::atomic<int> serial{0};
-  FPath = std::wstring(base) + L"uishell" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++serial);
+  const std::wstring name =
+      Name.empty() ? L"uishell" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++serial) : Name;
+  FPath = std::wstring(base) + name;
   RemoveTree(FPath);
   CreateDirectoryW(FPath.c_str(), nullptr);
 }

@@ -7,17 +7,19 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/gui/Controls.h"
+#include "Controls.h"
 #include "uiShellCommon.h"
 #include "uiShellItemIdLists.h"
 #include "uiShellItemProducer.h"
 #include "uiShellItemsInfoGatherer.h"
 #include "platform/os/testsupport/WaitUntil.h"
 
-// A folder under the system's temp folder, removed with its contents.
+// A folder under the system's temp folder, removed with its contents. Named
+// after the process and a serial, or Name where a picture shows the path: a
+// picture must come out the same in every run.
 class TTempFolder {
  public:
-  TTempFolder();
+  explicit TTempFolder(const std::wstring& Name = {});
   ~TTempFolder();
   const std::wstring& Path() const { return FPath; }
   std::wstring Sub(const std::wstring& Name) const { return FPath + L"\\" + Name; }

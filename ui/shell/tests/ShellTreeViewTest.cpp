@@ -2,7 +2,7 @@
 // changes, renaming, the context menu, and selecting by path.
 #include <gtest/gtest.h>
 
-#include "platform/gui/Application.h"
+#include "Application.h"
 #include "ShellTestSupport.h"
 #include "uiEditUnit.h"
 #include "uiShellContextMenu.h"

@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/gui/ListView.h"
-#include "platform/gui/TreeView.h"
+#include "ListView.h"
+#include "TreeView.h"
 #include "platform/rtl/ThreadList.h"
 #include "uiShellChangeNotify.h"
 #include "uiShellItemProducer.h"

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/gui/TestSeams.h"
+#include "SystemSeams.h"
 #include "platform/rtl/ScopeExit.h"
-#include "ui/foundation/uiLookAndFeel.h"
-#include "ui/foundation/uiPainters.h"
 #include "uiContainerRoutines.h"
+#include "uiLookAndFeel.h"
+#include "uiPainters.h"
 #include "uiShellItemIdLists.h"
 #include "uiShellPaths.h"
 

@@ -4,9 +4,9 @@
 // the report view's column header with the look-and-feel painter.
 #include <memory>
 
-#include "platform/gui/Canvas.h"
-#include "platform/gui/WindowHook.h"
-#include "ui/foundation/uiCanvas.h"
+#include "Canvas.h"
+#include "WindowHook.h"
+#include "uiCanvas.h"
 #include "uiContainer.h"
 #include "uiShellContainer.h"
 #include "uiShellControls.h"

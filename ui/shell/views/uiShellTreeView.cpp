@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/gui/TestSeams.h"
+#include "SystemSeams.h"
 #include "platform/rtl/ScopeExit.h"
 #include "uiContainerRoutines.h"
 #include "uiShellCommon.h"
