@@ -1,6 +1,8 @@
-// zdbbench [COUNT] [--median N] [--sqlite-tuned]: the same work through this engine and through
-// SQLite, timed side by side; with --median each side runs N times and every line shows its median;
-// --sqlite-tuned adds SQLite as its users tune it as a third side with a ratio column of its own.
+// zdbbench [COUNT] [--median N] [--sqlite-tuned] [--only REGEX]: the same work through this engine and
+// through SQLite, timed side by side; with --median each side runs N times and every line shows its
+// median; --sqlite-tuned adds SQLite as its users tune it as a third side with a ratio column of its
+// own; --only times the lines whose names the expression finds a match in, and skips the others (a
+// profile of one line need not run them all).
 // Each run of a side is a process of its own, so that the memory it ends with is its own to count.
 // zdbbench [COUNT] --audit: the engine's side alone, each line once, with the system calls its
 // files made.
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -30,8 +33,8 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: zdbbench [COUNT] [--median N] [--sqlite-tuned] | zdbbench [COUNT] --audit\n"
-    "       (COUNT at least 1, 1000000 by default; N at least 1)\n";
+    "usage: zdbbench [COUNT] [--median N] [--sqlite-tuned] [--only REGEX] | zdbbench [COUNT] --audit [--only REGEX]\n"
+    "       (COUNT at least 1, 1000000 by default; N at least 1; REGEX picks lines by their names)\n";
 
 void RemoveFolder(const std::string& path) {
   std::vector<OsFileInfo> entries;
@@ -192,6 +195,7 @@ int main(int argc, char** argv) {
   Integer count = 1000000;
   Integer runs = 1;
   bool counted = false, medianGiven = false, audit = false, tuned = false;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--median" && !audit && i + 1 < argc && TryStrToInt(argv[i + 1], runs) && runs >= 1) {
@@ -199,6 +203,8 @@ int main(int argc, char** argv) {
       ++i;
     } else if (a == "--sqlite-tuned" && !audit) {
       tuned = true;
+    } else if (a == "--only" && only.empty() && i + 1 < argc && argv[i + 1][0] != 0) {
+      only = argv[++i];
     } else if (a == "--audit" && !medianGiven && !tuned) {
       audit = true;
     } else if (!counted && TryStrToInt(a, count) && count >= 1) {
@@ -212,7 +218,16 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     const TFolder folder(base);
-    const TBenchWork work = MakeBenchWork(count, base);
+    TBenchWork work = MakeBenchWork(count, base);
+    if (!only.empty()) {
+      const std::regex pattern(only);
+      bool any = false;
+      for (int l = 0; l < blLineCount; ++l) {
+        work.Wanted[size_t(l)] = std::regex_search(BenchLineName(TBenchLine(l), work), pattern);
+        any = any || work.Wanted[size_t(l)];
+      }
+      if (!any) throw std::runtime_error("no line's name matches '" + only + "'");
+    }
     if (audit) {
       const TFolder engineFolder(base + "/engine");
       ConfigureEngine();
@@ -245,6 +260,7 @@ int main(int argc, char** argv) {
     std::printf("\n");
     TWorst worst, worstTuned;
     for (int l = 0; l < blLineCount; ++l) {
+      if (!work.Wants(TBenchLine(l))) continue;
       const std::string name = BenchLineName(TBenchLine(l), work);
       const double a = engine.At(l), b = lite.At(l);
       const double ratio = b > 0 ? a / b : 0;

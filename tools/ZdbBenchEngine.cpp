@@ -91,7 +91,7 @@ class TEngineBench {
   std::vector<TAuditLine> AuditLines() const {
     std::vector<TAuditLine> lines;
     for (int l = 0; l < blLineCount; ++l)
-      lines.push_back({BenchLineName(TBenchLine(l), W), T.Rows[size_t(l)], FCalls[size_t(l)]});
+      if (W.Wants(TBenchLine(l))) lines.push_back({BenchLineName(TBenchLine(l), W), T.Rows[size_t(l)], FCalls[size_t(l)]});
     lines.insert(lines.end(), FSharedLines.begin(), FSharedLines.end());
     return lines;
   }
@@ -99,6 +99,10 @@ class TEngineBench {
  private:
   void Time(TBenchLine line, const std::function<void(Integer)>& work, const std::function<void()>& reset = {},
             Integer maxRepetitions = 1000000) {
+    if (!W.Wants(line)) {
+      if (TBenchWork::Builds(line)) work(0);
+      return;
+    }
     const OsCallCounts before = OsGetCallCounts();
     T.Seconds[line] = PerRepetition(work, reset, FAudit ? 1 : maxRepetitions);
     FCalls[line] = OsGetCallCounts() - before;
@@ -359,6 +363,8 @@ class TEngineBench {
   }
 
   void SqlTables() {
+    if (!W.WantsAny({blOrderTop, blGroupBy, blJoinPrimary, blJoinSecondary, blJoinPrimaryCount, blJoinSecondaryCount}))
+      return;
     Create("grouped", IntegerTable("grp", {1}));
     Create("partner", IntegerTable("ref", {1, 2}));
     for (const char* name : {"grouped", "partner"}) {
@@ -387,6 +393,9 @@ class TEngineBench {
 
   // Ranges, filtered joins and an indexed update over tables of the full count.
   void FullSizeQueries() {
+    if (!W.WantsAny({blKeyRangeAggregate, blIndexRangeAggregate, blJoinPrimaryFiltered, blJoinSecondaryFiltered,
+                     blUpdateIndexed}))
+      return;
     Create("detail", IntegerTable("ref", {1, 2}));
     TDataCursor* c = Cursor("detail", true);
     c->OpenCursor();
@@ -417,6 +426,7 @@ class TEngineBench {
   // Each append on a shared cursor is written through at once; with the session's forced flush
   // it also reaches the disk before the append returns.
   void Commits(TBenchLine line, const char* table, Integer rows, bool flush) {
+    if (!W.Wants(line)) return;
     Create(table, RecordsTable());
     Session.SetForceBufferFlush(flush);
     TDataCursor* c = nullptr;

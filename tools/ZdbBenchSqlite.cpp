@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 
@@ -157,10 +158,22 @@ class TSqliteBench {
  private:
   static std::string Name(Integer i) { return "name " + std::to_string(i); }
 
+  // Seconds per repetition of a wanted line into its column; a line left out runs once, untimed,
+  // when later lines read what it stores.
+  void Timed(TBenchLine line, const std::function<void(Integer)>& work, const std::function<void()>& reset = {},
+             Integer maxRepetitions = 1000000) {
+    if (!W.Wants(line)) {
+      if (TBenchWork::Builds(line)) work(0);
+      return;
+    }
+    T.Seconds[line] = PerRepetition(work, reset, maxRepetitions);
+  }
+
   // Rows inserted in one transaction, to disk at its commit.
   template <class TFill>
-  double Inserted(const std::string& table, const std::string& sql, TFill fill) {
-    return PerRepetition(
+  void Inserted(TBenchLine line, const std::string& table, const std::string& sql, TFill fill) {
+    Timed(
+        line,
         [&](Integer) {
           Db.Exec("BEGIN");
           TStatement s(Db, sql);
@@ -172,11 +185,11 @@ class TSqliteBench {
 
   void Records() {
     Db.Exec("CREATE TABLE small(id INTEGER PRIMARY KEY, name TEXT, val INTEGER)");
-    T.Seconds[blAppend] = Inserted("small", "INSERT INTO small(id, name, val) VALUES(?, ?, ?)", [&](TStatement& s) {
+    Inserted(blAppend, "small", "INSERT INTO small(id, name, val) VALUES(?, ?, ?)", [&](TStatement& s) {
       for (Integer i = 1; i <= W.Count; ++i) s.Bind(1, i).Bind(2, Name(i)).Bind(3, W.Values[size_t(i - 1)]).Done();
     });
     T.Rows[blAppend] = Db.Count("small");
-    T.Seconds[blReadByKey] = PerRepetition([&](Integer rep) {
+    Timed(blReadByKey, [&](Integer rep) {
       TStatement s(Db, "SELECT id, name, val FROM small WHERE id = ?");
       Int64 found = 0;
       for (Integer i : W.Order) {
@@ -188,7 +201,7 @@ class TSqliteBench {
       }
       if (rep == 0) T.Rows[blReadByKey] = found;
     });
-    T.Seconds[blScan] = PerRepetition([&](Integer rep) {
+    Timed(blScan, [&](Integer rep) {
       TStatement s(Db, "SELECT id, name, val FROM small");
       Int64 seen = 0;
       while (s.Step()) Sum += s.ReadRow(), ++seen;
@@ -198,8 +211,7 @@ class TSqliteBench {
 
   void Import() {
     Db.Exec("CREATE TABLE imported(id INTEGER PRIMARY KEY, name TEXT, val INTEGER)");
-    T.Seconds[blImport] =
-        Inserted("imported", "INSERT INTO imported(id, name, val) VALUES(?, ?, ?)", [&](TStatement& s) {
+    Inserted(blImport, "imported", "INSERT INTO imported(id, name, val) VALUES(?, ?, ?)", [&](TStatement& s) {
           const Integer n = ForEachTextRow(W.TextFile, [&](const std::vector<std::string_view>& f) {
             if (f.size() != 3) throw std::runtime_error("sqlite side: bad line in the import file");
             s.Bind(1, ToInteger(f[0])).Bind(2, f[1]).Bind(3, ToInteger(f[2])).Done();
@@ -210,7 +222,8 @@ class TSqliteBench {
 
   // The rows are stored in a table, as the engine stores a query's result.
   void SelectLine(TBenchLine line, const std::string& sql) {
-    T.Seconds[line] = PerRepetition([&](Integer) {
+    if (!W.Wants(line)) return;
+    Timed(line, [&](Integer) {
       Db.Exec("DROP TABLE IF EXISTS temp.result");
       Db.Exec("CREATE TEMP TABLE result AS " + sql);
     });
@@ -218,6 +231,7 @@ class TSqliteBench {
   }
   // A statement whose first column counts the rows and whose second, if any, sums a value.
   void CountLine(TBenchLine line, const std::string& sql) {
+    if (!W.Wants(line)) return;
     SelectLine(line, sql);
     TStatement s(Db, "SELECT * FROM temp.result");
     if (!s.Step()) throw std::runtime_error("sqlite: no row from " + sql);
@@ -228,12 +242,12 @@ class TSqliteBench {
   void Keys() {
     Db.Exec("CREATE TABLE keys(id INTEGER PRIMARY KEY, k INTEGER, val INTEGER)");
     Db.Exec("CREATE INDEX keys_k ON keys(k)");
-    T.Seconds[blIndexInsert] = Inserted("keys", "INSERT INTO keys(id, k, val) VALUES(?, ?, ?)", [&](TStatement& s) {
+    Inserted(blIndexInsert, "keys", "INSERT INTO keys(id, k, val) VALUES(?, ?, ?)", [&](TStatement& s) {
       for (Integer i = 1; i <= W.Count; ++i)
         s.Bind(1, i).Bind(2, W.Keys[size_t(i - 1)]).Bind(3, W.Others[size_t(i - 1)]).Done();
     });
     T.Rows[blIndexInsert] = Db.Count("keys");
-    T.Seconds[blIndexLookup] = PerRepetition([&](Integer rep) {
+    Timed(blIndexLookup, [&](Integer rep) {
       TStatement s(Db, "SELECT id, k, val FROM keys WHERE k = ?");
       Int64 found = 0;
       for (Integer key : W.Keys) {
@@ -251,29 +265,29 @@ class TSqliteBench {
       s.Reset();
       return seen;
     };
-    T.Seconds[blFilterRange] = PerRepetition([&](Integer rep) {
+    Timed(blFilterRange, [&](Integer rep) {
       TStatement s(Db, "SELECT id, k, val FROM keys WHERE k >= ? AND k <= ?");
       const Int64 n = selected(s.Bind(1, RangeLow).Bind(2, RangeLow + RangeWidth));
       if (rep == 0) T.Rows[blFilterRange] = n;
     });
-    T.Seconds[blFilterEqual] = PerRepetition([&](Integer rep) {
+    Timed(blFilterEqual, [&](Integer rep) {
       TStatement s(Db, "SELECT id, k, val FROM keys WHERE k = ?");
       Int64 n = 0;
       for (Integer j = 0; j < W.EqualityCount(); ++j) n += selected(s.Bind(1, W.EqualityKey(j)));
       if (rep == 0) T.Rows[blFilterEqual] = n;
     });
-    T.Seconds[blCreateIndex] = PerRepetition([&](Integer) { Db.Exec("CREATE INDEX keys_val ON keys(val)"); },
+    Timed(blCreateIndex, [&](Integer) { Db.Exec("CREATE INDEX keys_val ON keys(val)"); },
                                              [&] { Db.Exec("DROP INDEX keys_val"); });
   }
 
   void ChangeRows() {
-    T.Seconds[blUpdate] = PerRepetition(
+    Timed(blUpdate, 
         [&](Integer rep) {
           Db.Exec("UPDATE small SET name = 'changed'" + TBenchWork::SliceCondition(rep));
           if (rep == 0) T.Rows[blUpdate] = Db.Changes();
         },
         {}, 50);
-    T.Seconds[blDelete] = PerRepetition(
+    Timed(blDelete, 
         [&](Integer rep) {
           Db.Exec("DELETE FROM small" + TBenchWork::SliceCondition(50 + rep));
           if (rep == 0) T.Rows[blDelete] = Db.Changes();
@@ -282,6 +296,8 @@ class TSqliteBench {
   }
 
   void SqlTables() {
+    if (!W.WantsAny({blOrderTop, blGroupBy, blJoinPrimary, blJoinSecondary, blJoinPrimaryCount, blJoinSecondaryCount}))
+      return;
     Db.Exec("CREATE TABLE grouped(id INTEGER PRIMARY KEY, grp INTEGER, val INTEGER)");
     Db.Exec("CREATE TABLE partner(id INTEGER PRIMARY KEY, ref INTEGER, val INTEGER)");
     Db.Exec("CREATE INDEX partner_ref ON partner(ref)");
@@ -305,6 +321,9 @@ class TSqliteBench {
   }
 
   void FullSizeQueries() {
+    if (!W.WantsAny({blKeyRangeAggregate, blIndexRangeAggregate, blJoinPrimaryFiltered, blJoinSecondaryFiltered,
+                     blUpdateIndexed}))
+      return;
     Db.Exec("CREATE TABLE detail(id INTEGER PRIMARY KEY, ref INTEGER, val INTEGER)");
     Db.Exec("CREATE INDEX detail_ref ON detail(ref)");
     Db.Exec("BEGIN");
@@ -320,7 +339,7 @@ class TSqliteBench {
     CountLine(blIndexRangeAggregate, W.IndexRangeAggregateSql());
     CountLine(blJoinPrimaryFiltered, W.JoinPrimaryFilteredSql());
     CountLine(blJoinSecondaryFiltered, W.JoinSecondaryFilteredSql());
-    T.Seconds[blUpdateIndexed] = PerRepetition(
+    Timed(blUpdateIndexed, 
         [&](Integer rep) {
           Db.Exec(W.UpdateIndexedSql(rep));
           if (rep == 0) T.Rows[blUpdateIndexed] = Db.Changes();
@@ -332,9 +351,11 @@ class TSqliteBench {
   // disk at every commit, OFF leaves the writes to the operating system.
   // Tuned as WAL is run: NORMAL where the plain connection does not wait for the disk.
   void Commits(TSqlite& db, TBenchLine line, const std::string& table, Integer rows, bool flush) {
+    if (!W.Wants(line)) return;
     db.Exec("PRAGMA synchronous=" + std::string(flush ? "FULL" : db.Tuned ? "NORMAL" : "OFF"));
     db.Exec("CREATE TABLE " + table + "(id INTEGER PRIMARY KEY, name TEXT, val INTEGER)");
-    T.Seconds[line] = PerRepetition(
+    Timed(
+        line,
         [&](Integer) {
           TStatement s(db, "INSERT INTO " + table + "(id, name, val) VALUES(?, ?, ?)");
           for (Integer i = 1; i <= rows; ++i) s.Bind(1, i).Bind(2, Name(i)).Bind(3, W.Values[size_t(i - 1)]).Done();

@@ -1,6 +1,7 @@
 #pragma once
 // The work both sides of zdbbench do, its lines, and how a line is timed.
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,17 @@ struct TBenchWork {
   // detail (id, ref, val, indexed on ref), Count rows beside imported: ids and refs are
   // permutations of 1..Count, val the random Others.
   std::vector<Integer> DetailRefs;
+  // The lines to time (--only); a line left out that others build on runs once, untimed.
+  std::vector<bool> Wanted = std::vector<bool>(blLineCount, true);
+
+  bool Wants(TBenchLine line) const { return Wanted[size_t(line)]; }
+  // Whether a line left out must still run: the later lines read the rows it stores.
+  static bool Builds(TBenchLine line) { return line == blAppend || line == blIndexInsert; }
+  bool WantsAny(std::initializer_list<TBenchLine> lines) const {
+    for (TBenchLine l : lines)
+      if (Wants(l)) return true;
+    return false;
+  }
 
   Integer EqualityCount() const;
   Integer EqualityKey(Integer j) const { return Keys[size_t(j * (Count / EqualityCount()))]; }

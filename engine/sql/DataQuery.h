@@ -15,6 +15,7 @@
 #include "engine/expr/ExpTree.h"
 #include "engine/sql/CreateField.h"
 #include "engine/sql/CreateIndex.h"
+#include "engine/sql/FastCondition.h"
 #include "engine/sql/JoinExpression.h"
 #include "engine/sql/OrderByField.h"
 #include "engine/sql/ResultField.h"
@@ -249,6 +250,9 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   // Conditions over the current source rows or a result row: true when the result is true.
   bool EvaluateScanExpression();
   bool EvaluatePostJoinExpression();
+  // At the start of a pass over the candidate rows: the conditions' trees and constants are
+  // settled by then.
+  void PrepareFastConditions();
   bool EvaluateHaving(const Byte* resultRow);
   void EvaluateOverSources(TExpToken* tree);
 
@@ -444,6 +448,9 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   TExpToken* Having = nullptr;
   TExpToken* ScanExpression = nullptr;
   TExpToken* PostJoinExpression = nullptr;
+  // The two above when they are plain integer comparisons, tested without the evaluator.
+  TFastCondition FastScan;
+  TFastCondition FastPostJoin;
 
   // --- flags ---------------------------------------------------------------------------------------
   bool Distinct = false;

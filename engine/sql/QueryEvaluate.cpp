@@ -93,13 +93,20 @@ void TDataQuery::EvaluateOverSources(TExpToken* tree) {
 }
 
 bool TDataQuery::EvaluateScanExpression() {
+  if (FastScan.IsFor(ScanExpression)) return FastScan.Passes();
   EvaluateOverSources(ScanExpression);
   return IsTrue(ScanExpression);
 }
 
 bool TDataQuery::EvaluatePostJoinExpression() {
+  if (FastPostJoin.IsFor(PostJoinExpression)) return FastPostJoin.Passes();
   EvaluateOverSources(PostJoinExpression);
   return IsTrue(PostJoinExpression);
+}
+
+void TDataQuery::PrepareFastConditions() {
+  FastScan.Build(HasScanExpression ? ScanExpression : nullptr);
+  FastPostJoin.Build(HasPostJoinExpression ? PostJoinExpression : nullptr);
 }
 
 bool TDataQuery::EvaluateHaving(const Byte* resultRow) {

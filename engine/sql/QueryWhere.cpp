@@ -296,6 +296,7 @@ bool TDataQuery::RowPasses() {
 }
 
 bool TDataQuery::FirstCandidateRow() {
+  PrepareFastConditions();
   TSourceTable* driver = GetDriverTable();
   if (driver == nullptr || !CheckCandidatesPossible()) return false;
   if (!FirstJoinedRow(driver)) return false;
@@ -314,6 +315,7 @@ bool TDataQuery::NextCandidateRow() {
 }
 
 bool TDataQuery::LastCandidateRow() {
+  PrepareFastConditions();
   TSourceTable* driver = GetDriverTable();
   if (driver == nullptr || !CheckCandidatesPossible()) return false;
   if (!LastJoinedRow(driver)) return false;
