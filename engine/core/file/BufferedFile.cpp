@@ -435,7 +435,7 @@ bool TBufferedFile::GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, 
   }
   if (direction == BufferDirectionBackward) count = std::min(count, number);
   count = std::max(count, 1);
-  TBuffer* result = count == 1 ? ReadShared(kind, number) : nullptr;
+  TBuffer* result = ReadShared(kind, number, count, direction);
   if (result == nullptr) result = ReadBuffers(kind, number, count, direction);
   if (result == nullptr || result->GetNumber() != number) RaiseCorruptError();
   result->Pin();
@@ -542,7 +542,7 @@ Integer SharedChunk(Integer disk) { return std::max(SharedChunkBytes / disk, 1);
 
 }  // namespace
 
-TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number) {
+TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number, Integer count, Byte direction) {
   Byte slot = 0;
   TSharedPageCache* cache = FTable->GetSharedCache(*this, slot);
   if (cache == nullptr) return nullptr;
@@ -551,13 +551,16 @@ TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number) {
   const Integer physical = GetPhysicalCount();
   if (stamp == nullptr || number > physical) return nullptr;
   CheckDiskBufferSize(1);
+  // Deciphered pages stay with the sessions that know the key.
+  if (slot == TSharedPageCache::IndexSlot && !GetEncrypted())
+    return ReadSharedPage(*cache, stamp, budget, kind, number);
   const Integer disk = GetDiskBufferSize();
   const Integer per = SharedChunk(disk);
   const Integer key = (number - 1) / per;
   const Integer first = key * per + 1;
-  const Integer count = std::min(per, physical - first + 1);
-  CheckDiskBufferSize(count);
-  const Integer length = count * disk;
+  const Integer inChunk = std::min(per, physical - first + 1);
+  CheckDiskBufferSize(inChunk);
+  const Integer length = inChunk * disk;
 
   TScopeExit rangeGuard([this] {
     FReadOffset = 0;
@@ -572,13 +575,53 @@ TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number) {
     ReadAt(FReadOffset, FReadBuffer.data(), length);
     cache->Store(slot, UInt64(key), stamp, FReadBuffer.data(), length, budget);
   }
+  // The buffers read ahead within the chunk, `number` last, so that taking room for the others
+  // can't reuse it.
+  const bool backward = direction == BufferDirectionBackward;
+  const Integer far = backward ? std::max(first, number - count + 1) : std::min(first + inChunk - 1, number + count - 1);
+  TBuffer* loaded = nullptr;
+  for (Integer n = far;; n += backward ? 1 : -1) {
+    if (n == number || FindBuffer(n) == nullptr) {
+      TBuffer* buffer = ObtainBuffer(kind, n);
+      // Neither this buffer nor the image may stay behind when the bytes don't decode.
+      TScopeExit discard([&] {
+        DiscardBuffer(buffer);
+        cache->Drop(slot, UInt64(key), UInt64(key));
+      });
+      buffer->LoadFromDisk(FReadBuffer.data() + size_t(n - first) * size_t(disk), disk);
+      discard.Dismiss();
+      if (n == number) loaded = buffer;
+    }
+    if (n == number) break;
+  }
+  return loaded;
+}
+
+TBuffer* TBufferedFile::ReadSharedPage(TSharedPageCache& cache, const Byte* stamp, Int64 budget, Byte kind,
+                                       Integer number) {
+  const Integer disk = GetDiskBufferSize();
+  const UInt64 key = UInt64(number - 1);
   TBuffer* loaded = ObtainBuffer(kind, number);
-  // Neither this buffer nor the image may stay behind when the bytes don't decode.
-  TScopeExit discard([&] {
-    DiscardBuffer(loaded);
-    cache->Drop(slot, UInt64(key), UInt64(key));
-  });
-  loaded->LoadFromDisk(FReadBuffer.data() + size_t(number - first) * size_t(disk), disk);
+  TScopeExit discard([&] { DiscardBuffer(loaded); });
+  bool imported = false;
+  cache.Visit(TSharedPageCache::PageSlot, key, stamp,
+              [&](const Byte* state, Integer size) { imported = loaded->ImportState(state, size); });
+  if (!imported) {
+    loaded->Clear(kind);
+    TScopeExit rangeGuard([this] {
+      FReadOffset = 0;
+      FReadLength = 0;
+      ReleaseWorkBuffer(FReadBuffer);
+    });
+    FReadOffset = BufferOffset(number);
+    FReadLength = disk;
+    if (FReadBuffer.size() < size_t(disk)) FReadBuffer.resize(size_t(disk));
+    ReadAt(FReadOffset, FReadBuffer.data(), disk);
+    loaded->LoadFromDisk(FReadBuffer.data(), disk);
+    thread_local std::vector<Byte> state;
+    if (loaded->ExportState(state)) cache.Store(TSharedPageCache::PageSlot, key, stamp, state.data(), Integer(state.size()), budget);
+    ReleaseWorkBuffer(state);
+  }
   discard.Dismiss();
   return loaded;
 }
@@ -601,10 +644,11 @@ void TBufferedFile::DropShared(Int64 offset, Integer count) {
   }
   const Int64 last = offset + count - 1;
   if (last < start) return;
-  const Integer per = SharedChunk(disk);
-  const UInt64 firstKey = UInt64((std::max(offset, start) - start) / disk) / UInt64(per);
-  const UInt64 lastKey = UInt64((last - start) / disk) / UInt64(per);
-  cache->Drop(slot, firstKey, lastKey);
+  const UInt64 firstNumber = UInt64((std::max(offset, start) - start) / disk);
+  const UInt64 lastNumber = UInt64((last - start) / disk);
+  const UInt64 per = UInt64(SharedChunk(disk));
+  cache->Drop(slot, firstNumber / per, lastNumber / per);
+  if (slot == TSharedPageCache::IndexSlot) cache->Drop(TSharedPageCache::PageSlot, firstNumber, lastNumber);
 }
 
 void TBufferedFile::HeaderWritten(const Byte* before, const Byte* after) {

@@ -28,13 +28,22 @@ Int64 TSharedPageCache::Cost(Integer size) { return Int64(size) + detail::ImageO
 
 Int64 TSharedPageCache::ProcessBytes() { return detail::processBytes.load(std::memory_order_relaxed); }
 
+const TSharedPageCache::TImage* TSharedPageCache::Lookup(Byte slot, UInt64 key, const Byte* stamp) {
+  if (!FStamped || std::memcmp(FStamp, stamp, StampSize) != 0) return nullptr;
+  const auto at = FImages.find(MapKey(slot, key));
+  if (at == FImages.end()) return nullptr;
+  TImage& image = *at->second;
+  // The root and inner pages are used by every lookup: a store each time would bounce their line
+  // between the cores.
+  if (!image.Used.load(std::memory_order_relaxed)) image.Used.store(true, std::memory_order_relaxed);
+  return &image;
+}
+
 bool TSharedPageCache::Find(Byte slot, UInt64 key, const Byte* stamp, Byte* into, Integer size) {
   std::shared_lock<std::shared_mutex> guard(FLock);
-  if (!FStamped || std::memcmp(FStamp, stamp, StampSize) != 0) return false;
-  const auto at = FImages.find(MapKey(slot, key));
-  if (at == FImages.end() || at->second->Size != size) return false;
-  std::memcpy(into, at->second->Bytes.get(), size_t(size));
-  at->second->Used.store(true, std::memory_order_relaxed);
+  const TImage* image = Lookup(slot, key, stamp);
+  if (image == nullptr || image->Size != size) return false;
+  std::memcpy(into, image->Bytes.get(), size_t(size));
   return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The disk images of one table's records, index pages and BLOB blocks that the sessions of a
 // process read, kept for one another: a session whose own buffers miss copies the image from
-// here instead of asking the system, and decodes it as if it came from the disk.
+// here instead of asking the system, and decodes it as if it came from the disk. Index pages are
+// kept as decoded (PageSlot), so that a page one session decoded costs the others a copy only.
 //
 // Every image belongs to one state of the table, named by the data file's 512-byte header as
 // it lay on disk when the image was read (the stamp). A session asks with the header it read
@@ -29,6 +30,8 @@ class TSharedPageCache : public TFileAttachment {
   static constexpr Byte DataSlot = 0;
   static constexpr Byte IndexSlot = 1;
   static constexpr Byte BlobSlot = 2;
+  // Pages as their buffers hold them once read (TBuffer::ExportState), by page number − 1.
+  static constexpr Byte PageSlot = 3;
 
   TSharedPageCache() = default;
   ~TSharedPageCache() override;
@@ -40,6 +43,16 @@ class TSharedPageCache : public TFileAttachment {
 
   // Copies the image of a key into `into` when one of exactly `size` bytes is kept under this stamp.
   bool Find(Byte slot, UInt64 key, const Byte* stamp, Byte* into, Integer size);
+  // Hands the image of a key kept under this stamp to use(bytes, size) while it can't change;
+  // false when there is none.
+  template <class F>
+  bool Visit(Byte slot, UInt64 key, const Byte* stamp, F&& use) {
+    std::shared_lock<std::shared_mutex> guard(FLock);
+    const TImage* image = Lookup(slot, key, stamp);
+    if (image == nullptr) return false;
+    use(static_cast<const Byte*>(image->Bytes.get()), image->Size);
+    return true;
+  }
   // Keeps a copy of an image read from disk under this stamp, within the process's budget.
   void Store(Byte slot, UInt64 key, const Byte* stamp, const Byte* image, Integer size, Int64 budget);
   // Forgets the images of keys first to last of a slot.
@@ -62,6 +75,8 @@ class TSharedPageCache : public TFileAttachment {
     // Set by each use; the clock hand clears it and takes images that stayed unused for a round.
     std::atomic<bool> Used{false};
   };
+  // The image kept under this stamp, marked used; the caller holds FLock.
+  const TImage* Lookup(Byte slot, UInt64 key, const Byte* stamp);
   static UInt64 MapKey(Byte slot, UInt64 key) { return (UInt64(slot) << 56) | (key & ((UInt64(1) << 56) - 1)); }
   static Int64 Cost(Integer size);
   // Takes one image by the clock; false when none is left. Holds FLock exclusively.

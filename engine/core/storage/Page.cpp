@@ -159,6 +159,54 @@ void TPage::SaveToDisk(Byte* image, Integer size) {
   FModified = false;
 }
 
+namespace {
+
+// Header fields, then the entries as the page holds them.
+constexpr Integer StateHeaderSize = 20;
+
+}  // namespace
+
+bool TPage::ExportState(std::vector<Byte>& out) const {
+  out.resize(size_t(StateHeaderSize + FSize));
+  Byte* p = out.data();
+  p[0] = FPageType;
+  p[1] = FStored ? 1 : 0;
+  StoreU16(p + 2, FKeyCount);
+  StoreI32(p + 4, FPriorPage);
+  StoreI32(p + 8, FNextPage);
+  StoreU16(p + 12, FUsedBytes);
+  p[14] = FIndexNumber;
+  StoreU16(p + 15, FKeyLength);
+  p[17] = FUnique ? 1 : 0;
+  p[18] = FNoKeyStats ? 1 : 0;
+  p[19] = FCompression;
+  if (FSize > 0) std::memcpy(p + StateHeaderSize, FData.data(), size_t(FSize));
+  return true;
+}
+
+bool TPage::ImportState(const Byte* state, Integer size) {
+  ZDB_ASSERT(size >= StateHeaderSize);  // made by ExportState
+  // A page number that reaches another index's page (a damaged tree) is decoded from its image
+  // with this index's geometry, which checks it.
+  if (state[14] != FIndexNumber || LoadU16(state + 15) != FKeyLength || (state[17] != 0) != FUnique ||
+      (state[18] != 0) != FNoKeyStats || state[19] != FCompression)
+    return false;
+  FPageType = state[0];
+  FStored = state[1] != 0;
+  FKeyCount = LoadU16(state + 2);
+  FPriorPage = LoadI32(state + 4);
+  FNextPage = LoadI32(state + 8);
+  FUsedBytes = LoadU16(state + 12);
+  // Kept capacity: pages are reused for others of about the same size.
+  FSize = 0;
+  if (size > StateHeaderSize) {
+    SetSize(size - StateHeaderSize);
+    std::memcpy(FData.data(), state + StateHeaderSize, size_t(FSize));
+  }
+  FModified = false;
+  return true;
+}
+
 void TPage::SetPageType(Byte value) {
   if (FPageType == value) return;
   // The stored layout depends on the kind.
