@@ -540,6 +540,8 @@ constexpr Integer SharedChunkBytes = 4096;
 
 Integer SharedChunk(Integer disk) { return std::max(SharedChunkBytes / disk, 1); }
 
+constexpr Integer SharedReadAhead = 8;
+
 }  // namespace
 
 TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number, Integer count, Byte direction) {
@@ -570,15 +572,26 @@ TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number, Integer count, Byt
   FReadOffset = BufferOffset(first);
   FReadLength = length;
   if (FReadBuffer.size() < size_t(length)) FReadBuffer.resize(size_t(length));
-  if (!cache->Find(slot, UInt64(key), stamp, FReadBuffer.data(), length)) {
+  // A few buffers ahead within the chunk: the rest are a copy away, and a lookup that reads ahead
+  // for a walk that never comes would pay for taking them all in.
+  const bool backward = direction == BufferDirectionBackward;
+  const Integer most = std::min(count, SharedReadAhead);
+  const Integer far = backward ? std::max(first, number - most + 1) : std::min(first + inChunk - 1, number + most - 1);
+  const Integer low = std::min(far, number);
+  const Integer wanted = (std::max(far, number) - low + 1) * disk;
+  Byte* images = FReadBuffer.data();
+  const bool kept = cache->Visit(slot, UInt64(key), stamp, [&](const Byte* image, Integer size) {
+    if (size != length) return false;
+    std::memcpy(FReadBuffer.data(), image + size_t(low - first) * size_t(disk), size_t(wanted));
+    return true;
+  });
+  if (!kept) {
     // Under the read lock the whole run is on disk: short is a failure.
     ReadAt(FReadOffset, FReadBuffer.data(), length);
     cache->Store(slot, UInt64(key), stamp, FReadBuffer.data(), length, budget);
+    images += size_t(low - first) * size_t(disk);
   }
-  // The buffers read ahead within the chunk, `number` last, so that taking room for the others
-  // can't reuse it.
-  const bool backward = direction == BufferDirectionBackward;
-  const Integer far = backward ? std::max(first, number - count + 1) : std::min(first + inChunk - 1, number + count - 1);
+  // `number` last, so that taking room for the others can't reuse it.
   TBuffer* loaded = nullptr;
   for (Integer n = far;; n += backward ? 1 : -1) {
     if (n == number || FindBuffer(n) == nullptr) {
@@ -588,7 +601,8 @@ TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number, Integer count, Byt
         DiscardBuffer(buffer);
         cache->Drop(slot, UInt64(key), UInt64(key));
       });
-      buffer->LoadFromDisk(FReadBuffer.data() + size_t(n - first) * size_t(disk), disk);
+      // Deciphered in place: the images are this session's copy.
+      buffer->LoadFromDisk(images + size_t(n - low) * size_t(disk), disk);
       discard.Dismiss();
       if (n == number) loaded = buffer;
     }
@@ -605,7 +619,7 @@ TBuffer* TBufferedFile::ReadSharedPage(TSharedPageCache& cache, const Byte* stam
   TScopeExit discard([&] { DiscardBuffer(loaded); });
   bool imported = false;
   cache.Visit(TSharedPageCache::PageSlot, key, stamp,
-              [&](const Byte* state, Integer size) { imported = loaded->ImportState(state, size); });
+              [&](const Byte* state, Integer size) { return imported = loaded->ImportState(state, size); });
   if (!imported) {
     loaded->Clear(kind);
     TScopeExit rangeGuard([this] {

@@ -62,42 +62,45 @@ void TSharedPageCache::Store(Byte slot, UInt64 key, const Byte* stamp, const Byt
   const UInt64 mapKey = MapKey(slot, key);
   if (auto at = FImages.find(mapKey); at != FImages.end()) Erase(at);
   while (ProcessBytes() + cost > budget)
-    if (!EvictOne()) return;
+    if (!EvictOne(FRecords) && (!IsPage(slot) || !EvictOne(FPages))) return;
   auto entry = std::make_unique<TImage>();
   entry->Bytes.reset(new Byte[size_t(size)]);
   std::memcpy(entry->Bytes.get(), image, size_t(size));
   entry->Size = size;
   FImages.emplace(mapKey, std::move(entry));
   // Stale keys would make the ring grow without bound under drops.
-  if (FRing.size() > 2 * FImages.size() + 64) {
-    FRing.clear();
-    for (const auto& [k, e] : FImages) FRing.push_back(k);
-    FHand = 0;
+  if (FPages.Ring.size() + FRecords.Ring.size() > 2 * FImages.size() + 64) {
+    for (TClock* clock : {&FPages, &FRecords}) {
+      clock->Ring.clear();
+      clock->Hand = 0;
+    }
+    for (const auto& [k, e] : FImages) ClockOf(Byte(k >> 56)).Ring.push_back(k);
   } else {
-    FRing.push_back(mapKey);
+    ClockOf(slot).Ring.push_back(mapKey);
   }
   FBytes += cost;
   detail::processBytes.fetch_add(cost, std::memory_order_relaxed);
 }
 
-bool TSharedPageCache::EvictOne() {
+bool TSharedPageCache::EvictOne(TClock& clock) {
+  std::vector<UInt64>& ring = clock.Ring;
   // Two rounds: the first may only clear the marks.
-  for (size_t steps = 2 * FRing.size() + 1; steps > 0 && !FRing.empty(); --steps) {
-    if (FHand >= FRing.size()) FHand = 0;
-    const UInt64 k = FRing[FHand];
+  for (size_t steps = 2 * ring.size() + 1; steps > 0 && !ring.empty(); --steps) {
+    if (clock.Hand >= ring.size()) clock.Hand = 0;
+    const UInt64 k = ring[clock.Hand];
     const auto at = FImages.find(k);
     if (at == FImages.end()) {
-      FRing[FHand] = FRing.back();
-      FRing.pop_back();
+      ring[clock.Hand] = ring.back();
+      ring.pop_back();
       continue;
     }
     if (at->second->Used.exchange(false, std::memory_order_relaxed)) {
-      ++FHand;
+      ++clock.Hand;
       continue;
     }
     Erase(at);
-    FRing[FHand] = FRing.back();
-    FRing.pop_back();
+    ring[clock.Hand] = ring.back();
+    ring.pop_back();
     return true;
   }
   return false;
@@ -146,8 +149,8 @@ void TSharedPageCache::Clear() {
   detail::processBytes.fetch_sub(FBytes, std::memory_order_relaxed);
   FBytes = 0;
   FImages.clear();
-  FRing.clear();
-  FHand = 0;
+  FPages = TClock();
+  FRecords = TClock();
   FStamped = false;
 }
 

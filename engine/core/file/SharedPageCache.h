@@ -13,7 +13,10 @@
 // the header it writes.
 //
 // The images of all tables of the process share one budget of bytes (the engine's
-// SharedPageCacheSize): a table over it gives up its least recently used images first.
+// SharedPageCacheSize): a table over it gives up its least recently used images first. Records
+// and BLOB blocks never push out index pages: a page serves the lookups of all its keys and costs a
+// decode to take in again, so random lookups over a table larger than the budget keep the index
+// whole and share what is left among the records.
 #include <atomic>
 #include <memory>
 #include <shared_mutex>
@@ -44,14 +47,12 @@ class TSharedPageCache : public TFileAttachment {
   // Copies the image of a key into `into` when one of exactly `size` bytes is kept under this stamp.
   bool Find(Byte slot, UInt64 key, const Byte* stamp, Byte* into, Integer size);
   // Hands the image of a key kept under this stamp to use(bytes, size) while it can't change;
-  // false when there is none.
+  // false when there is none, else what use returns.
   template <class F>
   bool Visit(Byte slot, UInt64 key, const Byte* stamp, F&& use) {
     std::shared_lock<std::shared_mutex> guard(FLock);
     const TImage* image = Lookup(slot, key, stamp);
-    if (image == nullptr) return false;
-    use(static_cast<const Byte*>(image->Bytes.get()), image->Size);
-    return true;
+    return image != nullptr && use(static_cast<const Byte*>(image->Bytes.get()), image->Size);
   }
   // Keeps a copy of an image read from disk under this stamp, within the process's budget.
   void Store(Byte slot, UInt64 key, const Byte* stamp, const Byte* image, Integer size, Int64 budget);
@@ -79,8 +80,15 @@ class TSharedPageCache : public TFileAttachment {
   const TImage* Lookup(Byte slot, UInt64 key, const Byte* stamp);
   static UInt64 MapKey(Byte slot, UInt64 key) { return (UInt64(slot) << 56) | (key & ((UInt64(1) << 56) - 1)); }
   static Int64 Cost(Integer size);
-  // Takes one image by the clock; false when none is left. Holds FLock exclusively.
-  bool EvictOne();
+  struct TClock {
+    // Keys in the order they came; a key may be stale (dropped since).
+    std::vector<UInt64> Ring;
+    size_t Hand = 0;
+  };
+  static bool IsPage(Byte slot) { return slot == IndexSlot || slot == PageSlot; }
+  TClock& ClockOf(Byte slot) { return IsPage(slot) ? FPages : FRecords; }
+  // Takes one image of the clock; false when none is left. Holds FLock exclusively.
+  bool EvictOne(TClock& clock);
   void Erase(std::unordered_map<UInt64, std::unique_ptr<TImage>>::iterator at);
   void Clear();
 
@@ -88,8 +96,7 @@ class TSharedPageCache : public TFileAttachment {
   Byte FStamp[StampSize] = {};
   bool FStamped = false;
   std::unordered_map<UInt64, std::unique_ptr<TImage>> FImages;
-  // Keys in the order they came, for the clock; a key may be stale (dropped since).
-  std::vector<UInt64> FRing;
-  size_t FHand = 0;
+  TClock FPages;
+  TClock FRecords;
   Int64 FBytes = 0;
 };

@@ -6,10 +6,13 @@
 #include "engine/core/file/BufferedFile.h"
 #include "engine/core/storage/IndexFile.h"
 #include "engine/core/storage/IndexPageFormat.h"
+#include "engine/core/storage/PageDecodeCount.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {
+
+thread_local UInt64 pageImagesDecoded = 0;
 
 TIndexGeometry GeometryOfPage(const TPage& page) {
   return TIndexGeometry{page.GetKeyLength(), page.GetUnique(), page.GetNoKeyStats(), page.GetCompression()};
@@ -92,7 +95,10 @@ void TPage::Clear(Byte kind) {
   FCompression = g.Compression;
 }
 
+UInt64 PageImagesDecoded() { return pageImagesDecoded; }
+
 void TPage::LoadFromDisk(Byte* image, Integer size) {
+  ++pageImagesDecoded;
   DecipherImage(image, size);
   if (size < PAGEH_ENTRIES) FOwner->RaiseCorruptError();
   const Integer dataSize = size - PAGEH_ENTRIES;
