@@ -17,8 +17,13 @@
 // and BLOB blocks never push out index pages: a page serves the lookups of all its keys and costs a
 // decode to take in again, so random lookups over a table larger than the budget keep the index
 // whole and share what is left among the records.
+//
+// The images lie in shards by key, each with a mutex held only for a look-up or a change of its
+// map: readers never wait behind a store. Only a change of the stamp takes the whole cache.
+#include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
 #include <vector>
@@ -50,8 +55,12 @@ class TSharedPageCache : public TFileAttachment {
   // false when there is none, else what use returns.
   template <class F>
   bool Visit(Byte slot, UInt64 key, const Byte* stamp, F&& use) {
-    std::shared_lock<std::shared_mutex> guard(FLock);
-    const TImage* image = Lookup(slot, key, stamp);
+    std::shared_lock<std::shared_mutex> stampGuard(FStampLock);
+    if (!SameStamp(stamp)) return false;
+    const UInt64 mapKey = MapKey(slot, key);
+    TShard& shard = ShardOf(mapKey);
+    std::lock_guard<std::mutex> guard(shard.Lock);
+    const TImage* image = Lookup(shard, mapKey);
     return image != nullptr && use(static_cast<const Byte*>(image->Bytes.get()), image->Size);
   }
   // Keeps a copy of an image read from disk under this stamp, within the process's budget.
@@ -76,27 +85,47 @@ class TSharedPageCache : public TFileAttachment {
     // Set by each use; the clock hand clears it and takes images that stayed unused for a round.
     std::atomic<bool> Used{false};
   };
-  // The image kept under this stamp, marked used; the caller holds FLock.
-  const TImage* Lookup(Byte slot, UInt64 key, const Byte* stamp);
-  static UInt64 MapKey(Byte slot, UInt64 key) { return (UInt64(slot) << 56) | (key & ((UInt64(1) << 56) - 1)); }
-  static Int64 Cost(Integer size);
+  using TImages = std::unordered_map<UInt64, std::unique_ptr<TImage>>;
   struct TClock {
     // Keys in the order they came; a key may be stale (dropped since).
     std::vector<UInt64> Ring;
     size_t Hand = 0;
   };
+  struct alignas(64) TShard {
+    std::mutex Lock;
+    TImages Images;
+    TClock Pages;
+    TClock Records;
+    Int64 Bytes = 0;
+  };
+  static constexpr size_t ShardCount = 16;
+
+  static UInt64 MapKey(Byte slot, UInt64 key) { return (UInt64(slot) << 56) | (key & ((UInt64(1) << 56) - 1)); }
+  static Int64 Cost(Integer size);
   static bool IsPage(Byte slot) { return slot == IndexSlot || slot == PageSlot; }
-  TClock& ClockOf(Byte slot) { return IsPage(slot) ? FPages : FRecords; }
-  // Takes one image of the clock; false when none is left. Holds FLock exclusively.
-  bool EvictOne(TClock& clock);
-  void Erase(std::unordered_map<UInt64, std::unique_ptr<TImage>>::iterator at);
+  static TClock& ClockOf(TShard& shard, Byte slot) { return IsPage(slot) ? shard.Pages : shard.Records; }
+  TShard& ShardOf(UInt64 mapKey) {
+    // Neighbouring chunks and pages go to different shards.
+    return FShards[size_t((mapKey ^ (mapKey >> 56)) * 0x9E3779B97F4A7C15ull >> 60) % ShardCount];
+  }
+  // Holds FStampLock.
+  bool SameStamp(const Byte* stamp) const;
+  // The image of a key, marked used; holds the shard's lock.
+  static const TImage* Lookup(TShard& shard, UInt64 mapKey);
+  // Takes one image of the clock that stayed unused while the hand went round `rounds` times;
+  // false when none is left. Holds the shard's lock.
+  static bool EvictOne(TShard& shard, TClock& clock, size_t rounds);
+  // Takes one image for a store into the shard, whose lock is held; records go first, and only a
+  // page makes room by taking a page.
+  bool MakeRoom(TShard& shard, bool forPage);
+  static void Erase(TShard& shard, TImages::iterator at);
+  static void ClearShard(TShard& shard);
+  // Holds FStampLock exclusively.
   void Clear();
 
-  std::shared_mutex FLock;
+  // Shared by every use of the images, exclusive while the stamp changes.
+  std::shared_mutex FStampLock;
   Byte FStamp[StampSize] = {};
   bool FStamped = false;
-  std::unordered_map<UInt64, std::unique_ptr<TImage>> FImages;
-  TClock FPages;
-  TClock FRecords;
-  Int64 FBytes = 0;
+  std::array<TShard, ShardCount> FShards;
 };
