@@ -60,6 +60,7 @@ void TPage::Decode() {
   if (FKeyCount == 0) return;
   const TIndexGeometry g = GeometryOfPage(*this);
   const Integer storedSize = Integer(FKeyCount) * EncodedEntrySize(FPageType, g, 0, 0);
+  ++pageImagesDecoded;
   thread_local std::vector<Byte> stored;
   stored.assign(FData.begin(), FData.begin() + storedSize);
   SetSize(Integer(FKeyCount) * PageEntryStride(g));
@@ -173,20 +174,33 @@ constexpr Integer StateHeaderSize = 20;
 }  // namespace
 
 bool TPage::ExportState(std::vector<Byte>& out) const {
-  out.resize(size_t(StateHeaderSize + FSize));
+  // Shared decoded: a search through a page held as stored decodes it at its first key it takes,
+  // and every session would do that again.
+  const TIndexGeometry g = GeometryOfPage(*this);
+  const bool decode = FStored && FKeyCount > 0;
+  const Integer size = decode ? Integer(FKeyCount) * PageEntryStride(g) : FSize;
+  out.resize(size_t(StateHeaderSize + size));
   Byte* p = out.data();
+  Integer used = FUsedBytes;
+  if (decode) {
+    // Bounded when the page was read.
+    const Integer storedSize = Integer(FKeyCount) * EncodedEntrySize(FPageType, g, 0, 0);
+    if (!DecodePageEntries(FPageType, g, FKeyCount, FData.data(), storedSize, p + StateHeaderSize, used))
+      FOwner->RaiseCorruptError();
+  } else if (size > 0) {
+    std::memcpy(p + StateHeaderSize, FData.data(), size_t(size));
+  }
   p[0] = FPageType;
-  p[1] = FStored ? 1 : 0;
+  p[1] = 0;
   StoreU16(p + 2, FKeyCount);
   StoreI32(p + 4, FPriorPage);
   StoreI32(p + 8, FNextPage);
-  StoreU16(p + 12, FUsedBytes);
+  StoreU16(p + 12, Word(used));
   p[14] = FIndexNumber;
   StoreU16(p + 15, FKeyLength);
   p[17] = FUnique ? 1 : 0;
   p[18] = FNoKeyStats ? 1 : 0;
   p[19] = FCompression;
-  if (FSize > 0) std::memcpy(p + StateHeaderSize, FData.data(), size_t(FSize));
   return true;
 }
 
