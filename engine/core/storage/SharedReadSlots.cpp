@@ -37,6 +37,8 @@ struct TSharedSlot {
 
 using TSlotKey = std::pair<const void*, Int64>;
 
+constexpr size_t KeptIdleSlots = 64;
+
 struct TSlotTable {
   std::shared_mutex Lock;
   std::map<TSlotKey, std::unique_ptr<TSharedSlot>> Slots;
@@ -56,13 +58,19 @@ struct TSlotTable {
     slot->Users.fetch_add(1);
     return *slot;
   }
+  // Idle entries stay for the next hold (a table read now and then would make and free one each
+  // time) until there are many of them.
   void Leave(const TSlotKey& key, TSharedSlot& slot) {
+    (void)key;
     if (slot.Users.fetch_sub(1) != 1 || slot.Holders.load() != 0) return;
-    // Entries are found only under the shared lock: nobody comes in while this one looks. Another
-    // thread that left meanwhile may have taken the entry away already.
+    {
+      std::shared_lock<std::shared_mutex> guard(Lock);
+      if (Slots.size() <= KeptIdleSlots) return;
+    }
+    // Entries are found only under the shared lock: nobody comes in while this one looks.
     std::unique_lock<std::shared_mutex> guard(Lock);
-    const auto found = Slots.find(key);
-    if (found != Slots.end() && found->second.get() == &slot && slot.Idle()) Slots.erase(found);
+    for (auto at = Slots.begin(); at != Slots.end();)
+      at = at->second->Idle() ? Slots.erase(at) : std::next(at);
   }
 };
 
