@@ -633,7 +633,8 @@ TBuffer* TBufferedFile::ReadSharedPage(TSharedPageCache& cache, const Byte* stam
     ReadAt(FReadOffset, FReadBuffer.data(), disk);
     loaded->LoadFromDisk(FReadBuffer.data(), disk);
     thread_local std::vector<Byte> state;
-    if (loaded->ExportState(state)) cache.Store(TSharedPageCache::PageSlot, key, stamp, state.data(), Integer(state.size()), budget);
+    if (loaded->ExportState(state))
+      cache.Store(TSharedPageCache::PageSlot, key, stamp, state.data(), Integer(state.size()), budget);
     ReleaseWorkBuffer(state);
   }
   discard.Dismiss();

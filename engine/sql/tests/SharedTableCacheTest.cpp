@@ -176,8 +176,9 @@ TEST_F(SharedTableCacheTest, AWriterOfTheProcessLeavesNoStaleImageAndKeepsTheRes
 // Reads of the table's data and index files past their headers fail while armed.
 class FailingRecordReads {
   TScopedFaultSeam FSeam{[](OsFileOp op, const std::string& name, uint64_t position, size_t) {
-    const bool hit = op == OsFileOp::Read && position > 0 &&
-                     (TScopedFaultSeam::NameEndsWith(name, "items.dat") || TScopedFaultSeam::NameEndsWith(name, "items.idx"));
+    const bool hit =
+        op == OsFileOp::Read && position > 0 &&
+        (TScopedFaultSeam::NameEndsWith(name, "items.dat") || TScopedFaultSeam::NameEndsWith(name, "items.idx"));
     return uint32_t(hit ? OS_ERROR_IO_DEVICE : OS_ERROR_SUCCESS);
   }};
 };
