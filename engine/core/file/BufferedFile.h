@@ -193,9 +193,10 @@ class TBufferedFile : public TEngineFile {
   bool FBodyOnDisk = true;
   // Returns the buffer of `number`, loaded (nullptr when it was not read whole).
   TBuffer* ReadBuffers(Byte kind, Integer number, Integer count, Byte direction);
-  // The same through the shared cache, in chunks of SharedChunkBytes: reading ahead stops at the
-  // chunk's end, so that one image serves every session's lookups of its buffers. nullptr when
-  // the cache can't serve it (the caller reads as usual).
+  // The same through the shared cache, in chunks of SharedChunkBytes: reading records ahead stops
+  // at the chunk's end, so that one image serves every session's lookups of its records (BLOB
+  // blocks read ahead go past the cache). nullptr when the cache can't serve it (the caller reads
+  // as usual).
   TBuffer* ReadShared(Byte kind, Integer number, Integer count, Byte direction);
   // An index page through the shared cache's decoded pages.
   TBuffer* ReadSharedPage(TSharedPageCache& cache, const Byte* stamp, Int64 budget, Byte kind, Integer number);
