@@ -51,6 +51,18 @@ class TBuffer {
   // Produces the size-byte disk image (enciphered for encrypted tables); clears the
   // modified flag.
   virtual void SaveToDisk(Byte* image, Integer size);
+  // The state LoadFromDisk left, in a form another buffer of the same kind takes back with
+  // ImportState instead of decoding the image again; false for kinds whose image is their state.
+  virtual bool ExportState(std::vector<Byte>& out) const {
+    (void)out;
+    return false;
+  }
+  // False, and the buffer to be cleared, when the state is not of this buffer's kind.
+  virtual bool ImportState(const Byte* state, Integer size) {
+    (void)state;
+    (void)size;
+    return false;
+  }
   // Equal data over the logical size.
   virtual bool SameAs(const TBuffer& other) const;
   virtual bool SameData(const void* data) const;

@@ -435,7 +435,7 @@ bool TBufferedFile::GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, 
   }
   if (direction == BufferDirectionBackward) count = std::min(count, number);
   count = std::max(count, 1);
-  TBuffer* result = count == 1 ? ReadShared(kind, number) : nullptr;
+  TBuffer* result = ReadShared(kind, number, count, direction);
   if (result == nullptr) result = ReadBuffers(kind, number, count, direction);
   if (result == nullptr || result->GetNumber() != number) RaiseCorruptError();
   result->Pin();
@@ -540,9 +540,11 @@ constexpr Integer SharedChunkBytes = 4096;
 
 Integer SharedChunk(Integer disk) { return std::max(SharedChunkBytes / disk, 1); }
 
+constexpr Integer SharedReadAhead = 8;
+
 }  // namespace
 
-TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number) {
+TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number, Integer count, Byte direction) {
   Byte slot = 0;
   TSharedPageCache* cache = FTable->GetSharedCache(*this, slot);
   if (cache == nullptr) return nullptr;
@@ -551,13 +553,18 @@ TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number) {
   const Integer physical = GetPhysicalCount();
   if (stamp == nullptr || number > physical) return nullptr;
   CheckDiskBufferSize(1);
+  // Deciphered pages stay with the sessions that know the key.
+  if (slot == TSharedPageCache::IndexSlot && !GetEncrypted())
+    return ReadSharedPage(*cache, stamp, budget, kind, number);
+  // A BLOB is read whole, many blocks at once; a record read ahead is mostly a lookup's.
+  if (slot == TSharedPageCache::BlobSlot && count > 1) return nullptr;
   const Integer disk = GetDiskBufferSize();
   const Integer per = SharedChunk(disk);
   const Integer key = (number - 1) / per;
   const Integer first = key * per + 1;
-  const Integer count = std::min(per, physical - first + 1);
-  CheckDiskBufferSize(count);
-  const Integer length = count * disk;
+  const Integer inChunk = std::min(per, physical - first + 1);
+  CheckDiskBufferSize(inChunk);
+  const Integer length = inChunk * disk;
 
   TScopeExit rangeGuard([this] {
     FReadOffset = 0;
@@ -567,18 +574,71 @@ TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number) {
   FReadOffset = BufferOffset(first);
   FReadLength = length;
   if (FReadBuffer.size() < size_t(length)) FReadBuffer.resize(size_t(length));
-  if (!cache->Find(slot, UInt64(key), stamp, FReadBuffer.data(), length)) {
+  // A few buffers ahead within the chunk: the rest are a copy away, and a lookup that reads ahead
+  // for a walk that never comes would pay for taking them all in.
+  const bool backward = direction == BufferDirectionBackward;
+  const Integer most = std::min(count, SharedReadAhead);
+  const Integer far = backward ? std::max(first, number - most + 1) : std::min(first + inChunk - 1, number + most - 1);
+  const Integer low = std::min(far, number);
+  const Integer wanted = (std::max(far, number) - low + 1) * disk;
+  Byte* images = FReadBuffer.data();
+  const bool kept = cache->Visit(slot, UInt64(key), stamp, [&](const Byte* image, Integer size) {
+    if (size != length) return false;
+    std::memcpy(FReadBuffer.data(), image + size_t(low - first) * size_t(disk), size_t(wanted));
+    return true;
+  });
+  if (!kept) {
     // Under the read lock the whole run is on disk: short is a failure.
     ReadAt(FReadOffset, FReadBuffer.data(), length);
     cache->Store(slot, UInt64(key), stamp, FReadBuffer.data(), length, budget);
+    images += size_t(low - first) * size_t(disk);
   }
+  // `number` last, so that taking room for the others can't reuse it.
+  TBuffer* loaded = nullptr;
+  for (Integer n = far;; n += backward ? 1 : -1) {
+    if (n == number || FindBuffer(n) == nullptr) {
+      TBuffer* buffer = ObtainBuffer(kind, n);
+      // Neither this buffer nor the image may stay behind when the bytes don't decode.
+      TScopeExit discard([&] {
+        DiscardBuffer(buffer);
+        cache->Drop(slot, UInt64(key), UInt64(key));
+      });
+      // Deciphered in place: the images are this session's copy.
+      buffer->LoadFromDisk(images + size_t(n - low) * size_t(disk), disk);
+      discard.Dismiss();
+      if (n == number) loaded = buffer;
+    }
+    if (n == number) break;
+  }
+  return loaded;
+}
+
+TBuffer* TBufferedFile::ReadSharedPage(TSharedPageCache& cache, const Byte* stamp, Int64 budget, Byte kind,
+                                       Integer number) {
+  const Integer disk = GetDiskBufferSize();
+  const UInt64 key = UInt64(number - 1);
   TBuffer* loaded = ObtainBuffer(kind, number);
-  // Neither this buffer nor the image may stay behind when the bytes don't decode.
-  TScopeExit discard([&] {
-    DiscardBuffer(loaded);
-    cache->Drop(slot, UInt64(key), UInt64(key));
-  });
-  loaded->LoadFromDisk(FReadBuffer.data() + size_t(number - first) * size_t(disk), disk);
+  TScopeExit discard([&] { DiscardBuffer(loaded); });
+  bool imported = false;
+  cache.Visit(TSharedPageCache::PageSlot, key, stamp,
+              [&](const Byte* state, Integer size) { return imported = loaded->ImportState(state, size); });
+  if (!imported) {
+    loaded->Clear(kind);
+    TScopeExit rangeGuard([this] {
+      FReadOffset = 0;
+      FReadLength = 0;
+      ReleaseWorkBuffer(FReadBuffer);
+    });
+    FReadOffset = BufferOffset(number);
+    FReadLength = disk;
+    if (FReadBuffer.size() < size_t(disk)) FReadBuffer.resize(size_t(disk));
+    ReadAt(FReadOffset, FReadBuffer.data(), disk);
+    loaded->LoadFromDisk(FReadBuffer.data(), disk);
+    thread_local std::vector<Byte> state;
+    if (loaded->ExportState(state))
+      cache.Store(TSharedPageCache::PageSlot, key, stamp, state.data(), Integer(state.size()), budget);
+    ReleaseWorkBuffer(state);
+  }
   discard.Dismiss();
   return loaded;
 }
@@ -601,10 +661,11 @@ void TBufferedFile::DropShared(Int64 offset, Integer count) {
   }
   const Int64 last = offset + count - 1;
   if (last < start) return;
-  const Integer per = SharedChunk(disk);
-  const UInt64 firstKey = UInt64((std::max(offset, start) - start) / disk) / UInt64(per);
-  const UInt64 lastKey = UInt64((last - start) / disk) / UInt64(per);
-  cache->Drop(slot, firstKey, lastKey);
+  const UInt64 firstNumber = UInt64((std::max(offset, start) - start) / disk);
+  const UInt64 lastNumber = UInt64((last - start) / disk);
+  const UInt64 per = UInt64(SharedChunk(disk));
+  cache->Drop(slot, firstNumber / per, lastNumber / per);
+  if (slot == TSharedPageCache::IndexSlot) cache->Drop(TSharedPageCache::PageSlot, firstNumber, lastNumber);
 }
 
 void TBufferedFile::HeaderWritten(const Byte* before, const Byte* after) {

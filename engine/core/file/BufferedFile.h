@@ -193,9 +193,13 @@ class TBufferedFile : public TEngineFile {
   bool FBodyOnDisk = true;
   // Returns the buffer of `number`, loaded (nullptr when it was not read whole).
   TBuffer* ReadBuffers(Byte kind, Integer number, Integer count, Byte direction);
-  // The same for one buffer through the shared cache, in chunks of SharedChunkBytes; nullptr
-  // when the cache can't serve it (the caller reads as usual).
-  TBuffer* ReadShared(Byte kind, Integer number);
+  // The same through the shared cache, in chunks of SharedChunkBytes: reading records ahead stops
+  // at the chunk's end, so that one image serves every session's lookups of its records (BLOB
+  // blocks read ahead go past the cache). nullptr when the cache can't serve it (the caller reads
+  // as usual).
+  TBuffer* ReadShared(Byte kind, Integer number, Integer count, Byte direction);
+  // An index page through the shared cache's decoded pages.
+  TBuffer* ReadSharedPage(TSharedPageCache& cache, const Byte* stamp, Int64 budget, Byte kind, Integer number);
   // The shared cache's images of bytes about to be written go.
   void DropShared(Int64 offset, Integer count);
   // The data header was written (before: the image it replaced, nullptr when unknown).

@@ -28,14 +28,26 @@ Int64 TSharedPageCache::Cost(Integer size) { return Int64(size) + detail::ImageO
 
 Int64 TSharedPageCache::ProcessBytes() { return detail::processBytes.load(std::memory_order_relaxed); }
 
+bool TSharedPageCache::SameStamp(const Byte* stamp) const {
+  return FStamped && std::memcmp(FStamp, stamp, StampSize) == 0;
+}
+
+const TSharedPageCache::TImage* TSharedPageCache::Lookup(TShard& shard, UInt64 mapKey) {
+  const auto at = shard.Images.find(mapKey);
+  if (at == shard.Images.end()) return nullptr;
+  TImage& image = *at->second;
+  // The root and inner pages are used by every lookup: a store each time would bounce their line
+  // between the cores.
+  if (!image.Used.load(std::memory_order_relaxed)) image.Used.store(true, std::memory_order_relaxed);
+  return &image;
+}
+
 bool TSharedPageCache::Find(Byte slot, UInt64 key, const Byte* stamp, Byte* into, Integer size) {
-  std::shared_lock<std::shared_mutex> guard(FLock);
-  if (!FStamped || std::memcmp(FStamp, stamp, StampSize) != 0) return false;
-  const auto at = FImages.find(MapKey(slot, key));
-  if (at == FImages.end() || at->second->Size != size) return false;
-  std::memcpy(into, at->second->Bytes.get(), size_t(size));
-  at->second->Used.store(true, std::memory_order_relaxed);
-  return true;
+  return Visit(slot, key, stamp, [&](const Byte* image, Integer kept) {
+    if (kept != size) return false;
+    std::memcpy(into, image, size_t(size));
+    return true;
+  });
 }
 
 void TSharedPageCache::Store(Byte slot, UInt64 key, const Byte* stamp, const Byte* image, Integer size,
@@ -43,85 +55,120 @@ void TSharedPageCache::Store(Byte slot, UInt64 key, const Byte* stamp, const Byt
   ZDB_ASSERT(size > 0);
   const Int64 cost = Cost(size);
   if (cost > budget) return;
-  std::unique_lock<std::shared_mutex> guard(FLock);
-  if (!FStamped || std::memcmp(FStamp, stamp, StampSize) != 0) {
-    // Whoever read under the new header holds the read lock: the old images are gone from disk.
-    Clear();
-    std::memcpy(FStamp, stamp, StampSize);
-    FStamped = true;
-  }
-  const UInt64 mapKey = MapKey(slot, key);
-  if (auto at = FImages.find(mapKey); at != FImages.end()) Erase(at);
-  while (ProcessBytes() + cost > budget)
-    if (!EvictOne()) return;
+  // Made before any lock is taken: the readers of the shard don't wait for the copy.
   auto entry = std::make_unique<TImage>();
   entry->Bytes.reset(new Byte[size_t(size)]);
   std::memcpy(entry->Bytes.get(), image, size_t(size));
   entry->Size = size;
-  FImages.emplace(mapKey, std::move(entry));
-  // Stale keys would make the ring grow without bound under drops.
-  if (FRing.size() > 2 * FImages.size() + 64) {
-    FRing.clear();
-    for (const auto& [k, e] : FImages) FRing.push_back(k);
-    FHand = 0;
-  } else {
-    FRing.push_back(mapKey);
+  std::shared_lock<std::shared_mutex> stampGuard(FStampLock);
+  if (!SameStamp(stamp)) {
+    stampGuard.unlock();
+    {
+      std::unique_lock<std::shared_mutex> changing(FStampLock);
+      if (!SameStamp(stamp)) {
+        // Whoever read under the new header holds the read lock: the old images are gone from disk.
+        Clear();
+        std::memcpy(FStamp, stamp, StampSize);
+        FStamped = true;
+      }
+    }
+    stampGuard.lock();
+    // Another state came in between: this image is of none that is kept.
+    if (!SameStamp(stamp)) return;
   }
-  FBytes += cost;
+  const UInt64 mapKey = MapKey(slot, key);
+  TShard& shard = ShardOf(mapKey);
+  std::lock_guard<std::mutex> guard(shard.Lock);
+  if (auto at = shard.Images.find(mapKey); at != shard.Images.end()) Erase(shard, at);
+  while (ProcessBytes() + cost > budget)
+    if (!MakeRoom(shard, IsPage(slot))) return;
+  shard.Images.emplace(mapKey, std::move(entry));
+  // Stale keys would make the rings grow without bound under drops.
+  if (shard.Pages.Ring.size() + shard.Records.Ring.size() > 2 * shard.Images.size() + 64) {
+    for (TClock* clock : {&shard.Pages, &shard.Records}) {
+      clock->Ring.clear();
+      clock->Hand = 0;
+    }
+    for (const auto& [k, e] : shard.Images) ClockOf(shard, Byte(k >> 56)).Ring.push_back(k);
+  } else {
+    ClockOf(shard, slot).Ring.push_back(mapKey);
+  }
+  shard.Bytes += cost;
   detail::processBytes.fetch_add(cost, std::memory_order_relaxed);
 }
 
-bool TSharedPageCache::EvictOne() {
-  // Two rounds: the first may only clear the marks.
-  for (size_t steps = 2 * FRing.size() + 1; steps > 0 && !FRing.empty(); --steps) {
-    if (FHand >= FRing.size()) FHand = 0;
-    const UInt64 k = FRing[FHand];
-    const auto at = FImages.find(k);
-    if (at == FImages.end()) {
-      FRing[FHand] = FRing.back();
-      FRing.pop_back();
+bool TSharedPageCache::MakeRoom(TShard& shard, bool forPage) {
+  const auto evict = [forPage](TShard& from, size_t rounds) {
+    return EvictOne(from, from.Records, rounds) || (forPage && EvictOne(from, from.Pages, rounds));
+  };
+  // An image unused for a round, in this shard or in one that is free now, before one that was used.
+  if (evict(shard, 1)) return true;
+  for (TShard& other : FShards) {
+    if (&other == &shard) continue;
+    std::unique_lock<std::mutex> guard(other.Lock, std::try_to_lock);
+    if (guard.owns_lock() && evict(other, 1)) return true;
+  }
+  return evict(shard, 2);
+}
+
+bool TSharedPageCache::EvictOne(TShard& shard, TClock& clock, size_t rounds) {
+  std::vector<UInt64>& ring = clock.Ring;
+  // The first round may only clear the marks.
+  for (size_t steps = rounds * ring.size(); steps > 0 && !ring.empty(); --steps) {
+    if (clock.Hand >= ring.size()) clock.Hand = 0;
+    const UInt64 k = ring[clock.Hand];
+    const auto at = shard.Images.find(k);
+    if (at == shard.Images.end()) {
+      ring[clock.Hand] = ring.back();
+      ring.pop_back();
       continue;
     }
     if (at->second->Used.exchange(false, std::memory_order_relaxed)) {
-      ++FHand;
+      ++clock.Hand;
       continue;
     }
-    Erase(at);
-    FRing[FHand] = FRing.back();
-    FRing.pop_back();
+    Erase(shard, at);
+    ring[clock.Hand] = ring.back();
+    ring.pop_back();
     return true;
   }
   return false;
 }
 
-void TSharedPageCache::Erase(std::unordered_map<UInt64, std::unique_ptr<TImage>>::iterator at) {
+void TSharedPageCache::Erase(TShard& shard, TImages::iterator at) {
   const Int64 cost = Cost(at->second->Size);
-  FBytes -= cost;
+  shard.Bytes -= cost;
   detail::processBytes.fetch_sub(cost, std::memory_order_relaxed);
-  FImages.erase(at);
+  shard.Images.erase(at);
 }
 
 void TSharedPageCache::Drop(Byte slot, UInt64 first, UInt64 last) {
-  std::unique_lock<std::shared_mutex> guard(FLock);
-  if (FImages.empty() || first > last) return;
-  if (last - first < FImages.size()) {
-    for (UInt64 k = first;; ++k) {
-      if (auto at = FImages.find(MapKey(slot, k)); at != FImages.end()) Erase(at);
-      if (k == last) break;
+  if (first > last) return;
+  std::shared_lock<std::shared_mutex> stampGuard(FStampLock);
+  for (TShard& shard : FShards) {
+    std::lock_guard<std::mutex> guard(shard.Lock);
+    if (shard.Images.empty()) continue;
+    if (last - first < shard.Images.size()) {
+      for (UInt64 k = first;; ++k) {
+        const UInt64 mapKey = MapKey(slot, k);
+        if (&ShardOf(mapKey) == &shard)
+          if (auto at = shard.Images.find(mapKey); at != shard.Images.end()) Erase(shard, at);
+        if (k == last) break;
+      }
+      continue;
     }
-    return;
-  }
-  for (auto at = FImages.begin(); at != FImages.end();) {
-    const UInt64 k = at->first;
-    auto next = std::next(at);
-    if (k >> 56 == slot && MapKey(0, k) >= first && MapKey(0, k) <= last) Erase(at);
-    at = next;
+    for (auto at = shard.Images.begin(); at != shard.Images.end();) {
+      const UInt64 k = at->first;
+      auto next = std::next(at);
+      if (k >> 56 == slot && MapKey(0, k) >= first && MapKey(0, k) <= last) Erase(shard, at);
+      at = next;
+    }
   }
 }
 
 void TSharedPageCache::Restamp(const Byte* before, const Byte* after) {
-  std::unique_lock<std::shared_mutex> guard(FLock);
-  if (FStamped && std::memcmp(FStamp, before, StampSize) == 0) {
+  std::unique_lock<std::shared_mutex> guard(FStampLock);
+  if (SameStamp(before)) {
     std::memcpy(FStamp, after, StampSize);
     return;
   }
@@ -129,25 +176,40 @@ void TSharedPageCache::Restamp(const Byte* before, const Byte* after) {
 }
 
 void TSharedPageCache::Invalidate() {
-  std::unique_lock<std::shared_mutex> guard(FLock);
+  std::unique_lock<std::shared_mutex> guard(FStampLock);
   Clear();
 }
 
+void TSharedPageCache::ClearShard(TShard& shard) {
+  detail::processBytes.fetch_sub(shard.Bytes, std::memory_order_relaxed);
+  shard.Bytes = 0;
+  shard.Images.clear();
+  shard.Pages = TClock();
+  shard.Records = TClock();
+}
+
 void TSharedPageCache::Clear() {
-  detail::processBytes.fetch_sub(FBytes, std::memory_order_relaxed);
-  FBytes = 0;
-  FImages.clear();
-  FRing.clear();
-  FHand = 0;
+  // Every other use of a shard holds FStampLock shared.
+  for (TShard& shard : FShards) ClearShard(shard);
   FStamped = false;
 }
 
 Integer TSharedPageCache::GetCount() {
-  std::shared_lock<std::shared_mutex> guard(FLock);
-  return Integer(FImages.size());
+  std::shared_lock<std::shared_mutex> stampGuard(FStampLock);
+  size_t count = 0;
+  for (TShard& shard : FShards) {
+    std::lock_guard<std::mutex> guard(shard.Lock);
+    count += shard.Images.size();
+  }
+  return Integer(count);
 }
 
 Int64 TSharedPageCache::GetBytes() {
-  std::shared_lock<std::shared_mutex> guard(FLock);
-  return FBytes;
+  std::shared_lock<std::shared_mutex> stampGuard(FStampLock);
+  Int64 bytes = 0;
+  for (TShard& shard : FShards) {
+    std::lock_guard<std::mutex> guard(shard.Lock);
+    bytes += shard.Bytes;
+  }
+  return bytes;
 }

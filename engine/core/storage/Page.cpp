@@ -6,10 +6,13 @@
 #include "engine/core/file/BufferedFile.h"
 #include "engine/core/storage/IndexFile.h"
 #include "engine/core/storage/IndexPageFormat.h"
+#include "engine/core/storage/PageDecodeCount.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 
 namespace {
+
+thread_local UInt64 pageImagesDecoded = 0;
 
 TIndexGeometry GeometryOfPage(const TPage& page) {
   return TIndexGeometry{page.GetKeyLength(), page.GetUnique(), page.GetNoKeyStats(), page.GetCompression()};
@@ -57,6 +60,7 @@ void TPage::Decode() {
   if (FKeyCount == 0) return;
   const TIndexGeometry g = GeometryOfPage(*this);
   const Integer storedSize = Integer(FKeyCount) * EncodedEntrySize(FPageType, g, 0, 0);
+  ++pageImagesDecoded;
   thread_local std::vector<Byte> stored;
   stored.assign(FData.begin(), FData.begin() + storedSize);
   SetSize(Integer(FKeyCount) * PageEntryStride(g));
@@ -92,7 +96,10 @@ void TPage::Clear(Byte kind) {
   FCompression = g.Compression;
 }
 
+UInt64 PageImagesDecoded() { return pageImagesDecoded; }
+
 void TPage::LoadFromDisk(Byte* image, Integer size) {
+  ++pageImagesDecoded;
   DecipherImage(image, size);
   if (size < PAGEH_ENTRIES) FOwner->RaiseCorruptError();
   const Integer dataSize = size - PAGEH_ENTRIES;
@@ -157,6 +164,67 @@ void TPage::SaveToDisk(Byte* image, Integer size) {
   }
   EncipherImage(image, size);
   FModified = false;
+}
+
+namespace {
+
+// Header fields, then the entries as the page holds them.
+constexpr Integer StateHeaderSize = 20;
+
+}  // namespace
+
+bool TPage::ExportState(std::vector<Byte>& out) const {
+  // Shared decoded: a search through a page held as stored decodes it at its first key it takes,
+  // and every session would do that again.
+  const TIndexGeometry g = GeometryOfPage(*this);
+  const bool decode = FStored && FKeyCount > 0;
+  const Integer size = decode ? Integer(FKeyCount) * PageEntryStride(g) : FSize;
+  out.resize(size_t(StateHeaderSize + size));
+  Byte* p = out.data();
+  Integer used = FUsedBytes;
+  if (decode) {
+    // Bounded when the page was read.
+    const Integer storedSize = Integer(FKeyCount) * EncodedEntrySize(FPageType, g, 0, 0);
+    if (!DecodePageEntries(FPageType, g, FKeyCount, FData.data(), storedSize, p + StateHeaderSize, used))
+      FOwner->RaiseCorruptError();
+  } else if (size > 0) {
+    std::memcpy(p + StateHeaderSize, FData.data(), size_t(size));
+  }
+  p[0] = FPageType;
+  p[1] = 0;
+  StoreU16(p + 2, FKeyCount);
+  StoreI32(p + 4, FPriorPage);
+  StoreI32(p + 8, FNextPage);
+  StoreU16(p + 12, Word(used));
+  p[14] = FIndexNumber;
+  StoreU16(p + 15, FKeyLength);
+  p[17] = FUnique ? 1 : 0;
+  p[18] = FNoKeyStats ? 1 : 0;
+  p[19] = FCompression;
+  return true;
+}
+
+bool TPage::ImportState(const Byte* state, Integer size) {
+  ZDB_ASSERT(size >= StateHeaderSize);  // made by ExportState
+  // A page number that reaches another index's page (a damaged tree) is decoded from its image
+  // with this index's geometry, which checks it.
+  if (state[14] != FIndexNumber || LoadU16(state + 15) != FKeyLength || (state[17] != 0) != FUnique ||
+      (state[18] != 0) != FNoKeyStats || state[19] != FCompression)
+    return false;
+  FPageType = state[0];
+  FStored = state[1] != 0;
+  FKeyCount = LoadU16(state + 2);
+  FPriorPage = LoadI32(state + 4);
+  FNextPage = LoadI32(state + 8);
+  FUsedBytes = LoadU16(state + 12);
+  // Kept capacity: pages are reused for others of about the same size.
+  FSize = 0;
+  if (size > StateHeaderSize) {
+    SetSize(size - StateHeaderSize);
+    std::memcpy(FData.data(), state + StateHeaderSize, size_t(FSize));
+  }
+  FModified = false;
+  return true;
 }
 
 void TPage::SetPageType(Byte value) {

@@ -14,6 +14,8 @@ class TPage : public TBuffer {
   void Clear(Byte kind) override;
   void LoadFromDisk(Byte* image, Integer size) override;
   void SaveToDisk(Byte* image, Integer size) override;
+  bool ExportState(std::vector<Byte>& out) const override;
+  bool ImportState(const Byte* state, Integer size) override;
 
   Byte GetPageType() const { return FPageType; }
   void SetPageType(Byte value);

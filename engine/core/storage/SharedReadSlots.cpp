@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 #include "platform/rtl/Assert.h"
@@ -14,37 +15,62 @@
 namespace detail {
 namespace {
 
+// A reader that joins a hold in progress, or leaves one others still hold, changes a counter and
+// nothing else: with many sessions reading one table, a mutex here put them to sleep in turn.
+// The hold begins and ends (0 -> 1 and 1 -> 0) only under Lock, around the system's calls.
 struct TSharedSlot {
   // Serialises the system calls of one region; the first holder may wait in them.
   std::mutex Lock;
-  Integer Holders = 0;
+  std::atomic<Integer> Holders{0};
   Word Byte = 0;
-  Integer WaitingWriters = 0;
+  std::atomic<Integer> WaitingWriters{0};
   Integer WaitingReaders = 0;
-  // Numbers the holds: a new one each time the byte is taken.
-  UInt64 Hold = 0;
+  // Numbers the holds: a new one each time the byte is taken; it stays while Holders > 0.
+  std::atomic<UInt64> Hold{0};
   // Signalled when the last waiting writer is through.
   std::condition_variable WritersGone;
   // Threads between finding the entry and done with it: it stays while any is.
-  Integer Users = 0;
+  std::atomic<Integer> Users{0};
+
+  bool Idle() const { return Users.load() == 0 && Holders.load() == 0 && WaitingWriters.load() == 0; }
 };
 
 using TSlotKey = std::pair<const void*, Int64>;
 
+constexpr size_t KeptIdleSlots = 64;
+
 struct TSlotTable {
-  std::mutex Lock;
+  std::shared_mutex Lock;
   std::map<TSlotKey, std::unique_ptr<TSharedSlot>> Slots;
 
   TSharedSlot& Enter(const TSlotKey& key) {
-    std::lock_guard<std::mutex> guard(Lock);
+    {
+      std::shared_lock<std::shared_mutex> guard(Lock);
+      const auto found = Slots.find(key);
+      if (found != Slots.end()) {
+        found->second->Users.fetch_add(1);
+        return *found->second;
+      }
+    }
+    std::unique_lock<std::shared_mutex> guard(Lock);
     std::unique_ptr<TSharedSlot>& slot = Slots[key];
     if (!slot) slot = std::make_unique<TSharedSlot>();
-    ++slot->Users;
+    slot->Users.fetch_add(1);
     return *slot;
   }
+  // Idle entries stay for the next hold (a table read now and then would make and free one each
+  // time) until there are many of them.
   void Leave(const TSlotKey& key, TSharedSlot& slot) {
-    std::lock_guard<std::mutex> guard(Lock);
-    if (--slot.Users == 0 && slot.Holders == 0 && slot.WaitingWriters == 0) Slots.erase(key);
+    (void)key;
+    if (slot.Users.fetch_sub(1) != 1 || slot.Holders.load() != 0) return;
+    {
+      std::shared_lock<std::shared_mutex> guard(Lock);
+      if (Slots.size() <= KeptIdleSlots) return;
+    }
+    // Entries are found only under the shared lock: nobody comes in while this one looks.
+    std::unique_lock<std::shared_mutex> guard(Lock);
+    for (auto at = Slots.begin(); at != Slots.end();)
+      at = at->second->Idle() ? Slots.erase(at) : std::next(at);
   }
 };
 
@@ -53,6 +79,14 @@ std::atomic<UInt64> lastHold{0};
 TSlotTable& Table() {
   static TSlotTable table;
   return table;
+}
+
+// Adds a holder to a hold in progress; false when there is none.
+bool Join(TSharedSlot& slot) {
+  Integer n = slot.Holders.load(std::memory_order_acquire);
+  while (n > 0)
+    if (slot.Holders.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) return true;
+  return false;
 }
 
 }  // namespace
@@ -64,27 +98,25 @@ bool TSharedReadSlots::Acquire(const void* file, Int64 regionBase, const std::fu
   const detail::TSlotKey key{file, regionBase};
   detail::TSharedSlot& slot = table.Enter(key);
   TScopeExit leave([&] { table.Leave(key, slot); });
-  bool held = false;
-  {
-    std::unique_lock<std::mutex> guard(slot.Lock);
-    if (slot.WaitingWriters > 0 && gateWaitMs > 0) {
-      ++slot.WaitingReaders;
-      slot.WritersGone.wait_for(guard, std::chrono::milliseconds(gateWaitMs),
-                                [&] { return slot.WaitingWriters == 0; });
-      --slot.WaitingReaders;
-    }
-    if (slot.Holders > 0) {
-      held = true;
-    } else if (take(slot.Byte)) {
-      slot.Hold = ++detail::lastHold;
-      held = true;
-    }
-    if (held) {
-      ++slot.Holders;
-      if (hold != nullptr) *hold = slot.Hold;
-    }
+  // A reader that comes while a writer waits goes behind it (below).
+  if (slot.WaitingWriters.load() == 0 && detail::Join(slot)) {
+    if (hold != nullptr) *hold = slot.Hold.load(std::memory_order_relaxed);
+    return true;
   }
-  return held;
+  std::unique_lock<std::mutex> guard(slot.Lock);
+  if (slot.WaitingWriters.load() > 0 && gateWaitMs > 0) {
+    ++slot.WaitingReaders;
+    slot.WritersGone.wait_for(guard, std::chrono::milliseconds(gateWaitMs),
+                              [&] { return slot.WaitingWriters.load() == 0; });
+    --slot.WaitingReaders;
+  }
+  if (!detail::Join(slot)) {
+    if (!take(slot.Byte)) return false;
+    slot.Hold.store(++detail::lastHold, std::memory_order_relaxed);
+    slot.Holders.store(1, std::memory_order_release);
+  }
+  if (hold != nullptr) *hold = slot.Hold.load(std::memory_order_relaxed);
+  return true;
 }
 
 bool TSharedReadSlots::Release(const void* file, Int64 regionBase, const std::function<bool(Word)>& drop) {
@@ -92,31 +124,34 @@ bool TSharedReadSlots::Release(const void* file, Int64 regionBase, const std::fu
   const detail::TSlotKey key{file, regionBase};
   detail::TSharedSlot& slot = table.Enter(key);
   TScopeExit leave([&] { table.Leave(key, slot); });
-  bool released = false;
-  {
-    std::lock_guard<std::mutex> guard(slot.Lock);
+  for (;;) {
+    Integer n = slot.Holders.load(std::memory_order_acquire);
     // Only a holder releases: the entry's flags say it holds.
-    ZDB_ASSERT(slot.Holders > 0);
-    if (slot.Holders > 1 || drop(slot.Byte)) {
-      --slot.Holders;
-      released = true;
+    ZDB_ASSERT(n > 0);
+    if (n > 1) {
+      if (slot.Holders.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel)) return true;
+      continue;
     }
+    std::lock_guard<std::mutex> guard(slot.Lock);
+    Integer last = 1;
+    // Another reader joined meanwhile: it keeps the hold.
+    if (!slot.Holders.compare_exchange_strong(last, 0, std::memory_order_acq_rel)) continue;
+    if (drop(slot.Byte)) return true;
+    slot.Holders.store(1, std::memory_order_release);
+    return false;
   }
-  return released;
 }
 
 Integer TSharedReadSlots::WaitingWriters(const void* file, Int64 regionBase) {
   detail::TSlotTable& table = detail::Table();
-  std::lock_guard<std::mutex> guard(table.Lock);
+  std::shared_lock<std::shared_mutex> guard(table.Lock);
   auto found = table.Slots.find({file, regionBase});
-  if (found == table.Slots.end()) return 0;
-  std::lock_guard<std::mutex> slotGuard(found->second->Lock);
-  return found->second->WaitingWriters;
+  return found == table.Slots.end() ? 0 : found->second->WaitingWriters.load();
 }
 
 Integer TSharedReadSlots::WaitingReaders(const void* file, Int64 regionBase) {
   detail::TSlotTable& table = detail::Table();
-  std::lock_guard<std::mutex> guard(table.Lock);
+  std::shared_lock<std::shared_mutex> guard(table.Lock);
   auto found = table.Slots.find({file, regionBase});
   if (found == table.Slots.end()) return 0;
   std::lock_guard<std::mutex> slotGuard(found->second->Lock);
@@ -127,7 +162,7 @@ TSharedReadSlots::TWriterTurn::TWriterTurn(const void* file, Int64 regionBase) :
   detail::TSlotTable& table = detail::Table();
   detail::TSharedSlot& slot = table.Enter({file, regionBase});
   std::lock_guard<std::mutex> guard(slot.Lock);
-  ++slot.WaitingWriters;
+  slot.WaitingWriters.fetch_add(1);
 }
 
 TSharedReadSlots::TWriterTurn::~TWriterTurn() {
@@ -136,7 +171,7 @@ TSharedReadSlots::TWriterTurn::~TWriterTurn() {
   detail::TSharedSlot& slot = table.Enter(key);
   {
     std::lock_guard<std::mutex> guard(slot.Lock);
-    if (--slot.WaitingWriters == 0) slot.WritersGone.notify_all();
+    if (slot.WaitingWriters.fetch_sub(1) == 1) slot.WritersGone.notify_all();
   }
   // Once for this call, once for the constructor's.
   table.Leave(key, slot);
@@ -145,7 +180,7 @@ TSharedReadSlots::TWriterTurn::~TWriterTurn() {
 
 Integer TSharedReadSlots::Holders(const void* file, Int64 regionBase) {
   detail::TSlotTable& table = detail::Table();
-  std::lock_guard<std::mutex> guard(table.Lock);
+  std::shared_lock<std::shared_mutex> guard(table.Lock);
   auto found = table.Slots.find({file, regionBase});
-  return found == table.Slots.end() ? 0 : found->second->Holders;
+  return found == table.Slots.end() ? 0 : found->second->Holders.load();
 }

@@ -103,3 +103,34 @@ TEST(SharedPageCache, TheProcessBudgetHoldsAndRecentImagesStay) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random lookups over a table larger than the budget: records share what the pages leave.
+TEST(SharedPageCache, RecordsNeverPushOutPages) {
+  const Int64 before = TSharedPageCache::ProcessBytes();
+  const TStamp a = Stamp(1);
+  const Integer size = 1000;
+  const Int64 budget = before + 8 * (size + 100);
+  TSharedPageCache cache;
+  for (UInt64 key = 0; key < 4; ++key)
+    cache.Store(TSharedPageCache::PageSlot, key, a.data(), Image(Byte(key), size).data(), size, budget);
+  for (UInt64 key = 0; key < 40; ++key)
+    cache.Store(TSharedPageCache::DataSlot, key, a.data(), Image(Byte(key), size).data(), size, budget);
+  for (UInt64 key = 0; key < 4; ++key)
+    EXPECT_TRUE(Has(cache, TSharedPageCache::PageSlot, key, a, Byte(key), size)) << key;
+  EXPECT_TRUE(Has(cache, TSharedPageCache::DataSlot, 39, a, 39, size));
+  // Pages take the records' room, then each other's.
+  for (UInt64 key = 4; key < 20; ++key)
+    cache.Store(TSharedPageCache::PageSlot, key, a.data(), Image(Byte(key), size).data(), size, budget);
+  EXPECT_TRUE(Has(cache, TSharedPageCache::PageSlot, 19, a, 19, size));
+  Integer records = 0;
+  for (UInt64 key = 0; key < 40; ++key) records += Has(cache, TSharedPageCache::DataSlot, key, a, Byte(key), size);
+  EXPECT_EQ(records, 0);
+  EXPECT_LE(TSharedPageCache::ProcessBytes(), budget);
+  // With only pages kept, a record finds no room.
+  cache.Store(TSharedPageCache::DataSlot, 99, a.data(), Image(9, size).data(), size, budget);
+  EXPECT_FALSE(Has(cache, TSharedPageCache::DataSlot, 99, a, 9, size));
+}
+
+}  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/file/SharedPageCache.h"
+#include "engine/core/storage/PageDecodeCount.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/core/testsupport/ScopedEngineSettings.h"
@@ -65,7 +67,7 @@ class SharedTableCacheTest : public EngineFixture {
   TScopedEngineSettings Settings{*ActiveEngine()};
 };
 
-TEST_F(SharedTableCacheTest, ALookupAnotherSessionMadeReadsOnlyTheHeader) {
+TEST_F(SharedTableCacheTest, ALookupAnotherSessionMadeReadsAndDecodesNothing) {
   const Integer keys[] = {5, 1234, 4000};
   for (const Cardinal size : {0u, 16u << 20}) {
     SCOPED_TRACE("shared cache of " + std::to_string(size) + " bytes");
@@ -75,14 +77,67 @@ TEST_F(SharedTableCacheTest, ALookupAnotherSessionMadeReadsOnlyTheHeader) {
     auto second = Items(other.Dir);
     for (Integer id : keys) EXPECT_EQ(Lookup(*first, id), "item " + std::to_string((id - 1) % 16 + 1));
     TFileCallCounts counts(Folder.Path());
+    const UInt64 decodedBefore = PageImagesDecoded();
     for (Integer id : keys) EXPECT_EQ(Lookup(*second, id), "item " + std::to_string((id - 1) % 16 + 1));
     const uint64_t pageReads = counts.Reads() - counts.HeaderReads();
+    const UInt64 decoded = PageImagesDecoded() - decodedBefore;
     if (size == 0) {
       EXPECT_GE(pageReads, 3u);  // each lookup reads its pages and record again
+      EXPECT_GE(decoded, 2u);
     } else {
       EXPECT_EQ(pageReads, 0u);
+      EXPECT_EQ(decoded, 0u);
     }
   }
+}
+
+// A cursor stepping through the key order reads ahead; what it read serves another session's walk
+// over the same rows, in either direction.
+TEST_F(SharedTableCacheTest, AWalkAnotherSessionMadeReadsNothing) {
+  TTestDatabase one(Folder.Path()), other(Folder.Path());
+  auto first = Items(one.Dir);
+  auto second = Items(other.Dir);
+  const auto walk = [](TDataCursor& c, bool forward) {
+    TCursorSnapshot snapshot(c);
+    std::vector<Byte> r(size_t(c.GetRecordSize()));
+    Integer rows = 0;
+    Integer last = forward ? 0 : kItems + 1;
+    forward ? c.SetToBegin() : c.SetToEnd();
+    while ((forward ? c.GetNextRecord(r.data()) : c.GetPriorRecord(r.data())) == 0) {
+      const Integer id = GetIntegerField(*c.GetFieldDesc(1), r.data());
+      EXPECT_EQ(id, forward ? last + 1 : last - 1);
+      last = id;
+      ++rows;
+    }
+    return rows;
+  };
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "forward" : "backward");
+    EXPECT_EQ(walk(*first, forward), kItems);
+    TFileCallCounts counts(Folder.Path());
+    EXPECT_EQ(walk(*second, forward), kItems);
+    EXPECT_EQ(counts.Reads() - counts.HeaderReads(), 0u);
+  }
+}
+
+// Sessions looking up keys all over a table larger than the budget: the images never take more,
+// and every answer stays right.
+TEST_F(SharedTableCacheTest, TheImagesStayWithinTheBudget) {
+  const Int64 before = TSharedPageCache::ProcessBytes();
+  constexpr Cardinal budget = 48u << 10;
+  Share(budget);
+  TTestDatabase one(Folder.Path()), other(Folder.Path());
+  auto first = Items(one.Dir);
+  auto second = Items(other.Dir);
+  Int64 most = 0;
+  for (Integer round = 0; round < 2; ++round)
+    for (Integer id = 1; id <= kItems; id += 37) {
+      auto& c = id % 2 == 0 ? *first : *second;
+      EXPECT_EQ(Lookup(c, id), "item " + std::to_string((id - 1) % 16 + 1));
+      most = std::max(most, TSharedPageCache::ProcessBytes() - before);
+    }
+  EXPECT_LE(most, Int64(budget));
+  EXPECT_GT(most, Int64(budget) / 2);  // it was used
 }
 
 // While some session of the process keeps reading the table, its byte of the read region stays held
@@ -121,8 +176,9 @@ TEST_F(SharedTableCacheTest, AWriterOfTheProcessLeavesNoStaleImageAndKeepsTheRes
 // Reads of the table's data and index files past their headers fail while armed.
 class FailingRecordReads {
   TScopedFaultSeam FSeam{[](OsFileOp op, const std::string& name, uint64_t position, size_t) {
-    const bool hit = op == OsFileOp::Read && position > 0 &&
-                     (TScopedFaultSeam::NameEndsWith(name, "items.dat") || TScopedFaultSeam::NameEndsWith(name, "items.idx"));
+    const bool hit =
+        op == OsFileOp::Read && position > 0 &&
+        (TScopedFaultSeam::NameEndsWith(name, "items.dat") || TScopedFaultSeam::NameEndsWith(name, "items.idx"));
     return uint32_t(hit ? OS_ERROR_IO_DEVICE : OS_ERROR_SUCCESS);
   }};
 };
