@@ -227,7 +227,7 @@ case "$cmd" in
     install_missing
     configure win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
     say "building the window suites"
-    cmake --build build/win64 -j "$jobs" --target ui_bars_tests console_tests 2>&1 | { grep -Ev "$noise" || true; }
+    cmake --build build/win64 -j "$jobs" --target ui_bars_tests ui_editors_tests console_tests 2>&1 | { grep -Ev "$noise" || true; }
     trap cleanup EXIT
     start_xvfb
     start_wine
@@ -236,7 +236,7 @@ case "$cmd" in
     for run in 1 2; do
       say "taking the pictures, run $run"
       rm -rf build/screenshots build/win64/screenshots build/win64/console/*.bmp
-      (cd build/win64 && ctest -R '^(ui_bars_tests|console_tests)$' --output-on-failure) || status=1
+      (cd build/win64 && ctest -R '^(ui_bars_tests|ui_editors_tests|console_tests)$' --output-on-failure) || status=1
       mkdir -p "build/pictures/$run/win64/console"
       cp -r build/screenshots "build/pictures/$run/" 2>/dev/null || true
       cp -r build/win64/screenshots "build/pictures/$run/win64/" 2>/dev/null || true

@@ -1,9 +1,45 @@
 #include "console/ArchiveDialog.h"
 
+#include "console/Avisos.h"
+#include "console/Comun.h"
 #include "console/ControlMaker.h"
-#include "console/HacerBackup.h"
 #include "console/Utilidades.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+String AbsolutePath(const String& Path) {
+  char full[MAX_PATH * 2];
+  const DWORD n = GetFullPathNameA(Path.c_str(), sizeof(full), full, nullptr);
+  return n > 0 && n < sizeof(full) ? String(full, n) : Path;
+}
+
+TBackupFile* NewConsoleArchive(TComponent* Owner, TProgressBar* Bar) {
+  auto* archive = new TBackupFile(Owner);
+  archive->SetName("MiBackup");
+  archive->SetBackupTitle("T\xEDtulo");
+  archive->SetBackupMode(bmAll);
+  archive->SetCompressionLevel(TCompressionLevel::clMax);
+  archive->SetRestoreMode(rmAll);
+  archive->SetMaxSize(0);
+  // The archive's errors in the console's own message dialog.
+  archive->OnError = [](TObject*, Integer, const String& Text) { ShowNotice("", Text, mkError); };
+  archive->OnProgress = [Bar](TObject*, const String&, Integer Percent, bool&) { Bar->SetPosition(Percent); };
+  return archive;
+}
+
+}  // namespace
+
+String LastBackupText(TDateTime LastBackup) {
+  if (LastBackup == 0) return "No backup available";
+  return FormatDateAtTime(LastBackup) +
+         Format("  (%s)", LowerCaseLatin(RelativeDayText(false, Date(), LastBackup)).c_str());
+}
+
+String BackupFolderPath() { return AbsolutePath(ResolveFolder(ProgramOptions.GetBackupFolder(), "")); }
 
 TArchiveDialog::TArchiveDialog(TComponent* AOwner, const TArchiveDialogLayout& Layout) : tFormBase(AOwner) {
   SetName(Layout.Name);
@@ -27,7 +63,7 @@ TArchiveDialog::TPathGroup TArchiveDialog::BuildArchiveControls(const TArchiveDi
   made.Explanation->SetCaption(Layout.Explanation);
   made.Path = MakeControl<TEdit>(this, made.Group, Layout.PathEditName, 10, 54, 316, 22);
   made.Path->SetMaxLength(255);
-  made.Path->OnChange = [this](TObject*) { PathChanged(); };
+  made.Path->OnChange = [this](TObject*) { UpdateOkButton(); };
   made.Path->OnDblClick = [this](TObject*) { Browse(); };
   BtnDirBackup = MakeControl<TButton>(this, made.Group, "BtnDirBackup", 332, 53, 80, 24);
   BtnDirBackup->SetCaption("&Buscar");
@@ -52,7 +88,21 @@ TArchiveDialog::TPathGroup TArchiveDialog::BuildArchiveControls(const TArchiveDi
   BtnCancelar->SetModalResult(mrCancel);
 
   MiBackup = NewConsoleArchive(this, BarraProgreso);
+  FPath = made.Path;
+  SetContainerEditable(PanelDatos, 1, false);
+  ColorDataControls(PanelDatos);
   return made;
+}
+
+void TArchiveDialog::UpdateOkButton() { BtnAceptar->SetEnabled(!FPath->GetText().empty()); }
+
+void TArchiveDialog::DoShow() {
+  tFormBase::DoShow();
+  const TDateTime last = ProgramOptions.GetLastBackup();
+  LblFechaUltBackup->GetFont()->SetStyle(TFontStyles{fsBold});
+  LblFechaUltBackup->SetCaption(LastBackupText(last));
+  FPath->SetText(ProposedPath(last));
+  UpdateOkButton();
 }
 
 bool TArchiveDialog::CloseQuery() { return !FBusy && tFormBase::CloseQuery(); }

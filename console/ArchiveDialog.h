@@ -17,6 +17,11 @@
 #include "Label.h"
 #include "ProgressBar.h"
 
+// "No backup available", or the last backup's date and time and its relative day.
+String LastBackupText(TDateTime LastBackup);
+// The options' backup folder, made absolute.
+String BackupFolderPath();
+
 // Where one dialog's controls go and what they say.
 struct TArchiveDialogLayout {
   const char *Name, *Caption;
@@ -35,6 +40,8 @@ class TArchiveDialog : public tFormBase {
  public:
   bool GetBusy() const { return FBusy; }
   bool CloseQuery() override;
+  // OK wants a path.
+  void UpdateOkButton();
 
   TPanel* PanelDatos = nullptr;
   TGroupBox* gbUltimo = nullptr;
@@ -55,14 +62,17 @@ class TArchiveDialog : public tFormBase {
     TLabel* FileName;
   };
   TPathGroup BuildArchiveControls(const TArchiveDialogLayout& Layout);
+  // The last backup's date and the proposed path.
+  void DoShow() override;
   // Work runs with the buttons off, the wait cursor up and the dialog busy; the dialog then ends with OK.
   void RunBusy(const std::function<void()>& Work);
 
+  virtual String ProposedPath(TDateTime LastBackup) = 0;
   virtual void Browse() = 0;
   virtual void OkClick() = 0;
-  virtual void PathChanged() = 0;
 
  private:
+  TEdit* FPath = nullptr;
   bool FBusy = false;
 };
 

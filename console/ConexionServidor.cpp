@@ -105,7 +105,15 @@ TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOw
   SetPosition(poScreenCenter);
   SetClientWidth(330);
   SetClientHeight(300);
+  BuildHeader();
+  BuildLoginFields();
+  BuildServerGroup();
+  BuildButtons();
+  WireControls();
+  FoldServerGroup();
+}
 
+void TFormConexionServidor::BuildHeader() {
   PanelCabecera = MakeControl<TPanel>(this, this, "PanelCabecera", 0, 0, 330, 34);
   PanelCabecera->SetAlign(alTop);
   PanelCabecera->SetBevelOuter(bvNone);
@@ -113,7 +121,9 @@ TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOw
   LblCabecera = MakeControl<TLabel>(this, PanelCabecera, "LblCabecera", 12, 10, 300, 16);
   LblCabecera->SetCaption("Introduzca sus datos de acceso al servidor");
   LblCabecera->GetFont()->SetColor(static_cast<TColor>(ConsoleColors[7]));
+}
 
+void TFormConexionServidor::BuildLoginFields() {
   PanelDatos = MakeControl<TPanel>(this, this, "PanelDatos", 0, 34, 330, 226);
   PanelDatos->SetBevelOuter(bvNone);
   LblUsuario = MakeControl<TLabel>(this, PanelDatos, "LblUsuario", 16, 12, 100, 16);
@@ -125,7 +135,9 @@ TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOw
   edPassword = MakeControl<TEdit>(this, PanelDatos, "edPassword", 130, 38, 180, 22);
   edPassword->SetPasswordChar('*');
   edPassword->SetMaxLength(20);
+}
 
+void TFormConexionServidor::BuildServerGroup() {
   gbServidor = MakeControl<TGroupBox>(this, PanelDatos, "gbServidor", 8, 70, 314, 150);
   gbServidor->SetCaption("Servidor");
   LblHost = MakeControl<TLabel>(this, gbServidor, "LblHost", 10, 24, 110, 16);
@@ -146,7 +158,9 @@ TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOw
   rgTipoConexion->GetItems()->SetText("&Red local\n&Internet");
   rgTipoConexion->UpdateButtons();
   rgTipoConexion->SetItemIndex(0);
+}
 
+void TFormConexionServidor::BuildButtons() {
   BtnConfig = MakeControl<TSpeedButton>(this, this, "BtnConfig", 8, 266, 90, 25);
   BtnConfig->SetCaption("Con&figurar");
   BtnConfig->SetGroupIndex(1);
@@ -159,7 +173,9 @@ TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOw
   BtnCancelar->SetCaption("&Cancelar");
   BtnCancelar->SetCancel(true);
   BtnCancelar->SetModalResult(mrCancel);
+}
 
+void TFormConexionServidor::WireControls() {
   // Each letter once in the dialog (the English table too): a letter a label shares with a button
   // would take the keyboard to the label's edit instead of pressing the button.
   SetLabelTargets(this, {{"LblUsuario", edUsuario},
@@ -179,7 +195,10 @@ TFormConexionServidor::TFormConexionServidor(TComponent* AOwner) : tFormBase(AOw
     if (Connect()) SetModalResult(mrOk);
   };
   BtnConfig->OnClick = [this](TObject*) { ShowServerGroup(BtnConfig->GetDown()); };
+}
 
+// The dialog starts without its server group; its full height comes back with the group.
+void TFormConexionServidor::FoldServerGroup() {
   FFullHeight = GetHeight();
   gbServidor->SetVisible(false);
   const Integer shift = gbServidor->GetHeight() + 10;

@@ -92,6 +92,13 @@ class TFormConexionServidor : public tFormBase {
   void Paint() override;
 
  private:
+  void BuildHeader();
+  void BuildLoginFields();
+  void BuildServerGroup();
+  void BuildButtons();
+  // Label letters, edit colours and the handlers.
+  void WireControls();
+  void FoldServerGroup();
   void FirstPaint();
   TZDBSession* FSession = nullptr;
   TConnectionDialogOptions FOptions;

@@ -53,45 +53,63 @@ TFormEditarUsuario::TFormEditarUsuario(TComponent* AOwner, const TUserEditContex
   SetClientWidth(432);
   SetClientHeight(470);
   SetHelpContext(4310);
+  BuildDataSources(Context);
+  PanelDatos = MakeControl<TPanel>(this, this, "PanelDatos", 0, 0, 432, 402);
+  PanelDatos->SetBevelOuter(bvNone);
+  BuildUserFields();
+  BuildRights();
+  BuildConnection();
+  BuildNotesAndButtons();
+  SetLabelTargets(this, {{"LblUsuario", edUsuario},
+                         {"LblPassword", edPassword},
+                         {"LblNombre", edNombre},
+                         {"LblPerfil", luPrivilegios},
+                         {"LblNotas", mNotas}});
+  ColorDataControls(this);
+}
 
+void TFormEditarUsuario::BuildDataSources(const TUserEditContext& Context) {
   DsUsuarios = new TDataSource(this);
   DsUsuarios->SetName("DsUsuarios");
   DsUsuarios->SetDataSet(Context.Users);
   DsPrivilegios = new TDataSource(this);
   DsPrivilegios->SetName("DsPrivilegios");
   DsPrivilegios->SetDataSet(Context.Profiles);
+}
 
-  PanelDatos = MakeControl<TPanel>(this, this, "PanelDatos", 0, 0, 432, 402);
-  PanelDatos->SetBevelOuter(bvNone);
-  auto label = [this](const String& Name, const String& Caption, Integer Left, Integer Top, TWinControl* Parent) {
-    auto* l = MakeControl<TLabel>(this, Parent, Name, Left, Top, 100, 16);
-    l->SetCaption(Caption);
-    return l;
-  };
-  auto edit = [this](const String& Name, const char* Field, Integer Left, Integer Top, Integer Width,
-                     TWinControl* Parent) {
-    auto* e = MakeControl<TDBEdit>(this, Parent, Name, Left, Top, Width, 21);
-    e->SetDataSource(DsUsuarios);
-    e->SetDataField(Field);
-    return e;
-  };
-  label("LblUsuario", "&Usuario", 10, 12, PanelDatos);
-  edUsuario = edit("edUsuario", "sUsuario", 120, 8, 150, PanelDatos);
-  label("LblPassword", "&Password", 10, 38, PanelDatos);
-  edPassword = edit("edPassword", "sPassword", 120, 34, 150, PanelDatos);
+void TFormEditarUsuario::MakeLabel(const String& Name, const String& Caption, Integer Left, Integer Top,
+                                   TWinControl* Parent) {
+  MakeControl<TLabel>(this, Parent, Name, Left, Top, 100, 16)->SetCaption(Caption);
+}
+
+TDBEdit* TFormEditarUsuario::MakeFieldEdit(const String& Name, const char* Field, Integer Left, Integer Top,
+                                           Integer Width, TWinControl* Parent) {
+  auto* e = MakeControl<TDBEdit>(this, Parent, Name, Left, Top, Width, 21);
+  e->SetDataSource(DsUsuarios);
+  e->SetDataField(Field);
+  return e;
+}
+
+void TFormEditarUsuario::BuildUserFields() {
+  MakeLabel("LblUsuario", "&Usuario", 10, 12, PanelDatos);
+  edUsuario = MakeFieldEdit("edUsuario", "sUsuario", 120, 8, 150, PanelDatos);
+  MakeLabel("LblPassword", "&Password", 10, 38, PanelDatos);
+  edPassword = MakeFieldEdit("edPassword", "sPassword", 120, 34, 150, PanelDatos);
   edPassword->SetPasswordChar('*');
   chbMostrarPassword = MakeControl<TCheckBox>(this, PanelDatos, "chbMostrarPassword", 282, 36, 140, 18);
   chbMostrarPassword->SetCaption("Mostrar la pass&word");
   chbMostrarPassword->OnClick = [this](TObject*) {
     edPassword->SetPasswordChar(chbMostrarPassword->GetChecked() ? '\0' : '*');
   };
-  label("LblNombre", "&Nombre completo", 10, 64, PanelDatos);
-  edNombre = edit("edNombre", "sNombreCompleto", 120, 60, 302, PanelDatos);
+  MakeLabel("LblNombre", "&Nombre completo", 10, 64, PanelDatos);
+  edNombre = MakeFieldEdit("edNombre", "sNombreCompleto", 120, 60, 302, PanelDatos);
   for (TDBEdit* e : {edUsuario, edPassword, edNombre}) e->OnChange = [this](TObject*) { UpdateOkButton(); };
+}
 
+void TFormEditarUsuario::BuildRights() {
   gbDerechos = MakeControl<TGroupBox>(this, PanelDatos, "gbDerechos", 10, 88, 412, 162);
   gbDerechos->SetCaption("Derechos de acceso del usuario");
-  label("LblPerfil", "Per&fil predefinido", 10, 22, gbDerechos);
+  MakeLabel("LblPerfil", "Per&fil predefinido", 10, 22, gbDerechos);
   luPrivilegios = MakeControl<TDBLookupComboBox>(this, gbDerechos, "luPrivilegios", 130, 18, 200, 21);
   luPrivilegios->SetListSource(DsPrivilegios);
   luPrivilegios->SetKeyField("IdRegistro");
@@ -120,7 +138,9 @@ TFormEditarUsuario::TFormEditarUsuario(TComponent* AOwner, const TUserEditContex
     box->OnClick = [this, box](TObject*) { RightClick(box); };
     *b.box = box;
   }
+}
 
+void TFormEditarUsuario::BuildConnection() {
   gbConexion = MakeControl<TGroupBox>(this, PanelDatos, "gbConexion", 10, 256, 412, 50);
   gbConexion->SetCaption("Conexi\xF3n");
   chbConexionFija = MakeControl<TDBCheckBox>(this, gbConexion, "chbConexionFija", 12, 21, 270, 18);
@@ -132,11 +152,13 @@ TFormEditarUsuario::TFormEditarUsuario(TComponent* AOwner, const TUserEditContex
       chbConexionFija->GetField()->SetAsBoolean(chbConexionFija->GetChecked());
     ApplyFixedComputer(true);
   };
-  edIp = edit("edIp", "sIpConexion", 284, 19, 122, gbConexion);
+  edIp = MakeFieldEdit("edIp", "sIpConexion", 284, 19, 122, gbConexion);
   edIp->SetEditMask(AddressEditMask);
   edIp->OnKeyPress = [this](TObject*, char& Key) { Key = FilterAddressKey(edIp->GetSelStart(), Key); };
+}
 
-  label("LblNotas", "N&otas", 10, 312, PanelDatos);
+void TFormEditarUsuario::BuildNotesAndButtons() {
+  MakeLabel("LblNotas", "N&otas", 10, 312, PanelDatos);
   mNotas = MakeControl<TDBMemo>(this, PanelDatos, "mNotas", 10, 330, 412, 66);
   mNotas->SetDataSource(DsUsuarios);
   mNotas->SetDataField("mNotas");
@@ -151,12 +173,6 @@ TFormEditarUsuario::TFormEditarUsuario(TComponent* AOwner, const TUserEditContex
   BtnCancelar->SetCaption("&Cancelar");
   BtnCancelar->SetCancel(true);
   BtnCancelar->SetModalResult(mrCancel);
-  SetLabelTargets(this, {{"LblUsuario", edUsuario},
-                         {"LblPassword", edPassword},
-                         {"LblNombre", edNombre},
-                         {"LblPerfil", luPrivilegios},
-                         {"LblNotas", mNotas}});
-  ColorDataControls(this);
 }
 
 // The controls let go of the tables while the dialog's handlers can still run.

@@ -61,6 +61,15 @@ class TFormEditarUsuario : public tFormBase {
   void DoClose(TCloseAction& Action) override;
 
  private:
+  void BuildDataSources(const TUserEditContext& Context);
+  void BuildUserFields();
+  void BuildRights();
+  void BuildConnection();
+  void BuildNotesAndButtons();
+  void MakeLabel(const String& Name, const String& Caption, Integer Left, Integer Top, TWinControl* Parent);
+  // An edit of the user row's Field.
+  TDBEdit* MakeFieldEdit(const String& Name, const char* Field, Integer Left, Integer Top, Integer Width,
+                         TWinControl* Parent);
   bool Editing() const;
   void SetFlag(const char* Name, bool Value);
   void RightClick(TDBCheckBox* Box);

@@ -13,12 +13,6 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 
-String AbsolutePath(const String& Path) {
-  char full[MAX_PATH * 2];
-  const DWORD n = GetFullPathNameA(Path.c_str(), sizeof(full), full, nullptr);
-  return n > 0 && n < sizeof(full) ? String(full, n) : Path;
-}
-
 // The drive letter with its colon: a relative folder such as "Backups" is no
 // diskette.
 Integer BackupVolumeSize(const String& Folder) {
@@ -26,26 +20,6 @@ Integer BackupVolumeSize(const String& Folder) {
   const bool diskette =
       destination.size() >= 2 && destination[1] == ':' && (destination[0] == 'A' || destination[0] == 'B');
   return diskette ? DisketteVolumeSize : 0;
-}
-
-TBackupFile* NewConsoleArchive(TComponent* Owner, TProgressBar* Bar) {
-  auto* archive = new TBackupFile(Owner);
-  archive->SetName("MiBackup");
-  archive->SetBackupTitle("T\xEDtulo");
-  archive->SetBackupMode(bmAll);
-  archive->SetCompressionLevel(TCompressionLevel::clMax);
-  archive->SetRestoreMode(rmAll);
-  archive->SetMaxSize(0);
-  // The archive's errors in the console's own message dialog.
-  archive->OnError = [](TObject*, Integer, const String& Text) { ShowNotice("", Text, mkError); };
-  archive->OnProgress = [Bar](TObject*, const String&, Integer Percent, bool&) { Bar->SetPosition(Percent); };
-  return archive;
-}
-
-String LastBackupText(TDateTime LastBackup) {
-  if (LastBackup == 0) return "No backup available";
-  return FormatDateAtTime(LastBackup) +
-         Format("  (%s)", LowerCaseLatin(RelativeDayText(false, Date(), LastBackup)).c_str());
 }
 
 bool RunMakeBackup() {
@@ -73,19 +47,13 @@ TFormHacerBackup::TFormHacerBackup(TComponent* AOwner) : TArchiveDialog(AOwner, 
   edDirBackup = group.Path;
   LblNombreFich = group.FileName;
   LblDirectorio->SetFocusControl(edDirBackup);
-  SetContainerEditable(PanelDatos, 1, false);
-  ColorDataControls(PanelDatos);
   if (FormComun) FormComun->DlgSelDir->SetCaption("Folder selection");
 }
 
 void TFormHacerBackup::DoShow() {
-  tFormBase::DoShow();
-  edDirBackup->SetText(AbsolutePath(ResolveFolder(ProgramOptions.GetBackupFolder(), "")));
+  TArchiveDialog::DoShow();
   UpdateFileName();
-  UpdateOkButton();
-  LblFechaUltBackup->GetFont()->SetStyle(TFontStyles{fsBold});
   LblNombreFich->GetFont()->SetStyle(TFontStyles{fsBold});
-  LblFechaUltBackup->SetCaption(LastBackupText(ProgramOptions.GetLastBackup()));
   SetActiveControl(edDirBackup->GetText().empty() ? static_cast<TWinControl*>(edDirBackup) : BtnAceptar);
 }
 
@@ -94,8 +62,6 @@ void TFormHacerBackup::UpdateFileName() {
   LblNombreFich->SetCaption(name);
   FArchivePath = JoinPath(edDirBackup->GetText(), name);
 }
-
-void TFormHacerBackup::UpdateOkButton() { BtnAceptar->SetEnabled(!edDirBackup->GetText().empty()); }
 
 void TFormHacerBackup::Browse() {
   SelectFolder("Select the destination folder for the backup file", ResolveFolder(edDirBackup->GetText(), ""),

@@ -6,13 +6,6 @@
 // True when an archive was completed; the dialog's OK alone does not say so.
 bool RunMakeBackup();
 
-// "No backup available", or the last backup's date and time and its relative day.
-String LastBackupText(TDateTime LastBackup);
-
-// The archive component as both backup dialogs set it up, its progress on Bar.
-TBackupFile* NewConsoleArchive(TComponent* Owner, TProgressBar* Bar);
-String AbsolutePath(const String& Path);
-
 // The size of a volume on a diskette drive.
 inline constexpr Integer DisketteVolumeSize = 1440000;
 // The archive's volume size for a destination: diskette volumes on drives A
@@ -23,7 +16,6 @@ class TFormHacerBackup : public TArchiveDialog {
  public:
   explicit TFormHacerBackup(TComponent* AOwner);
   void UpdateFileName();
-  void UpdateOkButton();
   String GetArchivePath() const { return FArchivePath; }
   bool GetCompleted() const { return FCompleted; }
 
@@ -33,9 +25,9 @@ class TFormHacerBackup : public TArchiveDialog {
 
  protected:
   void DoShow() override;
+  String ProposedPath(TDateTime) override { return BackupFolderPath(); }
   void Browse() override;
   void OkClick() override;
-  void PathChanged() override { UpdateOkButton(); }
 
  private:
   void RunBackup();

@@ -81,120 +81,134 @@ void Pencil(TCanvas* C) {
   Line(C, 4, 15, 6, 13);
 }
 
+void Server(TCanvas* C) {
+  Pen(C, Rgb(50, 50, 50));
+  Brush(C, Rgb(170, 175, 185));
+  C->Rectangle(3, 0, 13, 16);
+  Pen(C, Rgb(80, 80, 80));
+  for (Integer y : {3, 6, 9}) Line(C, 5, y, 11, y);
+  Brush(C, Rgb(40, 200, 40));
+  C->Rectangle(9, 12, 11, 14);
+}
+
+void Gear(TCanvas* C) {
+  Pen(C, Rgb(90, 90, 90), 3);
+  Line(C, 8, 0, 8, 16);
+  Line(C, 0, 8, 16, 8);
+  Line(C, 2, 2, 14, 14);
+  Line(C, 14, 2, 2, 14);
+  Pen(C, Rgb(70, 70, 70));
+  Brush(C, Rgb(150, 150, 160));
+  C->Ellipse(2, 2, 14, 14);
+  Brush(C, kTransparent);
+  C->Ellipse(6, 6, 10, 10);
+}
+
+void Door(TCanvas* C) {
+  Pen(C, Rgb(90, 50, 20));
+  Brush(C, Rgb(170, 110, 60));
+  C->Rectangle(1, 0, 9, 16);
+  Pen(C, Rgb(200, 30, 30), 2);
+  Line(C, 6, 8, 15, 8);
+  Line(C, 12, 5, 15, 8);
+  Line(C, 12, 11, 15, 8);
+}
+
+void DiskWithArrow(TCanvas* C) {
+  Disk(C);
+  Pen(C, Rgb(20, 140, 20));
+  Brush(C, Rgb(60, 200, 60));
+  const TPoint arrow[] = {{8, 15}, {15, 8}, {12, 8}, {12, 4}, {4, 4}, {4, 8}, {1, 8}};
+  C->Polygon(arrow, 7);
+}
+
+void Circling(TCanvas* C) {
+  Pen(C, Rgb(30, 150, 30), 2);
+  C->Ellipse(2, 2, 14, 14);
+  Pen(C, kTransparent, 3);
+  Line(C, 8, 1, 15, 1);
+  Pen(C, Rgb(30, 150, 30));
+  Brush(C, Rgb(30, 150, 30));
+  const TPoint head[] = {{9, 0}, {13, 3}, {9, 6}};
+  C->Polygon(head, 3);
+}
+
+// The small cross first: the large one is drawn over it.
+void LargeCross(TCanvas* C) {
+  Cross(C, Rgb(210, 40, 40));
+  Pen(C, Rgb(210, 40, 40), 2);
+  Line(C, 2, 2, 14, 14);
+  Line(C, 14, 2, 2, 14);
+}
+
+void Play(TCanvas* C) {
+  Pen(C, Rgb(20, 120, 20));
+  Brush(C, Rgb(50, 190, 50));
+  const TPoint play[] = {{3, 1}, {14, 8}, {3, 15}};
+  C->Polygon(play, 3);
+}
+
+void Stop(TCanvas* C) {
+  Pen(C, Rgb(140, 20, 20));
+  Brush(C, Rgb(210, 50, 50));
+  C->Rectangle(2, 2, 14, 14);
+}
+
+void PageWithPencil(TCanvas* C) {
+  Pen(C, Rgb(120, 120, 120));
+  Brush(C, clWhite);
+  C->Rectangle(1, 0, 11, 14);
+  Pen(C, Rgb(150, 150, 150));
+  for (Integer y : {3, 6, 9}) Line(C, 3, y, 9, y);
+  Pencil(C);
+}
+
+void PersonAdded(TCanvas* C) {
+  Person(C);
+  Pen(C, Rgb(20, 150, 20), 2);
+  Line(C, 12, 8, 12, 15);
+  Line(C, 9, 12, 16, 12);
+}
+
+void PersonEdited(TCanvas* C) {
+  Person(C);
+  Pencil(C);
+}
+
+void PersonDeleted(TCanvas* C) {
+  Person(C);
+  Cross(C, Rgb(210, 40, 40));
+}
+
+void ClearedField(TCanvas* C) {
+  Pen(C, Rgb(120, 120, 120));
+  Brush(C, Rgb(240, 160, 170));
+  C->RoundRect(1, 5, 15, 12, 3, 3);
+  Cross(C, Rgb(120, 120, 120));
+}
+
 void DrawGlyph(TCanvas* C, TActionGlyph Glyph) {
   switch (Glyph) {
-    case agConnect:
-      Plug(C, Rgb(60, 180, 60), false);
-      break;
-    case agDisconnect:
-      Plug(C, Rgb(210, 60, 50), true);
-      break;
-    case agServer:
-      Pen(C, Rgb(50, 50, 50));
-      Brush(C, Rgb(170, 175, 185));
-      C->Rectangle(3, 0, 13, 16);
-      Pen(C, Rgb(80, 80, 80));
-      for (Integer y : {3, 6, 9}) Line(C, 5, y, 11, y);
-      Brush(C, Rgb(40, 200, 40));
-      C->Rectangle(9, 12, 11, 14);
-      break;
-    case agOptions:
-      Pen(C, Rgb(90, 90, 90), 3);
-      Line(C, 8, 0, 8, 16);
-      Line(C, 0, 8, 16, 8);
-      Line(C, 2, 2, 14, 14);
-      Line(C, 14, 2, 2, 14);
-      Pen(C, Rgb(70, 70, 70));
-      Brush(C, Rgb(150, 150, 160));
-      C->Ellipse(2, 2, 14, 14);
-      Brush(C, kTransparent);
-      C->Ellipse(6, 6, 10, 10);
-      break;
-    case agExit:
-      Pen(C, Rgb(90, 50, 20));
-      Brush(C, Rgb(170, 110, 60));
-      C->Rectangle(1, 0, 9, 16);
-      Pen(C, Rgb(200, 30, 30), 2);
-      Line(C, 6, 8, 15, 8);
-      Line(C, 12, 5, 15, 8);
-      Line(C, 12, 11, 15, 8);
-      break;
+    case agConnect: return Plug(C, Rgb(60, 180, 60), false);
+    case agDisconnect: return Plug(C, Rgb(210, 60, 50), true);
+    case agServer: return Server(C);
+    case agOptions: return Gear(C);
+    case agExit: return Door(C);
     case agBackup:
-    case agSaveConfig:
-      Disk(C);
-      break;
-    case agRestore: {
-      Disk(C);
-      Pen(C, Rgb(20, 140, 20));
-      Brush(C, Rgb(60, 200, 60));
-      const TPoint arrow[] = {{8, 15}, {15, 8}, {12, 8}, {12, 4}, {4, 4}, {4, 8}, {1, 8}};
-      C->Polygon(arrow, 7);
-      break;
-    }
-    case agHelp:
-      Sign(C, "?");
-      break;
-    case agAbout:
-      Sign(C, "i");
-      break;
-    case agRefresh: {
-      Pen(C, Rgb(30, 150, 30), 2);
-      C->Ellipse(2, 2, 14, 14);
-      Pen(C, kTransparent, 3);
-      Line(C, 8, 1, 15, 1);
-      Pen(C, Rgb(30, 150, 30));
-      Brush(C, Rgb(30, 150, 30));
-      const TPoint head[] = {{9, 0}, {13, 3}, {9, 6}};
-      C->Polygon(head, 3);
-      break;
-    }
+    case agSaveConfig: return Disk(C);
+    case agRestore: return DiskWithArrow(C);
+    case agHelp: return Sign(C, "?");
+    case agAbout: return Sign(C, "i");
+    case agRefresh: return Circling(C);
     case agRemoveSession:
-    case agCancelConfig:
-      Cross(C, Rgb(210, 40, 40));
-      Pen(C, Rgb(210, 40, 40), 2);
-      Line(C, 2, 2, 14, 14);
-      Line(C, 14, 2, 2, 14);
-      break;
-    case agActivate: {
-      Pen(C, Rgb(20, 120, 20));
-      Brush(C, Rgb(50, 190, 50));
-      const TPoint play[] = {{3, 1}, {14, 8}, {3, 15}};
-      C->Polygon(play, 3);
-      break;
-    }
-    case agDeactivate:
-      Pen(C, Rgb(140, 20, 20));
-      Brush(C, Rgb(210, 50, 50));
-      C->Rectangle(2, 2, 14, 14);
-      break;
-    case agEditConfig:
-      Pen(C, Rgb(120, 120, 120));
-      Brush(C, clWhite);
-      C->Rectangle(1, 0, 11, 14);
-      Pen(C, Rgb(150, 150, 150));
-      for (Integer y : {3, 6, 9}) Line(C, 3, y, 9, y);
-      Pencil(C);
-      break;
-    case agAddUser:
-      Person(C);
-      Pen(C, Rgb(20, 150, 20), 2);
-      Line(C, 12, 8, 12, 15);
-      Line(C, 9, 12, 16, 12);
-      break;
-    case agEditUser:
-      Person(C);
-      Pencil(C);
-      break;
-    case agDeleteUser:
-      Person(C);
-      Cross(C, Rgb(210, 40, 40));
-      break;
-    case agClearSearch:
-      Pen(C, Rgb(120, 120, 120));
-      Brush(C, Rgb(240, 160, 170));
-      C->RoundRect(1, 5, 15, 12, 3, 3);
-      Cross(C, Rgb(120, 120, 120));
-      break;
+    case agCancelConfig: return LargeCross(C);
+    case agActivate: return Play(C);
+    case agDeactivate: return Stop(C);
+    case agEditConfig: return PageWithPencil(C);
+    case agAddUser: return PersonAdded(C);
+    case agEditUser: return PersonEdited(C);
+    case agDeleteUser: return PersonDeleted(C);
+    case agClearSearch: return ClearedField(C);
   }
 }
 

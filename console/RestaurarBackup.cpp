@@ -71,26 +71,19 @@ TFormRestaurarBackup::TFormRestaurarBackup(TComponent* AOwner) : TArchiveDialog(
   OpenDlg->Options = TOpenOptions{TOpenOption::ofHideReadOnly, TOpenOption::ofNoChangeDir,
                                   TOpenOption::ofPathMustExist, TOpenOption::ofFileMustExist,
                                   TOpenOption::ofEnableSizing};
-  SetContainerEditable(PanelDatos, 1, false);
-  ColorDataControls(PanelDatos);
+}
+
+String TFormRestaurarBackup::ProposedPath(TDateTime LastBackup) {
+  if (LastBackup == 0) return String();
+  const String proposed = JoinPath(BackupFolderPath(), BuildBackupFileName(false, LastBackup));
+  return FileExistsQuiet(proposed) ? proposed : String();
 }
 
 void TFormRestaurarBackup::DoShow() {
-  tFormBase::DoShow();
-  LblFechaUltBackup->GetFont()->SetStyle(TFontStyles{fsBold});
-  const TDateTime last = ProgramOptions.GetLastBackup();
-  LblFechaUltBackup->SetCaption(LastBackupText(last));
-  String proposed;
-  if (last != 0) {
-    proposed = JoinPath(AbsolutePath(ResolveFolder(ProgramOptions.GetBackupFolder(), "")),
-                        BuildBackupFileName(false, last));
-    if (!FileExistsQuiet(proposed)) proposed.clear();
-  }
-  edFichBackup->SetText(proposed);
+  TArchiveDialog::DoShow();
   LblInfo->SetCaption(
       "Warning: if you restore a backup, the current information of the program will be replaced by the "
       "information contained in the backup file.\r\rBe sure to restore the more recent data.");
-  BtnAceptar->SetEnabled(!edFichBackup->GetText().empty());
   SetActiveControl(edFichBackup);
 }
 

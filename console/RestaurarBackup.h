@@ -28,9 +28,10 @@ class TFormRestaurarBackup : public TArchiveDialog {
 
  protected:
   void DoShow() override;
+  // The last backup's archive where it is still there.
+  String ProposedPath(TDateTime LastBackup) override;
   void Browse() override;
   void OkClick() override;
-  void PathChanged() override { BtnAceptar->SetEnabled(!edFichBackup->GetText().empty()); }
 
  private:
   bool ReadTitle(const String& ArchivePath, String& Stored, String& Deciphered);

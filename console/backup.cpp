@@ -138,6 +138,37 @@ Integer Deflate(const Byte* in, Integer n, Byte* out, Integer capacity, int leve
   return -2;
 }
 
+// Made empty by the system, so that no other run takes the name.
+String NewTempFile(const char* Prefix) {
+  char dir[MAX_PATH + 1], buf[MAX_PATH];
+  if (GetTempPathA(sizeof(dir), dir) == 0 || GetTempFileNameA(dir, Prefix, 0, buf) == 0)
+    throw ERunError{BACKUP_ERR_FILE_IDS};
+  return buf;
+}
+
+void WriteIdFile(const String& Path, const String& Ids) {
+  try {
+    TFileStream ids(Path, fmCreate);
+    ids.WriteBuffer(Ids.data(), static_cast<Int64>(Ids.size()));
+  } catch (const Exception&) {
+    throw ERunError{BACKUP_ERR_FILE_IDS};
+  }
+}
+
+bool ModeRestores(TRestoreMode Mode, const String& Target, Integer Date) {
+  const Integer age = FileAge(Target);
+  const bool exists = age != -1 || FileExists(Target);
+  const bool older = static_cast<uint32_t>(age) < static_cast<uint32_t>(Date);
+  switch (Mode) {
+    case rmAll: return true;
+    case rmNoOverwrite: return !exists;
+    case rmNewer: return !exists || older;
+    case rmExisting: return exists;
+    case rmExistingNewer: return exists && older;
+  }
+  return false;
+}
+
 bool IsVolumeChange(const String& name) {
   return name.size() == 12 && name.compare(0, 9, kNextDisk) == 0 &&
          std::all_of(name.begin() + 9, name.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -323,101 +354,105 @@ void TBackupFile::StartRun(const String& ArchivePath) {
   FBusy = true;
 }
 
+void TBackupFile::WriteText(const String& Text) {
+  WriteInt(static_cast<Integer>(Text.size()));
+  WriteBytes(Text.data(), static_cast<Integer>(Text.size()));
+}
+
+String TBackupFile::MeasureFiles(const TStringList& Files) {
+  String ids;
+  for (Integer i = 0; i < Files.GetCount(); ++i) {
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    if (!GetAttributes(Files[i], d)) continue;
+    FTotalSize += FileSize(d);
+    if (FSaveFileID)
+      ids += Files[i] + "\t" + IntToStr(PackedDate(d.ftLastWriteTime)) + "=" + IntToStr(FileSize(d)) + "\r\n";
+  }
+  return ids;
+}
+
+void TBackupFile::CreateArchive(const String& ArchivePath) {
+  try {
+    FArchive = std::make_unique<TFileStream>(ArchivePath, fmCreate);
+  } catch (const Exception&) {
+    throw ERunError{BACKUP_ERR_WRITE_ARCHIVE};
+  }
+  WriteText(FBackupTitle);
+  WriteInt(static_cast<Integer>(FTotalSize));
+  WriteInt(FFileCount);
+}
+
+bool TBackupFile::WriteStoredFile(const String& Path, bool IsList) {
+  FCurrentFile = Path;
+  WriteText(IsList ? String(kFileList) : Path);
+  std::unique_ptr<TFileStream> source;
+  try {
+    source = std::make_unique<TFileStream>(Path, fmOpenRead | fmShareDenyNone);
+  } catch (const Exception&) {
+    throw ERunError{BACKUP_ERR_READ_FILE};
+  }
+  WriteInt(FileAge(Path));
+  Int64 remaining = source->GetSize();
+  do {
+    WriteFileData(*source, remaining);
+  } while (remaining > 0 && FContinue);
+  if (remaining > 0) return false;
+  if (IsList) return true;
+  ++FFilesProcessed;
+  source.reset();
+  if (FSetArchiveFlag) {
+    DWORD attr = GetFileAttributesA(Path.c_str());
+    if (attr != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(Path.c_str(), attr & ~DWORD{FILE_ATTRIBUTE_ARCHIVE});
+  }
+  return true;
+}
+
+bool TBackupFile::WriteStoredFiles(const TStringList& Files, bool ListFirst) {
+  for (Integer i = 0; i < Files.GetCount(); ++i) {
+    if (!FContinue) return false;
+    // A file gone since the list was made is left out.
+    if (FileExists(Files[i]) && !WriteStoredFile(Files[i], ListFirst && i == 0)) return false;
+  }
+  return true;
+}
+
+bool TBackupFile::EndRun(bool Completed) {
+  FArchive.reset();
+  if (OnProgress) OnProgress(this, FCurrentFile, 100, FContinue);
+  FBusy = false;
+  if (FErrorCode != 0) ReportError(FErrorCode);
+  return Completed && FErrorCode == 0;
+}
+
 bool TBackupFile::Backup(TStrings* FileMasks, const String& ArchivePath) {
   StartRun(ArchivePath);
   FVolume = 1;
-  bool result = false;
-  String idFile;
-
   TStringList files;
   ExpandFileList(FileMasks, ArchivePath, files);
   Progress(String());
   FFileCount = files.GetCount();
 
+  bool completed = false;
+  String idFile;
   try {
-    String idText;
-    for (Integer i = 0; i < files.GetCount(); ++i) {
-      WIN32_FILE_ATTRIBUTE_DATA d;
-      if (!GetAttributes(files[i], d)) continue;
-      FTotalSize += FileSize(d);
-      if (FSaveFileID)
-        idText += files[i] + "\t" + IntToStr(PackedDate(d.ftLastWriteTime)) + "=" + IntToStr(FileSize(d)) + "\r\n";
-    }
+    const String ids = MeasureFiles(files);
     if (FSaveFileID) {
-      char dir[MAX_PATH + 1], buf[MAX_PATH];
-      if (GetTempPathA(sizeof(dir), dir) == 0) throw ERunError{BACKUP_ERR_FILE_IDS};
-      if (GetTempFileNameA(dir, "FID", 0, buf) == 0) throw ERunError{BACKUP_ERR_FILE_IDS};
-      idFile = buf;
-      try {
-        TFileStream ids(idFile, fmCreate);
-        ids.WriteBuffer(idText.data(), static_cast<Int64>(idText.size()));
-      } catch (const Exception&) {
-        throw ERunError{BACKUP_ERR_FILE_IDS};
-      }
+      idFile = NewTempFile("FID");
+      WriteIdFile(idFile, ids);
       files.Insert(0, idFile);
-      FTotalSize += static_cast<Int64>(idText.size());
+      FTotalSize += static_cast<Int64>(ids.size());
     }
-
-    try {
-      FArchive = std::make_unique<TFileStream>(ArchivePath, fmCreate);
-    } catch (const Exception&) {
-      throw ERunError{BACKUP_ERR_WRITE_ARCHIVE};
-    }
-    WriteInt(static_cast<Integer>(FBackupTitle.size()));
-    WriteBytes(FBackupTitle.data(), static_cast<Integer>(FBackupTitle.size()));
-    WriteInt(static_cast<Integer>(FTotalSize));
-    WriteInt(FFileCount);
-
-    bool allDone = true;
-    for (Integer i = 0; i < files.GetCount(); ++i) {
-      if (!FContinue) {
-        allDone = false;
-        break;
-      }
-      String path = files[i];
-      bool isList = !idFile.empty() && i == 0;
-      if (!FileExists(path)) continue;
-      FCurrentFile = path;
-      String name = isList ? String(kFileList) : path;
-      WriteInt(static_cast<Integer>(name.size()));
-      WriteBytes(name.data(), static_cast<Integer>(name.size()));
-      std::unique_ptr<TFileStream> source;
-      try {
-        source = std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyNone);
-      } catch (const Exception&) {
-        throw ERunError{BACKUP_ERR_READ_FILE};
-      }
-      WriteInt(FileAge(path));
-      Int64 remaining = source->GetSize();
-      do {
-        WriteFileData(*source, remaining);
-      } while (remaining > 0 && FContinue);
-      if (remaining > 0) {
-        allDone = false;
-        break;
-      }
-      if (!isList) ++FFilesProcessed;
-      source.reset();
-      if (FSetArchiveFlag && !isList) {
-        DWORD attr = GetFileAttributesA(path.c_str());
-        if (attr != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(path.c_str(), attr & ~DWORD{FILE_ATTRIBUTE_ARCHIVE});
-      }
-    }
-    if (allDone && FContinue) {
+    CreateArchive(ArchivePath);
+    if (WriteStoredFiles(files, !idFile.empty()) && FContinue) {
       WriteInt(0);
-      result = true;
+      completed = true;
     }
   } catch (const ERunError& e) {
     FErrorCode = e.Code;
     FContinue = false;
   }
-
-  FArchive.reset();
   if (!idFile.empty()) DeleteFileA(idFile.c_str());
-  if (OnProgress) OnProgress(this, FCurrentFile, 100, FContinue);
-  FBusy = false;
-  if (FErrorCode != 0) ReportError(FErrorCode);
-  return result && FErrorCode == 0;
+  return EndRun(completed);
 }
 
 // ---- reading ----
@@ -474,6 +509,109 @@ bool TBackupFile::SafeTarget(const String& Folder, const String& Name, String& T
   return true;
 }
 
+String TBackupFile::ReadHeader() {
+  Integer titleLen = ReadInt();
+  if (titleLen < 0 || titleLen > kMaxTitleLength) throw EReadError("");
+  String title(static_cast<size_t>(titleLen), '\0');
+  ReadExact(title.data(), titleLen);
+  FTotalSize = static_cast<uint32_t>(ReadInt());
+  FFileCount = ReadInt();
+  return title;
+}
+
+void TBackupFile::StopWith(Integer Error) {
+  if (FErrorCode == 0) FErrorCode = Error;
+  FContinue = false;
+}
+
+bool TBackupFile::ReadEntryName(String& Name) {
+  Integer length = 0;
+  // A negative length is a filler entry: passed over.
+  do {
+    length = ReadInt();
+  } while (length < 0);
+  if (length == 0) return false;
+  if (length > kMaxNameLength) {
+    FErrorCode = BACKUP_ERR_READ_ARCHIVE;
+    return false;
+  }
+  Name.assign(static_cast<size_t>(length), '\0');
+  ReadExact(Name.data(), length);
+  return true;
+}
+
+bool TBackupFile::OpenNextVolume(Integer Volume) {
+  FArchive.reset();
+  const String path = VolumePath(FArchivePath, Volume);
+  bool cont = true;
+  do {
+    cont = AskDisk(Volume);
+  } while (cont && !FileExists(path));
+  if (!cont) {
+    FContinue = false;
+    return false;
+  }
+  try {
+    FArchive = std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyWrite);
+  } catch (const Exception&) {
+    FErrorCode = BACKUP_ERR_READ_ARCHIVE;
+    return false;
+  }
+  return true;
+}
+
+void TBackupFile::ChooseTarget(const String& Folder, const String& Name, TRestoreEntry& Entry) {
+  Entry.Date = ReadInt();
+  Entry.Writing = false;
+  const bool isList = Name == kFileList;
+  // An unsafe name keeps the last target: the entry is read over.
+  const bool safe = isList || SafeTarget(Folder, Name, Entry.Target);
+  if (isList) Entry.Target.clear();
+  FCurrentFile = Entry.Target;
+  if (isList) return;
+  if (!safe) {
+    if (FErrorCode == 0) FErrorCode = BACKUP_ERR_READ_FILE;
+    return;
+  }
+  Entry.Writing = ModeRestores(FRestoreMode, Entry.Target, Entry.Date);
+  if (OnRestoreFile) OnRestoreFile(this, Entry.Target, Entry.Date, Entry.Writing);
+  FCurrentFile = Entry.Target;
+  if (!Entry.Writing) return;
+  ForceDirectories(FolderPart(Entry.Target));
+  if (!DirectoryExists(FolderPart(Entry.Target))) {
+    // Reported rather than skipped in silence: the file is not restored.
+    if (FErrorCode == 0) FErrorCode = BACKUP_ERR_READ_FILE;
+    Entry.Writing = false;
+  }
+}
+
+void TBackupFile::ReadOver() {
+  try {
+    ReadFileData(nullptr);
+  } catch (const ERunError& e) {
+    StopWith(e.Code);
+  }
+}
+
+void TBackupFile::RestoreData(const TRestoreEntry& Entry, bool Continued) {
+  if (!Entry.Writing) return ReadOver();
+  try {
+    {
+      TFileStream out(Entry.Target, Continued ? Word(fmOpenReadWrite | fmShareDenyWrite) : fmCreate);
+      if (Continued) out.Seek(0, soEnd);
+      ReadFileData(&out);
+    }
+    if (!Continued) ++FFilesProcessed;
+    FileSetDate(Entry.Target, Entry.Date);
+  } catch (const ERunError& e) {
+    StopWith(e.Code);
+  } catch (const EArchiveFormat&) {
+    throw;
+  } catch (const Exception&) {
+    StopWith(BACKUP_ERR_READ_FILE);
+  }
+}
+
 bool TBackupFile::Restore(const String& ArchivePath, const String& TargetFolder) {
   if (!FileExists(ArchivePath)) return false;
   StartRun(ArchivePath);
@@ -481,143 +619,25 @@ bool TBackupFile::Restore(const String& ArchivePath, const String& TargetFolder)
     FArchive.reset();
     FBusy = false;
   });
-
-  String folder = TargetFolder;
-  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
-
   try {
     FArchive = std::make_unique<TFileStream>(ArchivePath, fmOpenRead | fmShareDenyWrite);
-    Integer titleLen = ReadInt();
-    if (titleLen < 0 || titleLen > kMaxTitleLength) throw EReadError("");
-    String title(static_cast<size_t>(titleLen), '\0');
-    ReadExact(title.data(), titleLen);
-    FTotalSize = static_cast<uint32_t>(ReadInt());
-    FFileCount = ReadInt();
+    ReadHeader();
   } catch (const Exception&) {
     throw Exception("Cannot read archive");
   }
 
-  String target;
-  bool writing = false;
-  Integer date = 0;
-
-  // Runs one guarded write step; a failure is error 1 unless it is an
-  // archive fault, which keeps its own code or text.
-  auto guarded = [&](auto step) {
-    try {
-      step();
-    } catch (const ERunError& e) {
-      if (FErrorCode == 0) FErrorCode = e.Code;
-      FContinue = false;
-    } catch (const EArchiveFormat&) {
-      throw;
-    } catch (const Exception&) {
-      if (FErrorCode == 0) FErrorCode = BACKUP_ERR_READ_FILE;
-      FContinue = false;
-    }
-  };
-  auto readOver = [&]() {
-    try {
-      ReadFileData(nullptr);
-    } catch (const ERunError& e) {
-      if (FErrorCode == 0) FErrorCode = e.Code;
-      FContinue = false;
-    }
-  };
-
-  while (FContinue) {
-    Integer nameLen = ReadInt();
-    if (nameLen == 0) break;
-    if (nameLen < 0) continue;
-    if (nameLen > kMaxNameLength) {
-      FErrorCode = BACKUP_ERR_READ_ARCHIVE;
-      break;
-    }
-    String name(static_cast<size_t>(nameLen), '\0');
-    ReadExact(name.data(), nameLen);
-
-    if (IsVolumeChange(name)) {
-      Integer volume = StrToInt(name.substr(9));
-      FArchive.reset();
-      String path = VolumePath(ArchivePath, volume);
-      bool cont = true;
-      do {
-        cont = AskDisk(volume);
-      } while (cont && !FileExists(path));
-      if (!cont) {
-        FContinue = false;
-        break;
-      }
-      try {
-        FArchive = std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyWrite);
-      } catch (const Exception&) {
-        FErrorCode = BACKUP_ERR_READ_ARCHIVE;
-        break;
-      }
-      if (writing) {
-        guarded([&] {
-          {
-            TFileStream out(target, fmOpenReadWrite | fmShareDenyWrite);
-            out.Seek(0, soEnd);
-            ReadFileData(&out);
-          }
-          FileSetDate(target, date);
-        });
-      } else {
-        readOver();
-      }
-      continue;
-    }
-
-    date = ReadInt();
-    bool isList = name == kFileList;
-    bool safe = isList || SafeTarget(folder, name, target);
-    if (isList) target.clear();
-    FCurrentFile = target;
-    writing = false;
-    if (!isList && safe) {
-      Integer age = FileAge(target);
-      bool exists = age != -1 || FileExists(target);
-      auto older = [&] { return static_cast<uint32_t>(age) < static_cast<uint32_t>(date); };
-      switch (FRestoreMode) {
-        case rmAll: writing = true; break;
-        case rmNoOverwrite: writing = !exists; break;
-        case rmNewer: writing = !exists || older(); break;
-        case rmExisting: writing = exists; break;
-        case rmExistingNewer: writing = exists && older(); break;
-      }
-      if (OnRestoreFile) OnRestoreFile(this, target, date, writing);
-      FCurrentFile = target;
-    }
-    if (!isList && !safe && FErrorCode == 0) FErrorCode = BACKUP_ERR_READ_FILE;
-    if (writing) {
-      ForceDirectories(FolderPart(target));
-      if (!DirectoryExists(FolderPart(target))) {
-        // Reported rather than skipped in silence: the file is not restored.
-        if (FErrorCode == 0) FErrorCode = BACKUP_ERR_READ_FILE;
-        writing = false;
-      }
-    }
-    if (writing) {
-      guarded([&] {
-        {
-          TFileStream out(target, fmCreate);
-          ReadFileData(&out);
-        }
-        ++FFilesProcessed;
-        FileSetDate(target, date);
-      });
-    } else {
-      readOver();
-    }
+  String folder = TargetFolder;
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+  // A file's data may go on in the next volume: its entry stays for it.
+  TRestoreEntry entry;
+  String name;
+  while (FContinue && ReadEntryName(name)) {
+    const bool nextVolume = IsVolumeChange(name);
+    if (nextVolume && !OpenNextVolume(StrToInt(name.substr(9)))) break;
+    if (!nextVolume) ChooseTarget(folder, name, entry);
+    RestoreData(entry, nextVolume);
   }
-
-  bool result = FErrorCode == 0 && FContinue;
-  if (OnProgress) OnProgress(this, FCurrentFile, 100, FContinue);
-  FArchive.reset();
-  FBusy = false;
-  if (FErrorCode != 0) ReportError(FErrorCode);
-  return result;
+  return EndRun(FErrorCode == 0 && FContinue);
 }
 
 void TBackupFile::GetArchiveInfo(const String& ArchivePath, TStrings* FileList, String& Title) {
@@ -633,13 +653,7 @@ void TBackupFile::GetArchiveInfo(const String& ArchivePath, TStrings* FileList, 
   }
   FContinue = true;
   try {
-    Integer titleLen = ReadInt();
-    if (titleLen < 0 || titleLen > kMaxTitleLength) throw ERunError{BACKUP_ERR_READ_ARCHIVE};
-    String title(static_cast<size_t>(titleLen), '\0');
-    ReadExact(title.data(), titleLen);
-    Title = title;
-    FTotalSize = static_cast<uint32_t>(ReadInt());
-    FFileCount = ReadInt();
+    Title = ReadHeader();
     Integer nameLen = ReadInt();
     if (nameLen > 0 && nameLen <= kMaxNameLength) {
       String name(static_cast<size_t>(nameLen), '\0');

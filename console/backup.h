@@ -74,16 +74,44 @@ class TBackupFile : public TComponent {
   String GetCurrentFile() const { return FCurrentFile; }
 
  private:
+  // Where a stored file's data goes and whether it is written; a file that
+  // goes on in the next volume keeps it.
+  struct TRestoreEntry {
+    String Target;
+    Integer Date = 0;
+    bool Writing = false;
+  };
+
   // Clears the counters and the error of the last run and marks the object busy.
   void StartRun(const String& ArchivePath);
+  // Closes the archive, reports the end and the error; true when Completed without error.
+  bool EndRun(bool Completed);
+  // The first error stays the run's.
+  void StopWith(Integer Error);
   void ExpandFileList(TStrings* Masks, const String& ArchivePath, TStringList& Files);
   void ExpandMask(const String& PathMask, bool SubFolders, const String& ArchivePath, TStringList& Files);
+  // Adds the files' sizes to the total; answers the identity list (name, date and size a line) when one is kept.
+  String MeasureFiles(const TStringList& Files);
+  void CreateArchive(const String& ArchivePath);
+  // False when the run stopped before the last file; the list's first file is the identity list when ListFirst.
+  bool WriteStoredFiles(const TStringList& Files, bool ListFirst);
+  bool WriteStoredFile(const String& Path, bool IsList);
   void WriteInt(Integer Value);
+  void WriteText(const String& Text);
   void WriteBytes(const void* Data, Integer Count);
   void WriteFileData(TStream& Source, Int64& Remaining);
   bool AskDisk(Integer Volume);
   void Progress(const String& Name);
   void Pump();
+  // The title; the total size and the file count go to their counters.
+  String ReadHeader();
+  // False at the archive's end or at a name no archive of ours holds.
+  bool ReadEntryName(String& Name);
+  bool OpenNextVolume(Integer Volume);
+  void ChooseTarget(const String& Folder, const String& Name, TRestoreEntry& Entry);
+  // The entry's data into its target (appended when Continued from the last volume), or read over.
+  void RestoreData(const TRestoreEntry& Entry, bool Continued);
+  void ReadOver();
   // Reads one file data part; Target is null when the data is read over.
   void ReadFileData(TStream* Target);
   Integer ReadInt();

@@ -8,6 +8,7 @@
 
 #include "console/tests/ScreenShot.h"
 #include "Application.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
@@ -124,6 +125,9 @@ TEST_F(BrowseDialogTest, OkReturnsTheSelectedFolderAndCancelEmptiesIt) {
   dlg.SetShowSelectionInStatus(true);
   String temp = TempFolder();
   dlg.SetSelection(temp);
+  // The temporary folder's tree item shows whether it holds folders: earlier
+  // runs may have left some there, so it holds one of the test's own.
+  TestFolder inTemp;
   bool created = false;
   String caption;
   dlg.OnCreate = [&](TObject*) {

@@ -14,6 +14,7 @@
 #include "console/Excepciones.h"
 #include "console/ProgramNames.h"
 #include "console/tests/ConsoleDriver.h"
+#include "console/tests/KitLogin.h"
 #include "console/tests/WineDrive.h"
 #include "Application.h"
 #include "platform/os/OsFileSystem.h"
@@ -46,16 +47,8 @@ class HacerBackupTest : public ::testing::Test {
     FinalizeExcepciones();
   }
   static TFormHacerBackup* Dialog(TCustomForm* Form) { return dynamic_cast<TFormHacerBackup*>(Form); }
-  static String NoticeOf(TCustomForm* Form) {
-    auto* notice = dynamic_cast<TFormAvisos*>(Form);
-    return notice ? notice->LblMensaje->GetCaption() : Form->GetName();
-  }
-  // Answers a notice or question with Result, keeping its text.
   static TModalStep Answer(std::vector<String>& Texts, TModalResult Result) {
-    return [&Texts, Result](TCustomForm* Form) {
-      Texts.push_back(NoticeOf(Form));
-      return Result;
-    };
+    return console_test::AnswerNotice(Texts, Result);
   }
   // Types Folder into the dialog and presses OK; Seen gets the dialog's state after OK.
   TModalStep PressOk(const String& Folder, TModalResult* Seen = nullptr, bool* Busy = nullptr) {

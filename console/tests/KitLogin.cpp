@@ -20,6 +20,13 @@ TModalStep AnswerNotice(String& Text, TModalResult Result) {
   };
 }
 
+TModalStep AnswerNotice(std::vector<String>& Texts, TModalResult Result) {
+  return [&Texts, Result](TCustomForm* Form) {
+    Texts.push_back(NoticeText(Form));
+    return Result;
+  };
+}
+
 std::vector<TModalStep> KitLoginSteps(uint16_t AdminPort, const String& User) {
   return std::vector<TModalStep>(GetFirstRun() ? 2 : 1, [AdminPort, User](TCustomForm* Form) {
     auto* d = dynamic_cast<TFormConexionServidor*>(Form);

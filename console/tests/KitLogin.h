@@ -13,6 +13,8 @@ namespace console_test {
 String NoticeText(TCustomForm* Form);
 // Answers a notice or question with Result, keeping its text in Text.
 TModalStep AnswerNotice(String& Text, TModalResult Result = mrOk);
+// The same, adding each text to Texts.
+TModalStep AnswerNotice(std::vector<String>& Texts, TModalResult Result);
 // Logs in as User with the first-run password on the administration port.
 std::vector<TModalStep> KitLoginSteps(uint16_t AdminPort, const String& User);
 

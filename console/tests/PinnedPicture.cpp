@@ -188,6 +188,27 @@ void maskWindowless(TWinControl* Parent, POINT Origin, TBitmap& Picture) {
   }
 }
 
+// Another process's window shows the hint of a button the pointer was left
+// on when its own timer says: the pointer goes off the window, and the hint
+// goes at the process's next message. This process's hints are the test's
+// to show.
+void parkPointerOff(HWND Wnd) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(Wnd, &pid);
+  if (pid == GetCurrentProcessId()) return;
+  RECT r{};
+  GetWindowRect(Wnd, &r);
+  const POINT corners[] = {{0, 0},
+                           {GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1},
+                           {GetSystemMetrics(SM_CXSCREEN) - 1, 0},
+                           {0, GetSystemMetrics(SM_CYSCREEN) - 1}};
+  for (const POINT& p : corners)
+    if (!PtInRect(&r, p)) {
+      SetCursorPos(p.x, p.y);
+      return;
+    }
+}
+
 bool samePixels(TBitmap& A, TBitmap& B) {
   const Integer w = A.GetWidth(), h = A.GetHeight();
   if (w != B.GetWidth() || h != B.GetHeight()) return false;
@@ -219,6 +240,7 @@ String PinnedText(const String& Text) {
 }
 
 std::unique_ptr<TBitmap> PinnedPicture(HWND Wnd, TWinControl* Root) {
+  parkPointerOff(Wnd);
   const String caption = windowText(Wnd);
   const bool pinCaption = IsRunDependent(caption);
   if (pinCaption) SetWindowTextA(Wnd, PinnedText(caption).c_str());

@@ -1,8 +1,9 @@
 #pragma once
 // Window pictures that two runs take alike: what differs from run to run
 // though the window does not (a temporary folder's name, a loopback port, a
-// memory figure, an up time, a date or a clock time) is pinned, and the
-// picture is taken once the window has stopped painting.
+// memory figure, an up time, a date or a clock time) is pinned, another
+// process's window is taken with the pointer off it, and the picture is taken
+// once the window has stopped painting.
 #include <windows.h>
 
 #include <memory>

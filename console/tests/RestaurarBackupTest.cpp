@@ -8,6 +8,7 @@
 #include "console/Excepciones.h"
 #include "console/ProgramNames.h"
 #include "console/tests/ConsoleDriver.h"
+#include "console/tests/KitLogin.h"
 #include "Application.h"
 #include "TestSeams.h"
 #include "platform/os/OsFileSystem.h"
@@ -65,15 +66,8 @@ class RestaurarBackupTest : public ::testing::Test {
     EXPECT_TRUE(b.Backup(&files, path));
     return path;
   }
-  static String NoticeOf(TCustomForm* Form) {
-    auto* notice = dynamic_cast<TFormAvisos*>(Form);
-    return notice ? notice->LblMensaje->GetCaption() : Form->GetName();
-  }
   static TModalStep Answer(std::vector<String>& Texts, TModalResult Result) {
-    return [&Texts, Result](TCustomForm* Form) {
-      Texts.push_back(NoticeOf(Form));
-      return Result;
-    };
+    return console_test::AnswerNotice(Texts, Result);
   }
   static TModalStep PressRestore(const String& Archive) {
     return [Archive](TCustomForm* Form) {
