@@ -26,7 +26,9 @@ class TAdminSession;
 // Event types of the server log.
 // What the server's sessions keep of all tables' disk images for one another (one budget for the
 // process: the number of tables open at once is not known in advance, the server's memory is).
-inline constexpr Cardinal ServerPageCacheSize = 64u << 20;
+// Index pages are what lookups share; records read by key are scattered and the system's own
+// cache keeps them as well, so a larger budget buys little and costs the server its memory.
+inline constexpr Cardinal ServerPageCacheSize = 8u << 20;
 inline constexpr Byte ServerEventStart = 1;
 inline constexpr Byte ServerEventStop = 2;
 inline constexpr Byte ServerEventConnect = 3;
