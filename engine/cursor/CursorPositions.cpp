@@ -21,10 +21,7 @@ bool TDataCursor::SetToRecordNumber(Integer n) { return FBackend->SetToRecordNum
 
 void TDataCursor::SetToCursor(TDataCursor& other) { FBackend->SetToCursor(other); }
 
-void TRemoteCursorBackend::SetToBegin() {
-  if (FCursor.FRemote.FirstRowsAhead) return;
-  PositionRequest(REQUEST_SETTOBEGIN);
-}
+void TRemoteCursorBackend::SetToBegin() { PositionRequest(REQUEST_SETTOBEGIN); }
 
 void TRemoteCursorBackend::SetToEnd() { PositionRequest(REQUEST_SETTOEND); }
 

@@ -56,7 +56,6 @@ void TDataCursor::FinishRequest() {
 
 void TDataCursor::SendRequestOnce() {
   TDataSession& s = *GetSession();
-  FRemote.FirstRowsAhead = false;
   s.GetLink().PostRequest();
   if (!IsNonPositioningRequest(s.GetLink().GetRequestCode()))
     FRemote.LastPositioning = s.GetLink().GetLastRequestHeader();
@@ -203,14 +202,6 @@ void TDataCursor::LoadReadAheadBlock() {
   FRemote.ReadAhead = std::make_unique<TRemotePacket>(GetSession()->GetLink().GetReply());
 }
 
-void TDataCursor::TakeFirstRowsAhead() {
-  LoadReadAheadBlock();
-  TRemotePacketHeader header = ReadPacketHeader(FRemote.LastPositioning.data());
-  header.Code = REQUEST_GETNEXTRECORD;
-  WritePacketHeader(header, FRemote.LastPositioning.data());
-  FRemote.FirstRowsAhead = true;
-}
-
 Integer TDataCursor::GetBlockItem(void* destination, Integer capacity) {
   if (!FRemote.ReadAhead) GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
   return FRemote.ReadAhead->ReadValue(destination, size_t(capacity));
@@ -238,7 +229,6 @@ Word TDataCursor::GetLastRequestCode() const { return ReadPacketHeader(FRemote.L
 
 Word TRemoteCursorBackend::ReadRecord(Word code, Byte* buffer) {
   TDataCursor& c = FCursor;
-  c.FRemote.FirstRowsAhead = false;
   if (c.NeedsFetch(code)) {
     c.FRemote.ReadAhead.reset();
     TSessionLock lock(*c.GetSession());
@@ -426,6 +416,5 @@ void TDataCursor::PrepareStarColumns() {
 
 void TDataCursor::ClearCachedState() {
   FRemote.ReadAhead.reset();
-  FRemote.FirstRowsAhead = false;
   FView.InStep = false;
 }

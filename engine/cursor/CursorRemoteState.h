@@ -15,9 +15,6 @@ struct TCursorRemoteState {
   std::array<Byte, RemoteHeaderSize> LastPositioning{};
   // The reply a block read left to be taken item by item.
   std::unique_ptr<TRemotePacket> ReadAhead;
-  // The read-ahead holds a result's rows from its first and the cursor still stands before them:
-  // going to the beginning needs no request.
-  bool FirstRowsAhead = false;
   // Set when the client's own callback handler failed during the exchange: no resend then.
   bool HandlerFailed = false;
   // The visible count as the last positional reply gave it.

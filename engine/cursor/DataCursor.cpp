@@ -56,7 +56,6 @@ TDataCursor::~TDataCursor() {
   FRepairList.reset();
   FBackend->Discard();
   FRemote.ReadAhead.reset();
-  FRemote.FirstRowsAhead = false;
   FOpenBlobs.clear();
   FFilterSet.Parser.reset();
   FFilterSet.Verifier.reset();

@@ -334,9 +334,6 @@ class TDataCursor : public TSafeObject,
   Integer GetItem(void* destination, Integer capacity);
   void ReadPosition();
   void LoadReadAheadBlock();
-  // The rows from the first that the rest of the current reply carries, as a step forward from the
-  // beginning would bring them.
-  void TakeFirstRowsAhead();
   Integer GetBlockItem(void* destination, Integer capacity);
   Integer SkipBlockItem();
   Integer GetRemainingBlock() const;

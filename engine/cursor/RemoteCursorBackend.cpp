@@ -39,7 +39,6 @@ void TRemoteCursorBackend::BeginClose(std::exception_ptr& failure) {
   (void)failure;
   TDataCursor& c = FCursor;
   c.FRemote.ReadAhead.reset();
-  c.FRemote.FirstRowsAhead = false;
   // A result cursor goes with its statement on the server.
   if (c.FSwitches.ResultCursor) return;
   try {

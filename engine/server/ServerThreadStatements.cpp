@@ -2,13 +2,10 @@
 // database and sends back what the client's proxy reads.
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/storage/DataDirectory.h"
-#include "engine/cursor/CursorRequest.h"
-#include "engine/cursor/CursorSnapshot.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/ServedCursor.h"
@@ -34,29 +31,11 @@ constexpr Int64 TargetTableClientVersion = 40100;
 constexpr Int64 ParamCountClientVersion = 40300;  // sent to clients above it
 // A statement text beyond this is refused before it is copied.
 constexpr Integer MaxStatementTextLength = 16 * 1024 * 1024;
-// The most rows a client may ask to come with an execution's reply.
-constexpr Integer MaxFirstRows = 1024;
 
 bool IsMemoryDatabaseName(const String& name) {
   String n = name;
   for (char& c : n) c = char(std::tolower(static_cast<unsigned char>(c)));
   return n == "memory";
-}
-
-// The rows a step forward from the beginning brings, as the reply to such a step carries them:
-// each with its result and the position after it, up to the first that is not a record.
-void WriteFirstRows(TDataCursor& cursor, Integer count, TRemotePacket& out) {
-  const TCursorSnapshot snapshot(cursor);
-  cursor.SetToBegin();
-  if (count > 1) cursor.ClearInStep();
-  std::vector<Byte> record(size_t(cursor.GetRecordSize()), 0);
-  for (Integer i = 0; i < count; ++i) {
-    const Word result = cursor.GetNextRecord(record.data());
-    out.WriteWord(result);
-    TServedCursor(cursor).PutReplyPosition(out);
-    out.WriteValue(record.data(), Cardinal(record.size()));
-    if (result != 0) break;
-  }
 }
 
 }  // namespace
@@ -171,13 +150,6 @@ void TServerThread::HandleExecuteStatement(TDataRequest& r) {
   const bool hasProgress = r.In.ReadBool();
   const bool hasDataLost = r.In.ReadBool();
   const bool hasLog = r.In.ReadBool();
-  // A client may ask for the result's first rows with the reply; others send nothing more.
-  const Integer firstRows = r.In.AtEnd() ? 0 : r.In.ReadInteger();
-  if (firstRows < 0 || firstRows > MaxFirstRows) RaiseBrokenRequest();
-  if (const TDataCursor* result = statement.GetResultCursor();
-      result != nullptr && size_t(firstRows) * (size_t(result->GetRecordSize()) + size_t(KeyBufferSize) + 64) >
-                               cursorrequests::MaxReplyBytes)
-    RaiseBrokenRequest();
   InstallStatementCallbacks(statement, hasProgress, hasDataLost, hasLog);
   TScopeExit clear([&statement] {
     statement.SetQueryProgressCallback(nullptr, nullptr);
@@ -197,7 +169,6 @@ void TServerThread::HandleExecuteStatement(TDataRequest& r) {
   if (statement.Kind == skSelect && statement.GetResultCursor() != nullptr) {
     GrantResultRights(statement);
     TServedCursor(*statement.GetResultCursor()).PutReplyPosition(r.Out);
-    if (firstRows > 0) WriteFirstRows(*statement.GetResultCursor(), firstRows, r.Out);
   }
   if (statement.Kind == skStartTransaction && ClientVersion >= TransactionTablesClientVersion) {
     const TStringList* tables = statement.GetQuery()->TransactionTables.get();

@@ -1,6 +1,5 @@
 // The statement as a proxy for one on the server: each operation one request under the session
 // lock, with the server's progress and questions served while it works.
-#include <algorithm>
 #include <cstring>
 
 #include "engine/core/DataEngine.h"
@@ -22,8 +21,6 @@ constexpr Int64 PositionVersion = 40900;
 constexpr Int64 PlanVersion = 41100;
 constexpr Int64 ResultDatabaseHandleVersion = 42400;
 const char* const RemoteQueryDatabase = "Remote_Query";
-// A larger read-ahead is left to the reads that follow.
-constexpr Integer MaxFirstRows = 64;
 
 }  // namespace
 
@@ -165,12 +162,6 @@ TDataCursor* TQueryStatement::RemoteExecute(const TParamBlock& params, bool want
                                             bool hasProgress, bool hasDataLost, bool hasLog) {
   TDataSession& s = *Database->GetSession();
   PlanRequested = wantPlan;
-  // The first rows come with the reply, so that a small result needs no further exchange; two at
-  // least, so that a single row's end comes with it. A server that ignores the count sends none.
-  const Integer firstRows =
-      Kind == skSelect && RemoteResultCursor != nullptr
-          ? std::clamp<Integer>(RemoteResultCursor->GetReadAheadCount(), 2, MaxFirstRows)
-          : 0;
   std::vector<String> tables;
   RemoteRequest(
       REQUEST_EXECUTESTMT,
@@ -182,7 +173,6 @@ TDataCursor* TQueryStatement::RemoteExecute(const TParamBlock& params, bool want
         p.WriteBool(hasProgress);
         p.WriteBool(hasDataLost);
         p.WriteBool(hasLog);
-        if (firstRows > 0) p.WriteInteger(firstRows);
       },
       [&] {
         TRemotePacket& r = s.GetLink().GetReply();
@@ -195,10 +185,7 @@ TDataCursor* TQueryStatement::RemoteExecute(const TParamBlock& params, bool want
             s.GetEngine()->RaiseError(ZDB_UNCOMPRESS, TEngineErrorContext{.Server = s.GetServerText()});
           planText.assign(bytes.begin(), bytes.end());
         }
-        if (Kind == skSelect && RemoteResultCursor != nullptr) {
-          RefreshRemoteResult();
-          if (firstRows > 0 && !r.AtEnd()) RemoteResultCursor->TakeFirstRowsAhead();
-        }
+        if (Kind == skSelect && RemoteResultCursor != nullptr) RefreshRemoteResult();
         if (Kind == skStartTransaction && s.GetLink().ServerVersion >= TransactionTablesVersion) {
           const Integer count = r.ReadInteger();
           if (count < 0 || count > Integer(MaxRemotePacketSize))

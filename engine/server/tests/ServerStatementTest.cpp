@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
-#include <optional>
 #include <random>
 #include <thread>
 
@@ -317,44 +316,6 @@ TEST_F(ServerStatementTest, ARemovedSessionsRunningStatementStops) {
   ASSERT_EQ(running.wait_for(std::chrono::milliseconds(GenerousWaitMs)), std::future_status::ready);
   EXPECT_NE(running.get(), 0);
   EXPECT_TRUE(h.WaitUntil(stoppedLogged));
-}
-
-// An execution's reply carries the result's first rows only for a client that asks for them: an
-// older client's reply ends where it always did.
-TEST_F(ServerStatementTest, FirstRowsComeWithTheExecutionOnlyWhenAsked) {
-  TQueryStatement& select = Prepare("SELECT id, name FROM people");
-  TDataSession& s = *Clients.front();
-  const Integer recordSize = select.GetResultCursor()->GetRecordSize();
-  // The results of the rows that follow the position, or the engine error of the reply.
-  auto execute = [&](std::optional<Integer> firstRows) {
-    TSessionLock lock(s);
-    s.GetLink().SetRequestCode(REQUEST_EXECUTESTMT);
-    s.GetLink().ClearRequest();
-    s.GetLink().GetRequest().WriteCardinal(select.RemoteId);
-    s.GetLink().WriteParams({});
-    for (int i = 0; i < 4; ++i) s.GetLink().GetRequest().WriteBool(false);
-    if (firstRows) s.GetLink().GetRequest().WriteInteger(*firstRows);
-    s.GetLink().FinishAndExchange();
-    TRemotePacket& reply = s.GetLink().GetReply();
-    reply.ReadDouble();
-    EXPECT_EQ(reply.ReadInteger(), 2);
-    const auto skipPosition = [&] {
-      for (int i = 0; i < 10; ++i) reply.ReadBytes();
-    };
-    skipPosition();
-    std::vector<Word> results;
-    while (!reply.AtEnd()) {
-      results.push_back(reply.ReadWord());
-      skipPosition();
-      EXPECT_EQ(reply.ReadBytes().size(), size_t(recordSize));
-    }
-    return results;
-  };
-  EXPECT_EQ(execute(std::nullopt), std::vector<Word>{});
-  EXPECT_EQ(execute(2), (std::vector<Word>{0, 0}));
-  EXPECT_EQ(execute(5), (std::vector<Word>{0, 0, ZDB_EOF}));
-  for (Integer wrong : {-1, 1 << 20})
-    EXPECT_EQ(EngineErrorCodeOf([&] { execute(wrong); }), ZDB_UNCOMPRESS) << wrong;
 }
 
 TEST_F(ServerStatementTest, AnotherSessionsOrAFreedStatementIsAnInvalidRequest) {

@@ -1,6 +1,5 @@
 // A prepared SELECT run again and again: the work memory it takes follows the rows it finds, not
-// the table, its result table is reused without rewriting its files, and through a server its
-// first rows come with the execution.
+// the table, and its result table is reused without rewriting its files.
 #include <gmock/gmock.h>
 
 #include <cstring>
@@ -9,7 +8,6 @@
 
 #include "engine/core/sys/WorkMemory.h"
 #include "engine/sql/tests/JoinFixture.h"
-#include "platform/os/OsCallCounts.h"
 #include "platform/os/testsupport/FileCallCounts.h"
 
 using namespace sqltest;
@@ -96,28 +94,6 @@ TEST_P(PreparedSelectTest, RunAgainWritesNoResultFilesWhileTheResultIsSmall) {
   }
   run(1000);
   run(2);
-}
-
-// Through a server a point SELECT is one exchange: the execution's reply brings the row and the end
-// of the result, and going to the beginning asks nothing. A longer result is read on from there.
-TEST_P(PreparedSelectTest, APointSelectIsOneExchangeThroughAServer) {
-  if (!RemoteMode()) GTEST_SKIP() << "a local statement makes no exchange";
-  NewStatement().Prepare("SELECT * FROM keyed WHERE id = ?");
-  for (Integer id : {7, 1000, 1001}) {
-    const OsSocketCalls before = OsGetThreadSocketCalls();
-    Statement->Execute(IntegerParam(id), false, PlanText);
-    const std::vector<std::string> rows = ResultRows();
-    EXPECT_EQ(OsGetThreadSocketCalls().Sends - before.Sends, 1u) << id;
-    EXPECT_EQ(rows, id <= 1000 ? std::vector<std::string>{Row(id)} : std::vector<std::string>{}) << id;
-  }
-  NewStatement().Prepare("SELECT * FROM keyed WHERE id <= ?");
-  Statement->Execute(IntegerParam(100), false, PlanText);
-  const std::vector<std::string> rows = ResultRows();
-  ASSERT_EQ(rows.size(), 100u);
-  EXPECT_EQ(rows[2], Row(3));
-  EXPECT_EQ(rows.back(), Row(100));
-  // Once rows were read, the beginning is the server's again.
-  EXPECT_EQ(ResultRows(), rows);
 }
 
 }  // namespace
