@@ -21,7 +21,11 @@ bool TDataCursor::SetToRecordNumber(Integer n) { return FBackend->SetToRecordNum
 
 void TDataCursor::SetToCursor(TDataCursor& other) { FBackend->SetToCursor(other); }
 
-void TRemoteCursorBackend::SetToBegin() { PositionRequest(REQUEST_SETTOBEGIN); }
+void TRemoteCursorBackend::SetToBegin() {
+  // The server's cursor already stands there: its next read from this position is the first row.
+  if (FCursor.FRemote.AtExecutedBegin) return;
+  PositionRequest(REQUEST_SETTOBEGIN);
+}
 
 void TRemoteCursorBackend::SetToEnd() { PositionRequest(REQUEST_SETTOEND); }
 

@@ -1,6 +1,7 @@
 // The exchange every remote cursor operation goes through: the request under the session
 // lock, the callbacks the server makes while it works, one reconnect after a transport
 // failure, the position items and the read-ahead of next and prior reads.
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -56,6 +57,7 @@ void TDataCursor::FinishRequest() {
 
 void TDataCursor::SendRequestOnce() {
   TDataSession& s = *GetSession();
+  FRemote.AtExecutedBegin = false;
   s.GetLink().PostRequest();
   if (!IsNonPositioningRequest(s.GetLink().GetRequestCode()))
     FRemote.LastPositioning = s.GetLink().GetLastRequestHeader();
@@ -196,6 +198,16 @@ void TRemoteCursorBackend::ReadPositionFrom(TDataCursor& c, TRemotePacket& packe
 
 void TDataCursor::ReadPosition() { TRemoteCursorBackend::ReadPositionFrom(*this, GetSession()->GetLink().GetReply()); }
 
+void TDataCursor::ReadExecutedPosition(Integer rows) {
+  // Rows beyond these are left to the caller's own read-ahead.
+  constexpr Integer MaxRowsWithEnd = 16;
+  constexpr Integer MaxBytesWithEnd = 8192;
+  ReadPosition();
+  FRemote.AtExecutedBegin = FView.AtBOF;
+  const bool small = rows > 0 && rows < MaxRowsWithEnd && (rows + 1) * Integer(FLayout.RecordSize) <= MaxBytesWithEnd;
+  FRemote.ExecutedReadAhead = small ? rows + 1 : 0;
+}
+
 // --- read-ahead -------------------------------------------------------------------------------------------------
 
 void TDataCursor::LoadReadAheadBlock() {
@@ -229,6 +241,8 @@ Word TDataCursor::GetLastRequestCode() const { return ReadPacketHeader(FRemote.L
 
 Word TRemoteCursorBackend::ReadRecord(Word code, Byte* buffer) {
   TDataCursor& c = FCursor;
+  const bool fromExecutedBegin = c.FRemote.AtExecutedBegin && code == REQUEST_GETNEXTRECORD;
+  c.FRemote.AtExecutedBegin = false;
   if (c.NeedsFetch(code)) {
     c.FRemote.ReadAhead.reset();
     TSessionLock lock(*c.GetSession());
@@ -237,7 +251,8 @@ Word TRemoteCursorBackend::ReadRecord(Word code, Byte* buffer) {
     c.ClearRequest();
     c.PutItem(&c.FRemote.Handle, 4);
     PutPosition(c);
-    const Integer count = c.FSwitches.ReadAheadCount < 1 ? 1 : c.FSwitches.ReadAheadCount;
+    Integer count = c.FSwitches.ReadAheadCount < 1 ? 1 : c.FSwitches.ReadAheadCount;
+    if (fromExecutedBegin) count = std::max(count, c.FRemote.ExecutedReadAhead);
     Byte countBytes[4];
     StoreI32(countBytes, count);
     c.PutItem(countBytes, 4);
@@ -416,5 +431,6 @@ void TDataCursor::PrepareStarColumns() {
 
 void TDataCursor::ClearCachedState() {
   FRemote.ReadAhead.reset();
+  FRemote.AtExecutedBegin = false;
   FView.InStep = false;
 }

@@ -333,6 +333,9 @@ class TDataCursor : public TSafeObject,
   void CheckReplyError();
   Integer GetItem(void* destination, Integer capacity);
   void ReadPosition();
+  // The position an execution's reply gives its result; rows: the result's row count when only
+  // the execution changes the result, else 0.
+  void ReadExecutedPosition(Integer rows);
   void LoadReadAheadBlock();
   Integer GetBlockItem(void* destination, Integer capacity);
   Integer SkipBlockItem();

@@ -42,12 +42,12 @@ TEST(ServerBenchLookups, EachModeAndClientCountPrintsALineOfLookupsThatFoundThei
     perMode.push_back(requests);
   }
   EXPECT_EQ(counts, (std::vector<int>{1, 3, 1, 3, 1, 3}));
-  // A cursor's lookup is one request, and so is a prepared statement's, whose execution brings its
-  // row; a new statement's takes more.
+  // A cursor's lookup is one request; a prepared statement's two, its execution and the read of its
+  // row; a new statement's more.
   ASSERT_EQ(perMode.size(), 6u);
   EXPECT_EQ(perMode[0], 1.0);
-  EXPECT_GT(perMode[2], 1.0);
-  EXPECT_EQ(perMode[4], 1.0);
+  EXPECT_EQ(perMode[4], 2.0);
+  EXPECT_GT(perMode[2], perMode[4]);
 }
 
 }  // namespace
