@@ -41,11 +41,6 @@ std::recursive_mutex& TFileRegistry::ListLock(bool inMemory) {
   return inMemory ? FEngine.MemoryFilesLock : FEngine.DiskFilesLock;
 }
 
-void TFileRegistry::LockDiskFiles() { FEngine.DiskFilesLock.lock(); }
-void TFileRegistry::UnlockDiskFiles() { FEngine.DiskFilesLock.unlock(); }
-void TFileRegistry::LockMemoryFiles() { FEngine.MemoryFilesLock.lock(); }
-void TFileRegistry::UnlockMemoryFiles() { FEngine.MemoryFilesLock.unlock(); }
-
 // Holds a name's entry and its lock for one operation; the list's lock only while the entry is
 // found and let go.
 class TFileRegistry::TNameGuard {

@@ -36,11 +36,6 @@ class TFileRegistry {
   // Hooks for compressed sections in place of the engine's (tests); none: the engine's.
   const TCompressionHooks* CompressionHooks = nullptr;
 
-  void LockDiskFiles();
-  void UnlockDiskFiles();
-  void LockMemoryFiles();
-  void UnlockMemoryFiles();
-
   // Index is the match or the insertion position. Names compare without letter case
   // and surrounding blanks.
   bool FindFile(const String& name, bool inMemory, Integer& index);
