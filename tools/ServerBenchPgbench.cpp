@@ -1,6 +1,7 @@
 #include "tools/ServerBenchPgbench.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -44,9 +45,19 @@ std::string FindBinaries() {
 }
 
 // /proc/PID/stat's fields: field n of the line at index n - 1 (the command name left empty).
+// A backend may end while its entry is read; the stream library throws on that read, this doesn't.
+std::string ProcText(int pid, const char* entry) {
+  std::string text;
+  const int fd = ::open(("/proc/" + std::to_string(pid) + "/" + entry).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  ::close(fd);
+  return text;
+}
+
 std::vector<std::string> StatFields(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text = ProcText(pid, "stat");
   std::vector<std::string> fields;
   const size_t close = text.rfind(')');
   if (close == std::string::npos) return fields;
@@ -66,7 +77,7 @@ double ClusterCpuSeconds(int postmaster) {
 }
 
 long StatusKb(int pid, const char* key) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::istringstream status(ProcText(pid, "status"));
   const size_t length = std::strlen(key);
   for (std::string line; std::getline(status, line);)
     if (line.compare(0, length, key) == 0) return std::atol(line.c_str() + length);

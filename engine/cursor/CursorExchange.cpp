@@ -52,6 +52,7 @@ void TDataCursor::FinishRequest() {
 
 void TDataCursor::SendRequestOnce() {
   TDataSession& s = *GetSession();
+  FRemote.AtExecutedBegin = false;
   s.GetLink().PostRequest();
   if (!IsNonPositioningRequest(s.GetLink().GetRequestCode()))
     FRemote.LastPositioning = s.GetLink().GetLastRequestHeader();
@@ -98,6 +99,16 @@ Integer TDataCursor::GetItem(void* destination, Integer capacity) {
 }
 
 void TDataCursor::ReadPosition() { ReadPositionFrom(GetSession()->GetLink().GetReply()); }
+
+void TDataCursor::ReadExecutedPosition(Integer rows) {
+  // Rows beyond these are left to the caller's own read-ahead.
+  constexpr Integer MaxRowsWithEnd = 16;
+  constexpr Integer MaxBytesWithEnd = 8192;
+  ReadPosition();
+  FRemote.AtExecutedBegin = FView.AtBOF;
+  const bool small = rows > 0 && rows < MaxRowsWithEnd && (rows + 1) * Integer(FLayout.RecordSize) <= MaxBytesWithEnd;
+  FRemote.ExecutedReadAhead = small ? rows + 1 : 0;
+}
 
 void TDataCursor::LoadReadAheadBlock() {
   FRemote.ReadAhead = std::make_unique<TRemotePacket>(GetSession()->GetLink().GetReply());
@@ -173,6 +184,7 @@ void TDataCursor::PrepareStarColumns() {
 
 void TDataCursor::ClearCachedState() {
   FRemote.ReadAhead.reset();
+  FRemote.AtExecutedBegin = false;
   FView.InStep = false;
 }
 

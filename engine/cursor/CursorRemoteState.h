@@ -15,6 +15,11 @@ struct TCursorRemoteState {
   std::array<Byte, RemoteHeaderSize> LastPositioning{};
   // The reply a block read left to be taken item by item.
   std::unique_ptr<TRemotePacket> ReadAhead;
+  // An execution's reply left the server's cursor before the first row and nothing was read or
+  // asked since: the client stands where a go-to-beginning would put it.
+  bool AtExecutedBegin = false;
+  // The fewest rows the first step forward from there asks for: a small result comes with its end.
+  Integer ExecutedReadAhead = 0;
   // Set when the client's own callback handler failed during the exchange: no resend then.
   bool HandlerFailed = false;
   // The visible count as the last positional reply gave it.

@@ -340,6 +340,9 @@ class TDataCursor : public TSafeObject,
   void ReadPositionFrom(TRemotePacket& packet);
   // Answers the server's callback of this kind in the middle of a request.
   void ServeCallback(Word kind);
+  // The position an execution's reply gives its result; rows: the result's row count when only
+  // the execution changes the result, else 0.
+  void ReadExecutedPosition(Integer rows);
   void LoadReadAheadBlock();
   Integer GetBlockItem(void* destination, Integer capacity);
   Integer SkipBlockItem();

@@ -1,5 +1,6 @@
 #include "engine/cursor/ServedCursor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -19,7 +20,8 @@ void TServedCursor::PutReplyPosition(TRemotePacket& packet) const {
   packet.WriteDouble(table.GetDataFile()->GetLastUpdated());
   packet.WriteInteger(table.GetRecordCount());
   const Integer keySize = c.GetKeySize();
-  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  // As long as the key, not the longest key: a reply carries several positions.
+  std::vector<Byte> key(size_t(std::max<Integer>(keySize, 4)), 0);
   // The raw place, also off a record: the client sends it back as it came.
   if (c.IsPhysicalOrder())
     StoreI32(key.data(), view.PhysicalRecNo);

@@ -26,7 +26,9 @@ class TAdminSession;
 // Event types of the server log.
 // What the server's sessions keep of all tables' disk images for one another (one budget for the
 // process: the number of tables open at once is not known in advance, the server's memory is).
-inline constexpr Cardinal ServerPageCacheSize = 64u << 20;
+// Index pages come first (records never push them out); the records that fit beside them save
+// lookups a read, but each MiB is the server's own memory, with or without sessions.
+inline constexpr Cardinal ServerPageCacheSize = 32u << 20;
 inline constexpr Byte ServerEventStart = 1;
 inline constexpr Byte ServerEventStop = 2;
 inline constexpr Byte ServerEventConnect = 3;

@@ -286,5 +286,6 @@ void TQueryStatement::RefreshRemoteResult() {
   // The server's cursor has none of the client's filters after a run.
   RemoteResultCursor->DropFilter(nullptr, true);
   RemoteResultCursor->ClearCachedState();
-  RemoteResultCursor->ReadPosition();
+  // A live result is the table's rows, which others change: its count is no promise.
+  RemoteResultCursor->ReadExecutedPosition(ResultIsLive ? 0 : RowsAffected);
 }

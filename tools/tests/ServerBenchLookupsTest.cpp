@@ -42,11 +42,12 @@ TEST(ServerBenchLookups, EachModeAndClientCountPrintsALineOfLookupsThatFoundThei
     perMode.push_back(requests);
   }
   EXPECT_EQ(counts, (std::vector<int>{1, 3, 1, 3, 1, 3}));
-  // A cursor's lookup is one request; a statement's more, a prepared one's fewer than a new one's.
+  // A cursor's lookup is one request; a prepared statement's two, its execution and the read of its
+  // row; a new statement's more.
   ASSERT_EQ(perMode.size(), 6u);
   EXPECT_EQ(perMode[0], 1.0);
+  EXPECT_EQ(perMode[4], 2.0);
   EXPECT_GT(perMode[2], perMode[4]);
-  EXPECT_GT(perMode[4], 1.0);
 }
 
 }  // namespace

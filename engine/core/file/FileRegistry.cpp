@@ -11,6 +11,8 @@
 #include "engine/core/file/PhysicalFile.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "platform/os/OsFileSystem.h"
+#include "platform/rtl/Assert.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 
@@ -39,19 +41,41 @@ std::recursive_mutex& TFileRegistry::ListLock(bool inMemory) {
   return inMemory ? FEngine.MemoryFilesLock : FEngine.DiskFilesLock;
 }
 
-void TFileRegistry::LockDiskFiles() { FEngine.DiskFilesLock.lock(); }
-void TFileRegistry::UnlockDiskFiles() { FEngine.DiskFilesLock.unlock(); }
-void TFileRegistry::LockMemoryFiles() { FEngine.MemoryFilesLock.lock(); }
-void TFileRegistry::UnlockMemoryFiles() { FEngine.MemoryFilesLock.unlock(); }
+// Holds a name's entry and its lock for one operation; the list's lock only while the entry is
+// found and let go.
+class TFileRegistry::TNameGuard {
+ public:
+  TNameGuard(TFileRegistry& registry, TEntry* entry, bool inMemory)
+      : FRegistry(registry), FEntry(entry), FInMemory(inMemory) {
+    if (FEntry != nullptr) FEntry->Lock.lock();
+  }
+  TNameGuard(TFileRegistry& registry, const String& name, bool inMemory)
+      : TNameGuard(registry, registry.Use(name, inMemory), inMemory) {}
+  ~TNameGuard() {
+    if (FEntry == nullptr) return;
+    FEntry->Lock.unlock();
+    FRegistry.Leave(FEntry, FInMemory);
+  }
+  TNameGuard(const TNameGuard&) = delete;
+  TNameGuard& operator=(const TNameGuard&) = delete;
+  TEntry* operator->() const { return FEntry; }
+  TEntry& operator*() const { return *FEntry; }
+  bool Held() const { return FEntry != nullptr; }
 
-bool TFileRegistry::FindFile(const String& name, bool inMemory, Integer& index) {
+ private:
+  TFileRegistry& FRegistry;
+  TEntry* const FEntry;
+  const bool FInMemory;
+};
+
+bool TFileRegistry::FindEntry(const String& name, bool inMemory, Integer& index) {
   std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
-  const TFileList& list = List(inMemory);
+  const TEntryList& list = List(inMemory).Entries;
   Integer low = 0;
   Integer high = Integer(list.size()) - 1;
   while (low <= high) {
     const Integer middle = (low + high) / 2;
-    const int c = detail::CompareFileNames(list[size_t(middle)]->GetName(), name);
+    const int c = detail::CompareFileNames(list[size_t(middle)]->Name, name);
     if (c == 0) {
       index = middle;
       return true;
@@ -65,8 +89,60 @@ bool TFileRegistry::FindFile(const String& name, bool inMemory, Integer& index) 
   return false;
 }
 
-bool TFileRegistry::FileExists(const String& name, bool inMemory) {
+bool TFileRegistry::FindFile(const String& name, bool inMemory, Integer& index) {
   std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
+  return FindEntry(name, inMemory, index) && List(inMemory).Entries[size_t(index)]->File != nullptr;
+}
+
+TFileRegistry::TEntry* TFileRegistry::Use(const String& name, bool inMemory) {
+  std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
+  TEntryList& list = List(inMemory).Entries;
+  Integer index = 0;
+  if (!FindEntry(name, inMemory, index)) {
+    auto entry = std::make_unique<TEntry>();
+    entry->Name = Trim(name);
+    list.insert(list.begin() + index, std::move(entry));
+  }
+  TEntry* entry = list[size_t(index)].get();
+  ++entry->Users;
+  return entry;
+}
+
+TFileRegistry::TEntry* TFileRegistry::UseOwner(const TBaseFile* file, bool inMemory) {
+  std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
+  const auto& owners = List(inMemory).Owners;
+  const auto at = owners.find(file);
+  if (at == owners.end()) return nullptr;
+  ++at->second->Users;
+  return at->second;
+}
+
+void TFileRegistry::Leave(TEntry* entry, bool inMemory) {
+  std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
+  ZDB_ASSERT(entry->Users > 0);
+  if (--entry->Users > 0 || entry->File != nullptr) return;
+  TEntryList& list = List(inMemory).Entries;
+  Integer index = 0;
+  const bool found = FindEntry(entry->Name, inMemory, index);
+  ZDB_ASSERT(found && list[size_t(index)].get() == entry);
+  (void)found;
+  list.erase(list.begin() + index);
+}
+
+void TFileRegistry::Adopt(TEntry& entry, std::unique_ptr<TBaseFile> file, bool inMemory) {
+  std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
+  ZDB_ASSERT(entry.File == nullptr);
+  List(inMemory).Owners[file.get()] = &entry;
+  entry.File = std::move(file);
+}
+
+std::unique_ptr<TBaseFile> TFileRegistry::Drop(TEntry& entry, bool inMemory) {
+  std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
+  List(inMemory).Owners.erase(entry.File.get());
+  return std::move(entry.File);
+}
+
+bool TFileRegistry::FileExists(const String& name, bool inMemory) {
   Integer index = 0;
   if (FindFile(name, inMemory, index)) return true;
   return !inMemory && OsFileExists(Trim(name));
@@ -79,9 +155,9 @@ void TFileRegistry::ListFiles(bool inMemory, const String& pattern, TStrings& li
   }
   std::lock_guard<std::recursive_mutex> guard(ListLock(true));
   list.Clear();
-  for (const auto& file : FMemoryFiles) {
-    if (!MatchPattern(file->GetName(), pattern, 0, "", false)) continue;
-    const String name = detail::NamePart(file->GetName());
+  for (const auto& entry : FMemoryFiles.Entries) {
+    if (entry->File == nullptr || !MatchPattern(entry->Name, pattern, 0, "", false)) continue;
+    const String name = detail::NamePart(entry->Name);
     list.Add(withExtensions ? name : RemoveFileExt(name, ""));
   }
 }
@@ -89,8 +165,8 @@ void TFileRegistry::ListFiles(bool inMemory, const String& pattern, TStrings& li
 void TFileRegistry::ListMemoryFileNames(const String& pattern, TStrings& list) {
   std::lock_guard<std::recursive_mutex> guard(ListLock(true));
   list.Clear();
-  for (const auto& file : FMemoryFiles)
-    if (MatchPattern(file->GetName(), pattern, 0, "", false)) list.Add(file->GetName());
+  for (const auto& entry : FMemoryFiles.Entries)
+    if (entry->File != nullptr && MatchPattern(entry->Name, pattern, 0, "", false)) list.Add(entry->Name);
 }
 
 String TFileRegistry::MakeTempFileName(const String& directory, const String& extension, bool inMemory) {
@@ -107,20 +183,11 @@ std::unique_ptr<TBaseFile> TFileRegistry::NewFile(const String& name, bool inMem
   return std::make_unique<TPhysicalFile>(&FEngine, Trim(name));
 }
 
-void TFileRegistry::Insert(std::unique_ptr<TBaseFile> file, bool inMemory) {
-  Integer index = 0;
-  FindFile(file->GetName(), inMemory, index);
-  TFileList& list = List(inMemory);
-  list.insert(list.begin() + index, std::move(file));
-}
-
 TFileResult<Integer> TFileRegistry::CreateFile(const String& name, const TFileOpenOptions& options,
                                                TBaseFile*& file) {
   const bool inMemory = options.InMemory;
-  std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
-  Integer index = 0;
-  if (FindFile(name, inMemory, index)) {
-    TBaseFile* existing = List(inMemory)[size_t(index)].get();
+  TNameGuard entry(*this, name, inMemory);
+  if (TBaseFile* existing = entry->File.get()) {
     if (existing->GetHandleCount() > 0) return TFileFailure{ZDB_OSEACCES};
     existing->Exclusive = true;
     existing->Temporary = options.Temporary;
@@ -137,18 +204,16 @@ TFileResult<Integer> TFileRegistry::CreateFile(const String& name, const TFileOp
   TFileResult<Integer> id = created->CreateFile();
   if (!id) return id;
   file = created.get();
-  Insert(std::move(created), inMemory);
+  Adopt(*entry, std::move(created), inMemory);
   return id;
 }
 
 TFileResult<TOpenedFile> TFileRegistry::OpenFile(const String& name, const TFileOpenOptions& options) {
   const bool inMemory = options.InMemory;
-  std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
-  Integer index = 0;
-  TBaseFile* target = nullptr;
+  TNameGuard entry(*this, name, inMemory);
+  TBaseFile* target = entry->File.get();
   std::unique_ptr<TBaseFile> created;
-  if (FindFile(name, inMemory, index)) {
-    target = List(inMemory)[size_t(index)].get();
+  if (target != nullptr) {
     if (target->GetHandleCount() > 0) {
       if (target->Exclusive || options.Exclusive) return TFileFailure{ZDB_OSEACCES};
       // The shared handle decides what this opener can do, not its request.
@@ -171,42 +236,45 @@ TFileResult<TOpenedFile> TFileRegistry::OpenFile(const String& name, const TFile
   const TFileResult<Integer> opened = target->OpenFile();
   if (!opened) return opened.Failure();
   ZDB_ASSERT(opened.Value() > 0);
-  if (created) Insert(std::move(created), inMemory);
+  if (created) Adopt(*entry, std::move(created), inMemory);
   return TOpenedFile{target, opened.Value(), target->ReadOnly, target->ForcedReadOnly};
 }
 
 TFileResult<void> TFileRegistry::CloseFile(TBaseFile* file, bool inMemory, Integer handle) {
-  std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
   // Found by identity, so that a stale object pointer is refused without being touched.
-  TFileList& list = List(inMemory);
-  auto at = std::find_if(list.begin(), list.end(), [file](const auto& f) { return f.get() == file; });
-  if (file == nullptr || at == list.end() || file->GetHandleCount() == 0) return TFileFailure{ZDB_OSENOENT};
-  const auto index = at - list.begin();
+  TNameGuard entry(*this, file == nullptr ? nullptr : UseOwner(file, inMemory), inMemory);
+  if (!entry.Held() || entry->File.get() != file || file->GetHandleCount() == 0)
+    return TFileFailure{ZDB_OSENOENT};
   file->Close(handle);
   if (file->GetHandleCount() > 0) return {};
   if (file->Temporary) {
     // The handle is closed whatever becomes of the name.
     (void)file->Delete();
-    list.erase(list.begin() + index);
+    Drop(*entry, inMemory);
   } else if (!inMemory) {
-    list.erase(list.begin() + index);
+    Drop(*entry, inMemory);
   }
   return {};
 }
 
 TFileResult<void> TFileRegistry::RenameFile(const String& oldName, bool inMemory, const String& newName) {
-  std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
-  Integer index = 0;
-  if (FindFile(newName, inMemory, index)) return TFileFailure{ZDB_OSEACCES};
-  if (FindFile(oldName, inMemory, index)) {
-    TFileList& list = List(inMemory);
-    if (list[size_t(index)]->GetHandleCount() > 0) return TFileFailure{ZDB_OSEACCES};
-    TFileResult<void> result = list[size_t(index)]->Rename(Trim(newName));
-    if (result) {
-      std::unique_ptr<TBaseFile> moved = std::move(list[size_t(index)]);
-      list.erase(list.begin() + index);
-      Insert(std::move(moved), inMemory);
-    }
+  TEntry* const from = Use(oldName, inMemory);
+  TEntry* const to = Use(newName, inMemory);
+  TScopeExit leave([&] {
+    Leave(from, inMemory);
+    Leave(to, inMemory);
+  });
+  std::unique_lock<std::mutex> fromLock(from->Lock, std::defer_lock);
+  std::unique_lock<std::mutex> toLock(to->Lock, std::defer_lock);
+  if (from == to)
+    fromLock.lock();
+  else
+    std::lock(fromLock, toLock);
+  if (to->File != nullptr) return TFileFailure{ZDB_OSEACCES};
+  if (from->File != nullptr) {
+    if (from->File->GetHandleCount() > 0) return TFileFailure{ZDB_OSEACCES};
+    TFileResult<void> result = from->File->Rename(Trim(newName));
+    if (result && from != to) Adopt(*to, Drop(*from, inMemory), inMemory);
     return result;
   }
   if (inMemory) return TFileFailure{ZDB_OSENOENT};
@@ -215,13 +283,11 @@ TFileResult<void> TFileRegistry::RenameFile(const String& oldName, bool inMemory
 }
 
 TFileResult<void> TFileRegistry::DeleteFile(const String& name, bool inMemory) {
-  std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
-  Integer index = 0;
-  if (FindFile(name, inMemory, index)) {
-    TFileList& list = List(inMemory);
-    if (list[size_t(index)]->GetHandleCount() > 0) return TFileFailure{ZDB_OSEACCES};
-    TFileResult<void> result = list[size_t(index)]->Delete();
-    list.erase(list.begin() + index);
+  TNameGuard entry(*this, name, inMemory);
+  if (entry->File != nullptr) {
+    if (entry->File->GetHandleCount() > 0) return TFileFailure{ZDB_OSEACCES};
+    TFileResult<void> result = entry->File->Delete();
+    Drop(*entry, inMemory);
     return result;
   }
   if (inMemory) return TFileFailure{ZDB_OSENOENT};
@@ -231,17 +297,21 @@ TFileResult<void> TFileRegistry::DeleteFile(const String& name, bool inMemory) {
 
 void TFileRegistry::FreeDiskFiles() {
   std::lock_guard<std::recursive_mutex> guard(ListLock(false));
-  FDiskFiles.clear();
+  FDiskFiles.Owners.clear();
+  for (auto& entry : FDiskFiles.Entries) entry->File.reset();
+  std::erase_if(FDiskFiles.Entries, [](const auto& entry) { return entry->Users == 0; });
 }
 
 void TFileRegistry::FreeMemoryFiles() {
   std::lock_guard<std::recursive_mutex> guard(ListLock(true));
-  FMemoryFiles.clear();
+  FMemoryFiles.Owners.clear();
+  for (auto& entry : FMemoryFiles.Entries) entry->File.reset();
+  std::erase_if(FMemoryFiles.Entries, [](const auto& entry) { return entry->Users == 0; });
 }
 
 Integer TFileRegistry::FileCount(bool inMemory) {
   std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
-  return Integer(List(inMemory).size());
+  return Integer(List(inMemory).Owners.size());
 }
 
 TFileRegistry& FileRegistry() {

@@ -2,8 +2,11 @@
 // The engine's open-file registries: one sorted list of disk files and one of
 // in-memory files, so that every opening of a name in the process shares one file
 // object. Failures are engine codes that the calling engine file raises.
+// The lists are locked only while looked up or changed: the system calls of an
+// operation run under a lock of the name alone, so that other names go on.
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/file/BaseFile.h"
@@ -33,11 +36,6 @@ class TFileRegistry {
   // Hooks for compressed sections in place of the engine's (tests); none: the engine's.
   const TCompressionHooks* CompressionHooks = nullptr;
 
-  void LockDiskFiles();
-  void UnlockDiskFiles();
-  void LockMemoryFiles();
-  void UnlockMemoryFiles();
-
   // Index is the match or the insertion position. Names compare without letter case
   // and surrounding blanks.
   bool FindFile(const String& name, bool inMemory, Integer& index);
@@ -60,15 +58,32 @@ class TFileRegistry {
   Integer FileCount(bool inMemory);
 
  private:
-  using TFileList = std::vector<std::unique_ptr<TBaseFile>>;
+  // A name with its file object, or one an operation is about to make or has just dropped.
+  struct TEntry {
+    String Name;  // trimmed
+    std::mutex Lock;
+    std::unique_ptr<TBaseFile> File;
+    Integer Users = 0;  // operations holding the entry; it goes with the last when it has no file
+  };
+  class TNameGuard;
+  using TEntryList = std::vector<std::unique_ptr<TEntry>>;
+  struct TList {
+    TEntryList Entries;
+    std::unordered_map<const TBaseFile*, TEntry*> Owners;
+  };
   std::recursive_mutex& ListLock(bool inMemory);
-  TFileList& List(bool inMemory) { return inMemory ? FMemoryFiles : FDiskFiles; }
+  TList& List(bool inMemory) { return inMemory ? FMemoryFiles : FDiskFiles; }
+  bool FindEntry(const String& name, bool inMemory, Integer& index);
+  TEntry* Use(const String& name, bool inMemory);
+  TEntry* UseOwner(const TBaseFile* file, bool inMemory);
+  void Leave(TEntry* entry, bool inMemory);
+  void Adopt(TEntry& entry, std::unique_ptr<TBaseFile> file, bool inMemory);
+  std::unique_ptr<TBaseFile> Drop(TEntry& entry, bool inMemory);
   std::unique_ptr<TBaseFile> NewFile(const String& name, bool inMemory);
-  void Insert(std::unique_ptr<TBaseFile> file, bool inMemory);
 
   TDataEngine& FEngine;
-  TFileList FDiskFiles;
-  TFileList FMemoryFiles;
+  TList FDiskFiles;
+  TList FMemoryFiles;
 };
 
 // The registry of the process's engine.

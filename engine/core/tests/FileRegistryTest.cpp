@@ -3,8 +3,13 @@
 // from a second process (the test binary runs itself as the child).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineErrorCodes.h"
@@ -12,6 +17,7 @@
 #include "engine/core/file/PhysicalFile.h"
 #include "engine/core/testsupport/FileResultChecks.h"
 #include "platform/os/OsFileSystem.h"
+#include "platform/os/testsupport/ScopedFaultSeam.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/os/OsError.h"
 #include "platform/os/OsFile.h"
@@ -271,6 +277,82 @@ TEST(FileRegistry, ListFiles) {
   ASSERT_EQ(list.GetCount(), 2);
   EXPECT_EQ(list[0], "one");
   EXPECT_EQ(list[1], "two");
+}
+
+// A file whose write waits in the system holds up a second opening of it, but no other name: other
+// files are made, opened, closed and deleted meanwhile.
+TEST(FileRegistry, AWaitingFileHoldsUpNoOtherName) {
+  TestFolder dir;
+  const String busy = dir / "busy.dat";
+  ASSERT_NO_FATAL_FAILURE(MakeFile(busy));
+  ASSERT_NO_FATAL_FAILURE(MakeFile(dir / "other.dat"));
+  TFileRegistry registry(*Engine());
+  const TOpenedFile held = ValueOf(registry.OpenFile(busy, {}));
+  std::promise<void> writing;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  TScopedFaultSeam seam([&](OsFileOp op, const std::string& name, uint64_t, size_t) {
+    if (op == OsFileOp::Write && TScopedFaultSeam::NameEndsWith(name, "busy.dat")) {
+      writing.set_value();
+      released.wait();
+    }
+    return uint32_t(OS_ERROR_SUCCESS);
+  });
+  std::thread writer([&] { (void)held.File->Write(held.Handle, "x", 1); });
+  writing.get_future().wait();
+  auto second = std::async(std::launch::async, [&] { return registry.OpenFile(busy, {}); });
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+
+  auto others = std::async(std::launch::async, [&] {
+    TBaseFile* temp = nullptr;
+    const Integer made = ValueOf(registry.CreateFile(registry.MakeTempFileName(dir.Path(), ".tmp", false),
+                                                     {.Temporary = true}, temp));
+    const TOpenedFile other = ValueOf(registry.OpenFile(dir / "other.dat", {}));
+    ExpectOk(registry.CloseFile(other.File, false, other.Handle));
+    ExpectOk(registry.CloseFile(temp, false, made));
+    ExpectOk(registry.DeleteFile(dir / "other.dat", false));
+  });
+  const bool othersWent = others.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(othersWent);
+  release.set_value();
+  writer.join();
+  others.get();
+  const TOpenedFile opened = ValueOf(second.get());
+  EXPECT_EQ(opened.File, held.File);
+  ExpectOk(registry.CloseFile(opened.File, false, opened.Handle));
+  ExpectOk(registry.CloseFile(held.File, false, held.Handle));
+  EXPECT_EQ(registry.FileCount(false), 0);
+}
+
+// Threads opening, making and closing the same few names: still one object a name, and every
+// opening closed leaves nothing listed.
+TEST(FileRegistry, ConcurrentOpensOfOneNameShareOneObject) {
+  TestFolder dir;
+  const String names[] = {dir / "a.dat", dir / "b.dat"};
+  for (const String& name : names) ASSERT_NO_FATAL_FAILURE(MakeFile(name));
+  TFileRegistry registry(*Engine());
+  const TOpenedFile anchors[] = {ValueOf(registry.OpenFile(names[0], {})), ValueOf(registry.OpenFile(names[1], {}))};
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        const size_t which = size_t((t + i) % 2);
+        const TFileResult<TOpenedFile> opened = registry.OpenFile(" " + names[which], {});
+        if (!opened || opened.Value().File != anchors[which].File) ++wrong;
+        if (opened && !registry.CloseFile(opened.Value().File, false, opened.Value().Handle).Ok()) ++wrong;
+        TBaseFile* temp = nullptr;
+        const String tempName = dir / ("t" + std::to_string(t) + ".tmp");
+        const TFileResult<Integer> made = registry.CreateFile(tempName, {.Temporary = true}, temp);
+        if (!made || !registry.CloseFile(temp, false, made.Value()).Ok()) ++wrong;
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(registry.FileCount(false), 2);
+  for (const TOpenedFile& anchor : anchors) ExpectOk(registry.CloseFile(anchor.File, false, anchor.Handle));
+  EXPECT_EQ(registry.FileCount(false), 0);
+  for (int t = 0; t < 4; ++t) EXPECT_FALSE(OsFileExists(dir / ("t" + std::to_string(t) + ".tmp")));
 }
 
 TEST(FileRegistryChild, DISABLED_Act) {

@@ -43,6 +43,7 @@ void TRemoteCursorBackend::BeginClose(std::exception_ptr& failure) {
   (void)failure;
   TDataCursor& c = FCursor;
   c.FRemote.ReadAhead.reset();
+  c.FRemote.AtExecutedBegin = false;
   // A result cursor goes with its statement on the server.
   if (c.FSwitches.ResultCursor) return;
   try {

@@ -1,5 +1,6 @@
 // The remote requests that read a record or move the cursor: next and prior reads with their
 // read-ahead, the open, record numbers, the current record and bookmarks.
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -24,6 +25,8 @@
 
 Word TRemoteCursorBackend::ReadRecord(Word code, Byte* buffer) {
   TDataCursor& c = FCursor;
+  const bool fromExecutedBegin = c.FRemote.AtExecutedBegin && code == REQUEST_GETNEXTRECORD;
+  c.FRemote.AtExecutedBegin = false;
   if (c.NeedsFetch(code)) {
     c.FRemote.ReadAhead.reset();
     TSessionLock lock(*c.GetSession());
@@ -32,7 +35,8 @@ Word TRemoteCursorBackend::ReadRecord(Word code, Byte* buffer) {
     c.ClearRequest();
     c.PutItem(&c.FRemote.Handle, 4);
     PutPosition(c);
-    const Integer count = c.FSwitches.ReadAheadCount < 1 ? 1 : c.FSwitches.ReadAheadCount;
+    Integer count = c.FSwitches.ReadAheadCount < 1 ? 1 : c.FSwitches.ReadAheadCount;
+    if (fromExecutedBegin) count = std::max(count, c.FRemote.ExecutedReadAhead);
     Byte countBytes[4];
     StoreI32(countBytes, count);
     c.PutItem(countBytes, 4);

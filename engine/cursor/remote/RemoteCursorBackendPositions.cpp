@@ -10,7 +10,11 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/remote/RemoteCursorBackend.h"
 
-void TRemoteCursorBackend::SetToBegin() { PositionRequest(REQUEST_SETTOBEGIN); }
+void TRemoteCursorBackend::SetToBegin() {
+  // The server's cursor already stands there: its next read from this position is the first row.
+  if (FCursor.FRemote.AtExecutedBegin) return;
+  PositionRequest(REQUEST_SETTOBEGIN);
+}
 
 void TRemoteCursorBackend::SetToEnd() { PositionRequest(REQUEST_SETTOEND); }
 

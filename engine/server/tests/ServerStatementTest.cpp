@@ -168,6 +168,27 @@ TEST_F(ServerStatementTest, ARunAgainForgetsTheClientsReadAheadRowsAndFilters) {
   EXPECT_STREQ(name, "Abe");
 }
 
+// A SELECT's execution is answered with its time, its row count and its result's position before
+// the first row, and nothing after: the client reads its rows with requests of their own.
+TEST_F(ServerStatementTest, ASelectsExecutionReplyEndsWithTheResultsPosition) {
+  TQueryStatement& select = Prepare("SELECT id, name FROM people");
+  TDataSession& s = *Clients.front();
+  TSessionLock lock(s);
+  s.GetLink().SetRequestCode(REQUEST_EXECUTESTMT);
+  s.GetLink().ClearRequest();
+  s.GetLink().GetRequest().WriteCardinal(select.RemoteId);
+  s.GetLink().WriteParams({});
+  for (int i = 0; i < 4; ++i) s.GetLink().GetRequest().WriteBool(false);
+  s.GetLink().FinishAndExchange();
+  TRemotePacket& reply = s.GetLink().GetReply();
+  reply.ReadDouble();
+  EXPECT_EQ(reply.ReadInteger(), 2);
+  for (int i = 0; i < 8; ++i) reply.ReadBytes();
+  EXPECT_TRUE(reply.ReadBool());
+  EXPECT_FALSE(reply.ReadBool());
+  EXPECT_TRUE(reply.AtEnd());
+}
+
 TEST_F(ServerStatementTest, ALiveResultBesideAnOpenCursorOnItsTable) {
   auto table = std::make_unique<TDataCursor>(Db, false);
   table->SetTableName("people");

@@ -1,5 +1,6 @@
 // A prepared SELECT run again and again: the work memory it takes follows the rows it finds, not
-// the table, and its result table is reused without rewriting its files.
+// the table, its result table is reused without rewriting its files, and through a server a point
+// SELECT is two exchanges.
 #include <gmock/gmock.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "engine/core/sys/WorkMemory.h"
 #include "engine/sql/tests/JoinFixture.h"
+#include "platform/os/OsCallCounts.h"
 #include "platform/os/testsupport/FileCallCounts.h"
 
 using namespace sqltest;
@@ -94,6 +96,36 @@ TEST_P(PreparedSelectTest, RunAgainWritesNoResultFilesWhileTheResultIsSmall) {
   }
   run(1000);
   run(2);
+}
+
+// The execution leaves the result before its first row, so going there asks nothing; the first
+// read brings a small result with its end. Once the client moved, the beginning is asked again.
+TEST_P(PreparedSelectTest, APointSelectIsTwoExchangesThroughAServer) {
+  if (!RemoteMode()) GTEST_SKIP() << "a local statement makes no exchange";
+  const auto sendsOf = [](const auto& step) {
+    const OsSocketCalls before = OsGetThreadSocketCalls();
+    step();
+    return OsGetThreadSocketCalls().Sends - before.Sends;
+  };
+  NewStatement().Prepare("SELECT * FROM keyed WHERE id = ?");
+  for (Integer id : {7, 1000, 1001}) {
+    std::vector<std::string> rows;
+    EXPECT_EQ(sendsOf([&] {
+                Statement->Execute(IntegerParam(id), false, PlanText);
+                rows = ResultRows();
+              }),
+              2u)
+        << id;
+    EXPECT_EQ(rows, id <= 1000 ? std::vector<std::string>{Row(id)} : std::vector<std::string>{}) << id;
+  }
+  NewStatement().Prepare("SELECT * FROM keyed WHERE id <= ?");
+  Statement->Execute(IntegerParam(100), false, PlanText);
+  Statement->GetResultCursor()->SetToEnd();
+  const std::vector<std::string> rows = ResultRows();
+  ASSERT_EQ(rows.size(), 100u);
+  EXPECT_EQ(rows.front(), Row(1));
+  EXPECT_EQ(rows.back(), Row(100));
+  EXPECT_EQ(ResultRows(), rows);
 }
 
 }  // namespace
