@@ -289,6 +289,7 @@ void TDataCursor::Reposition() {
   const bool wasBOF = FView.AtBOF;
   const bool wasEOF = FView.AtEOF;
   const Integer wasRecord = FView.PhysicalRecNo;
+  const Integer wasLanded = FView.Landed;
   // Not cleared: BuildKey writes the key's bytes, and nothing reads past them.
   std::array<Byte, KeyBufferSize> wasKey;
   const bool indexOrder = !IsPhysicalOrder();
@@ -370,7 +371,11 @@ void TDataCursor::Reposition() {
   LoadCurrentRecord(0);
   SettleOnVisible(0);
   FView.Landed = 0;
-  if (FView.AtBOF || FView.AtEOF || (!wasBOF && !wasEOF && FView.PhysicalRecNo == wasRecord)) return;
+  if (FView.AtBOF || FView.AtEOF) return;
+  if (!wasBOF && !wasEOF && FView.PhysicalRecNo == wasRecord) {
+    FView.Landed = wasLanded;
+    return;
+  }
   // Elsewhere than before: a walk's next step that way must not pass the record it landed on.
   if (wasBOF || wasEOF)
     FView.Landed = wasBOF ? 1 : -1;

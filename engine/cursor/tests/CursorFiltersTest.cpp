@@ -533,7 +533,9 @@ TEST_P(CursorFiltersTest, FilteredWalkKeepsItsPlaceWhenAnotherCursorChangesAReco
     Integer indexNo;
   };
   Integer round = 0;
-  for (const TOrder order : {TOrder{false, 0}, TOrder{true, 0}, TOrder{true, 1}}) {
+  for (const TOrder order : {TOrder{false, 0}, TOrder{true, 0}, TOrder{true, 1}, TOrder{false, PhysicalOrderIndex}}) {
+    // A remote cursor is given its order by an index of the table.
+    if (order.indexNo == PhysicalOrderIndex && GetParam() != TCursorTestMode::Local) continue;
     for (bool backwards : {false, true}) {
       for (const TChange change : {TChange::Into, TChange::OutOf, TChange::OtherField, TChange::Delete, TChange::Append}) {
         const std::vector<Integer> targets = change == TChange::Append ? std::vector<Integer>{9}
@@ -597,9 +599,12 @@ TEST_P(CursorFiltersTest, FilteredWalkKeepsItsPlaceWhenAnotherCursorChangesAReco
             if (seenAfter) {
               EXPECT_TRUE(change != TChange::Delete && passes(changed));
             }
-            // In record order the change moves nothing: a record still ahead comes as its new values say.
+            // In record or physical order the change moves nothing: a record still ahead comes as its new
+            // values say.
+            // A cursor after the last record that is no longer the last rests on the one it held.
             const bool ahead = backwards ? target < (before ? walked.back() : 10) : target > (before ? walked.back() : 0);
-            if (order.indexNo == 0 && ahead) {
+            const bool beyondEnd = before == 0 && backwards && change == TChange::Append;
+            if ((order.indexNo == 0 || order.indexNo == PhysicalOrderIndex) && ahead && !beyondEnd) {
               EXPECT_EQ(seenAfter, change != TChange::Delete && passes(changed));
             }
           }
