@@ -409,6 +409,7 @@ void TDataCursor::SetCurrentRecord(Integer physicalRecord) {
               size_t(std::min<Integer>(FLayout.RecordSize, buffer->GetSize())));
   ReleaseRecord(buffer);
   FView.AtBOF = FView.AtEOF = false;
+  FView.Landed = 0;
   if (IsPhysicalOrder()) {
     FView.Ordinal = 0;
     FView.PhysicalRecNo = physicalRecord;
