@@ -483,40 +483,44 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, ComparisonFiltersFollowChangedRecords) {
   for (const char* text : {"Age >= -5 AND Age < 7", "Age <> 3", "Age > 0 AND Age <= 8 AND Weight < 6", "Age = 8",
                            "Age < 1"}) {
     for (bool indexes : {true, false}) {
-      SCOPED_TRACE(std::string(text) + (indexes ? " indexed" : ""));
-      const String stale = "stale" + IntToStr(round), fresh = "fresh" + IntToStr(round);
-      ++round;
-      TDataCursor* c = Make(stale, {indexes});
-      TDataCursor* oracle = Make(fresh, {indexes});
-      for (size_t i = 0; i < before.size(); ++i) {
-        Append(*c, Integer(i) + 1, before[i]);
-        Append(*oracle, Integer(i) + 1, after[i]);
-      }
-      TFilter* f = c->AddFilter(nullptr, text, false, false, true, false, {}, false, nullptr);
-      c->ActivateFilter(f);
-      const std::vector<Integer> seen = Walk(*c);
-      // Visible records changed through the filtered cursor: each one stays only while it passes.
-      std::vector<Byte> r(c->GetRecordSize(), 0);
-      for (Integer id : {1, 4, 6}) {
-        if (std::find(seen.begin(), seen.end(), id) == seen.end()) continue;
-        c->SetToBegin();
-        while (c->GetNextRecord(r.data()) == 0 && IdOf(*c, r) != id) {
+      for (bool throughOther : {false, true}) {
+        SCOPED_TRACE(std::string(text) + (indexes ? " indexed" : "") + (throughOther ? " through another" : ""));
+        const String stale = "stale" + IntToStr(round), fresh = "fresh" + IntToStr(round);
+        ++round;
+        TDataCursor* c = Make(stale, {indexes});
+        TDataCursor* oracle = Make(fresh, {indexes});
+        for (size_t i = 0; i < before.size(); ++i) {
+          Append(*c, Integer(i) + 1, before[i]);
+          Append(*oracle, Integer(i) + 1, after[i]);
         }
-        ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
-        const TRow& row = after[size_t(id - 1)];
-        if (row.ageNull)
-          SetFieldNull(*c->GetFieldDescByIndex(2), r.data());
-        else
-          PutIntegerField(*c->GetFieldDescByIndex(2), r.data(), row.age);
-        c->ModifyRecord(r.data(), true, false, true);
+        TFilter* f = c->AddFilter(nullptr, text, false, false, true, false, {}, false, nullptr);
+        c->ActivateFilter(f);
+        const std::vector<Integer> seen = Walk(*c);
+        // Visible records changed through the filtered cursor or another one: each stays only
+        // while it passes.
+        TDataCursor* e = throughOther ? Open(stale) : c;
+        std::vector<Byte> r(c->GetRecordSize(), 0);
+        for (Integer id : {1, 4, 6}) {
+          if (std::find(seen.begin(), seen.end(), id) == seen.end()) continue;
+          e->SetToBegin();
+          while (e->GetNextRecord(r.data()) == 0 && IdOf(*e, r) != id) {
+          }
+          ASSERT_EQ(e->GetCurrentRecord(r.data(), true), 0);
+          const TRow& row = after[size_t(id - 1)];
+          if (row.ageNull)
+            SetFieldNull(*e->GetFieldDescByIndex(2), r.data());
+          else
+            PutIntegerField(*e->GetFieldDescByIndex(2), r.data(), row.age);
+          e->ModifyRecord(r.data(), true, false, true);
+        }
+        const std::set<Integer> passing = Filtered(*oracle, text);
+        std::set<Integer> expected;
+        for (Integer id : seen)
+          if (passing.count(id)) expected.insert(id);
+        const std::vector<Integer> walked = Walk(*c);
+        EXPECT_EQ(std::set<Integer>(walked.begin(), walked.end()), expected);
+        c->DropFilter(f);
       }
-      const std::set<Integer> passing = Filtered(*oracle, text);
-      std::set<Integer> expected;
-      for (Integer id : seen)
-        if (passing.count(id)) expected.insert(id);
-      const std::vector<Integer> walked = Walk(*c);
-      EXPECT_EQ(std::set<Integer>(walked.begin(), walked.end()), expected);
-      c->DropFilter(f);
     }
   }
 }
@@ -537,7 +541,8 @@ TEST_P(CursorFiltersTest, FilteredWalkKeepsItsPlaceWhenAnotherCursorChangesAReco
     // A remote cursor is given its order by an index of the table.
     if (order.indexNo == PhysicalOrderIndex && GetParam() != TCursorTestMode::Local) continue;
     for (bool backwards : {false, true}) {
-      for (const TChange change : {TChange::Into, TChange::OutOf, TChange::OtherField, TChange::Delete, TChange::Append}) {
+      for (const TChange change :
+           {TChange::Into, TChange::OutOf, TChange::OtherField, TChange::Delete, TChange::Append}) {
         const std::vector<Integer> targets = change == TChange::Append ? std::vector<Integer>{9}
                                              : change == TChange::Into ? std::vector<Integer>{3, 6}
                                                                        : std::vector<Integer>{1, 4, 8};
@@ -595,14 +600,16 @@ TEST_P(CursorFiltersTest, FilteredWalkKeepsItsPlaceWhenAnotherCursorChangesAReco
               EXPECT_EQ(counts[id], passes(rows[size_t(id - 1)]) ? 1 : 0) << "id " << id;
             }
             EXPECT_LE(counts[target], 1);
-            const bool seenAfter = std::find(walked.begin() + std::ptrdiff_t(before), walked.end(), target) != walked.end();
+            const bool seenAfter =
+                std::find(walked.begin() + std::ptrdiff_t(before), walked.end(), target) != walked.end();
             if (seenAfter) {
               EXPECT_TRUE(change != TChange::Delete && passes(changed));
             }
             // In record or physical order the change moves nothing: a record still ahead comes as its new
-            // values say.
-            // A cursor after the last record that is no longer the last rests on the one it held.
-            const bool ahead = backwards ? target < (before ? walked.back() : 10) : target > (before ? walked.back() : 0);
+            // values say. A cursor after the last record that is no longer the last rests on the one it
+            // held, so a record appended beyond it is not ahead.
+            const bool ahead =
+                backwards ? target < (before ? walked.back() : 10) : target > (before ? walked.back() : 0);
             const bool beyondEnd = before == 0 && backwards && change == TChange::Append;
             if ((order.indexNo == 0 || order.indexNo == PhysicalOrderIndex) && ahead && !beyondEnd) {
               EXPECT_EQ(seenAfter, change != TChange::Delete && passes(changed));
