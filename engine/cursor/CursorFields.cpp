@@ -73,9 +73,16 @@ void TDataCursor::RestorePosition(const Byte* bookmark, bool bof, bool eof) {
   GetBookmark(current.data());
   if (CompareBookmarks(current.data(), bookmark) == 0) return;
   SetToBookmark(bookmark, true, false);
+  // Nothing follows the client's vanished record: after the end, the prior step is the last record.
+  const bool past = FView.AtEOF && !FView.AtBOF;
   // Restore mode keeps the client's ends: at BOF the next read still yields this record.
   FView.AtBOF = bof;
-  FView.AtEOF = eof;
+  FView.AtEOF = eof || (past && !bof);
+  if (FView.AtBOF || FView.AtEOF) return;
+  // The client's record is gone: the one found in its place is the next step that way.
+  GetBookmark(current.data());
+  const int side = CompareBookmarks(current.data(), bookmark);
+  FView.Landed = side > 0 ? 1 : (side < 0 ? -1 : 0);
 }
 
 // --- descriptors ------------------------------------------------------------------------------------------

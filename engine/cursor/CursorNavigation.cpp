@@ -112,6 +112,7 @@ void TDataCursor::MoveToLast() { MoveToEdge(true); }
 
 void TDataCursor::MoveToEdge(bool last) {
   if (!FTable) return;
+  FView.Landed = 0;
   if (IsPhysicalOrder()) {
     if (GetRecordCount() == 0) {
       SetEmpty();
@@ -187,6 +188,13 @@ void TDataCursor::MoveToEdge(bool last) {
 }
 
 // --- stepping ----------------------------------------------------------------------------------------
+
+void TDataCursor::StepOnce(bool forward) {
+  const Integer landed = FView.Landed;
+  FView.Landed = 0;
+  if (landed == (forward ? 1 : -1)) return;
+  MoveBy(forward ? 1 : -1);
+}
 
 void TDataCursor::MoveBy(Integer n) {
   if (n == 0 || !FTable) return;

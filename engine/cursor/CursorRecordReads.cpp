@@ -58,7 +58,7 @@ Integer TDataCursor::FillNextRecords(Integer firstSlot, Integer count, Byte* key
     if (FView.AtBOF)
       MoveToFirst();
     else if (!FView.AtEOF)
-      MoveBy(1);
+      StepOnce(true);
     LoadCurrentRecord(BufferDirectionForward);
     SettleOnVisible(1);
     Byte* key = keys + size_t(slot - 1) * keySize;
@@ -89,7 +89,7 @@ Integer TDataCursor::FillPriorRecords(Integer firstSlot, Integer count, Byte* ke
     if (FView.AtEOF)
       MoveToLast();
     else if (!FView.AtBOF)
-      MoveBy(-1);
+      StepOnce(false);
     LoadCurrentRecord(BufferDirectionBackward);
     SettleOnVisible(2);
     Byte* key = keys + size_t(slot - 1) * keySize;

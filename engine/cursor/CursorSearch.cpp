@@ -31,6 +31,7 @@ bool TDataCursor::KeySearch(const Byte* key, bool nearest) {
     return false;
   }
   if (IsPhysicalOrder()) {
+    FView.Landed = 0;
     const Integer number = LoadI32(key);
     if (InView(number)) {
       FView.PhysicalRecNo = number;

@@ -107,6 +107,7 @@ void TDataCursor::StorePosition(const TPage& leaf, Integer entry, Integer ordina
   FView.Ordinal = ordinal;
   FView.PositionMark = {FView.CurrentPage, entry, ordinal, FView.IndexNo, FTable->GetIndexChangeCount()};
   FView.PhysicalRecNo = leaf.GetEntryPointer(entry);
+  FView.Landed = 0;
   SetCurrentKey(leaf.GetEntryKey(entry), GetKeySize());
 }
 
@@ -278,6 +279,7 @@ void TDataCursor::SetEmpty() {
   FView.CurrentEntry = 0;
   FView.AtBOF = true;
   FView.AtEOF = true;
+  FView.Landed = 0;
   SetCurrentKey(nullptr, 0);
   if (FRecords[0]) std::memset(FRecords[0]->GetDataPtr(), 0, size_t(FLayout.RecordSize));
 }
@@ -286,6 +288,12 @@ void TDataCursor::Reposition() {
   if (!FTable || !FRecords[0]) return;
   const bool wasBOF = FView.AtBOF;
   const bool wasEOF = FView.AtEOF;
+  const Integer wasRecord = FView.PhysicalRecNo;
+  const Integer wasLanded = FView.Landed;
+  // Not cleared: BuildKey writes the key's bytes, and nothing reads past them.
+  std::array<Byte, KeyBufferSize> wasKey;
+  const bool indexOrder = !IsPhysicalOrder();
+  if (indexOrder) BuildKey(FRecords[0]->GetDataPtr(), wasKey.data());
   if (IsPhysicalOrder()) {
     FView.Ordinal = 0;
     Cardinal position = Cardinal(std::max<Integer>(FView.PhysicalRecNo - 1, 0));
@@ -314,9 +322,7 @@ void TDataCursor::Reposition() {
       LoadCurrentRecord(0);
       return;
     }
-    // Not cleared: BuildKey writes the key's bytes, and nothing reads past them.
-    std::array<Byte, KeyBufferSize> key;
-    BuildKey(FRecords[0]->GetDataPtr(), key.data());
+    const std::array<Byte, KeyBufferSize>& key = wasKey;
     TPageRef leaf(*FTable->GetIndexFile());
     Integer entry = 0;
     Integer ordinal = 0;
@@ -364,6 +370,19 @@ void TDataCursor::Reposition() {
   }
   LoadCurrentRecord(0);
   SettleOnVisible(0);
+  FView.Landed = 0;
+  if (FView.AtBOF || FView.AtEOF) return;
+  if (!wasBOF && !wasEOF && FView.PhysicalRecNo == wasRecord) {
+    FView.Landed = wasLanded;
+    return;
+  }
+  // Elsewhere than before: a walk's next step that way must not pass the record it landed on.
+  if (wasBOF || wasEOF)
+    FView.Landed = wasBOF ? 1 : -1;
+  else if (indexOrder)
+    FView.Landed = CompareKeys(FView.CurrentKey.data(), wasKey.data(), GetKeySize()) > 0 ? 1 : -1;
+  else
+    FView.Landed = FView.PhysicalRecNo > wasRecord ? 1 : -1;
 }
 
 Integer TDataCursor::EdgeOfView(TPageRef& leaf, Integer entry, bool last) {
@@ -390,6 +409,7 @@ void TDataCursor::SetCurrentRecord(Integer physicalRecord) {
               size_t(std::min<Integer>(FLayout.RecordSize, buffer->GetSize())));
   ReleaseRecord(buffer);
   FView.AtBOF = FView.AtEOF = false;
+  FView.Landed = 0;
   if (IsPhysicalOrder()) {
     FView.Ordinal = 0;
     FView.PhysicalRecNo = physicalRecord;

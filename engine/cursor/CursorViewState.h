@@ -35,4 +35,7 @@ struct TCursorViewState {
   std::unique_ptr<TRecordsBitmap> RangeBitmap;
   // Server side: the cursor already stands where the client's next positional request expects.
   bool InStep = false;
+  // The record the cursor stood on left the view under another cursor's change, and the cursor
+  // now rests on its follower (+1) or predecessor (-1): that record is the next step that way.
+  Integer Landed = 0;
 };

@@ -191,6 +191,9 @@ class TDataCursor : public TSafeObject,
   void MoveToFirst();
   void MoveToLast();
   void MoveBy(Integer n);
+  // One step of a walk: after a resynchronisation that lost the current record, the record the
+  // cursor landed on is itself the step that way.
+  void StepOnce(bool forward);
   // direction 0 where it stands, 1 forward, 2 backward.
   void LoadCurrentRecord(Byte direction);
   void SettleOnVisible(Byte direction);

@@ -50,6 +50,7 @@ bool TLocalCursorBackend::SetToRecordNumber(Integer n) {
   if (c.IsPhysicalOrder()) {
     c.FView.AtBOF = c.FView.AtEOF = false;
     c.FView.Ordinal = 0;
+    c.FView.Landed = 0;
     Cardinal position = 0;
     const bool reached = n >= 1 && c.FView.ViewBitmap->FindNext(position, Cardinal(n));
     if (reached) {
@@ -136,6 +137,7 @@ void TLocalCursorBackend::SetToCursor(TDataCursor& other) {
     c.FView.PhysicalRecNo = number;
     c.FView.Ordinal = 0;
     c.FView.AtBOF = c.FView.AtEOF = false;
+    c.FView.Landed = 0;
     c.LoadCurrentRecord(BufferDirectionNone);
     return;
   }

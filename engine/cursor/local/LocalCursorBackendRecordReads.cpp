@@ -23,6 +23,8 @@ Word TLocalCursorBackend::GetCurrentRecord(Byte* buffer, bool lock) {
     return ZDB_NOCURRREC;
   }
   TCursorReadGuard read(c);
+  // The caller sees the record the cursor rests on: the next step goes past it.
+  c.FView.Landed = 0;
   Byte* current = c.FRecords[0]->GetDataPtr();
   if (lock && c.HasCurrentRecord()) {
     const bool optimistic = c.GetSession()->GetOptions().LockProtocol == lpOptimistic;
@@ -116,7 +118,7 @@ Word TLocalCursorBackend::GetNextRecord(Byte* buffer) {
   if (c.FView.AtBOF)
     c.MoveToFirst();
   else
-    c.MoveBy(1);
+    c.StepOnce(true);
   c.LoadCurrentRecord(BufferDirectionForward);
   c.SettleOnVisible(1);
   if (c.FView.AtEOF) {
@@ -155,7 +157,7 @@ Word TLocalCursorBackend::GetPriorRecord(Byte* buffer) {
   if (c.FView.AtEOF)
     c.MoveToLast();
   else
-    c.MoveBy(-1);
+    c.StepOnce(false);
   c.LoadCurrentRecord(BufferDirectionBackward);
   c.SettleOnVisible(2);
   if (c.FView.AtBOF) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 
@@ -475,40 +476,140 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, ComparisonFiltersFollowChangedRecords) {
   for (const char* text : {"Age >= -5 AND Age < 7", "Age <> 3", "Age > 0 AND Age <= 8 AND Weight < 6", "Age = 8",
                            "Age < 1"}) {
     for (bool indexes : {true, false}) {
-      SCOPED_TRACE(std::string(text) + (indexes ? " indexed" : ""));
-      const String stale = "stale" + IntToStr(round), fresh = "fresh" + IntToStr(round);
-      ++round;
-      TDataCursor* c = Make(stale, {indexes});
-      TDataCursor* oracle = Make(fresh, {indexes});
-      for (size_t i = 0; i < before.size(); ++i) {
-        Append(*c, Integer(i) + 1, before[i]);
-        Append(*oracle, Integer(i) + 1, after[i]);
-      }
-      TFilter* f = c->AddFilter(nullptr, text, {.Estimate = true});
-      c->ActivateFilter(f);
-      const std::vector<Integer> seen = Walk(*c);
-      // Visible records changed through the filtered cursor: each one stays only while it passes.
-      std::vector<Byte> r(c->GetRecordSize(), 0);
-      for (Integer id : {1, 4, 6}) {
-        if (std::find(seen.begin(), seen.end(), id) == seen.end()) continue;
-        c->SetToBegin();
-        while (c->GetNextRecord(r.data()) == 0 && IdOf(*c, r) != id) {
+      for (bool throughOther : {false, true}) {
+        SCOPED_TRACE(std::string(text) + (indexes ? " indexed" : "") + (throughOther ? " through another" : ""));
+        const String stale = "stale" + IntToStr(round), fresh = "fresh" + IntToStr(round);
+        ++round;
+        TDataCursor* c = Make(stale, {indexes});
+        TDataCursor* oracle = Make(fresh, {indexes});
+        for (size_t i = 0; i < before.size(); ++i) {
+          Append(*c, Integer(i) + 1, before[i]);
+          Append(*oracle, Integer(i) + 1, after[i]);
         }
-        ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
-        const TRow& row = after[size_t(id - 1)];
-        if (row.ageNull)
-          SetFieldNull(*c->GetFieldDescByIndex(2), r.data());
-        else
-          PutIntegerField(*c->GetFieldDescByIndex(2), r.data(), row.age);
-        c->ModifyRecord(r.data(), true, false, true);
+        TFilter* f = c->AddFilter(nullptr, text, {.Estimate = true});
+        c->ActivateFilter(f);
+        const std::vector<Integer> seen = Walk(*c);
+        // Visible records changed through the filtered cursor or another one: each stays only
+        // while it passes.
+        TDataCursor* e = throughOther ? Open(stale) : c;
+        std::vector<Byte> r(c->GetRecordSize(), 0);
+        for (Integer id : {1, 4, 6}) {
+          if (std::find(seen.begin(), seen.end(), id) == seen.end()) continue;
+          e->SetToBegin();
+          while (e->GetNextRecord(r.data()) == 0 && IdOf(*e, r) != id) {
+          }
+          ASSERT_EQ(e->GetCurrentRecord(r.data(), true), 0);
+          const TRow& row = after[size_t(id - 1)];
+          if (row.ageNull)
+            SetFieldNull(*e->GetFieldDescByIndex(2), r.data());
+          else
+            PutIntegerField(*e->GetFieldDescByIndex(2), r.data(), row.age);
+          e->ModifyRecord(r.data(), true, false, true);
+        }
+        const std::set<Integer> passing = Filtered(*oracle, text);
+        std::set<Integer> expected;
+        for (Integer id : seen)
+          if (passing.count(id)) expected.insert(id);
+        const std::vector<Integer> walked = Walk(*c);
+        EXPECT_EQ(std::set<Integer>(walked.begin(), walked.end()), expected);
+        c->DropFilter(f);
       }
-      const std::set<Integer> passing = Filtered(*oracle, text);
-      std::set<Integer> expected;
-      for (Integer id : seen)
-        if (passing.count(id)) expected.insert(id);
-      const std::vector<Integer> walked = Walk(*c);
-      EXPECT_EQ(std::set<Integer>(walked.begin(), walked.end()), expected);
-      c->DropFilter(f);
+    }
+  }
+}
+
+// A filtered walk while a second cursor on the table changes one record between two steps:
+// every unchanged passing record comes once, the changed one only as its new values allow.
+TEST_P(CursorFiltersTest, FilteredWalkKeepsItsPlaceWhenAnotherCursorChangesARecord) {
+  enum class TChange { Into, OutOf, OtherField, Delete, Append };
+  // Ids 1..8 with Age = id * 10 and Weight = id; the filter hides ids 3 and 6.
+  const char* const text = "Age <> 30 AND Age <> 60";
+  auto passes = [](const TRow& row) { return row.ageNull || (row.age != 30 && row.age != 60); };
+  struct TOrder {
+    bool indexes;
+    Integer indexNo;
+  };
+  Integer round = 0;
+  for (const TOrder order : {TOrder{false, 0}, TOrder{true, 0}, TOrder{true, 1}, TOrder{false, PhysicalOrderIndex}}) {
+    // A remote cursor is given its order by an index of the table.
+    if (order.indexNo == PhysicalOrderIndex && GetParam() != TCursorTestMode::Local) continue;
+    for (bool backwards : {false, true}) {
+      for (const TChange change :
+           {TChange::Into, TChange::OutOf, TChange::OtherField, TChange::Delete, TChange::Append}) {
+        const std::vector<Integer> targets = change == TChange::Append ? std::vector<Integer>{9}
+                                             : change == TChange::Into ? std::vector<Integer>{3, 6}
+                                                                       : std::vector<Integer>{1, 4, 8};
+        // Before the first record, on the first, inside, on the last.
+        for (Integer target : targets) {
+          for (Integer steps : {0, 1, 3, 6}) {
+            SCOPED_TRACE("index " + IntToStr(order.indexNo) + (order.indexes ? " indexed" : "") +
+                         (backwards ? " backwards" : "") + " change " + IntToStr(Integer(change)) + " of " +
+                         IntToStr(target) + " after " + IntToStr(steps));
+            const String table = "walk" + IntToStr(round++);
+            TDataCursor* c = Make(table, {order.indexes});
+            std::vector<TRow> rows;
+            for (Integer id = 1; id <= 8; ++id) {
+              rows.push_back(TRow{false, id * 10, id, false, "n"});
+              Append(*c, id, rows.back());
+            }
+            TDataCursor* other = Open(table);
+            if (order.indexNo != 0) c->SetIndexNumber(order.indexNo);
+            TFilter* f = c->AddFilter(nullptr, text, {.Estimate = true});
+            c->ActivateFilter(f);
+            std::vector<Byte> r(c->GetRecordSize(), 0);
+            auto step = [&] { return backwards ? c->GetPriorRecord(r.data()) : c->GetNextRecord(r.data()); };
+            backwards ? c->SetToEnd() : c->SetToBegin();
+            std::vector<Integer> walked;
+            Integer taken = 0;
+            for (; taken < steps && step() == 0; ++taken) walked.push_back(IdOf(*c, r));
+            if (taken < steps) continue;  // the walk ended before the change
+            TRow changed = {false, 90, 9, false, "n"};
+            if (change == TChange::Append) {
+              Append(*other, 9, changed);
+            } else {
+              changed = rows[size_t(target - 1)];
+              std::vector<Byte> o(other->GetRecordSize(), 0);
+              other->SetToBegin();
+              while (other->GetNextRecord(o.data()) == 0 && IdOf(*other, o) != target) {
+              }
+              ASSERT_EQ(other->GetCurrentRecord(o.data(), true), 0);
+              if (change == TChange::Delete) {
+                other->DeleteRecord(o.data(), true);
+              } else {
+                if (change == TChange::Into) changed.age += 5;
+                if (change == TChange::OutOf) changed.age = 30;
+                if (change == TChange::OtherField) changed.weight = 100;
+                PutIntegerField(*other->GetFieldDescByIndex(2), o.data(), changed.age);
+                PutIntegerField(*other->GetFieldDescByIndex(3), o.data(), changed.weight);
+                other->ModifyRecord(o.data(), true, false, true);
+              }
+            }
+            const size_t before = walked.size();
+            while (step() == 0) walked.push_back(IdOf(*c, r));
+            std::map<Integer, Integer> counts;
+            for (Integer id : walked) ++counts[id];
+            for (Integer id = 1; id <= 8; ++id) {
+              if (id == target) continue;
+              EXPECT_EQ(counts[id], passes(rows[size_t(id - 1)]) ? 1 : 0) << "id " << id;
+            }
+            EXPECT_LE(counts[target], 1);
+            const bool seenAfter =
+                std::find(walked.begin() + std::ptrdiff_t(before), walked.end(), target) != walked.end();
+            if (seenAfter) {
+              EXPECT_TRUE(change != TChange::Delete && passes(changed));
+            }
+            // In record or physical order the change moves nothing: a record still ahead comes as its new
+            // values say. A cursor after the last record that is no longer the last rests on the one it
+            // held, so a record appended beyond it is not ahead.
+            const bool ahead =
+                backwards ? target < (before ? walked.back() : 10) : target > (before ? walked.back() : 0);
+            const bool beyondEnd = before == 0 && backwards && change == TChange::Append;
+            if ((order.indexNo == 0 || order.indexNo == PhysicalOrderIndex) && ahead && !beyondEnd) {
+              EXPECT_EQ(seenAfter, change != TChange::Delete && passes(changed));
+            }
+          }
+        }
+      }
     }
   }
 }
