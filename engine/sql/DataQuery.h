@@ -274,6 +274,13 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
 
   // --- result columns (QueryResultColumns.cpp) ------------------------------------------------------
   void ResolveResultColumns();
+  void ExpandStars();
+  void TypeResultColumn(TResultField& c, size_t index);
+  void FindResultColumnSource(TResultField& c);
+  void NameResultColumns();
+  void ReadHiddenAggregateColumns(Integer firstHidden);
+  void CheckAggregateMix();
+  void CheckPartnerColumns(const TDataQuery& partner, Integer visible);
   void ExpandStarColumns(TSourceTable* table, size_t& position, Integer line, Integer column);
   bool FindResultColumn(bool includeAggregates, const String& name, Integer& number, const String& qualifier) const;
   // The visible columns: the select list less the hidden aggregate columns.
