@@ -178,6 +178,8 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
 
   // --- parsing (QueryParse.cpp) -------------------------------------------------------------------
   void Parse(TDataQuery* outerQuery);
+  void ParseStatementKind();
+  void ParseCreateKind();
   // Parses a statement nested in this one (a partner, a sub-select, an IN sub-query) under its
   // own marks and context, restoring this one's afterwards.
   void ParseNestedSelect(TDataQuery* query);
