@@ -132,6 +132,10 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void ValidateCreateTable();
   void ValidateCreateIndex();
   void ValidateAlterTable();
+  void KeepTableSettingsNotGiven(TDataCursor& cursor);
+  void AlterColumn(const TCreateField& column, std::vector<TFieldDesc>& fields, SmallInt& highest);
+  void ChangeFieldDescriptor(const TCreateField& column, TFieldDesc& desc);
+  void WriteAlteredIndexes(TDataCursor& cursor, const std::vector<TFieldDesc>& fields);
   // An index definition as a descriptor; columns resolved against fields.
   void FillIndexDescriptor(const TCreateIndex& index, Byte* target, const std::vector<TFieldDesc>& fields,
                            bool textIndex);
