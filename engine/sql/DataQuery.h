@@ -122,6 +122,9 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void ParseCreateTable();
   void ParseAlterTable();
   void ParseTableOptions(bool alter);
+  void ParseTextIndexOptions();
+  void ParseStopWords();
+  void ParseUserVersion();
   void ParseIndexFlags(TCreateIndex* index);
   void ParseIndexColumns(TCreateIndex* index);
   void ParseIndexCompression(TCreateIndex* index);
@@ -204,6 +207,11 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void ParseChangeTail();
   // The clauses of the definition and maintenance statements (kinds 5 to 20).
   void ParseDefinition();
+  void ParseTargetTable();
+  void ParseOptimizeTable();
+  void ParseTransferTable();
+  void ParseCreateIndex();
+  void ParseTransactionTables();
   String ParseTableName();
   void CheckEndOfStatement();
 
