@@ -54,8 +54,8 @@ void TLocalCursorBackend::Refresh() {
 void TLocalCursorBackend::Open(bool inExchange) {
   (void)inExchange;
   TDataCursor& c = FCursor;
-  if (c.FTable->ReadOnly) c.FOptions.ReadOnly = true;
-  c.FOpenState.LockFree = c.FTable->ReadOnlyFiles;
+  if (c.FTable->IsReadOnly()) c.FOptions.ReadOnly = true;
+  c.FOpenState.LockFree = c.FTable->GetReadOnlyFiles();
   if (c.FOpenState.LockFree) c.FOptions.ReadOnly = true;
 
   c.FLayout.Locale = c.FTable->GetLocaleId();

@@ -93,8 +93,8 @@ void TRemoteCursorBackend::OpenRequest(bool inExchange) {
   const Byte indexNo = s.GetLink().GetReply().ReadByte();
   lock.reset();
 
-  if (c.FTable->ReadOnly) c.FOptions.ReadOnly = true;
-  c.FOpenState.LockFree = c.FTable->ReadOnlyFiles;
+  if (c.FTable->IsReadOnly()) c.FOptions.ReadOnly = true;
+  c.FOpenState.LockFree = c.FTable->GetReadOnlyFiles();
   if (c.FOpenState.LockFree) c.FOptions.ReadOnly = true;
   c.FLayout.Locale = c.FTable->GetLocaleId();
   c.FTextParams.SetLocale(c.FLayout.Locale);
