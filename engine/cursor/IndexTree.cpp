@@ -175,7 +175,14 @@ bool TIndexTree::SearchPage(const TPage& page, const Byte* key, Integer length, 
   Integer low = 1;
   Integer high = n;
   Integer equal = 0;
+  // Keys appended in order land beyond the last entry of the right edge's pages: one
+  // comparison there instead of a search (the root is on that edge too, and always at hand).
+  const bool rightEdge = page.GetNextPage() == 0 && n > 2;
   auto search = [&](auto compare) {
+    if (rightEdge && compare(keys + size_t(n - 1) * stride) < 0) {
+      low = n + 1;
+      return;
+    }
     while (low <= high) {
       const Integer middle = (low + high) / 2;
       const int c = compare(keys + size_t(middle - 1) * stride);

@@ -7,6 +7,32 @@
 
 namespace {
 
+// Entries are a few bytes long: a library call or a string move for each costs more than its
+// bytes. Source and destination never overlap.
+inline void CopyShort(Byte* dest, const Byte* source, size_t n) {
+  if (n >= 8) {
+    uint64_t v;
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&v, source + i, 8);
+      std::memcpy(dest + i, &v, 8);
+    }
+    std::memcpy(&v, source + n - 8, 8);
+    std::memcpy(dest + n - 8, &v, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, source, 4);
+    std::memcpy(&b, source + n - 4, 4);
+    std::memcpy(dest, &a, 4);
+    std::memcpy(dest + n - 4, &b, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) dest[i] = source[i];
+  }
+}
+
+inline void ZeroShort(Byte* dest, size_t n) {
+  for (size_t i = 0; i < n; ++i) dest[i] = 0;
+}
+
 // A non-unique key keeps its 4 RecordID bytes whole; T then counts the zeros before them.
 bool SplitsSuffix(const TIndexGeometry& g, Integer leading) {
   if (g.Unique || g.KeyLength < 4) return false;
@@ -88,18 +114,19 @@ Integer EncodePageEntries(Byte kind, const TIndexGeometry& g, Integer count, con
   if (kind > PAGE_TEXTPARAMS || count < 0) return -1;
   const Integer k = g.KeyLength;
   const Integer stride = PageEntryStride(g);
+  if (!IsCompressedLeaf(kind, g)) {
+    // Fixed-size entries: key and pointer, then the count on inner pages that keep it.
+    const Integer size = EncodedEntrySize(kind, g, 0, 0);
+    if (Int64(count) * size > destSize) return -1;
+    for (Integer i = 0; i < count; ++i)
+      CopyShort(dest + static_cast<size_t>(i) * size, entries + static_cast<size_t>(i) * stride,
+                static_cast<size_t>(size));
+    return count * size;
+  }
   Integer pos = 0;
   for (Integer i = 0; i < count; ++i) {
     const Byte* e = entries + static_cast<size_t>(i) * stride;
     const Byte* prev = i > 0 ? e - stride : nullptr;
-    if (IsInnerPageKind(kind) || !IsCompressedLeaf(kind, g)) {
-      const Integer size = EncodedEntrySize(kind, g, 0, 0);
-      if (destSize - pos < size) return -1;
-      // key and pointer, then the count on inner pages that keep it
-      std::memcpy(dest + pos, e, static_cast<size_t>(size));
-      pos += size;
-      continue;
-    }
     Byte leading = 0, trailing = 0;
     ComputeEntryCompression(g, prev, e, leading, trailing);
     const Integer size = EncodedEntrySize(kind, g, leading, trailing);
@@ -115,13 +142,13 @@ Integer EncodePageEntries(Byte kind, const TIndexGeometry& g, Integer count, con
     }
     if (SplitsSuffix(g, leading)) {
       const Integer head = k - trailing - 4 - leading;
-      std::memcpy(out, e + leading, static_cast<size_t>(head));
+      CopyShort(out, e + leading, static_cast<size_t>(head));
       out += head;
       std::memcpy(out, e + k - 4, 4);
       out += 4;
     } else {
       const Integer body = k - trailing - leading;
-      std::memcpy(out, e + leading, static_cast<size_t>(body));
+      CopyShort(out, e + leading, static_cast<size_t>(body));
       out += body;
     }
     std::memcpy(out, e + EntryPointerOffset(g), 4);
@@ -151,7 +178,7 @@ bool DecodePageEntries(Byte kind, const TIndexGeometry& g, Integer count, const 
     const Byte* in = source;
     if (IsInnerPageKind(kind) && !g.NoKeyStatistics) {
       for (Integer i = 0; i < count; ++i, e += stride, in += size) {
-        std::memcpy(e, in, keyAndPointer + 4);
+        CopyShort(e, in, keyAndPointer + 4);
         e[k + 8] = 0;
         e[k + 9] = 0;
       }
@@ -159,7 +186,7 @@ bool DecodePageEntries(Byte kind, const TIndexGeometry& g, Integer count, const 
       // A leaf entry stands for one key; inner entries without statistics count none.
       const Cardinal entryCount = IsInnerPageKind(kind) ? 0 : 1;
       for (Integer i = 0; i < count; ++i, e += stride, in += size) {
-        std::memcpy(e, in, keyAndPointer);
+        CopyShort(e, in, keyAndPointer);
         StoreU32(e + k + 4, entryCount);
         e[k + 8] = 0;
         e[k + 9] = 0;
@@ -190,17 +217,17 @@ bool DecodePageEntries(Byte kind, const TIndexGeometry& g, Integer count, const 
     const Integer size = EncodedEntrySize(kind, g, leading, trailing);
     if (left < size) return false;
     in += lead;
-    if (leading > 0) std::memcpy(e, e - stride, static_cast<size_t>(leading));
+    if (leading > 0) CopyShort(e, e - stride, static_cast<size_t>(leading));
     if (split) {
       const Integer head = k - trailing - 4 - leading;
-      std::memcpy(e + leading, in, static_cast<size_t>(head));
-      std::memset(e + leading + head, 0, static_cast<size_t>(trailing));
+      CopyShort(e + leading, in, static_cast<size_t>(head));
+      ZeroShort(e + leading + head, static_cast<size_t>(trailing));
       std::memcpy(e + k - 4, in + head, 4);
       in += head + 4;
     } else {
       const Integer body = k - trailing - leading;
-      std::memcpy(e + leading, in, static_cast<size_t>(body));
-      std::memset(e + leading + body, 0, static_cast<size_t>(trailing));
+      CopyShort(e + leading, in, static_cast<size_t>(body));
+      ZeroShort(e + leading + body, static_cast<size_t>(trailing));
       in += body;
     }
     std::memcpy(e + EntryPointerOffset(g), in, 4);

@@ -147,21 +147,25 @@ void TPage::LoadFromDisk(Byte* image, Integer size) {
 void TPage::SaveToDisk(Byte* image, Integer size) {
   Decode();
   if (size < PAGEH_ENTRIES) FOwner->RaiseCorruptError();
-  std::memset(image, 0, size_t(size));
   const Integer dataSize = size - PAGEH_ENTRIES;
   const TIndexGeometry g = GeometryOfPage(*this);
   image[PAGEH_KIND] = FPageType;
   StoreU16(image + PAGEH_COUNT, FKeyCount);
   StoreI32(image + PAGEH_PRIOR, FPriorPage);
   StoreI32(image + PAGEH_NEXT, FNextPage);
+  StoreU16(image + PAGEH_USED, 0);
+  Integer written = 0;
   if (FPageType == PAGE_TEXTPARAMS) {
-    std::memcpy(image + PAGEH_ENTRIES, FData.data(), size_t(std::min(FSize, dataSize)));
+    written = std::max<Integer>(std::min(FSize, dataSize), 0);
+    std::memcpy(image + PAGEH_ENTRIES, FData.data(), size_t(written));
   } else if (FKeyCount > 0) {
     // a page that overflows its disk size should have been split by the tree code
-    const Integer used = EncodePageEntries(FPageType, g, FKeyCount, FData.data(), image + PAGEH_ENTRIES, dataSize);
-    if (used < 0) FOwner->RaiseCorruptError();
-    if (IsCompressedLeaf(FPageType, g)) StoreU16(image + PAGEH_USED, Word(used));
+    written = EncodePageEntries(FPageType, g, FKeyCount, FData.data(), image + PAGEH_ENTRIES, dataSize);
+    if (written < 0) FOwner->RaiseCorruptError();
+    if (IsCompressedLeaf(FPageType, g)) StoreU16(image + PAGEH_USED, Word(written));
   }
+  // Only the bytes past the entries need clearing: the image is written whole.
+  std::memset(image + PAGEH_ENTRIES + written, 0, size_t(dataSize - written));
   EncipherImage(image, size);
   FModified = false;
 }

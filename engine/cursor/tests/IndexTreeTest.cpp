@@ -407,14 +407,20 @@ TEST(IndexTree, SearchVariantsInsideOnePage) {
       {25, TPageSearch::NearestAfter, 3, false}, {35, TPageSearch::NearestAfter, 3, false},
       {5, TPageSearch::AtOrBelow, 1, false},     {35, TPageSearch::AtOrBelow, 3, false},
       {5, TPageSearch::Insert, 0, false},        {25, TPageSearch::Insert, 2, false},
-      {35, TPageSearch::Insert, 3, false},
+      {35, TPageSearch::Insert, 3, false},       {30, TPageSearch::Exact, 3, true},
+      {35, TPageSearch::Exact, 3, false},        {30, TPageSearch::Insert, 3, true},
   };
-  for (const TRow& row : rows) {
-    Integer position = -1;
-    const bool found = f.Tree.SearchPage(*leaf, IdKey(row.Id, true).data(), 5, row.Variant, position);
-    EXPECT_EQ(position, row.Position) << row.Id << " variant " << int(row.Variant);
-    EXPECT_EQ(found, row.Found) << row.Id << " variant " << int(row.Variant);
+  // The right edge's last page answers a key beyond its end without a search: the same answers.
+  for (const Integer next : {0, 99}) {
+    leaf->SetNextPage(next);
+    for (const TRow& row : rows) {
+      Integer position = -1;
+      const bool found = f.Tree.SearchPage(*leaf, IdKey(row.Id, true).data(), 5, row.Variant, position);
+      EXPECT_EQ(position, row.Position) << row.Id << " variant " << int(row.Variant) << " next " << next;
+      EXPECT_EQ(found, row.Found) << row.Id << " variant " << int(row.Variant) << " next " << next;
+    }
   }
+  leaf->SetNextPage(0);
   // An inner page never reports an exact find.
   leaf->SetPageType(PAGE_ROOT);
   Integer position = 0;
