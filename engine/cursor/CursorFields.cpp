@@ -1,5 +1,6 @@
 // Bookmarks, field access by number, and the descriptor and size accessors.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/core/storage/DataDirectory.h"
@@ -69,7 +70,8 @@ void TDataCursor::RestorePosition(const Byte* bookmark, bool bof, bool eof) {
   FView.AtBOF = bof;
   FView.AtEOF = eof;
   FView.InStep = true;
-  std::vector<Byte> current(size_t(KeyBufferSize), 0);
+  // On the stack: every request of a served cursor comes here.
+  std::array<Byte, KeyBufferSize> current{};
   GetBookmark(current.data());
   if (CompareBookmarks(current.data(), bookmark) == 0) return;
   SetToBookmark(bookmark, true, false);

@@ -3,6 +3,7 @@
 // write, the client's cursor, and the catalogue entry whose version ranges say which items a peer
 // of this version sends and expects. Reads are bounds-checked: a short or oversized item fails
 // the request with the engine's error, never a read past the packet.
+#include <array>
 #include <vector>
 
 #include "engine/core/DataEngine.h"
@@ -64,6 +65,12 @@ class TCursorRequest {
   std::vector<Byte> Record() { return Exact(size_t(Cursor().GetRecordSize())); }
   // Keys live in buffers of the key buffer's size; the wire carries the current key size.
   std::vector<Byte> Key() { return Exact(size_t(Cursor().GetKeySize()), size_t(KeyBufferSize)); }
+  // The same into a buffer of the caller's (a request served at every lookup allocates nothing).
+  void KeyInto(std::array<Byte, KeyBufferSize>& key) {
+    key.fill(0);
+    const size_t size = size_t(Cursor().GetKeySize());
+    if (size > key.size() || In.ReadValue(key.data(), Integer(size)) != Integer(size)) Bad();
+  }
   // A count of records (and their keys) that fits one reply.
   Integer BlockCount() {
     const Integer count = In.ReadInteger();

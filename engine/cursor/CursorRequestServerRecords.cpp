@@ -1,6 +1,7 @@
 // The cursor, navigation, record, search, range and lock requests: each runs the engine cursor
 // operation of the same name on the client's cursor, after moving it to the client's position,
 // and answers with the cursor's new state.
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -246,7 +247,8 @@ void Find(TCursorRequest& r) {
   // One lock and one change check for the whole request, not one per page it misses.
   const TCursorSnapshot snapshot(cursor);
   TServedCursor(cursor).ReadRequestPosition(r.In);
-  const std::vector<Byte> key = r.Key();
+  std::array<Byte, KeyBufferSize> key;
+  r.KeyInto(key);
   const Integer fieldCount = r.In.ReadInteger();
   const bool nearest = r.In.ReadBool();
   const Integer partial = r.In.ReadWord();

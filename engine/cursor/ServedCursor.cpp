@@ -1,6 +1,7 @@
 #include "engine/cursor/ServedCursor.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -33,8 +34,10 @@ void TServedCursor::PutReplyPosition(TRemotePacket& packet) const {
 }
 
 void TServedCursor::ReadRequestPosition(TRemotePacket& packet) {
-  std::vector<Byte> key(size_t(KeyBufferSize), 0);
-  packet.ReadValue(key.data(), key.size());
+  // On the stack: a buffer this size comes from the allocator's shared arenas, which every
+  // session of a busy server would queue for.
+  std::array<Byte, KeyBufferSize> key{};
+  packet.ReadValue(key.data(), Integer(key.size()));
   const bool bof = packet.ReadBool();
   const bool eof = packet.ReadBool();
   FCursor.ClearInStep();

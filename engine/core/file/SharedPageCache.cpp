@@ -32,14 +32,14 @@ bool TSharedPageCache::SameStamp(const Byte* stamp) const {
   return FStamped && std::memcmp(FStamp, stamp, StampSize) == 0;
 }
 
-const TSharedPageCache::TImage* TSharedPageCache::Lookup(TShard& shard, UInt64 mapKey) {
+std::shared_ptr<const TSharedPageCache::TImage> TSharedPageCache::Lookup(TShard& shard, UInt64 mapKey) {
   const auto at = shard.Images.find(mapKey);
   if (at == shard.Images.end()) return nullptr;
   TImage& image = *at->second;
   // The root and inner pages are used by every lookup: a store each time would bounce their line
   // between the cores.
   if (!image.Used.load(std::memory_order_relaxed)) image.Used.store(true, std::memory_order_relaxed);
-  return &image;
+  return at->second;
 }
 
 bool TSharedPageCache::Find(Byte slot, UInt64 key, const Byte* stamp, Byte* into, Integer size) {
@@ -56,7 +56,7 @@ void TSharedPageCache::Store(Byte slot, UInt64 key, const Byte* stamp, const Byt
   const Int64 cost = Cost(size);
   if (cost > budget) return;
   // Made before any lock is taken: the readers of the shard don't wait for the copy.
-  auto entry = std::make_unique<TImage>();
+  auto entry = std::make_shared<TImage>();
   entry->Bytes.reset(new Byte[size_t(size)]);
   std::memcpy(entry->Bytes.get(), image, size_t(size));
   entry->Size = size;

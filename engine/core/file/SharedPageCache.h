@@ -58,9 +58,14 @@ class TSharedPageCache : public TFileAttachment {
     std::shared_lock<std::shared_mutex> stampGuard(FStampLock);
     if (!SameStamp(stamp)) return false;
     const UInt64 mapKey = MapKey(slot, key);
-    TShard& shard = ShardOf(mapKey);
-    std::lock_guard<std::mutex> guard(shard.Lock);
-    const TImage* image = Lookup(shard, mapKey);
+    std::shared_ptr<const TImage> image;
+    {
+      TShard& shard = ShardOf(mapKey);
+      std::lock_guard<std::mutex> guard(shard.Lock);
+      image = Lookup(shard, mapKey);
+    }
+    // Used outside the shard's lock (an image never changes once kept): the root page's shard
+    // is in every lookup's path, and sessions queued there for each other's copies.
     return image != nullptr && use(static_cast<const Byte*>(image->Bytes.get()), image->Size);
   }
   // Keeps a copy of an image read from disk under this stamp, within the process's budget.
@@ -85,7 +90,8 @@ class TSharedPageCache : public TFileAttachment {
     // Set by each use; the clock hand clears it and takes images that stayed unused for a round.
     std::atomic<bool> Used{false};
   };
-  using TImages = std::unordered_map<UInt64, std::unique_ptr<TImage>>;
+  // Shared with the readers copying from an image, which may outlive its place in the map.
+  using TImages = std::unordered_map<UInt64, std::shared_ptr<TImage>>;
   struct TClock {
     // Keys in the order they came; a key may be stale (dropped since).
     std::vector<UInt64> Ring;
@@ -111,7 +117,7 @@ class TSharedPageCache : public TFileAttachment {
   // Holds FStampLock.
   bool SameStamp(const Byte* stamp) const;
   // The image of a key, marked used; holds the shard's lock.
-  static const TImage* Lookup(TShard& shard, UInt64 mapKey);
+  static std::shared_ptr<const TImage> Lookup(TShard& shard, UInt64 mapKey);
   // Takes one image of the clock that stayed unused while the hand went round `rounds` times;
   // false when none is left. Holds the shard's lock.
   static bool EvictOne(TShard& shard, TClock& clock, size_t rounds);

@@ -2,7 +2,10 @@
 // under, carried over only by a writer's header, and within one budget for the process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "engine/core/file/SharedPageCache.h"
@@ -131,6 +134,34 @@ TEST(SharedPageCache, RecordsNeverPushOutPages) {
   // With only pages kept, a record finds no room.
   cache.Store(TSharedPageCache::DataSlot, 99, a.data(), Image(9, size).data(), size, budget);
   EXPECT_FALSE(Has(cache, TSharedPageCache::DataSlot, 99, a, 9, size));
+}
+
+// Readers copy outside the shard's lock: an image replaced or pushed out meanwhile stays whole for
+// the reader that has it (the sanitizer tells a freed one).
+TEST(SharedPageCache, AnImageGoneWhileAReaderCopiesItStaysWholeForThatReader) {
+  TSharedPageCache cache;
+  const TStamp a = Stamp(1);
+  constexpr Integer size = 4096;
+  const Int64 budget = 3 * (size + 256);  // room for about three: keys push each other out
+  cache.Store(TSharedPageCache::PageSlot, 0, a.data(), Image(0, size).data(), size, budget);
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::thread writer([&] {
+    for (int i = 1; i < 20000; ++i)
+      cache.Store(TSharedPageCache::PageSlot, UInt64(i % 4), a.data(), Image(Byte(i), size).data(), size, budget);
+    done = true;
+  });
+  std::vector<Byte> into(size);
+  while (!done)
+    for (UInt64 key = 0; key < 4; ++key)
+      if (cache.Visit(TSharedPageCache::PageSlot, key, a.data(), [&](const Byte* image, Integer kept) {
+            std::copy(image, image + kept, into.begin());
+            return true;
+          }) &&
+          std::count(into.begin(), into.end(), into[0]) != size)
+        ++torn;
+  writer.join();
+  EXPECT_EQ(torn.load(), 0);
 }
 
 }  // namespace
