@@ -282,11 +282,11 @@ void TgxBarOffice11Painter::DrawComboArrowButton(HDC DC, TRect& R, HBRUSH Brush,
   if (DroppedDown) R = RectOffset(R, 1, 1);
 }
 
-void TgxBarOffice11Painter::DrawEditBorder(HDC DC, TRect& R, bool DrawnSelected, bool NonRecent, bool Enabled,
-                                           bool ParentFace, HBRUSH BarBrush, HBRUSH ParentBrush) {
-  if (DrawnSelected)
+void TgxBarOffice11Painter::DrawEditBorder(HDC DC, TRect& R, const TgxItemDrawState& State, HBRUSH BarBrush,
+                                           HBRUSH ParentBrush) {
+  if (State.DrawnSelected)
     FrameSelectedRect(DC, R);
-  else if (!Enabled && !ParentFace)
+  else if (!State.Enabled && !State.ParentFace)
     FrameRectSolid(DC, R, Role(o11DisabledText));
   else
     DrawItemFrame(DC, BarBrush, R);
