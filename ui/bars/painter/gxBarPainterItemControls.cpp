@@ -121,7 +121,8 @@ void TgxBarPainter::SetAppMenuMargins(const TRect& Margins) { AppMenuMargins = M
 void TgxBarPainter::DrawDirectedArrow(HDC DC, const TRect& R, Integer Direction, Integer Size, TColor Color,
                                       bool Enabled, bool Selected, bool Flat) {
   if (Direction == 1 || Direction == 3) {
-    ::DrawItemArrow(DC, R, Direction == 1, Color, Enabled, Selected, Flat, Size);
+    ::DrawItemArrow(DC, R, Color, {.Down = Direction == 1, .Enabled = Enabled, .Selected = Selected, .NoShadow = Flat},
+                    Size);
     return;
   }
   // Up and left: the same triangles with their tips the other way.
@@ -149,7 +150,7 @@ void TgxBarPainter::DrawDirectedArrow(HDC DC, const TRect& R, Integer Direction,
 }
 
 void TgxBarPainter::DrawArrowDown(HDC DC, const TRect& R, TColor Color, bool Enabled, bool Selected, bool Flat) {
-  DrawSizedItemArrow(DC, R, true, Color, Enabled, Selected, Flat);
+  DrawSizedItemArrow(DC, R, Color, {.Enabled = Enabled, .Selected = Selected, .NoShadow = Flat});
 }
 
 void TgxBarPainter::DrawCaptionText(TgxBarItemControl* AControl, const TRect& R, UINT Format, Integer Alignment) {

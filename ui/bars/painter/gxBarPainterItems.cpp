@@ -330,7 +330,7 @@ void TgxBarPainter::DrawComboButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH
 
 void TgxBarPainter::DrawComboButtonArrow(HDC DC, const TRect& R, TColor Color, Integer Size, bool Enabled) {
   const TColor color = !IsFlat() && !Enabled ? clDefault : Color;
-  ::DrawItemArrow(DC, R, true, color, Enabled, false, IsFlat(), Size);
+  ::DrawItemArrow(DC, R, color, {.Enabled = Enabled, .NoShadow = IsFlat()}, Size);
 }
 
 Integer TgxBarPainter::GetSpinPartState(bool Enabled, Integer Part, Integer PressedPart, Integer HotPart) {
@@ -646,9 +646,14 @@ void TgxBarPainter::DrawItemGlyph(TgxBarItemControl* AControl, HDC DC, const Tgx
     TgxBarManager* manager = bar != nullptr ? bar->GetBarManager() : nullptr;
     TgxBarImageOptions* options = manager != nullptr ? manager->GetImageOptions() : nullptr;
     const bool faded = UsesFadedDisabledGlyphs(bar);
-    const Integer mode = GetGlyphDrawMode(available && AControl->IsGlyphAvailable(p->ViewSize), faded,
-                                          UsesFlatGlyphs(), UsesFlatDisabledGlyphs(), p->GrayScaleGlyph,
-                                          States.DrawnSelected, States.Down, States.PressedLook);
+    const Integer mode = GetGlyphDrawMode({.GlyphAvailable = available && AControl->IsGlyphAvailable(p->ViewSize),
+                                           .UsesFadedDisabledGlyphs = faded,
+                                           .UsesFlatGlyphs = UsesFlatGlyphs(),
+                                           .UsesFlatDisabledGlyphs = UsesFlatDisabledGlyphs(),
+                                           .GrayScale = p->GrayScaleGlyph,
+                                           .Selected = States.DrawnSelected,
+                                           .Down = States.Down,
+                                           .PressedLook = States.PressedLook});
     const bool smooth = options != nullptr && options->SmoothGlyphs;
     const TColor bkColor = options != nullptr ? options->GetImageListBkColor() : clNone;
     // A transparent glyph shows what lies behind it, so only opaque ones
