@@ -499,7 +499,13 @@ void TgxBarFlatPainter::DrawCalendarButton(HDC DC, bool Pressed, const String& C
 
 void TgxBarFlatPainter::DrawDropDownWindowFrame(HWND Wnd, bool WithBand, Integer Corner, TRect& GripRect,
                                                 TRect& CloseRect, bool CloseHot, bool ClosePressed) {
-  DrawDropDownWindowNonClient(Wnd, WithBand, true, Corner, GripRect, CloseRect, CloseHot, ClosePressed);
+  DrawDropDownWindowNonClient(Wnd,
+                              {.WithBand = WithBand,
+                               .Flat = true,
+                               .Corner = Corner,
+                               .CloseHot = CloseHot,
+                               .ClosePressed = ClosePressed},
+                              GripRect, CloseRect);
 }
 
 // ---------------------------------------------------------------- shared instance

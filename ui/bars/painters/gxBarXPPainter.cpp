@@ -370,7 +370,13 @@ void TgxBarXPPainter::DrawEditBorder(HDC DC, TRect& R, const TgxItemDrawState& S
 
 void TgxBarXPPainter::DrawDropDownWindowFrame(HWND Wnd, bool WithBand, Integer Corner, TRect& GripRect,
                                               TRect& CloseRect, bool CloseHot, bool ClosePressed) {
-  DrawDropDownWindowNonClient(Wnd, WithBand, true, Corner, GripRect, CloseRect, CloseHot, ClosePressed);
+  DrawDropDownWindowNonClient(Wnd,
+                              {.WithBand = WithBand,
+                               .Flat = true,
+                               .Corner = Corner,
+                               .CloseHot = CloseHot,
+                               .ClosePressed = ClosePressed},
+                              GripRect, CloseRect);
 }
 
 void TgxBarXPPainter::DrawSpinButton(HDC DC, const TRect& R, Integer APart, Integer PressedPart, bool DrawnSelected,
