@@ -661,12 +661,12 @@ void TgxBarOffice11Painter::DrawDirectedArrow(HDC DC, const TRect& R, Integer Di
     TgxBarFlatPainter::DrawDirectedArrow(DC, R, Direction, Size, Color, Enabled, Selected, Flat);
     return;
   }
-  DrawOffice11Arrow(DC, R, Direction == 1, Size, Selected, Enabled);
+  DrawOffice11Arrow(DC, R, Size, {.Down = Direction == 1, .Enabled = Enabled, .Selected = Selected});
 }
 
 void TgxBarOffice11Painter::DrawArrowDown(HDC DC, const TRect& R, TColor Color, bool Enabled, bool Selected,
                                           bool Flat) {
-  DrawOffice11ArrowFitted(DC, R, true, Enabled, Selected);
+  DrawOffice11ArrowFitted(DC, R, {.Enabled = Enabled, .Selected = Selected});
 }
 
 HBRUSH TgxBarOffice11Painter::GetItemBrush(TgxBarItemControl* AControl) {
