@@ -106,8 +106,11 @@ void TuiWinXPLookAndFeelPainter::PaintThemedText(TuiCanvas* ACanvas, HTHEME Them
   if (Font != nullptr) ACanvas->SetFont(Font);
   ACanvas->GetFont()->SetColor(TextColor);
   if (MultiLine)
-    ACanvas->PlaceMultiLineTextVertically(r, Text, ShowEndEllipsis, false, true, ShowPrefix, true,
-                                          static_cast<Integer>(AlignVert));
+    ACanvas->PlaceMultiLineTextVertically(r, Text,
+                                          {.EndEllipsis = ShowEndEllipsis,
+                                           .ShowPrefix = ShowPrefix,
+                                           .WordBreak = true,
+                                           .VertPlacement = static_cast<Integer>(AlignVert)});
   DrawThemeTextAnsi(Theme, ACanvas->GetDeviceContext(), PartId, StateId, Text, -1,
                     ThemedTextFlags(AlignHorz, AlignVert, MultiLine, ShowEndEllipsis, ShowPrefix), 0, r);
 }
