@@ -5,7 +5,7 @@ An empty catch body must carry a comment saying why the failure is dropped (a bo
 reports it through ReportUnthrowable or rethrows is not empty). A catch of everything that
 turns the failure into a value must rethrow, report or hand it on, or say why in a comment.
 Checks use ZDB_ASSERT. A declaration takes at most three bool parameters: more go into an options
-record, so that each is named at the call (the exceptions below say why they stay). A function of
+record, so that each is named at the call (an exception below must say why it stays). A function of
 the engine runs to at most 80 lines: a longer one is split into named steps (the exceptions below
 are being split). Tests and test support are not checked. Usage: check-sources.py [ROOT]
 """
@@ -21,77 +21,8 @@ CATCH_ALL = re.compile(r"\(\s*\.\.\.\s*\)")
 # A parameter that is a plain flag: "bool", "const bool", named or not, with or without a default.
 BOOL_PARAM = re.compile(r"(const\s+)?bool(\s+\w+)?(\s*=.*)?", re.S)
 MAX_BOOL_PARAMS = 3
-# Declarations (file, name) allowed more flags, and why.
-BOOL_RUN_EXCEPTIONS = {
-    # The toolbar painters' drawing state, overridden by every look and feel: it moves into a record
-    # for the whole painter interface at once, with the window pictures compared.
-    ("ui/bars/base/gxBarCommon.cpp", "DrawDropDownWindowNonClient"),
-    ("ui/bars/base/gxBarCommon.h", "DrawDropDownWindowNonClient"),
-    ("ui/bars/base/gxBarToolkit.cpp", "DrawItemArrow"),
-    ("ui/bars/base/gxBarToolkit.cpp", "DrawSizedItemArrow"),
-    ("ui/bars/base/gxBarToolkit.cpp", "GetGlyphDrawMode"),
-    ("ui/bars/base/gxBarToolkit.h", "DrawItemArrow"),
-    ("ui/bars/base/gxBarToolkit.h", "DrawSizedItemArrow"),
-    ("ui/bars/base/gxBarToolkit.h", "GetGlyphDrawMode"),
-    ("ui/bars/core/gxBarManager.h", "UpdateBars"),
-    ("ui/bars/core/gxBarManagerProperties.cpp", "UpdateBars"),
-    ("ui/bars/painter/gxBarPainter.h", "CalcGlyphLayoutRects"),
-    ("ui/bars/painter/gxBarPainter.h", "DrawDropDownButton"),
-    ("ui/bars/painter/gxBarPainter.h", "DrawDropDownPart"),
-    ("ui/bars/painter/gxBarPainter.h", "DrawEditBorder"),
-    ("ui/bars/painter/gxBarPainter.h", "DrawItemArrow"),
-    ("ui/bars/painter/gxBarPainter.h", "GetItemStateIndex"),
-    ("ui/bars/painter/gxBarPainterItemControls.cpp", "GetItemStateIndex"),
-    ("ui/bars/painter/gxBarPainterItems.cpp", "CalcGlyphLayoutRects"),
-    ("ui/bars/painter/gxBarPainterItems.cpp", "DrawDropDownButton"),
-    ("ui/bars/painter/gxBarPainterItems.cpp", "DrawDropDownPart"),
-    ("ui/bars/painter/gxBarPainterItems.cpp", "DrawEditBorder"),
-    ("ui/bars/painter/gxBarPainterItems.cpp", "DrawItemArrow"),
-    ("ui/bars/painters/gxBarFlatPainter.cpp", "DrawDropDownButton"),
-    ("ui/bars/painters/gxBarFlatPainter.cpp", "DrawEditBorder"),
-    ("ui/bars/painters/gxBarFlatPainter.cpp", "GetItemStateIndex"),
-    ("ui/bars/painters/gxBarFlatPainter.h", "DrawDropDownButton"),
-    ("ui/bars/painters/gxBarFlatPainter.h", "DrawEditBorder"),
-    ("ui/bars/painters/gxBarFlatPainter.h", "GetItemStateIndex"),
-    ("ui/bars/painters/gxBarOffice11Painter.cpp", "DrawEditBorder"),
-    ("ui/bars/painters/gxBarOffice11Painter.h", "DrawEditBorder"),
-    ("ui/bars/painters/gxBarStandardPainters.cpp", "DrawDropDownButton"),
-    ("ui/bars/painters/gxBarStandardPainters.h", "DrawDropDownButton"),
-    ("ui/bars/painters/gxBarXPPainter.cpp", "DrawDropDownButton"),
-    ("ui/bars/painters/gxBarXPPainter.cpp", "DrawEditBorder"),
-    ("ui/bars/painters/gxBarXPPainter.cpp", "DrawItemArrow"),
-    ("ui/bars/painters/gxBarXPPainter.cpp", "GetDropDownPartState"),
-    ("ui/bars/painters/gxBarXPPainter.h", "DrawDropDownButton"),
-    ("ui/bars/painters/gxBarXPPainter.h", "DrawEditBorder"),
-    ("ui/bars/painters/gxBarXPPainter.h", "DrawItemArrow"),
-    ("ui/bars/painters/gxBarXPPainter.h", "GetDropDownPartState"),
-    ("ui/bars/painting/gxBarPainterInterface.h", "CalcGlyphLayoutRects"),
-    ("ui/bars/painting/gxBarPainterInterface.h", "DrawDropDownButton"),
-    ("ui/bars/painting/gxBarPainterInterface.h", "DrawDropDownPart"),
-    ("ui/bars/painting/gxBarPainterInterface.h", "DrawEditBorder"),
-    ("ui/bars/painting/gxBarPainterInterface.h", "DrawItemArrow"),
-    ("ui/bars/painting/gxBarPainterInterface.h", "GetItemStateIndex"),
-    # A look and feel's drawing state, overridden by every painter: it moves with the painter
-    # interface as a whole.
-    ("ui/editors/checkbox/uiCheckBoxViewInfo.cpp", "DrawCheckBoxImage"),
-    ("ui/editors/checkbox/uiCheckBoxViewInfo.h", "DrawCheckBoxImage"),
-    ("ui/editors/label/uiLabel.cpp", "ComposeTextOutFlags"),
-    ("ui/editors/label/uiLabel.h", "ComposeTextOutFlags"),
-    # A look and feel's drawing state, overridden by every painter: it moves with the painter
-    # interface as a whole.
-    ("ui/foundation/graphics/gxOffice11.cpp", "DrawOffice11Arrow"),
-    ("ui/foundation/graphics/gxOffice11.cpp", "DrawOffice11ArrowFitted"),
-    ("ui/foundation/graphics/gxOffice11.h", "DrawOffice11Arrow"),
-    ("ui/foundation/graphics/gxOffice11.h", "DrawOffice11ArrowFitted"),
-    ("ui/foundation/graphics/uiCanvas.cpp", "PlaceMultiLineTextVertically"),
-    ("ui/foundation/graphics/uiCanvas.h", "PlaceMultiLineTextVertically"),
-    ("ui/foundation/painters/uiOffice11Painter.cpp", "PaintHeaderCell"),
-    ("ui/foundation/painters/uiOffice11Painter.h", "PaintHeaderCell"),
-    ("ui/foundation/painters/uiPainters.cpp", "PaintHeaderCell"),
-    ("ui/foundation/painters/uiPainters.h", "PaintHeaderCell"),
-    ("ui/foundation/painters/uiThemedPainter.cpp", "PaintHeaderCell"),
-    ("ui/foundation/painters/uiThemedPainter.h", "PaintHeaderCell"),
-}
+# Declarations allowed more flags, as ("folder/File.h", "Name") pairs, each with a comment saying why.
+BOOL_RUN_EXCEPTIONS = set()
 MAX_FUNCTION_LINES = 80
 LONG_FUNCTION_ROOT = "engine/"
 # Functions (file, name) of the engine allowed more lines, and why.

@@ -9,8 +9,7 @@
 #include "uiCanvas.h"
 #include "uiGeometry.h"
 
-void DrawDropDownWindowNonClient(HWND Wnd, bool WithBand, bool Flat, Integer Corner, TRect& GripRect,
-                                 TRect& CloseRect, bool CloseHot, bool ClosePressed) {
+void DrawDropDownWindowNonClient(HWND Wnd, const TgxDropDownFrameState& State, TRect& GripRect, TRect& CloseRect) {
   HDC dc = GetWindowDC(Wnd);
   TuiPaintCanvas* canvas = GetPaintCanvas();
   canvas->BeginPaintDC(dc);
@@ -27,15 +26,15 @@ void DrawDropDownWindowNonClient(HWND Wnd, bool WithBand, bool Flat, Integer Cor
   const TRect whole = RectOffset(windowRect, windowRect.Left, windowRect.Top, false);
   const Integer border = clientRect.Left;
 
-  const TColor borderColor = Flat ? clBtnShadow : clWindowFrame;
+  const TColor borderColor = State.Flat ? clBtnShadow : clWindowFrame;
   canvas->FrameRect(whole, borderColor, border);
-  if (!WithBand) {
+  if (!State.WithBand) {
     GripRect = TRect{};
     CloseRect = TRect{};
     return;
   }
 
-  const bool bottomBand = Corner == 2 || Corner == 3;
+  const bool bottomBand = State.Corner == 2 || State.Corner == 3;
   TRect band = RectInflate(whole, -border, -border);
   if (bottomBand)
     band.Top = clientRect.Bottom;
@@ -53,14 +52,14 @@ void DrawDropDownWindowNonClient(HWND Wnd, bool WithBand, bool Flat, Integer Cor
   canvas->ClipOutRect(line);
 
   GripRect = band;
-  PaintCornerSizeGrip(dc, GripRect, Corner);
+  PaintCornerSizeGrip(dc, GripRect, State.Corner);
   canvas->ClipOutRect(GripRect);
   GripRect = RectOffset(GripRect, windowRect.Left, windowRect.Top);
 
   Integer size = std::min<Integer>(GetSystemMetrics(SM_CXSIZE), (band.Bottom - band.Top) - 4);
   if (size % 2 == 0) --size;
   TRect strip = band;
-  if (Corner == 0 || Corner == 2)
+  if (State.Corner == 0 || State.Corner == 2)
     strip.Left = strip.Right - (size + 4);
   else
     strip.Right = strip.Left + size + 4;
@@ -71,13 +70,13 @@ void DrawDropDownWindowNonClient(HWND Wnd, bool WithBand, bool Flat, Integer Cor
   button.Bottom = button.Top + size;
   if (bottomBand) button = RectOffset(button, 0, 1);
 
-  const bool hot = CloseHot || ClosePressed;
-  const bool pressed = CloseHot && ClosePressed;
+  const bool hot = State.CloseHot || State.ClosePressed;
+  const bool pressed = State.CloseHot && State.ClosePressed;
   UINT state = DFCS_CAPTIONCLOSE | DFCS_FLAT;
-  if (pressed && !Flat) state |= DFCS_PUSHED;
+  if (pressed && !State.Flat) state |= DFCS_PUSHED;
   TRect glyph = button;
   DrawFrameControl(dc, AsRECT(&glyph), DFC_CAPTION, state);
-  if (!hot || Flat)
+  if (!hot || State.Flat)
     canvas->FrameRect(button, clBtnFace);
   else {
     TRect edge = button;

@@ -657,13 +657,12 @@ TColor GetItemArrowColor(TColor Color, bool Enabled, bool Selected) {
   return GetSysColor(COLOR_BTNFACE) == RGB(255, 255, 255) ? clBtnFace : clHighlightText;
 }
 
-void DrawItemArrow(HDC DC, const TRect& R, bool Down, TColor Color, bool Enabled, bool Selected, bool NoShadow,
-                   Integer Size) {
+void DrawItemArrow(HDC DC, const TRect& R, TColor Color, const TgxItemArrowState& State, Integer Size) {
   const Integer base = 2 * Size - 1;
-  const Integer w = Down ? base : Size, h = Down ? Size : base;
+  const Integer w = State.Down ? base : Size, h = State.Down ? Size : base;
   const Integer x = R.Left + (R.Right - R.Left - w) / 2, y = R.Top + (R.Bottom - R.Top - h) / 2;
   POINT p[3];
-  if (Down) {
+  if (State.Down) {
     p[0] = {x, y};
     p[1] = {x + base - 1, y};
     p[2] = {x + Size - 1, y + Size - 1};
@@ -672,14 +671,14 @@ void DrawItemArrow(HDC DC, const TRect& R, bool Down, TColor Color, bool Enabled
     p[1] = {x, y + base - 1};
     p[2] = {x + Size - 1, y + Size - 1};
   }
-  if (!Enabled && !NoShadow) {
+  if (!State.Enabled && !State.NoShadow) {
     // The embossed look: the same triangle one pixel lower right, in the
     // highlight colour, shows along the lower-right edge.
     POINT s[3];
     for (int i = 0; i < 3; ++i) s[i] = {p[i].x + 1, p[i].y + 1};
     DrawFilledPolygon(DC, s, 2, clBtnHighlight, clBtnHighlight);
   }
-  const TColor c = GetItemArrowColor(Color, Enabled, Selected);
+  const TColor c = GetItemArrowColor(Color, State.Enabled, State.Selected);
   DrawFilledPolygon(DC, p, 2, c, c);
 }
 
@@ -690,18 +689,16 @@ Integer GetSizedItemArrowSize(const TRect& R, bool Down) {
   return std::max<Integer>(size, 3);
 }
 
-void DrawSizedItemArrow(HDC DC, const TRect& R, bool Down, TColor Color, bool Enabled, bool Selected,
-                        bool NoShadow) {
-  DrawItemArrow(DC, R, Down, Color, Enabled, Selected, NoShadow, GetSizedItemArrowSize(R, Down));
+void DrawSizedItemArrow(HDC DC, const TRect& R, TColor Color, const TgxItemArrowState& State) {
+  DrawItemArrow(DC, R, Color, State, GetSizedItemArrowSize(R, State.Down));
 }
 
-Integer GetGlyphDrawMode(bool GlyphAvailable, bool UsesFadedDisabledGlyphs, bool UsesFlatGlyphs,
-                         bool UsesFlatDisabledGlyphs, bool F1, bool F2, bool F3, bool F4) {
-  if (!GlyphAvailable) return UsesFadedDisabledGlyphs ? 2 : 1;
-  if (F1) return 3;
-  if (!UsesFlatGlyphs) return 0;
-  if (!F2 && !F3 && GetFadedGlyphsEnabled() && GetScreenBitsPerPixel() > 8) return 4;
-  return UsesFlatDisabledGlyphs && F2 && !F4 ? 5 : 0;
+Integer GetGlyphDrawMode(const TgxGlyphModeFacts& Facts) {
+  if (!Facts.GlyphAvailable) return Facts.UsesFadedDisabledGlyphs ? 2 : 1;
+  if (Facts.GrayScale) return 3;
+  if (!Facts.UsesFlatGlyphs) return 0;
+  if (!Facts.Selected && !Facts.Down && GetFadedGlyphsEnabled() && GetScreenBitsPerPixel() > 8) return 4;
+  return Facts.UsesFlatDisabledGlyphs && Facts.Selected && !Facts.PressedLook ? 5 : 0;
 }
 
 Byte GetHighestViewLevel(TgxBarItemViewLevels Levels) {

@@ -186,17 +186,36 @@ void EnsureMinWidth(Integer& Width, Integer Min);
 
 // ---------------------------------------------------------------- arrows and glyphs
 
+// An item's arrow: pointing down, else right; a disabled one embossed
+// unless NoShadow.
+struct TgxItemArrowState {
+  bool Down = true;
+  bool Enabled = true;
+  bool Selected = false;
+  bool NoShadow = false;
+};
+
 // clDefault picks the colour from the state.
 TColor GetItemArrowColor(TColor Color, bool Enabled, bool Selected);
-void DrawItemArrow(HDC DC, const TRect& R, bool Down, TColor Color, bool Enabled, bool Selected, bool NoShadow,
-                   Integer Size);
+void DrawItemArrow(HDC DC, const TRect& R, TColor Color, const TgxItemArrowState& State, Integer Size);
 Integer GetSizedItemArrowSize(const TRect& R, bool Down);
-void DrawSizedItemArrow(HDC DC, const TRect& R, bool Down, TColor Color, bool Enabled, bool Selected,
-                        bool NoShadow);
-// The glyph drawing mode 0..5 (F1 gray-scale, F2 selected, F3 down, F4
-// pressed look).
-Integer GetGlyphDrawMode(bool GlyphAvailable, bool UsesFadedDisabledGlyphs, bool UsesFlatGlyphs,
-                         bool UsesFlatDisabledGlyphs, bool F1, bool F2, bool F3, bool F4);
+void DrawSizedItemArrow(HDC DC, const TRect& R, TColor Color, const TgxItemArrowState& State);
+
+// What a glyph's drawing mode follows: the look's choices, then the item's
+// state.
+struct TgxGlyphModeFacts {
+  bool GlyphAvailable = false;
+  bool UsesFadedDisabledGlyphs = false;
+  bool UsesFlatGlyphs = false;
+  bool UsesFlatDisabledGlyphs = false;
+  bool GrayScale = false;
+  bool Selected = false;
+  bool Down = false;
+  bool PressedLook = false;
+};
+
+// The glyph drawing mode 0..5.
+Integer GetGlyphDrawMode(const TgxGlyphModeFacts& Facts);
 // 255 for an empty set.
 Byte GetHighestViewLevel(TgxBarItemViewLevels Levels);
 

@@ -74,11 +74,11 @@ TgxBarManager::TgxBarManager(TComponent* AOwner, TgxBarServices* AServices, TgxB
   FToolbars = MakeBars(this);
   FBars = FToolbars->Toolbars();
   FImageOptions = std::make_unique<TgxBarImageOptions>();
-  FImageOptions->OnChanged = [this] { UpdateBars(false, false, true, false); };
+  FImageOptions->OnChanged = [this] { UpdateBars({.Redraw = true}); };
   FImageOptions->OnGlyphSizeChanged = [this] {
     FGlyphSize = FImageOptions->ComputeGlyphSize();
     DesignerModified();
-    UpdateBars(false, false, true, false);
+    UpdateBars({.Redraw = true});
   };
   FImageOptions->OnImageListChanged = [this](TgxBarImageListKind Kind) {
     if (IsLoading() || IsDestroying()) return;

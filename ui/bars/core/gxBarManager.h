@@ -102,6 +102,16 @@ using TgxBarManagerNotifyProc = std::function<void(TgxBarManager* Sender)>;
 // What the ini-read and ini-write handlers get after every layout load and
 // save: the store, the base of the section names, the registry flag and the
 // delimiter of link sections.
+// One pass of the update: Locking switches the dock sites' redraw off;
+// otherwise it comes back on (with a repaint when Redraw) and, unless
+// SkipRebuild, the bars are rebuilt.
+struct TgxBarsUpdate {
+  bool Locking = false;
+  bool OnlyMarked = false;
+  bool Redraw = false;
+  bool SkipRebuild = false;
+};
+
 struct TgxBarIniFileHandlerData {
   TCustomIniFile* IniFile;
   String BaseName;
@@ -233,7 +243,7 @@ class TgxBarManager : public TComponent, public IgxBarManagerView, public IgxBar
   Integer GetLockUpdateCount() const { return FLockUpdateCount; }
   // The update pass: redraw switching of the dock sites, then (when
   // unlocking and not skipping) the rebuild steps.
-  void UpdateBars(bool ALocking, bool AOnlyMarked, bool ARedraw, bool ASkipRebuild);
+  void UpdateBars(const TgxBarsUpdate& Update);
   // Runs at every rebuild step of the update pass (the bars and dock sites
   // join it as they come).
   TgxBarManagerNotifyProc OnUpdateBarsRebuild;

@@ -120,7 +120,7 @@ void TgxBarManager::SetName(const String& NewName) {
 void TgxBarManager::SetAutoAlignBars(bool Value) {
   if (FAutoAlignBars == Value) return;
   FAutoAlignBars = Value;
-  UpdateBars(false, false, true, false);
+  UpdateBars({.Redraw = true});
 }
 
 void TgxBarManager::SetAutoDockColor(bool Value) {
@@ -140,13 +140,13 @@ void TgxBarManager::SetScaled(bool Value) {
 void TgxBarManager::SetButtonArrowWidth(Integer Value) {
   if (Value <= 1 || FButtonArrowWidth == Value) return;
   FButtonArrowWidth = Value;
-  UpdateBars(false, false, true, false);
+  UpdateBars({.Redraw = true});
 }
 
 void TgxBarManager::SetLargeButtonArrowWidth(Integer Value) {
   if (Value < 2 || FLargeButtonArrowWidth == Value) return;
   FLargeButtonArrowWidth = Value;
-  UpdateBars(false, false, true, false);
+  UpdateBars({.Redraw = true});
 }
 
 TColor TgxBarManager::GetDockColor() const {
@@ -281,44 +281,45 @@ void TgxBarManager::FontChanged(TObject*) {
   UpdateEditFont(FFont.get(), FEditFont.get(), FScaled);
   if (FBarCaptionFont) DeleteObject(FBarCaptionFont);
   FBarCaptionFont = CreateBarCaptionFont(FFont.get(), FUseSystemFont);
-  UpdateBars(false, false, true, false);
+  UpdateBars({.Redraw = true});
 }
 
 // ---------------------------------------------------------------- update lock
 
 void TgxBarManager::LockUpdate(bool ADisableRedraw) {
-  if (++FLockUpdateCount == 1) UpdateBars(true, false, ADisableRedraw, false);
+  if (++FLockUpdateCount == 1) UpdateBars({.Locking = true, .Redraw = ADisableRedraw});
 }
 
 void TgxBarManager::UnlockUpdate(bool ARedraw) {
   ZDB_ASSERT(FLockUpdateCount > 0);
-  if (--FLockUpdateCount == 0 && !IsDestroying()) UpdateBars(false, false, ARedraw, true);
+  if (--FLockUpdateCount == 0 && !IsDestroying()) UpdateBars({.Redraw = ARedraw, .SkipRebuild = true});
 }
 
 void TgxBarManager::EndUpdateEx(bool AOnlyMarkedBars, bool ARedraw) {
   ZDB_ASSERT(FLockUpdateCount > 0);
-  if (--FLockUpdateCount == 0 && !IsDestroying()) UpdateBars(false, AOnlyMarkedBars, ARedraw, false);
+  if (--FLockUpdateCount == 0 && !IsDestroying())
+    UpdateBars({.OnlyMarked = AOnlyMarkedBars, .Redraw = ARedraw});
 }
 
-void TgxBarManager::UpdateBars(bool ALocking, bool AOnlyMarked, bool ARedraw, bool ASkipRebuild) {
+void TgxBarManager::UpdateBars(const TgxBarsUpdate& Update) {
   // Redraw comes back on whatever a bar raises during the rebuild.
   auto redraw = [&](bool On) {
-    if (!ARedraw) return;
+    if (!Update.Redraw) return;
     for (TWinControl* d : FDockControls)
       if (d->GetVisible() && d->HandleAllocated()) SendMessageA(d->GetHandle(), WM_SETREDRAW, On, 0);
   };
-  if (ALocking) {
+  if (Update.Locking) {
     redraw(false);
     return;
   }
   TScopeExit restore([&] {
     redraw(true);
-    if (ARedraw)
+    if (Update.Redraw)
       for (TWinControl* d : FDockControls)
         if (d->GetVisible() && d->HandleAllocated())
           RedrawWindow(d->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
   });
-  if (ASkipRebuild || IsUpdateLocked()) return;
+  if (Update.SkipRebuild || IsUpdateLocked()) return;
   if (OnUpdateBarsRebuild) OnUpdateBarsRebuild(this);
   for (TWinControl* d : FDockControls)
     if (d->GetVisible() && d->HandleAllocated()) d->Realign();

@@ -175,7 +175,8 @@ void TgxBarCustomEditControl::DrawEditFrame() {
   GetEditRect(r);
   AdjustEditRect(r);
   HBRUSH brush = GetParent()->GetToolbarBrush();
-  painter->DrawEditBorder(canvas->GetDeviceContext(), r, IsDrawnSelected(), NonRecent, IsEnabled(), false, brush,
+  painter->DrawEditBorder(canvas->GetDeviceContext(), r,
+                          {.Enabled = IsEnabled(), .DrawnSelected = IsDrawnSelected(), .NonRecent = NonRecent}, brush,
                           brush);
 }
 

@@ -533,5 +533,11 @@ TRect TgxBarPainter::GetStaticBorderMargins(Integer Style) {
 
 void TgxBarPainter::DrawDropDownWindowFrame(HWND Wnd, bool WithBand, Integer Corner, TRect& GripRect,
                                             TRect& CloseRect, bool CloseHot, bool ClosePressed) {
-  DrawDropDownWindowNonClient(Wnd, WithBand, false, Corner, GripRect, CloseRect, CloseHot, ClosePressed);
+  DrawDropDownWindowNonClient(Wnd,
+                              {.WithBand = WithBand,
+                               .Flat = false,
+                               .Corner = Corner,
+                               .CloseHot = CloseHot,
+                               .ClosePressed = ClosePressed},
+                              GripRect, CloseRect);
 }

@@ -346,8 +346,8 @@ class TgxBarPainter : public TObject, public IgxBarPainter {
   virtual void DrawButtonFrame(HDC DC, bool Pressed, bool DrawnSelected, bool Enabled, HBRUSH BarBrush, TRect& R) {}
   // The drop-down part of a split button; Highlighted picks Brush over
   // ParentBrush.
-  virtual void DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush, bool InMenu,
-                                  bool DroppedDown, bool Hot, bool Highlighted);
+  virtual void DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush,
+                                  const TgxItemDrawState& State);
   // The combo's button: R comes back as the inside left for the arrow.
   virtual void DrawComboArrowButton(HDC DC, TRect& R, HBRUSH Brush, HBRUSH ControlBrush, HBRUSH BarBrush,
                                     bool Hot, bool Enabled, bool DroppedDown) {}
@@ -382,9 +382,8 @@ class TgxBarPainter : public TObject, public IgxBarPainter {
   // spacing without a glyph), moved with the down and pressed states;
   // large: beside the glyph as the layout says. Alignment 0 left, 1 centre,
   // 2 right.
-  virtual void CalcGlyphLayoutRects(bool Large, bool Vertical, TgxBarGlyphLayout Layout, const TRect& Glyph,
-                                    bool GlyphShown, Integer GlyphAreaWidth, Integer TextSpacing, bool Down,
-                                    bool PressedLook, Integer& Alignment, TRect& Caption);
+  virtual void CalcGlyphLayoutRects(const TgxCaptionLayout& Layout, const TgxItemDrawState& State,
+                                    Integer& Alignment, TRect& Caption);
   // The arrow inside a sub-item or drop-down button: down (true) on a
   // horizontal toolbar, right in a menu and on a vertical toolbar. Box is
   // where it goes, Size the arrow size to draw.
@@ -419,12 +418,11 @@ class TgxBarPainter : public TObject, public IgxBarPainter {
   // The arrow of a drop-down part: right in a menu (MenuArrowSize), down
   // elsewhere; one pixel right and down while dropped down (not flat) in a
   // menu or a part wider than 9 pixels.
-  virtual void DrawItemArrow(HDC DC, const TRect& R, bool InMenu, bool DroppedDown, bool Enabled, bool PressedLook,
-                             Integer MenuArrowSize, TColor Color = clDefault);
+  virtual void DrawItemArrow(HDC DC, const TRect& R, const TgxItemDrawState& State, Integer MenuArrowSize,
+                             TColor Color = clDefault);
   // The last DropDownWidth pixels of R: its button, then its arrow.
   virtual void DrawDropDownPart(HDC DC, const TRect& R, Integer DropDownWidth, HBRUSH Brush, HBRUSH ParentBrush,
-                                bool InMenu, bool DroppedDown, bool Hot, bool Highlighted, bool Enabled,
-                                bool PressedLook, Integer MenuArrowSize);
+                                const TgxItemDrawState& State, Integer MenuArrowSize);
   // A menu item's caption: at most two description lines at the bottom
   // (the caption then bold), the caption on one line, the short-cut text
   // right-aligned TextSize + 5 pixels from the right.
@@ -439,8 +437,8 @@ class TgxBarPainter : public TObject, public IgxBarPainter {
   // Selected: a sunken edge; then a frame in the parent's background, or
   // the button highlight when disabled without the parent's face. R ends
   // deflated by 2.
-  virtual void DrawEditBorder(HDC DC, TRect& R, bool DrawnSelected, bool NonRecent, bool Enabled, bool ParentFace,
-                              HBRUSH BarBrush, HBRUSH ParentBrush);
+  virtual void DrawEditBorder(HDC DC, TRect& R, const TgxItemDrawState& State, HBRUSH BarBrush,
+                              HBRUSH ParentBrush);
   // The combo's button and its arrow (a quarter of the width, made odd).
   virtual void DrawComboButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ControlBrush, HBRUSH BarBrush, bool Hot,
                                bool Enabled, bool DroppedDown);
@@ -524,8 +522,7 @@ class TgxBarPainter : public TObject, public IgxBarPainter {
   virtual bool IsItemTransparent(TgxBarItemControl* AControl);
   virtual bool WantsSelectedCaption(TgxBarItemControl* AControl) { return false; }
   // 1: the glyph's background is the item's own brush; 0: the parent's.
-  virtual Integer GetItemStateIndex(TgxBarItemControl* AControl, bool Down, bool CheckMark, bool DrawnSelected,
-                                    bool PressedLook);
+  virtual Integer GetItemStateIndex(TgxBarItemControl* AControl, const TgxItemDrawState& State);
   virtual bool IsItemActive(TgxBarItemControl* AControl) { return AControl->IsActive; }
   virtual bool GetDrawParamsFlag(TgxBarItemControl* AControl) { return AControl->GetDrawParams()->DrawnSelected; }
   // Minus half the bar font's height: the text spacing of sub-items.

@@ -63,10 +63,9 @@ bool TgxBarPainter::IsItemTransparent(TgxBarItemControl* AControl) {
   return !AControl->GetDrawParams()->NonRecent && bar != nullptr && bar->HasBackgroundBitmap();
 }
 
-Integer TgxBarPainter::GetItemStateIndex(TgxBarItemControl* AControl, bool Down, bool CheckMark, bool DrawnSelected,
-                                         bool PressedLook) {
+Integer TgxBarPainter::GetItemStateIndex(TgxBarItemControl* AControl, const TgxItemDrawState& State) {
   const bool nonRecent = AControl->GetDrawParams()->NonRecent;
-  if (CheckMark) return nonRecent || Down || DrawnSelected || PressedLook ? 1 : 0;
+  if (State.CheckMark) return nonRecent || State.Down || State.DrawnSelected || State.PressedLook ? 1 : 0;
   return nonRecent || AControl->IsActive ? 1 : 0;
 }
 
@@ -122,7 +121,8 @@ void TgxBarPainter::SetAppMenuMargins(const TRect& Margins) { AppMenuMargins = M
 void TgxBarPainter::DrawDirectedArrow(HDC DC, const TRect& R, Integer Direction, Integer Size, TColor Color,
                                       bool Enabled, bool Selected, bool Flat) {
   if (Direction == 1 || Direction == 3) {
-    ::DrawItemArrow(DC, R, Direction == 1, Color, Enabled, Selected, Flat, Size);
+    ::DrawItemArrow(DC, R, Color, {.Down = Direction == 1, .Enabled = Enabled, .Selected = Selected, .NoShadow = Flat},
+                    Size);
     return;
   }
   // Up and left: the same triangles with their tips the other way.
@@ -150,7 +150,7 @@ void TgxBarPainter::DrawDirectedArrow(HDC DC, const TRect& R, Integer Direction,
 }
 
 void TgxBarPainter::DrawArrowDown(HDC DC, const TRect& R, TColor Color, bool Enabled, bool Selected, bool Flat) {
-  DrawSizedItemArrow(DC, R, true, Color, Enabled, Selected, Flat);
+  DrawSizedItemArrow(DC, R, Color, {.Enabled = Enabled, .Selected = Selected, .NoShadow = Flat});
 }
 
 void TgxBarPainter::DrawCaptionText(TgxBarItemControl* AControl, const TRect& R, UINT Format, Integer Alignment) {
@@ -172,9 +172,14 @@ void TgxBarPainter::DrawGlyphAndCaption(TgxBarItemControl* AControl, const TRect
   const TRect glyph = AControl->GetViewInfo() != nullptr ? AControl->GetViewInfo()->ImageBounds : TRect{};
   Integer alignment = 0;
   TRect caption = R;
-  CalcGlyphLayoutRects(p->ViewSize != 0, vertical, AControl->GetGlyphLayout(), glyph,
-                       p->ViewStructure.Contains(vsGlyph), vertical ? p->VertGlyphAreaSize : p->HorzGlyphAreaSize,
-                       AControl->GetTextSpacing(), p->Down, p->PressedLook, alignment, caption);
+  CalcGlyphLayoutRects({.Large = p->ViewSize != 0,
+                        .Vertical = vertical,
+                        .GlyphLayout = AControl->GetGlyphLayout(),
+                        .Glyph = glyph,
+                        .GlyphShown = p->ViewStructure.Contains(vsGlyph),
+                        .GlyphAreaWidth = vertical ? p->VertGlyphAreaSize : p->HorzGlyphAreaSize,
+                        .TextSpacing = AControl->GetTextSpacing()},
+                       {.PressedLook = p->PressedLook, .Down = p->Down}, alignment, caption);
   DrawCaptionText(AControl, caption, DT_SINGLELINE | DT_END_ELLIPSIS, alignment);
 }
 

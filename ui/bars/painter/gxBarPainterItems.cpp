@@ -110,14 +110,14 @@ void TgxBarPainter::DrawSunkenFrame(HDC DC, TRect& R) {
   R = RectInflate(R, -1, -1);
 }
 
-void TgxBarPainter::DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush, bool InMenu,
-                                       bool DroppedDown, bool Hot, bool Highlighted) {
+void TgxBarPainter::DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush,
+                                       const TgxItemDrawState& State) {
   TRect r = R;
-  if (IsFlat() && !InMenu) {
+  if (IsFlat() && !State.InMenu) {
     --r.Left;
-    if (DroppedDown) return;
+    if (State.DroppedDown) return;
   }
-  FillItemRect(DC, Highlighted ? Brush : ParentBrush, r);
+  FillItemRect(DC, State.Highlighted ? Brush : ParentBrush, r);
 }
 
 void TgxBarPainter::GetItemColors(TColor StyleColor, bool Enabled, bool Selected, bool Flat, TColor& Color1,
@@ -222,22 +222,21 @@ TgxBarCustomHintViewInfo* TgxBarPainter::CreateHintViewInfo(TgxBarManager* AMana
 
 // ---------------------------------------------------------------- drop-down parts and menu captions
 
-void TgxBarPainter::DrawItemArrow(HDC DC, const TRect& R, bool InMenu, bool DroppedDown, bool Enabled,
-                                  bool PressedLook, Integer MenuArrowSize, TColor Color) {
+void TgxBarPainter::DrawItemArrow(HDC DC, const TRect& R, const TgxItemDrawState& State, Integer MenuArrowSize,
+                                  TColor Color) {
   TRect r = R;
-  if (!UsesFlatButtons() && DroppedDown && (R.Width() > 9 || InMenu)) r = RectOffset(r, 1, 1);
-  if (InMenu)
-    DrawDirectedArrow(DC, r, 3, MenuArrowSize, Color, Enabled, PressedLook, UsesFlatButtons());
+  if (!UsesFlatButtons() && State.DroppedDown && (R.Width() > 9 || State.InMenu)) r = RectOffset(r, 1, 1);
+  if (State.InMenu)
+    DrawDirectedArrow(DC, r, 3, MenuArrowSize, Color, State.Enabled, State.PressedLook, UsesFlatButtons());
   else
-    DrawArrowDown(DC, r, Color, Enabled, PressedLook, UsesFlatButtons());
+    DrawArrowDown(DC, r, Color, State.Enabled, State.PressedLook, UsesFlatButtons());
 }
 
 void TgxBarPainter::DrawDropDownPart(HDC DC, const TRect& R, Integer DropDownWidth, HBRUSH Brush,
-                                     HBRUSH ParentBrush, bool InMenu, bool DroppedDown, bool Hot, bool Highlighted,
-                                     bool Enabled, bool PressedLook, Integer MenuArrowSize) {
+                                     HBRUSH ParentBrush, const TgxItemDrawState& State, Integer MenuArrowSize) {
   const TRect part{R.Right - DropDownWidth, R.Top, R.Right, R.Bottom};
-  DrawDropDownButton(DC, part, Brush, ParentBrush, InMenu, DroppedDown, Hot, Highlighted);
-  DrawItemArrow(DC, part, InMenu, DroppedDown, Enabled, PressedLook, MenuArrowSize);
+  DrawDropDownButton(DC, part, Brush, ParentBrush, State);
+  DrawItemArrow(DC, part, State, MenuArrowSize);
 }
 
 std::vector<String> TgxBarPainter::SplitDescription(HDC DC, const String& Text, Integer Width) {
@@ -306,15 +305,16 @@ void TgxBarPainter::DrawMenuItemCaption(TuiCanvas* ACanvas, const TRect& R, cons
 
 // ---------------------------------------------------------------- edits, combos, spins
 
-void TgxBarPainter::DrawEditBorder(HDC DC, TRect& R, bool DrawnSelected, bool NonRecent, bool Enabled,
-                                   bool ParentFace, HBRUSH BarBrush, HBRUSH ParentBrush) {
-  if (DrawnSelected)
+void TgxBarPainter::DrawEditBorder(HDC DC, TRect& R, const TgxItemDrawState& State, HBRUSH BarBrush,
+                                   HBRUSH ParentBrush) {
+  if (State.DrawnSelected)
     DrawEdge(DC, AsRECT(&R), BDR_SUNKENOUTER, BF_RECT);
   else
-    DrawItemFrame(DC, NonRecent ? BarBrush : ParentBrush, R);
+    DrawItemFrame(DC, State.NonRecent ? BarBrush : ParentBrush, R);
   R = RectInflate(R, -1, -1);
-  HBRUSH brush = Enabled || ParentFace ? ParentBrush : GetSysColorBrush(COLOR_BTNHIGHLIGHT);
-  const bool useBrush = NonRecent || ((DrawnSelected || !Enabled) && !ParentFace);
+  HBRUSH brush = State.Enabled || State.ParentFace ? ParentBrush : GetSysColorBrush(COLOR_BTNHIGHLIGHT);
+  const bool useBrush =
+      State.NonRecent || ((State.DrawnSelected || !State.Enabled) && !State.ParentFace);
   DrawItemFrame(DC, useBrush ? brush : ParentBrush, R);
   R = RectInflate(R, -1, -1);
 }
@@ -330,7 +330,7 @@ void TgxBarPainter::DrawComboButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH
 
 void TgxBarPainter::DrawComboButtonArrow(HDC DC, const TRect& R, TColor Color, Integer Size, bool Enabled) {
   const TColor color = !IsFlat() && !Enabled ? clDefault : Color;
-  ::DrawItemArrow(DC, R, true, color, Enabled, false, IsFlat(), Size);
+  ::DrawItemArrow(DC, R, color, {.Enabled = Enabled, .NoShadow = IsFlat()}, Size);
 }
 
 Integer TgxBarPainter::GetSpinPartState(bool Enabled, Integer Part, Integer PressedPart, Integer HotPart) {
@@ -530,27 +530,28 @@ void TgxBarPainter::DrawVerticalCaption(TuiCanvas* ACanvas, const TRect& R, cons
   SetBkMode(dc, oldMode);
 }
 
-void TgxBarPainter::CalcGlyphLayoutRects(bool Large, bool Vertical, TgxBarGlyphLayout Layout, const TRect& Glyph,
-                                         bool GlyphShown, Integer GlyphAreaWidth, Integer TextSpacing, bool Down,
-                                         bool PressedLook, Integer& Alignment, TRect& Caption) {
-  if (!Large) {
+void TgxBarPainter::CalcGlyphLayoutRects(const TgxCaptionLayout& Layout, const TgxItemDrawState& State,
+                                         Integer& Alignment, TRect& Caption) {
+  const TRect& Glyph = Layout.Glyph;
+  if (!Layout.Large) {
     Alignment = 0;
-    if (Vertical)
-      Caption.Top += GlyphShown ? GlyphAreaWidth : TextSpacing;
+    const Integer shift = Layout.GlyphShown ? Layout.GlyphAreaWidth : Layout.TextSpacing;
+    if (Layout.Vertical)
+      Caption.Top += shift;
     else
-      Caption.Left += GlyphShown ? GlyphAreaWidth : TextSpacing;
-    OffsetItemRect(Down, PressedLook, Caption);
+      Caption.Left += shift;
+    OffsetItemRect(State.Down, State.PressedLook, Caption);
     return;
   }
-  if (!Vertical) {
-    switch (Layout) {
+  if (!Layout.Vertical) {
+    switch (Layout.GlyphLayout) {
       case glLeft: Caption.Left = Glyph.Right + 3; Alignment = 0; break;
       case glRight: Caption.Right = Glyph.Left - 3; Alignment = 2; break;
       case glTop: Caption.Top = Glyph.Bottom; Alignment = 1; break;
       case glBottom: Caption.Bottom = Glyph.Top; Alignment = 1; break;
     }
   } else {
-    switch (Layout) {
+    switch (Layout.GlyphLayout) {
       case glLeft: Caption.Top = Glyph.Bottom + 3; Alignment = 0; break;
       case glRight: Caption.Bottom = Glyph.Top - 3; Alignment = 2; break;
       case glTop: Caption.Right = Glyph.Left; Alignment = 1; break;
@@ -624,8 +625,10 @@ void TgxBarPainter::DrawItemGlyph(TgxBarItemControl* AControl, HDC DC, const Tgx
   const bool transparent = IsItemTransparent(AControl);
   if (UsesThemeBackground()) DrawGlyphHighlight(DC, background, States, frameAsked, brush);
   if (!UsesThemeBackground() && (States.CheckMark || transparent)) {
-    const bool own = GetItemStateIndex(AControl, States.Down, States.CheckMark, States.DrawnSelected,
-                                       States.PressedLook) == 1;
+    const bool own = GetItemStateIndex(AControl, {.PressedLook = States.PressedLook,
+                                                  .Down = States.Down,
+                                                  .CheckMark = States.CheckMark,
+                                                  .DrawnSelected = States.DrawnSelected}) == 1;
     FillItemRect(AControl, DC, own, brush, background);
   }
   if (States.CheckMark) {
@@ -643,9 +646,14 @@ void TgxBarPainter::DrawItemGlyph(TgxBarItemControl* AControl, HDC DC, const Tgx
     TgxBarManager* manager = bar != nullptr ? bar->GetBarManager() : nullptr;
     TgxBarImageOptions* options = manager != nullptr ? manager->GetImageOptions() : nullptr;
     const bool faded = UsesFadedDisabledGlyphs(bar);
-    const Integer mode = GetGlyphDrawMode(available && AControl->IsGlyphAvailable(p->ViewSize), faded,
-                                          UsesFlatGlyphs(), UsesFlatDisabledGlyphs(), p->GrayScaleGlyph,
-                                          States.DrawnSelected, States.Down, States.PressedLook);
+    const Integer mode = GetGlyphDrawMode({.GlyphAvailable = available && AControl->IsGlyphAvailable(p->ViewSize),
+                                           .UsesFadedDisabledGlyphs = faded,
+                                           .UsesFlatGlyphs = UsesFlatGlyphs(),
+                                           .UsesFlatDisabledGlyphs = UsesFlatDisabledGlyphs(),
+                                           .GrayScale = p->GrayScaleGlyph,
+                                           .Selected = States.DrawnSelected,
+                                           .Down = States.Down,
+                                           .PressedLook = States.PressedLook});
     const bool smooth = options != nullptr && options->SmoothGlyphs;
     const TColor bkColor = options != nullptr ? options->GetImageListBkColor() : clNone;
     // A transparent glyph shows what lies behind it, so only opaque ones
@@ -715,9 +723,15 @@ void TgxBarPainter::DrawButtonContent(TgxBarItemControl* AControl, const TRect& 
       Integer alignment = 0;
       TRect caption = content;
       const bool menuBarHot = IsMenuBarHotItem(AControl);
-      CalcGlyphLayoutRects(p->ViewSize != 0, vertical, AControl->GetGlyphLayout(), glyph,
-                           p->ViewStructure.Contains(vsGlyph), areaWidth, AControl->GetTextSpacing(),
-                           !menuBarHot && p->Down, !menuBarHot && p->PressedLook, alignment, caption);
+      CalcGlyphLayoutRects({.Large = p->ViewSize != 0,
+                            .Vertical = vertical,
+                            .GlyphLayout = AControl->GetGlyphLayout(),
+                            .Glyph = glyph,
+                            .GlyphShown = p->ViewStructure.Contains(vsGlyph),
+                            .GlyphAreaWidth = areaWidth,
+                            .TextSpacing = AControl->GetTextSpacing()},
+                           {.PressedLook = !menuBarHot && p->PressedLook, .Down = !menuBarHot && p->Down}, alignment,
+                           caption);
       if (vertical) {
         DrawVerticalCaption(canvas, caption, p->Caption, alignment, p->Enabled, p->DrawnSelected, true);
       } else {
@@ -729,8 +743,12 @@ void TgxBarPainter::DrawButtonContent(TgxBarItemControl* AControl, const TRect& 
   }
   if (p->HasDropDown && !p->Customizing) {
     if (p->Split && !states.InMenu()) {
-      DrawDropDownPart(dc, R, p->DropDownWidth, itemBrush, itemBrush, false, p->DroppedDown,
-                       p->HotPartIndex == 1, IsItemHighlighted(AControl), p->Enabled, IsItemPressedLook(AControl),
+      DrawDropDownPart(dc, R, p->DropDownWidth, itemBrush, itemBrush,
+                       {.Enabled = p->Enabled,
+                        .Hot = p->HotPartIndex == 1,
+                        .Highlighted = IsItemHighlighted(AControl),
+                        .DroppedDown = p->DroppedDown,
+                        .PressedLook = IsItemPressedLook(AControl)},
                        p->ArrowSize);
     } else {
       const bool selected = states.InMenu() ? p->DrawnSelected && !IsFlatOnColoredFace() : p->CaptionSelected;

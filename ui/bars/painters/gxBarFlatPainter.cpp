@@ -380,11 +380,11 @@ void TgxBarFlatPainter::DrawSelectedFrame(HDC DC, const TRect& R) {
   FillWith(DC, TRect{R.Right, R.Top, R.Right + 2, R.Bottom}, GetSelectionBrush());
 }
 
-void TgxBarFlatPainter::DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush, bool InMenu,
-                                           bool DroppedDown, bool Hot, bool Highlighted) {
-  TgxBarPainter::DrawDropDownButton(DC, R, Brush, ParentBrush, InMenu, DroppedDown, Hot, Highlighted);
-  if (DroppedDown && !InMenu) return;
-  DrawSplitButtonFrame(DC, false, Hot, InMenu, ParentBrush, R);
+void TgxBarFlatPainter::DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush,
+                                           const TgxItemDrawState& State) {
+  TgxBarPainter::DrawDropDownButton(DC, R, Brush, ParentBrush, State);
+  if (State.DroppedDown && !State.InMenu) return;
+  DrawSplitButtonFrame(DC, false, State.Hot, State.InMenu, ParentBrush, R);
 }
 
 void TgxBarFlatPainter::DrawComboArrowButton(HDC DC, TRect& R, HBRUSH Brush, HBRUSH ControlBrush, HBRUSH BarBrush,
@@ -476,11 +476,11 @@ void TgxBarFlatPainter::DrawMenuDivider(HDC DC, const TRect& R) {
 
 // ---------------------------------------------------------------- edits, calendars, drop-down windows
 
-void TgxBarFlatPainter::DrawEditBorder(HDC DC, TRect& R, bool DrawnSelected, bool NonRecent, bool Enabled,
-                                       bool ParentFace, HBRUSH BarBrush, HBRUSH ParentBrush) {
-  if (DrawnSelected)
+void TgxBarFlatPainter::DrawEditBorder(HDC DC, TRect& R, const TgxItemDrawState& State, HBRUSH BarBrush,
+                                       HBRUSH ParentBrush) {
+  if (State.DrawnSelected)
     FrameSelectedRect(DC, R);
-  else if (Enabled)
+  else if (State.Enabled)
     DrawItemFrame(DC, BarBrush, R);
   else
     Frame(DC, R, GetSysColorBrush(COLOR_BTNSHADOW));
@@ -499,7 +499,13 @@ void TgxBarFlatPainter::DrawCalendarButton(HDC DC, bool Pressed, const String& C
 
 void TgxBarFlatPainter::DrawDropDownWindowFrame(HWND Wnd, bool WithBand, Integer Corner, TRect& GripRect,
                                                 TRect& CloseRect, bool CloseHot, bool ClosePressed) {
-  DrawDropDownWindowNonClient(Wnd, WithBand, true, Corner, GripRect, CloseRect, CloseHot, ClosePressed);
+  DrawDropDownWindowNonClient(Wnd,
+                              {.WithBand = WithBand,
+                               .Flat = true,
+                               .Corner = Corner,
+                               .CloseHot = CloseHot,
+                               .ClosePressed = ClosePressed},
+                              GripRect, CloseRect);
 }
 
 // ---------------------------------------------------------------- shared instance
@@ -517,11 +523,10 @@ Integer TgxBarFlatPainter::GetFontBasedHeight(TgxBarItemControl* AControl) {
   return TgxBarPainter::GetFontBasedHeight(AControl);
 }
 
-Integer TgxBarFlatPainter::GetItemStateIndex(TgxBarItemControl* AControl, bool Down, bool CheckMark,
-                                             bool DrawnSelected, bool PressedLook) {
-  const Integer base = TgxBarPainter::GetItemStateIndex(AControl, Down, CheckMark, DrawnSelected, PressedLook);
-  if (CheckMark) return base;
-  return Down || DrawnSelected || PressedLook || base == 1 ? 1 : 0;
+Integer TgxBarFlatPainter::GetItemStateIndex(TgxBarItemControl* AControl, const TgxItemDrawState& State) {
+  const Integer base = TgxBarPainter::GetItemStateIndex(AControl, State);
+  if (State.CheckMark) return base;
+  return State.Down || State.DrawnSelected || State.PressedLook || base == 1 ? 1 : 0;
 }
 
 Integer TgxBarFlatPainter::GetMenuPartExtra(TgxBarItemControl* AControl) {

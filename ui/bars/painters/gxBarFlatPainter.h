@@ -83,8 +83,8 @@ class TgxBarFlatPainter : public TgxBarPainter {
   bool JoinsQuickControlToBar() override { return true; }
   Integer AdjustMenuItemHeight(Integer Height) override { return Height + 2; }
   Integer AdjustMenuItemWidth(Integer Width) override { return Width + 9; }
-  void DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush, bool InMenu, bool DroppedDown,
-                          bool Hot, bool Highlighted) override;
+  void DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush,
+                          const TgxItemDrawState& State) override;
   void DrawComboArrowButton(HDC DC, TRect& R, HBRUSH Brush, HBRUSH ControlBrush, HBRUSH BarBrush, bool Hot,
                             bool Enabled, bool DroppedDown) override;
   Integer GetMenuArrowMargin() override { return 1; }
@@ -107,8 +107,8 @@ class TgxBarFlatPainter : public TgxBarPainter {
   Integer GetSubMenuTextHeight(TuiCanvas* ACanvas) override { return TgxBarPainter::GetSubMenuTextHeight(ACanvas) + 1; }
   HBRUSH GetMenuBrush() override { return GetSysColorBrush(COLOR_WINDOW); }
   TRect GetEditBorderMargins() override { return TRect{1, 1, 1, 1}; }
-  void DrawEditBorder(HDC DC, TRect& R, bool DrawnSelected, bool NonRecent, bool Enabled, bool ParentFace,
-                      HBRUSH BarBrush, HBRUSH ParentBrush) override;
+  void DrawEditBorder(HDC DC, TRect& R, const TgxItemDrawState& State, HBRUSH BarBrush,
+                      HBRUSH ParentBrush) override;
   Integer GetEditButtonBorder() override { return 6; }
   Integer GetEditCaptionGap() override { return 5; }
   bool IsMenuFlag(Integer Flag, Integer PaintType) override { return Flag != 0 && PaintType == 1; }
@@ -125,8 +125,7 @@ class TgxBarFlatPainter : public TgxBarPainter {
   using TgxBarPainter::IsEditButtonHot;
   using TgxBarPainter::DrawEditText;
   Integer GetFontBasedHeight(TgxBarItemControl* AControl) override;
-  Integer GetItemStateIndex(TgxBarItemControl* AControl, bool Down, bool CheckMark, bool DrawnSelected,
-                            bool PressedLook) override;
+  Integer GetItemStateIndex(TgxBarItemControl* AControl, const TgxItemDrawState& State) override;
   Integer GetMenuPartExtra(TgxBarItemControl* AControl) override;
   HBRUSH GetItemBrush(TgxBarItemControl* AControl) override;
   TColor GetDropArrowColor(bool Hot, bool Enabled, bool DroppedDown) override;

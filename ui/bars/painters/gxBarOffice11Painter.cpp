@@ -282,11 +282,11 @@ void TgxBarOffice11Painter::DrawComboArrowButton(HDC DC, TRect& R, HBRUSH Brush,
   if (DroppedDown) R = RectOffset(R, 1, 1);
 }
 
-void TgxBarOffice11Painter::DrawEditBorder(HDC DC, TRect& R, bool DrawnSelected, bool NonRecent, bool Enabled,
-                                           bool ParentFace, HBRUSH BarBrush, HBRUSH ParentBrush) {
-  if (DrawnSelected)
+void TgxBarOffice11Painter::DrawEditBorder(HDC DC, TRect& R, const TgxItemDrawState& State, HBRUSH BarBrush,
+                                           HBRUSH ParentBrush) {
+  if (State.DrawnSelected)
     FrameSelectedRect(DC, R);
-  else if (!Enabled && !ParentFace)
+  else if (!State.Enabled && !State.ParentFace)
     FrameRectSolid(DC, R, Role(o11DisabledText));
   else
     DrawItemFrame(DC, BarBrush, R);
@@ -661,12 +661,12 @@ void TgxBarOffice11Painter::DrawDirectedArrow(HDC DC, const TRect& R, Integer Di
     TgxBarFlatPainter::DrawDirectedArrow(DC, R, Direction, Size, Color, Enabled, Selected, Flat);
     return;
   }
-  DrawOffice11Arrow(DC, R, Direction == 1, Size, Selected, Enabled);
+  DrawOffice11Arrow(DC, R, Size, {.Down = Direction == 1, .Enabled = Enabled, .Selected = Selected});
 }
 
 void TgxBarOffice11Painter::DrawArrowDown(HDC DC, const TRect& R, TColor Color, bool Enabled, bool Selected,
                                           bool Flat) {
-  DrawOffice11ArrowFitted(DC, R, true, Enabled, Selected);
+  DrawOffice11ArrowFitted(DC, R, {.Enabled = Enabled, .Selected = Selected});
 }
 
 HBRUSH TgxBarOffice11Painter::GetItemBrush(TgxBarItemControl* AControl) {

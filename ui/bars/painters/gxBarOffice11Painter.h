@@ -97,8 +97,8 @@ class TgxBarOffice11Painter : public TgxBarFlatPainter {
   void DrawComboListFrame(HDC DC, TColor Color, const TRect& R) override;
   HBRUSH GetOwnerToolbarBrush() override { return GetToolbarBrush(); }
   bool IsEditFrameState(Integer PaintType) override { return PaintType == 0 || PaintType == 3; }
-  void DrawEditBorder(HDC DC, TRect& R, bool DrawnSelected, bool NonRecent, bool Enabled, bool ParentFace,
-                      HBRUSH BarBrush, HBRUSH ParentBrush) override;
+  void DrawEditBorder(HDC DC, TRect& R, const TgxItemDrawState& State, HBRUSH BarBrush,
+                      HBRUSH ParentBrush) override;
   bool IsEditHot(bool InMenu, bool Selected, bool NonRecent) override { return InMenu && Selected; }
   void DrawComboArrowButton(HDC DC, TRect& R, HBRUSH Brush, HBRUSH ControlBrush, HBRUSH BarBrush, bool Hot,
                             bool Enabled, bool DroppedDown) override;

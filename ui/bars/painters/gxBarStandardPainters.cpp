@@ -121,11 +121,11 @@ void TgxBarStandardPainter::DrawButtonFrame(HDC DC, bool Pressed, bool DrawnSele
 }
 
 void TgxBarStandardPainter::DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush,
-                                               bool InMenu, bool DroppedDown, bool Hot, bool Highlighted) {
-  TgxBarPainter::DrawDropDownButton(DC, R, Brush, ParentBrush, InMenu, DroppedDown, Hot, Highlighted);
-  if (Hot)
-    Edge(DC, R, DroppedDown ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
-  else if (InMenu)
+                                               const TgxItemDrawState& State) {
+  TgxBarPainter::DrawDropDownButton(DC, R, Brush, ParentBrush, State);
+  if (State.Hot)
+    Edge(DC, R, State.DroppedDown ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+  else if (State.InMenu)
     Edge(DC, TRect{R.Left - 1, R.Top, R.Left + 1, R.Bottom}, EDGE_ETCHED, BF_LEFT | BF_RIGHT);
 }
 

@@ -46,8 +46,8 @@ class TgxBarStandardPainter : public TgxBarPainter {
   bool HasFloatingClientEdge() override { return true; }
   bool HasFloatingInnerFrame() override { return true; }
   TRect CalcBarMarkRect(IgxBarToolbarWindow* AWindow) override;
-  void DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush, bool InMenu, bool DroppedDown,
-                          bool Hot, bool Highlighted) override;
+  void DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush,
+                          const TgxItemDrawState& State) override;
   void DrawComboArrowButton(HDC DC, TRect& R, HBRUSH Brush, HBRUSH ControlBrush, HBRUSH BarBrush, bool Hot,
                             bool Enabled, bool DroppedDown) override;
   void DrawComboListFrame(HDC DC, TColor Color, const TRect& R) override;

@@ -132,12 +132,11 @@ Integer TgxBarXPPainter::GetGlyphPartState(const TgxBarGlyphStates& S) {
   return ST_NORMAL;
 }
 
-Integer TgxBarXPPainter::GetDropDownPartState(bool Enabled, bool DropDownEnabled, bool DroppedDown, bool PressedLook,
-                                              bool Down, bool DrawnSelected, bool InMenu) {
-  if (!Enabled || !DropDownEnabled) return ST_DISABLED;
-  if (DroppedDown || (PressedLook && !InMenu)) return ST_PRESSED;
-  if (Down && !InMenu) return ST_CHECKED;
-  if (DrawnSelected) return ST_HOT;
+Integer TgxBarXPPainter::GetDropDownPartState(const TgxItemDrawState& State, bool DropDownEnabled) {
+  if (!State.Enabled || !DropDownEnabled) return ST_DISABLED;
+  if (State.DroppedDown || (State.PressedLook && !State.InMenu)) return ST_PRESSED;
+  if (State.Down && !State.InMenu) return ST_CHECKED;
+  if (State.DrawnSelected) return ST_HOT;
   return ST_NORMAL;
 }
 
@@ -291,17 +290,19 @@ void TgxBarXPPainter::DrawChildWindowButton(HDC DC, const TRect& R, Integer Butt
 
 // ---------------------------------------------------------------- item parts
 
-void TgxBarXPPainter::DrawItemArrow(HDC DC, const TRect& R, bool InMenu, bool DroppedDown, bool Enabled,
-                                    bool PressedLook, Integer MenuArrowSize, TColor Color) {
+void TgxBarXPPainter::DrawItemArrow(HDC DC, const TRect& R, const TgxItemDrawState& State, Integer MenuArrowSize,
+                                    TColor Color) {
   // On toolbars the themed drop-down part carries its own arrow.
-  if (InMenu) TgxBarPainter::DrawItemArrow(DC, R, InMenu, DroppedDown, Enabled, PressedLook, MenuArrowSize, Color);
+  if (State.InMenu) TgxBarPainter::DrawItemArrow(DC, R, State, MenuArrowSize, Color);
 }
 
-void TgxBarXPPainter::DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush, bool InMenu,
-                                         bool DroppedDown, bool Hot, bool Highlighted) {
-  TgxBarPainter::DrawDropDownButton(DC, R, Brush, ParentBrush, InMenu, DroppedDown, Hot, Highlighted);
-  const Integer state = GetDropDownPartState(true, true, DroppedDown, false, false, Hot, InMenu);
-  Part(dtkToolBar, DC, InMenu ? TP_BUTTON : TP_SPLITBUTTONDROPDOWN, state, R);
+void TgxBarXPPainter::DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush,
+                                         const TgxItemDrawState& State) {
+  TgxBarPainter::DrawDropDownButton(DC, R, Brush, ParentBrush, State);
+  // The themed part is hot while the button is; it takes no other flag.
+  const Integer state = GetDropDownPartState(
+      {.InMenu = State.InMenu, .DroppedDown = State.DroppedDown, .DrawnSelected = State.Hot}, true);
+  Part(dtkToolBar, DC, State.InMenu ? TP_BUTTON : TP_SPLITBUTTONDROPDOWN, state, R);
 }
 
 void TgxBarXPPainter::DrawComboButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ControlBrush, HBRUSH BarBrush,
@@ -351,15 +352,15 @@ TColor TgxBarXPPainter::GetEditDisabledTextColor() {
   return GetThemedEditTextColor(GetThemeForKind(dtkEdit), ST_DISABLED);
 }
 
-void TgxBarXPPainter::DrawEditBorder(HDC DC, TRect& R, bool DrawnSelected, bool NonRecent, bool Enabled,
-                                     bool ParentFace, HBRUSH BarBrush, HBRUSH ParentBrush) {
+void TgxBarXPPainter::DrawEditBorder(HDC DC, TRect& R, const TgxItemDrawState& State, HBRUSH BarBrush,
+                                     HBRUSH ParentBrush) {
   HTHEME theme = GetThemeForKind(dtkEdit);
-  const Integer state = Enabled ? ST_NORMAL : ST_DISABLED;
+  const Integer state = State.Enabled ? ST_NORMAL : ST_DISABLED;
   TRect content = R;
   GetThemeBackgroundContentRect(theme, DC, EP_EDITTEXT, state, R, content);
   const Integer saved = SaveDC(DC);
   ExcludeClipRect(DC, content.Left, content.Top, content.Right, content.Bottom);
-  if (Enabled && (!DrawnSelected || ParentFace))
+  if (State.Enabled && (!State.DrawnSelected || State.ParentFace))
     FillItemRect(DC, BarBrush, R);
   else
     DrawThemeBackground(theme, DC, EP_EDITTEXT, state, R, nullptr);
@@ -369,7 +370,13 @@ void TgxBarXPPainter::DrawEditBorder(HDC DC, TRect& R, bool DrawnSelected, bool 
 
 void TgxBarXPPainter::DrawDropDownWindowFrame(HWND Wnd, bool WithBand, Integer Corner, TRect& GripRect,
                                               TRect& CloseRect, bool CloseHot, bool ClosePressed) {
-  DrawDropDownWindowNonClient(Wnd, WithBand, true, Corner, GripRect, CloseRect, CloseHot, ClosePressed);
+  DrawDropDownWindowNonClient(Wnd,
+                              {.WithBand = WithBand,
+                               .Flat = true,
+                               .Corner = Corner,
+                               .CloseHot = CloseHot,
+                               .ClosePressed = ClosePressed},
+                              GripRect, CloseRect);
 }
 
 void TgxBarXPPainter::DrawSpinButton(HDC DC, const TRect& R, Integer APart, Integer PressedPart, bool DrawnSelected,

@@ -31,8 +31,7 @@ class TgxBarXPPainter : public TgxBarPainter {
   // The drop-down part's state: 4 when it or its drop-down is disabled, 3
   // dropped down (or pressed outside menus), 5 down outside menus, 2 drawn
   // selected, 1 normal.
-  static Integer GetDropDownPartState(bool Enabled, bool DropDownEnabled, bool DroppedDown, bool PressedLook,
-                                      bool Down, bool DrawnSelected, bool InMenu);
+  static Integer GetDropDownPartState(const TgxItemDrawState& State, bool DropDownEnabled);
   // Which lines a row of a dock site gets: a highlight along its leading
   // edge and a shadow along its trailing one.
   static void GetDockRowLines(TgxBarDockingStyle Style, Integer Row, Integer RowCount, bool Borderless,
@@ -87,10 +86,10 @@ class TgxBarXPPainter : public TgxBarPainter {
   Integer GetButtonHorzPadding() override;
   Integer GetButtonVertPadding() override { return GetButtonHorzPadding(); }
   Integer AdjustMenuItemHeight(Integer Height) override { return Height + 1; }
-  void DrawItemArrow(HDC DC, const TRect& R, bool InMenu, bool DroppedDown, bool Enabled, bool PressedLook,
-                     Integer MenuArrowSize, TColor Color = clDefault) override;
-  void DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush, bool InMenu, bool DroppedDown,
-                          bool Hot, bool Highlighted) override;
+  void DrawItemArrow(HDC DC, const TRect& R, const TgxItemDrawState& State, Integer MenuArrowSize,
+                     TColor Color = clDefault) override;
+  void DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush,
+                          const TgxItemDrawState& State) override;
   Integer GetArrowPartGap() override { return 0; }
   void DrawComboButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ControlBrush, HBRUSH BarBrush, bool Hot,
                        bool Enabled, bool DroppedDown) override;
@@ -110,8 +109,8 @@ class TgxBarXPPainter : public TgxBarPainter {
   TColor GetEditTextColor() override;
   TColor GetEditDisabledTextColor() override;
   TRect GetEditBorderMargins() override;
-  void DrawEditBorder(HDC DC, TRect& R, bool DrawnSelected, bool NonRecent, bool Enabled, bool ParentFace,
-                      HBRUSH BarBrush, HBRUSH ParentBrush) override;
+  void DrawEditBorder(HDC DC, TRect& R, const TgxItemDrawState& State, HBRUSH BarBrush,
+                      HBRUSH ParentBrush) override;
   bool IsEditButtonHot(bool InMenu, bool NonRecent) override { return InMenu && NonRecent; }
   Integer GetEditButtonBorder() override { return 6; }
   Integer GetEditCaptionGap() override { return 5; }

@@ -274,8 +274,8 @@ struct IgxBarPainter {
   virtual void DrawButtonBackground(HDC DC, const TRect& ItemRect, const TRect& Glyph, Integer IconAreaSize,
                                     HBRUSH ItemBrush, bool Hot, bool Enabled, bool PressedLook) = 0;
   virtual void DrawButtonFrame(HDC DC, bool Pressed, bool DrawnSelected, bool Enabled, HBRUSH BarBrush, TRect& R) = 0;
-  virtual void DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush, bool InMenu,
-                                  bool DroppedDown, bool Hot, bool Highlighted) = 0;
+  virtual void DrawDropDownButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ParentBrush,
+                                  const TgxItemDrawState& State) = 0;
   virtual void DrawComboArrowButton(HDC DC, TRect& R, HBRUSH Brush, HBRUSH ControlBrush, HBRUSH BarBrush, bool Hot,
                                     bool Enabled, bool DroppedDown) = 0;
   virtual void OffsetItemRect(bool Down, bool PressedLook, TRect& R) = 0;
@@ -292,9 +292,8 @@ struct IgxBarPainter {
                                bool Selected, bool Flat, TColor StyleColor = clDefault) = 0;
   virtual void DrawVerticalCaption(TuiCanvas* ACanvas, const TRect& R, const String& Text, Integer Alignment,
                                    bool Enabled, bool Selected, bool Flat, TColor StyleColor = clDefault) = 0;
-  virtual void CalcGlyphLayoutRects(bool Large, bool Vertical, TgxBarGlyphLayout Layout, const TRect& Glyph,
-                                    bool GlyphShown, Integer GlyphAreaWidth, Integer TextSpacing, bool Down,
-                                    bool PressedLook, Integer& Alignment, TRect& Caption) = 0;
+  virtual void CalcGlyphLayoutRects(const TgxCaptionLayout& Layout, const TgxItemDrawState& State,
+                                    Integer& Alignment, TRect& Caption) = 0;
   virtual void CalcItemDropDownArrow(Integer PaintType, const TRect& R, Integer ArrowSize, Integer TextSize,
                                      Integer FontHeight, bool DroppedDown, bool& Down, TRect& Box, Integer& Size) = 0;
   virtual void DrawItemDropDownArrow(HDC DC, Integer PaintType, const TRect& R, Integer ArrowSize, Integer TextSize,
@@ -306,18 +305,17 @@ struct IgxBarPainter {
                              const TRect& Area, HBRUSH ItemBrush) = 0;
   virtual void DrawStaticItem(TgxBarItemControl* AControl, const TRect& R, bool Centered) = 0;
   virtual void DrawWindowItemBackground(TuiCanvas* ACanvas, const TRect& R, const String& Text) = 0;
-  virtual void DrawItemArrow(HDC DC, const TRect& R, bool InMenu, bool DroppedDown, bool Enabled, bool PressedLook,
-                             Integer MenuArrowSize, TColor Color = clDefault) = 0;
+  virtual void DrawItemArrow(HDC DC, const TRect& R, const TgxItemDrawState& State, Integer MenuArrowSize,
+                             TColor Color = clDefault) = 0;
   virtual void DrawDropDownPart(HDC DC, const TRect& R, Integer DropDownWidth, HBRUSH Brush, HBRUSH ParentBrush,
-                                bool InMenu, bool DroppedDown, bool Hot, bool Highlighted, bool Enabled,
-                                bool PressedLook, Integer MenuArrowSize) = 0;
+                                const TgxItemDrawState& State, Integer MenuArrowSize) = 0;
   virtual void DrawMenuItemCaption(TuiCanvas* ACanvas, const TRect& R, const String& Caption, const String& Description,
                                    const String& ShortCut, Integer TextSize, bool Enabled, bool Selected) = 0;
   virtual Integer GetMenuCaptionInflate() = 0;
 
   // ---- edits, combos, spins
-  virtual void DrawEditBorder(HDC DC, TRect& R, bool DrawnSelected, bool NonRecent, bool Enabled, bool ParentFace,
-                              HBRUSH BarBrush, HBRUSH ParentBrush) = 0;
+  virtual void DrawEditBorder(HDC DC, TRect& R, const TgxItemDrawState& State, HBRUSH BarBrush,
+                              HBRUSH ParentBrush) = 0;
   virtual void DrawComboButton(HDC DC, const TRect& R, HBRUSH Brush, HBRUSH ControlBrush, HBRUSH BarBrush, bool Hot,
                                bool Enabled, bool DroppedDown) = 0;
   virtual void DrawComboButtonArrow(HDC DC, const TRect& R, TColor Color, Integer Size, bool Enabled) = 0;
@@ -364,8 +362,7 @@ struct IgxBarPainter {
   virtual bool IsItemPressedLook(TgxBarItemControl* AControl) = 0;
   virtual bool IsItemTransparent(TgxBarItemControl* AControl) = 0;
   virtual bool WantsSelectedCaption(TgxBarItemControl* AControl) = 0;
-  virtual Integer GetItemStateIndex(TgxBarItemControl* AControl, bool Down, bool CheckMark, bool DrawnSelected,
-                                    bool PressedLook) = 0;
+  virtual Integer GetItemStateIndex(TgxBarItemControl* AControl, const TgxItemDrawState& State) = 0;
   virtual bool IsItemActive(TgxBarItemControl* AControl) = 0;
   virtual bool GetDrawParamsFlag(TgxBarItemControl* AControl) = 0;
   virtual Integer GetFontBasedHeight(TgxBarItemControl* AControl) = 0;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "Bitmap.h"
+#include "gxBarItemControlDrawParams.h"
 #include "platform/rtl/GeometryTypes.h"
 #include "platform/rtl/Types.h"
 
@@ -14,6 +15,37 @@ struct IgxBarPainter;
 
 enum TgxBarBorderStyle { bbsNone, bbsSingle };
 enum TgxBarDockingStyle { dsNone, dsLeft, dsTop, dsRight, dsBottom };
+
+// The state an item or one of its parts is drawn in; each look reads the
+// flags it draws by.
+struct TgxItemDrawState {
+  bool Enabled = true;
+  bool InMenu = false;
+  bool Hot = false;
+  // The item's own brush, not its parent's, fills the part.
+  bool Highlighted = false;
+  bool DroppedDown = false;
+  bool PressedLook = false;
+  bool Down = false;
+  bool CheckMark = false;
+  bool DrawnSelected = false;
+  bool NonRecent = false;
+  // An edit's parent face shows behind it.
+  bool ParentFace = false;
+};
+
+// Where an item's caption goes beside its glyph: with Large icons the
+// GlyphLayout decides, else the caption follows the glyph area (or the
+// text spacing when no glyph is shown).
+struct TgxCaptionLayout {
+  bool Large = false;
+  bool Vertical = false;
+  TgxBarGlyphLayout GlyphLayout = glLeft;
+  TRect Glyph{};
+  bool GlyphShown = false;
+  Integer GlyphAreaWidth = 0;
+  Integer TextSpacing = 0;
+};
 
 // The states that decide how a glyph's background and frame look.
 struct TgxBarGlyphStates {

@@ -70,7 +70,8 @@ TEST(DropDownWindowFrame, WithoutBandOnlyTheBorder) {
   TDropDownWindow w(true);
   for (bool flat : {false, true}) {
     TRect grip{1, 1, 5, 5}, close{1, 1, 5, 5};
-    DrawDropDownWindowNonClient(w.Wnd, false, flat, 3, grip, close, true, true);
+    DrawDropDownWindowNonClient(w.Wnd, {.Flat = flat, .Corner = 3, .CloseHot = true, .ClosePressed = true}, grip,
+                                close);
     EXPECT_EQ(grip, TRect{});
     EXPECT_EQ(close, TRect{});
     const COLORREF border = ColorToRGB(flat ? clBtnShadow : clWindowFrame);
@@ -85,7 +86,7 @@ TEST(DropDownWindowFrame, WithoutBandOnlyTheBorder) {
 TEST(DropDownWindowFrame, BottomBandGeometry) {
   TDropDownWindow w(true);
   TRect grip, close;
-  DrawDropDownWindowNonClient(w.Wnd, true, false, 3, grip, close, false, false);
+  DrawDropDownWindowNonClient(w.Wnd, {.WithBand = true, .Corner = 3}, grip, close);
   const TRect client = w.Client();
   // Band: from the client's bottom to the inner border, 20 high, in screen
   // coordinates 100..260 x 120..220.
@@ -110,7 +111,7 @@ TEST(DropDownWindowFrame, BottomBandGeometry) {
 TEST(DropDownWindowFrame, TopBandPutsTheButtonRightAndNotLower) {
   TDropDownWindow w(false);
   TRect grip, close;
-  DrawDropDownWindowNonClient(w.Wnd, true, false, 0, grip, close, false, false);
+  DrawDropDownWindowNonClient(w.Wnd, {.WithBand = true, .Corner = 0}, grip, close);
   const TRect client = w.Client();
   Integer size = std::min<Integer>(GetSystemMetrics(SM_CXSIZE), 20 - 4);
   if (size % 2 == 0) --size;
@@ -127,7 +128,7 @@ TEST(DropDownWindowFrame, ButtonShrinksToTheBandMadeOdd) {
     if (GetSystemMetrics(SM_CXSIZE) <= band - 4) GTEST_SKIP() << "caption buttons smaller than the band";
     TDropDownWindow w(true, band);
     TRect grip, close;
-    DrawDropDownWindowNonClient(w.Wnd, true, false, 2, grip, close, false, false);
+    DrawDropDownWindowNonClient(w.Wnd, {.WithBand = true, .Corner = 2}, grip, close);
     EXPECT_EQ(close.Right - close.Left, expected) << band;
   }
 }
@@ -137,7 +138,8 @@ TEST(DropDownWindowFrame, FlatLookNeverShowsA3DBorder) {
   for (bool flat : {false, true}) {
     TDropDownWindow w(true);
     TRect grip, close;
-    DrawDropDownWindowNonClient(w.Wnd, true, flat, 3, grip, close, true, true);
+    DrawDropDownWindowNonClient(w.Wnd, {.WithBand = true, .Flat = flat, .Corner = 3, .CloseHot = true, .ClosePressed = true},
+                                grip, close);
     const COLORREF topLeft = w.Pixel(close.Left - 100, close.Top - 120);
     EXPECT_EQ(topLeft, ColorToRGB(flat ? clBtnFace : clBtnShadow)) << flat;
     EXPECT_EQ(w.Pixel(0, 0), ColorToRGB(flat ? clBtnShadow : clWindowFrame));
@@ -145,6 +147,6 @@ TEST(DropDownWindowFrame, FlatLookNeverShowsA3DBorder) {
   // Hot only: raised.
   TDropDownWindow w(true);
   TRect grip, close;
-  DrawDropDownWindowNonClient(w.Wnd, true, false, 3, grip, close, true, false);
+  DrawDropDownWindowNonClient(w.Wnd, {.WithBand = true, .Corner = 3, .CloseHot = true}, grip, close);
   EXPECT_EQ(w.Pixel(close.Left - 100, close.Top - 120), ColorToRGB(clBtnHighlight));
 }

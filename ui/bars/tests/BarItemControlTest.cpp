@@ -235,7 +235,7 @@ class TShowcaseControl : public TTestItemControl {
     canvas->FillRectColor(glyph, Item()->Color);
     painter->DrawItemCaption(canvas, TRect{area.Right, content.Top, content.Right, content.Bottom},
                              GetItemLink()->GetCaption(), DT_SINGLELINE | DT_VCENTER, IsEnabled(), selected, false);
-    DrawItemArrow(dc, drop, true, clDefault, IsEnabled(), selected, false, 5);
+    DrawItemArrow(dc, drop, clDefault, {.Enabled = IsEnabled(), .Selected = selected}, 5);
   }
 };
 

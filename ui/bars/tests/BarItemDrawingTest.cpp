@@ -97,7 +97,10 @@ TEST(ItemDrawing, EditBorder) {
   for (const auto& c : cases) {
     TPaintSurface s(30, 20, kSurfaceFill, pf32bit);
     TRect r{0, 0, 30, 20};
-    p.DrawEditBorder(s.DC(), r, c.Selected, c.NonRecent, c.Enabled, c.ParentFace, bar, parent);
+    p.DrawEditBorder(s.DC(), r,
+                     {.Enabled = c.Enabled, .DrawnSelected = c.Selected, .NonRecent = c.NonRecent,
+                      .ParentFace = c.ParentFace},
+                     bar, parent);
     EXPECT_EQ(r, (TRect{2, 2, 28, 18}));
     EXPECT_PIXEL(s, 0, 10, c.Outer) << c.Selected << c.Enabled << c.ParentFace << c.NonRecent;
     EXPECT_PIXEL(s, 1, 10, c.Inner) << c.Selected << c.Enabled << c.ParentFace << c.NonRecent;
@@ -137,7 +140,7 @@ TEST(ItemDrawing, ItemArrowAndDropDownPart) {
   TPaintSurface s(40, 30, kSurfaceFill, pf32bit);
   auto box = [&](TgxBarPainter& painter, bool inMenu, bool dropped, const TRect& r) {
     s.Clear();
-    painter.DrawItemArrow(s.DC(), r, inMenu, dropped, true, false, 7);
+    painter.DrawItemArrow(s.DC(), r, {.InMenu = inMenu, .DroppedDown = dropped}, 7);
     return PixelBox(s, clBtnText);
   };
   const TRect wide{0, 0, 12, 20}, narrow{0, 0, 9, 20};
@@ -151,7 +154,7 @@ TEST(ItemDrawing, ItemArrowAndDropDownPart) {
   // The drop-down part is the last pixels of the button.
   TSolidBrush item(kRed), parent(clWhite);
   s.Clear();
-  p.DrawDropDownPart(s.DC(), TRect{0, 0, 40, 20}, 12, item, parent, false, false, false, true, true, false, 7);
+  p.DrawDropDownPart(s.DC(), TRect{0, 0, 40, 20}, 12, item, parent, {.Highlighted = true}, 7);
   EXPECT_EQ(PixelBox(s, kRed).Left, 28);
   EXPECT_PIXEL(s, 27, 10, kSurfaceFill);
   EXPECT_GE(PixelBox(s, clBtnText).Left, 28);
@@ -230,18 +233,22 @@ TEST(ItemDrawing, GlyphLayoutRects) {
   for (const auto& c : large) {
     Integer alignment = -1;
     TRect caption = item;
-    p.CalcGlyphLayoutRects(true, c.Vertical, c.Layout, glyph, true, 0, 0, false, false, alignment, caption);
+    p.CalcGlyphLayoutRects(
+        {.Large = true, .Vertical = c.Vertical, .GlyphLayout = c.Layout, .Glyph = glyph, .GlyphShown = true}, {},
+        alignment, caption);
     EXPECT_EQ(alignment, c.Alignment) << c.Vertical << c.Layout;
     EXPECT_EQ(caption, c.Caption) << c.Vertical << c.Layout;
   }
   // Normal size: after the glyph area or the text spacing, moved when down.
   Integer alignment = -1;
   TRect caption = item;
-  p.CalcGlyphLayoutRects(false, false, glLeft, glyph, true, 22, 5, false, false, alignment, caption);
+  p.CalcGlyphLayoutRects({.Glyph = glyph, .GlyphShown = true, .GlyphAreaWidth = 22, .TextSpacing = 5}, {}, alignment,
+                         caption);
   EXPECT_EQ(caption, (TRect{22, 0, 80, 60}));
   EXPECT_EQ(alignment, 0);
   caption = item;
-  p.CalcGlyphLayoutRects(false, true, glLeft, glyph, false, 22, 5, true, false, alignment, caption);
+  p.CalcGlyphLayoutRects({.Vertical = true, .Glyph = glyph, .GlyphAreaWidth = 22, .TextSpacing = 5}, {.Down = true},
+                         alignment, caption);
   EXPECT_EQ(caption, (TRect{1, 6, 81, 61}));
 }
 

@@ -126,12 +126,12 @@ TEST_F(TOpsFixture, HighlightPressedLookAndStateIndex) {
   // The state index picks the item's own brush (1) or the parent's (0).
   p->NonRecent = false;
   Control()->IsActive = false;
-  EXPECT_EQ(base.GetItemStateIndex(Control(), true, true, false, false), 1);
-  EXPECT_EQ(base.GetItemStateIndex(Control(), false, true, false, false), 0);
-  EXPECT_EQ(base.GetItemStateIndex(Control(), true, false, false, false), 0);
-  EXPECT_EQ(flat.GetItemStateIndex(Control(), true, false, false, false), 1);
+  EXPECT_EQ(base.GetItemStateIndex(Control(), {.Down = true, .CheckMark = true}), 1);
+  EXPECT_EQ(base.GetItemStateIndex(Control(), {.CheckMark = true}), 0);
+  EXPECT_EQ(base.GetItemStateIndex(Control(), {.Down = true}), 0);
+  EXPECT_EQ(flat.GetItemStateIndex(Control(), {.Down = true}), 1);
   Control()->IsActive = true;
-  EXPECT_EQ(base.GetItemStateIndex(Control(), false, false, false, false), 1);
+  EXPECT_EQ(base.GetItemStateIndex(Control(), {}), 1);
   Control()->IsActive = false;
 }
 
@@ -289,8 +289,8 @@ TEST_F(TOpsFixture, DropDownArrowsGoThroughTheLooksArrows) {
     std::vector<Integer> Directions;
   } p;
   TPaintSurface s(40, 30, kSurfaceFill, pf32bit);
-  p.DrawItemArrow(s.DC(), TRect{0, 0, 11, 22}, true, false, true, false, 4);
-  p.DrawItemArrow(s.DC(), TRect{0, 0, 11, 22}, false, false, true, false, 4);
+  p.DrawItemArrow(s.DC(), TRect{0, 0, 11, 22}, {.InMenu = true}, 4);
+  p.DrawItemArrow(s.DC(), TRect{0, 0, 11, 22}, {}, 4);
   p.DrawItemDropDownArrow(s.DC(), 0, TRect{0, 0, 30, 22}, 4, 19, -11, false, true, false);
   p.DrawItemDropDownArrow(s.DC(), 2, TRect{0, 0, 22, 30}, 4, 19, -11, false, true, false);
   EXPECT_EQ(p.Directions, (std::vector<Integer>{3, -1, 1, 3}));

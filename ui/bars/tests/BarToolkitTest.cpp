@@ -75,7 +75,7 @@ TEST(BarToolkit, SizedArrowsAndTheirPixels) {
   // A size-4 down arrow centred in 15 x 10: base 7 wide at y 3, apex at y 6.
   TPaintSurface surface(15, 10, bars_test::kSurfaceFill, pf32bit);
   const COLORREF red = RGB(255, 0, 0), back = surface.Pixel(0, 0);
-  DrawItemArrow(surface.DC(), TRect{0, 0, 15, 10}, true, static_cast<TColor>(red), true, false, false, 4);
+  DrawItemArrow(surface.DC(), TRect{0, 0, 15, 10}, static_cast<TColor>(red), {}, 4);
   EXPECT_EQ(surface.Pixel(4, 3), red);
   EXPECT_EQ(surface.Pixel(10, 3), red);
   EXPECT_EQ(surface.Pixel(3, 3), back);
@@ -87,7 +87,7 @@ TEST(BarToolkit, SizedArrowsAndTheirPixels) {
 
   // Right arrow: base vertical at x 5, apex 3 to the right.
   TPaintSurface right(14, 14, bars_test::kSurfaceFill, pf32bit);
-  DrawItemArrow(right.DC(), TRect{0, 0, 14, 14}, false, static_cast<TColor>(red), true, false, false, 4);
+  DrawItemArrow(right.DC(), TRect{0, 0, 14, 14}, static_cast<TColor>(red), {.Down = false}, 4);
   EXPECT_EQ(right.Pixel(5, 3), red);
   EXPECT_EQ(right.Pixel(5, 9), red);
   EXPECT_EQ(right.Pixel(8, 6), red);
@@ -102,13 +102,13 @@ TEST(BarToolkit, ArrowColourRuleAndDisabledHighlight) {
   EXPECT_EQ(GetItemArrowColor(clDefault, true, true), whiteFace ? clBtnFace : clHighlightText);
 
   TPaintSurface surface(15, 10, static_cast<TColor>(RGB(1, 2, 3)), pf32bit);
-  DrawItemArrow(surface.DC(), TRect{0, 0, 15, 10}, true, clDefault, false, false, false, 4);
+  DrawItemArrow(surface.DC(), TRect{0, 0, 15, 10}, clDefault, {.Enabled = false}, 4);
   EXPECT_EQ(surface.Pixel(7, 6), GetSysColor(COLOR_BTNSHADOW));
   // Along the lower right: the highlight one pixel beyond the arrow.
   EXPECT_EQ(surface.Pixel(8, 7), GetSysColor(COLOR_BTNHIGHLIGHT));
   EXPECT_EQ(surface.Pixel(11, 4), GetSysColor(COLOR_BTNHIGHLIGHT));
   TPaintSurface flat(15, 10, static_cast<TColor>(RGB(1, 2, 3)), pf32bit);
-  DrawItemArrow(flat.DC(), TRect{0, 0, 15, 10}, true, clDefault, false, false, true, 4);
+  DrawItemArrow(flat.DC(), TRect{0, 0, 15, 10}, clDefault, {.Enabled = false, .NoShadow = true}, 4);
   EXPECT_EQ(flat.Pixel(8, 7), RGB(1, 2, 3));
 }
 
@@ -162,7 +162,7 @@ TEST(BarToolkit, ClipRegionsArePushedAndPopped) {
 TEST(BarToolkit, GlyphDrawModesAndViewLevels) {
   const bool deep = GetScreenBitsPerPixel() > 8;
   const struct {
-    bool Available, Faded, Flat, FlatDisabled, F1, F2, F3, F4;
+    bool Available, Faded, Flat, FlatDisabled, GrayScale, Selected, Down, PressedLook;
     Integer Mode;
   } cases[] = {
       {false, false, true, true, true, true, true, true, 1},
@@ -176,7 +176,15 @@ TEST(BarToolkit, GlyphDrawModesAndViewLevels) {
       {true, false, true, true, false, false, true, false, 0},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(GetGlyphDrawMode(c.Available, c.Faded, c.Flat, c.FlatDisabled, c.F1, c.F2, c.F3, c.F4), c.Mode)
+    EXPECT_EQ(GetGlyphDrawMode({.GlyphAvailable = c.Available,
+                                .UsesFadedDisabledGlyphs = c.Faded,
+                                .UsesFlatGlyphs = c.Flat,
+                                .UsesFlatDisabledGlyphs = c.FlatDisabled,
+                                .GrayScale = c.GrayScale,
+                                .Selected = c.Selected,
+                                .Down = c.Down,
+                                .PressedLook = c.PressedLook}),
+              c.Mode)
         << &c - cases;
   EXPECT_EQ(GetHighestViewLevel({}), 255);
   EXPECT_EQ(GetHighestViewLevel({ivlLargeIconWithText}), 0);

@@ -354,7 +354,7 @@ TEST(StandardPainters, FramesAndButtons) {
   EXPECT_PIXEL(s, 28, 10, clBtnShadow);
   // Drop-down part in a menu, not hot: an etched line one pixel left of it.
   s.Clear();
-  p.DrawDropDownButton(s.DC(), TRect{20, 0, 30, 20}, bar, bar, true, false, false, true);
+  p.DrawDropDownButton(s.DC(), TRect{20, 0, 30, 20}, bar, bar, {.InMenu = true, .Highlighted = true});
   {
     TPaintSurface etched(40, 40, kSurfaceFill, pf32bit);
     const TRect part{20, 0, 30, 20};

@@ -91,8 +91,13 @@ TEST_F(XPPainter, DropDownPartStates) {
       {true, true, false, false, false, false, false, 1},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(TgxBarXPPainter::GetDropDownPartState(c.Enabled, c.DropDownEnabled, c.DroppedDown, c.PressedLook,
-                                                    c.Down, c.Selected, c.InMenu),
+    EXPECT_EQ(TgxBarXPPainter::GetDropDownPartState({.Enabled = c.Enabled,
+                                                     .InMenu = c.InMenu,
+                                                     .DroppedDown = c.DroppedDown,
+                                                     .PressedLook = c.PressedLook,
+                                                     .Down = c.Down,
+                                                     .DrawnSelected = c.Selected},
+                                                    c.DropDownEnabled),
               c.State)
         << c.Enabled << c.DropDownEnabled << c.DroppedDown << c.PressedLook << c.Down << c.Selected << c.InMenu;
   // The part: the button part in a menu, the split drop-down part elsewhere.
@@ -100,7 +105,8 @@ TEST_F(XPPainter, DropDownPartStates) {
   for (const auto& [inMenu, part] : {std::pair{true, 1}, std::pair{false, 4}}) {
     TRecordThemedDrawing record;
     TPaintSurface s(30, 30, kSurfaceFill, pf32bit);
-    P.DrawDropDownButton(s.DC(), TRect{10, 0, 22, 20}, item, item, inMenu, true, false, true);
+    P.DrawDropDownButton(s.DC(), TRect{10, 0, 22, 20}, item, item,
+                         {.InMenu = inMenu, .Highlighted = true, .DroppedDown = true});
     ASSERT_EQ(gCalls.size(), 1u);
     EXPECT_EQ(gCalls[0].Theme, GetThemeForKind(dtkToolBar));
     EXPECT_EQ(gCalls[0].Part, part);

@@ -235,28 +235,25 @@ void DrawClassicInterior(TuiCanvas* Canvas, const TRect& Rect, TuiCheckBoxState 
 
 }  // namespace
 
-void DrawCheckBoxImage(TuiCanvas* Canvas, const TRect& Rect, TuiCheckBoxState State,
-                       TuiCheckBoxNullValueShowingStyle NullStyle, const TuiCustomLookAndFeelPainter* SkinPainter,
-                       bool Focused, bool IsDesigning, bool PaintBackdrop, TColor BackColor, TColor FrameColor,
-                       bool NativeStyle, TuiEditBorderStyle BorderStyle, Integer GlyphCount, TBitmap* Glyph,
-                       Byte ButtonState) {
-  if (!PaintBackdrop) BackColor = clNone;
-  if (State == cbsGrayed && NullStyle == nssUnchecked) State = cbsUnchecked;
-  if (GlyphCount > 0 && HasGlyphImage(Glyph))
-    return DrawGlyphBox(Canvas, Rect, State, ButtonState, GlyphCount, Glyph, BackColor);
-  if (SkinPainter != nullptr) {
-    if (PaintBackdrop) FillSolidRect(Canvas, Rect, BackColor);
-    SkinPainter->PaintCheckBox(Canvas, Rect, PainterStateOf(ButtonState), State);
+void DrawCheckBoxImage(TuiCanvas* Canvas, const TRect& Rect, const TuiCheckBoxDrawState& Box) {
+  const TColor backColor = Box.PaintBackdrop ? Box.BackColor : clNone;
+  const TuiCheckBoxState state = Box.State == cbsGrayed && Box.NullStyle == nssUnchecked ? cbsUnchecked : Box.State;
+  if (Box.GlyphCount > 0 && HasGlyphImage(Box.Glyph))
+    return DrawGlyphBox(Canvas, Rect, state, Box.ButtonState, Box.GlyphCount, Box.Glyph, backColor);
+  if (Box.SkinPainter != nullptr) {
+    if (Box.PaintBackdrop) FillSolidRect(Canvas, Rect, backColor);
+    Box.SkinPainter->PaintCheckBox(Canvas, Rect, PainterStateOf(Box.ButtonState), state);
     return;
   }
-  if (NativeStyle && ButtonThemeUsable(true)) {
+  if (Box.NativeStyle && ButtonThemeUsable(true)) {
     DrawThemeBackground(GetThemeForKind(dtkButton), Canvas->GetDeviceContext(), CheckBoxThemePart,
-                        CheckBoxThemeState(State, ButtonState), Rect, nullptr);
+                        CheckBoxThemeState(state, Box.ButtonState), Rect, nullptr);
     return;
   }
   TRect r = Rect;
-  DrawClassicFrame(Canvas, r, BorderStyle, PaintBackdrop, BackColor, FrameColor, ButtonState, Focused, IsDesigning);
-  DrawClassicInterior(Canvas, Rect, State, NullStyle, BorderStyle, ButtonState);
+  DrawClassicFrame(Canvas, r, Box.BorderStyle, Box.PaintBackdrop, backColor, Box.FrameColor, Box.ButtonState,
+                   Box.Focused, Box.IsDesigning);
+  DrawClassicInterior(Canvas, Rect, state, Box.NullStyle, Box.BorderStyle, Box.ButtonState);
 }
 
 // ---------------------------------------------------------------- view data
@@ -476,8 +473,20 @@ void TuiCustomCheckBoxViewInfo::PaintBackgroundAndBorder(TuiCanvas* ACanvas) {
                                                        CheckBoxThemeState(BoxState, BoxButtonState)) != FALSE;
   }
   PaintBackdrop(ACanvas, OuterBounds, underBox, r);
-  DrawCheckBoxImage(ACanvas, CheckBoxArea, BoxState, BoxNullStyle, ExtendedPainter, Focused, IsDesigning, !seeThrough,
-                    BackColor, FrameColor, UseNativeStyle, BoxBorderStyle, BoxGlyphCount, BoxGlyph, BoxButtonState);
+  DrawCheckBoxImage(ACanvas, CheckBoxArea,
+                    {.State = BoxState,
+                     .NullStyle = BoxNullStyle,
+                     .ButtonState = BoxButtonState,
+                     .SkinPainter = ExtendedPainter,
+                     .Focused = Focused,
+                     .IsDesigning = IsDesigning,
+                     .PaintBackdrop = !seeThrough,
+                     .BackColor = BackColor,
+                     .FrameColor = FrameColor,
+                     .NativeStyle = UseNativeStyle,
+                     .BorderStyle = BoxBorderStyle,
+                     .GlyphCount = BoxGlyphCount,
+                     .Glyph = BoxGlyph});
   if (BoxAlignment != taCenter)
     DrawCheckText(ACanvas, DisplayText, Font, IsTextEnabled(this), TextFlags, TextArea, TextColor);
   if (!IsRectEmptyOrInverted(FocusFrameRect)) ACanvas->DrawFocusRectBW(FocusFrameRect);

@@ -83,11 +83,25 @@ UINT ClassicCheckBoxFrameFlags(TuiCheckBoxState State, TuiCheckBoxNullValueShowi
 Integer CheckBoxGlyphIndex(TuiCheckBoxState State, Byte ButtonState, Integer GlyphCount);
 void GetCheckBoxSize(bool NativeStyle, TBitmap* Glyph, const TuiCustomLookAndFeelPainter* SkinPainter,
                      Integer GlyphCount, TSize& Size);
-void DrawCheckBoxImage(TuiCanvas* Canvas, const TRect& Rect, TuiCheckBoxState State,
-                       TuiCheckBoxNullValueShowingStyle NullStyle, const TuiCustomLookAndFeelPainter* SkinPainter,
-                       bool Focused, bool IsDesigning, bool PaintBackdrop, TColor BackColor, TColor FrameColor,
-                       bool NativeStyle, TuiEditBorderStyle BorderStyle, Integer GlyphCount, TBitmap* Glyph,
-                       Byte ButtonState);
+// What the box is drawn from: its state and how a null value shows, then
+// the first look that applies (a glyph strip, a skin painter, the native
+// theme, else the classic frame in BorderStyle) and the colours behind it.
+struct TuiCheckBoxDrawState {
+  TuiCheckBoxState State = cbsUnchecked;
+  TuiCheckBoxNullValueShowingStyle NullStyle = nssGrayedChecked;
+  Byte ButtonState = cbbsNormal;
+  const TuiCustomLookAndFeelPainter* SkinPainter = nullptr;
+  bool Focused = false;
+  bool IsDesigning = false;
+  bool PaintBackdrop = true;
+  TColor BackColor = clWindow;
+  TColor FrameColor = clBtnText;
+  bool NativeStyle = false;
+  TuiEditBorderStyle BorderStyle = ebsSingle;
+  Integer GlyphCount = 0;
+  TBitmap* Glyph = nullptr;
+};
+void DrawCheckBoxImage(TuiCanvas* Canvas, const TRect& Rect, const TuiCheckBoxDrawState& Box);
 void DrawCheckText(TuiCanvas* Canvas, const String& Text, TFont* Font, bool Enabled, Integer Flags, const TRect& Rect,
                    TColor TextColor);
 // The tick in Color through the mask, clipped to Rect.

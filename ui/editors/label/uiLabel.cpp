@@ -34,24 +34,25 @@ void FinalizeLabelUnit() {
   GetEditPropertiesRegistry()->Unregister(TuiLabelProperties::StaticClass());
 }
 
-Integer ComposeTextOutFlags(Integer Flags, TAlignment Horz, TuiEditVertAlignment Vert, bool EndEllipsis,
-                            bool WordWrap, Integer TabCount, bool DrawTextFamily, bool ShowPrefix) {
+Integer ComposeDrawTextFlags(Integer Flags, const TuiLabelTextOptions& Options) {
   Integer result = Flags;
-  if (DrawTextFamily) {
-    result |= Horz == taRightJustify ? DT_RIGHT : Horz == taCenter ? DT_CENTER : DT_LEFT;
-    result |= Vert == taBottomJustify ? DT_BOTTOM : Vert == taVCenter ? DT_VCENTER : DT_TOP;
-    if (EndEllipsis) result |= DT_END_ELLIPSIS;
-    if (WordWrap) result |= DT_WORDBREAK;
-    if (!ShowPrefix) result |= DT_NOPREFIX;
-    if (TabCount > 0) result |= DT_EXPANDTABS | DT_TABSTOP;
-    return result;
-  }
-  result |= Horz == taRightJustify ? ctfRight : Horz == taCenter ? ctfHorzCenter : ctfLeft;
-  result |= Vert == taBottomJustify ? ctfBottom : Vert == taVCenter ? ctfVertCenter : ctfTop;
-  if (EndEllipsis) result |= ctfEndEllipsis;
-  if (WordWrap) result |= ctfWordBreak;
-  if (ShowPrefix) result |= ctfShowPrefix;
-  if (TabCount > 0) result |= ctfExpandTabs;
+  result |= Options.Horz == taRightJustify ? DT_RIGHT : Options.Horz == taCenter ? DT_CENTER : DT_LEFT;
+  result |= Options.Vert == taBottomJustify ? DT_BOTTOM : Options.Vert == taVCenter ? DT_VCENTER : DT_TOP;
+  if (Options.EndEllipsis) result |= DT_END_ELLIPSIS;
+  if (Options.WordWrap) result |= DT_WORDBREAK;
+  if (!Options.ShowPrefix) result |= DT_NOPREFIX;
+  if (Options.TabCount > 0) result |= DT_EXPANDTABS | DT_TABSTOP;
+  return result;
+}
+
+Integer ComposeCanvasTextFlags(Integer Flags, const TuiLabelTextOptions& Options) {
+  Integer result = Flags;
+  result |= Options.Horz == taRightJustify ? ctfRight : Options.Horz == taCenter ? ctfHorzCenter : ctfLeft;
+  result |= Options.Vert == taBottomJustify ? ctfBottom : Options.Vert == taVCenter ? ctfVertCenter : ctfTop;
+  if (Options.EndEllipsis) result |= ctfEndEllipsis;
+  if (Options.WordWrap) result |= ctfWordBreak;
+  if (Options.ShowPrefix) result |= ctfShowPrefix;
+  if (Options.TabCount > 0) result |= ctfExpandTabs;
   return result;
 }
 
@@ -192,8 +193,11 @@ Integer TuiCustomLabelViewData::GetSeparatorThickness() {
 Integer TuiCustomLabelViewData::GetLabelTextFlags() {
   TuiCustomLabelProperties* p = LabelProperties();
   const bool wrap = p->GetWordWrap() && NormalizedAngle(p->GetAngle()) == 0;
-  const Integer flags = ComposeTextOutFlags(0, HorzAlignment, VertAlignment, (HostPaintOptions & 8) != 0, wrap, 0,
-                                            false, p->GetShowAccelChar());
+  const Integer flags = ComposeCanvasTextFlags(0, {.Horz = HorzAlignment,
+                                                   .Vert = VertAlignment,
+                                                   .EndEllipsis = (HostPaintOptions & 8) != 0,
+                                                   .WordWrap = wrap,
+                                                   .ShowPrefix = p->GetShowAccelChar()});
   return CanvasToTextLayoutFlags(flags);
 }
 
@@ -428,8 +432,8 @@ void TuiCustomLabelViewInfo::DrawTextCopy(TCanvas* Canvas, const TPoint& Point, 
   r.Right -= ShadowExtent.cx;
   r.Bottom -= ShadowExtent.cy;
   r = RectOffsetPoint(r, Point);
-  const Integer flags = ComposeTextOutFlags(0, Alignment->GetHorz(), Alignment->GetVert(), false, WordWrap, 0, true,
-                                            ShowAccelChar);
+  const Integer flags = ComposeDrawTextFlags(
+      0, {.Horz = Alignment->GetHorz(), .Vert = Alignment->GetVert(), .WordWrap = WordWrap, .ShowPrefix = ShowAccelChar});
   ::DrawTextA(dc, DisplayText.c_str(), static_cast<int>(DisplayText.size()), AsRECT(&r), static_cast<UINT>(flags));
 }
 

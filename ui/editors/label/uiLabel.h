@@ -15,10 +15,19 @@ enum TuiLabelOrientation {
 };
 enum TuiLabelLineAlignment { uillaTop, uillaCenter, uillaBottom };
 
-// Flags plus the alignment and option bits, as DrawText flags or as the
+// How a label lays out its text.
+struct TuiLabelTextOptions {
+  TAlignment Horz = taLeftJustify;
+  TuiEditVertAlignment Vert = taTopJustify;
+  bool EndEllipsis = false;
+  bool WordWrap = false;
+  Integer TabCount = 0;
+  bool ShowPrefix = false;
+};
+// Flags plus the alignment and option bits: as DrawText flags, and as the
 // canvas's text flags.
-Integer ComposeTextOutFlags(Integer Flags, TAlignment Horz, TuiEditVertAlignment Vert, bool EndEllipsis,
-                            bool WordWrap, Integer TabCount, bool DrawTextFamily, bool ShowPrefix);
+Integer ComposeDrawTextFlags(Integer Flags, const TuiLabelTextOptions& Options);
+Integer ComposeCanvasTextFlags(Integer Flags, const TuiLabelTextOptions& Options);
 // Whether Font is TrueType; a TrueType font is then rotated on the canvas by
 // the normalised Angle.
 bool IsTrueTypeFontFor(TCanvas* Canvas, TFont* Font, Integer Angle);

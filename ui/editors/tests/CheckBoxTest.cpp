@@ -563,8 +563,13 @@ TEST(CheckBoxPaintTest, GlyphStripGivesTheBoxAndItsImages) {
     target.SetSize(20, 20);
     TuiCanvas canvas(target.GetCanvas());
     FillSolidRect(&canvas, TRect{0, 0, 20, 20}, clWhite);
-    DrawCheckBoxImage(&canvas, TRect{2, 2, 18, 18}, c.State, nssGrayedChecked, nullptr, false, false, true, clWhite,
-                      clBlack, false, ebsSingle, c.Count, s.get(), c.Button);
+    DrawCheckBoxImage(&canvas, TRect{2, 2, 18, 18},
+                      {.State = c.State,
+                       .ButtonState = c.Button,
+                       .BackColor = clWhite,
+                       .FrameColor = clBlack,
+                       .GlyphCount = c.Count,
+                       .Glyph = s.get()});
     EXPECT_EQ(PixelAt(target, 9, 9), RGBOf(StripColors[c.Image])) << c.Count << " " << int(c.State);
   }
 }
@@ -575,8 +580,8 @@ TEST(CheckBoxPaintTest, Office11FrameIsButtonTextUntilHovered) {
     target.SetPixelFormat(pf24bit);
     target.SetSize(20, 20);
     TuiCanvas canvas(target.GetCanvas());
-    DrawCheckBoxImage(&canvas, TRect{2, 2, 18, 18}, cbsUnchecked, nssGrayedChecked, nullptr, false, false, true,
-                      clWhite, clBlack, false, ebsOffice11, 0, nullptr, button);
+    DrawCheckBoxImage(&canvas, TRect{2, 2, 18, 18},
+                      {.ButtonState = button, .BackColor = clWhite, .FrameColor = clBlack, .BorderStyle = ebsOffice11});
     const TColor expected = button == cbbsNormal ? clBtnText : GetSelectionColor(true);
     EXPECT_EQ(PixelAt(target, 3, 9), RGBOf(expected)) << int(button);
     EXPECT_EQ(PixelAt(target, 2, 9), RGBOf(clWhite));  // the inset in the back colour

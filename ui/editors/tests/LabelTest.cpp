@@ -24,9 +24,9 @@ TEST(LabelTest, AnglesAndFlags) {
   EXPECT_EQ(NormalizedAngle(450), 90);
   EXPECT_EQ(NormalizedAngle(-90), 270);
   EXPECT_EQ(NormalizedAngle(360), 0);
-  EXPECT_EQ(ComposeTextOutFlags(0, taRightJustify, taVCenter, true, true, 0, true, false),
+  EXPECT_EQ(ComposeDrawTextFlags(0, {.Horz = taRightJustify, .Vert = taVCenter, .EndEllipsis = true, .WordWrap = true}),
             DT_RIGHT | DT_VCENTER | DT_END_ELLIPSIS | DT_WORDBREAK | DT_NOPREFIX);
-  EXPECT_EQ(ComposeTextOutFlags(0, taCenter, taBottomJustify, false, false, 2, false, true),
+  EXPECT_EQ(ComposeCanvasTextFlags(0, {.Horz = taCenter, .Vert = taBottomJustify, .TabCount = 2, .ShowPrefix = true}),
             ctfHorzCenter | ctfBottom | ctfShowPrefix | ctfExpandTabs);
 }
 

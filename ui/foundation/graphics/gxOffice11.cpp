@@ -525,17 +525,17 @@ void FrameOffice11Selection(HDC DC, const TRect& Rect) {
   FrameRect(DC, AsRECT(&Rect), brush.Brush);
 }
 
-void DrawOffice11Arrow(HDC DC, const TRect& Rect, bool Down, Integer Size, bool Selected, bool Enabled, bool) {
+void DrawOffice11Arrow(HDC DC, const TRect& Rect, Integer Size, const TgxOffice11ArrowState& State) {
   TColor color;
-  if (!Enabled)
+  if (!State.Enabled)
     color = gPalette.Colors[31];
-  else if (Selected && IsButtonFaceWhite())
+  else if (State.Selected && IsButtonFaceWhite())
     color = clWhite;
   else
     color = gPalette.Colors[30];
   const Integer s = Size;
   POINT points[3];
-  if (Down) {
+  if (State.Down) {
     const Integer x = (Rect.Left + Rect.Right - (2 * s - 1)) / 2, y = (Rect.Top + Rect.Bottom - s) / 2;
     points[0] = {x, y};
     points[1] = {x + 2 * s - 2, y};
@@ -557,11 +557,11 @@ void DrawOffice11Arrow(HDC DC, const TRect& Rect, bool Down, Integer Size, bool 
   DeleteObject(pen);
 }
 
-void DrawOffice11ArrowFitted(HDC DC, const TRect& Rect, bool Down, bool Enabled, bool Selected, bool Unused) {
-  const Integer length = Down ? Rect.Width() - 8 : Rect.Height() - 6;
+void DrawOffice11ArrowFitted(HDC DC, const TRect& Rect, const TgxOffice11ArrowState& State) {
+  const Integer length = State.Down ? Rect.Width() - 8 : Rect.Height() - 6;
   Integer size = (length - 1) / 2;
   if (length % 2 != 0) ++size;
-  DrawOffice11Arrow(DC, Rect, Down, std::max(size, 3), Selected, Enabled, Unused);
+  DrawOffice11Arrow(DC, Rect, std::max(size, 3), State);
 }
 
 void PaintOffice11GripDots(HDC DC, const TRect& Rect, bool Column, HBRUSH DarkBrush, HBRUSH LightBrush) {

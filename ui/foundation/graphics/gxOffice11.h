@@ -110,11 +110,16 @@ void PaintGradientRect(HDC DC, const TRect& Rect, TColor Color1, TColor Color2, 
 // One-pixel bands through a middle colour at BandMiddlePercent.
 void FillOffice11BandGradient(HDC DC, const TRect& Rect, TColor Color1, TColor Color2, bool Horizontal);
 void FrameOffice11Selection(HDC DC, const TRect& Rect);
-// A filled triangle centred in Rect, pointing down when Down, else right.
-// The last argument has no effect.
-void DrawOffice11Arrow(HDC DC, const TRect& Rect, bool Down, Integer Size, bool Selected, bool Enabled,
-                       bool Unused = false);
-void DrawOffice11ArrowFitted(HDC DC, const TRect& Rect, bool Down, bool Enabled, bool Selected, bool Unused = false);
+// A filled triangle centred in Rect, pointing down when Down, else right;
+// white when selected on a white button face.
+struct TgxOffice11ArrowState {
+  bool Down = true;
+  bool Enabled = true;
+  bool Selected = false;
+};
+void DrawOffice11Arrow(HDC DC, const TRect& Rect, Integer Size, const TgxOffice11ArrowState& State);
+// Sized to fit Rect, at least 3.
+void DrawOffice11ArrowFitted(HDC DC, const TRect& Rect, const TgxOffice11ArrowState& State);
 // A row (Column false) or column of 4-pixel grip dots; a null brush means the
 // palette's default brush.
 void PaintOffice11GripDots(HDC DC, const TRect& Rect, bool Column, HBRUSH DarkBrush = nullptr,

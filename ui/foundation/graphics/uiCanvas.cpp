@@ -348,8 +348,13 @@ void TuiCanvas::DrawTextState(const String& Text, TRect R, Integer Flags, bool E
   UINT drawFlags = 0, options = 0;
   if (general) {
     if (!(Flags & ctfSingleLine) && (Flags & (ctfBottom | ctfVertCenter)))
-      PlaceMultiLineTextVertically(R, Text, Flags & ctfEndEllipsis, Flags & ctfNoCharBreak, Enabled,
-                                   Flags & ctfShowPrefix, Flags & ctfWordBreak, (Flags & ctfBottom) ? 1 : 2);
+      PlaceMultiLineTextVertically(R, Text,
+                                   {.EndEllipsis = (Flags & ctfEndEllipsis) != 0,
+                                    .NoCharBreak = (Flags & ctfNoCharBreak) != 0,
+                                    .Enabled = Enabled,
+                                    .ShowPrefix = (Flags & ctfShowPrefix) != 0,
+                                    .WordBreak = (Flags & ctfWordBreak) != 0,
+                                    .VertPlacement = (Flags & ctfBottom) ? 1 : 2});
     drawFlags = textFlagsToDrawTextFlags(Flags);
   } else {
     if (R.Width() > size.cx) {
@@ -390,24 +395,23 @@ void TuiCanvas::DrawTextState(const String& Text, TRect R, Integer Flags, bool E
   GetFont()->SetColor(fontColor);
 }
 
-void TuiCanvas::PlaceMultiLineTextVertically(TRect& R, const String& Text, bool EndEllipsis, bool NoCharBreak,
-                                             bool Enabled, bool ShowPrefix, bool WordBreak, Integer VertPlacement) {
-  if (VertPlacement == 0) return;
-  const Integer extra = Enabled ? 0 : 1;
+void TuiCanvas::PlaceMultiLineTextVertically(TRect& R, const String& Text, const TuiTextPlacement& Placement) {
+  if (Placement.VertPlacement == 0) return;
+  const Integer extra = Placement.Enabled ? 0 : 1;
   Integer height;
-  if (EndEllipsis && WordBreak) {
+  if (Placement.EndEllipsis && Placement.WordBreak) {
     Integer line = std::max(MeasureTextHeight("Wg"), 1);
     height = std::max((R.Height() - extra) / line, 1) * line;
   } else {
     TRect measure{0, 0, R.Width() - extra, 0};
     Integer flags = ctfLeft | ctfTop;
-    if (WordBreak) flags |= ctfWordBreak;
-    if (ShowPrefix) flags |= ctfShowPrefix;
-    if (NoCharBreak) flags |= ctfNoCharBreak;
+    if (Placement.WordBreak) flags |= ctfWordBreak;
+    if (Placement.ShowPrefix) flags |= ctfShowPrefix;
+    if (Placement.NoCharBreak) flags |= ctfNoCharBreak;
     CalcTextRect(Text, measure, flags);
     height = measure.Height();
   }
-  if (VertPlacement == 1)
+  if (Placement.VertPlacement == 1)
     R.Top = R.Bottom - (height + extra);
   else
     R.Top = (R.Top + R.Bottom - height) / 2;

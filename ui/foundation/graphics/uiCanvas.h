@@ -89,6 +89,18 @@ struct TuiPaintParams {
 
 // ---------------------------------------------------------------- canvas
 
+// How multi-line text is placed in a rectangle: measured as DrawTextState
+// draws it (one pixel more when disabled), then moved down.
+struct TuiTextPlacement {
+  bool EndEllipsis = false;
+  bool NoCharBreak = false;
+  bool Enabled = true;
+  bool ShowPrefix = false;
+  bool WordBreak = false;
+  // 0 nothing, 1 bottom, 2 centre.
+  Integer VertPlacement = 0;
+};
+
 class TuiCanvas : public TObject {
  public:
   explicit TuiCanvas(TCanvas* ACanvas);
@@ -163,9 +175,7 @@ class TuiCanvas : public TObject {
   Integer GetFontHeight(TFont* Font);
   void CalcTextRect(const String& Text, TRect& R, Integer Flags);
   void DrawTextState(const String& Text, TRect R, Integer Flags, bool Enabled = true);
-  // VertPlacement 0 nothing, 1 bottom, 2 centre.
-  void PlaceMultiLineTextVertically(TRect& R, const String& Text, bool EndEllipsis, bool NoCharBreak, bool Enabled,
-                                    bool ShowPrefix, bool WordBreak, Integer VertPlacement);
+  void PlaceMultiLineTextVertically(TRect& R, const String& Text, const TuiTextPlacement& Placement);
   // Whole degrees.
   void TiltFont(Integer Angle);
 

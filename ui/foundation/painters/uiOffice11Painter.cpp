@@ -133,15 +133,13 @@ void TuiOffice11LookAndFeelPainter::PaintTextContent(TuiCanvas* ACanvas, const T
 
 void TuiOffice11LookAndFeelPainter::PaintHeaderCell(TuiCanvas* ACanvas, const TRect& Bounds,
                                                     const TRect& TextAreaBounds, TuiNeighbors Neighbors,
-                                                    TuiBorders Borders, TuiButtonState State, TAlignment AlignHorz,
-                                                    TuiAlignmentVert AlignVert, bool MultiLine, bool ShowEndEllipsis,
+                                                    TuiBorders Borders, const TuiHeaderCellState& Cell,
                                                     const String& Text, TFont* Font, TColor TextColor,
-                                                    TColor BkColor, const TuiDrawBackgroundEvent& OnDrawBackground,
-                                                    bool IsLast, bool Flag) const {
+                                                    TColor BkColor,
+                                                    const TuiDrawBackgroundEvent& OnDrawBackground) const {
   // Header backgrounds are always the scheme's gradient.
-  TuiCustomLookAndFeelPainter::PaintHeaderCell(ACanvas, Bounds, TextAreaBounds, Neighbors, Borders, State, AlignHorz,
-                                               AlignVert, MultiLine, ShowEndEllipsis, Text, Font, TextColor, BkColor,
-                                               {}, IsLast, Flag);
+  TuiCustomLookAndFeelPainter::PaintHeaderCell(ACanvas, Bounds, TextAreaBounds, Neighbors, Borders, Cell, Text, Font,
+                                               TextColor, BkColor, {});
 }
 
 void TuiOffice11LookAndFeelPainter::PaintHeaderCellFrame(TuiCanvas* ACanvas, const TRect& R, TuiNeighbors Neighbors,
@@ -186,8 +184,13 @@ void TuiOffice11LookAndFeelPainter::PaintHeaderSection(TuiCanvas* ACanvas, const
                                                        TuiAlignmentVert AlignVert, bool MultiLine,
                                                        bool ShowEndEllipsis, const String& Text, TFont* Font,
                                                        TColor TextColor, TColor BkColor) const {
-  PaintHeaderCell(ACanvas, Bounds, TextAreaBounds, Neighbors, Borders, State, AlignHorz, AlignVert, MultiLine,
-                  ShowEndEllipsis, Text, Font, TextColor, BkColor, {}, false, false);
+  PaintHeaderCell(ACanvas, Bounds, TextAreaBounds, Neighbors, Borders,
+                  {.State = State,
+                   .AlignHorz = AlignHorz,
+                   .AlignVert = AlignVert,
+                   .MultiLine = MultiLine,
+                   .ShowEndEllipsis = ShowEndEllipsis},
+                  Text, Font, TextColor, BkColor, {});
   if (State == uibsPressed) PaintHeaderCellPressed(ACanvas, Bounds);
 }
 

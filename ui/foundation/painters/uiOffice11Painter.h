@@ -51,10 +51,8 @@ class TuiOffice11LookAndFeelPainter : public TuiUltraFlatLookAndFeelPainter {
   Integer GetSmallTreeExpandButtonExtent() const override { return GetTreeExpandButtonExtent(); }
   TColor GetCheckColor(TuiButtonState State) const override;
   void PaintHeaderCell(TuiCanvas* ACanvas, const TRect& Bounds, const TRect& TextAreaBounds, TuiNeighbors Neighbors,
-                       TuiBorders Borders, TuiButtonState State, TAlignment AlignHorz, TuiAlignmentVert AlignVert,
-                       bool MultiLine, bool ShowEndEllipsis, const String& Text, TFont* Font, TColor TextColor,
-                       TColor BkColor, const TuiDrawBackgroundEvent& OnDrawBackground, bool IsLast,
-                       bool Flag) const override;
+                       TuiBorders Borders, const TuiHeaderCellState& Cell, const String& Text, TFont* Font,
+                       TColor TextColor, TColor BkColor, const TuiDrawBackgroundEvent& OnDrawBackground) const override;
   void PaintHeaderCellFrame(TuiCanvas* ACanvas, const TRect& R, TuiNeighbors Neighbors,
                             TuiBorders Borders) const override;
   void PaintHeaderSection(TuiCanvas* ACanvas, const TRect& Bounds, const TRect& TextAreaBounds,

@@ -463,15 +463,13 @@ void TuiCustomLookAndFeelPainter::PaintTextContent(TuiCanvas* ACanvas, const TRe
 
 void TuiCustomLookAndFeelPainter::PaintHeaderCell(TuiCanvas* ACanvas, const TRect& Bounds,
                                                   const TRect& TextAreaBounds, TuiNeighbors Neighbors,
-                                                  TuiBorders Borders, TuiButtonState State, TAlignment AlignHorz,
-                                                  TuiAlignmentVert AlignVert, bool MultiLine, bool ShowEndEllipsis,
+                                                  TuiBorders Borders, const TuiHeaderCellState& Cell,
                                                   const String& Text, TFont* Font, TColor TextColor, TColor BkColor,
-                                                  const TuiDrawBackgroundEvent& OnDrawBackground, bool IsLast,
-                                                  bool Flag) const {
+                                                  const TuiDrawBackgroundEvent& OnDrawBackground) const {
   PaintHeaderCellFrame(ACanvas, Bounds, Neighbors, Borders);
   const TRect content = GetHeaderContentRect(Bounds, Borders);
-  PaintTextContent(ACanvas, content, TextAreaBounds, State, AlignHorz, AlignVert, MultiLine, ShowEndEllipsis, Text,
-                   Font, TextColor, BkColor, OnDrawBackground, false);
+  PaintTextContent(ACanvas, content, TextAreaBounds, Cell.State, Cell.AlignHorz, Cell.AlignVert, Cell.MultiLine,
+                   Cell.ShowEndEllipsis, Text, Font, TextColor, BkColor, OnDrawBackground, false);
 }
 
 void TuiCustomLookAndFeelPainter::PaintHeaderCellPlain(TuiCanvas* ACanvas, const TRect& Bounds,
@@ -481,8 +479,13 @@ void TuiCustomLookAndFeelPainter::PaintHeaderCellPlain(TuiCanvas* ACanvas, const
                                                        bool ShowEndEllipsis, const String& Text, TFont* Font,
                                                        TColor TextColor, TColor BkColor,
                                                        const TuiDrawBackgroundEvent& OnDrawBackground) const {
-  PaintHeaderCell(ACanvas, Bounds, TextAreaBounds, Neighbors, Borders, State, AlignHorz, AlignVert, MultiLine,
-                  ShowEndEllipsis, Text, Font, TextColor, BkColor, OnDrawBackground, false, false);
+  PaintHeaderCell(ACanvas, Bounds, TextAreaBounds, Neighbors, Borders,
+                  {.State = State,
+                   .AlignHorz = AlignHorz,
+                   .AlignVert = AlignVert,
+                   .MultiLine = MultiLine,
+                   .ShowEndEllipsis = ShowEndEllipsis},
+                  Text, Font, TextColor, BkColor, OnDrawBackground);
 }
 
 TRect TuiCustomLookAndFeelPainter::GetHeaderRectForNeighbors(const TRect& R, TuiNeighbors Neighbors,
@@ -551,8 +554,8 @@ void TuiCustomLookAndFeelPainter::PaintHeaderWithArrows(TuiCanvas* ACanvas, cons
                                                         TuiNeighbors Neighbors, const TuiPaintParams& Params,
                                                         Integer Arrows, Integer ArrowIndent,
                                                         const TuiDrawBackgroundEvent& OnDrawBackground) const {
-  PaintHeaderCell(ACanvas, R, R, Neighbors, GetHeaderCellSides(Neighbors), uibsNormal, taCenter, vaCenter, false,
-                  false, Text, Params.Font, Params.TextColor, Params.Color, OnDrawBackground, false, false);
+  PaintHeaderCell(ACanvas, R, R, Neighbors, GetHeaderCellSides(Neighbors), {.AlignHorz = taCenter, .AlignVert = vaCenter},
+                  Text, Params.Font, Params.TextColor, Params.Color, OnDrawBackground);
   PaintHeaderArrows(ACanvas, R, Arrows, ArrowIndent);
 }
 
@@ -709,9 +712,8 @@ void TuiCustomLookAndFeelPainter::PaintRowIndicatorGlyph(TuiCanvas* ACanvas, con
 void TuiCustomLookAndFeelPainter::PaintRowIndicatorCell(TuiCanvas* ACanvas, const TRect& R, Integer Kind,
                                                         TColor BkColor,
                                                         const TuiDrawBackgroundEvent& OnDrawBackground) const {
-  PaintHeaderCell(ACanvas, R, R, TuiNeighbors{}, GetHeaderCellSides(TuiNeighbors{bTop, bBottom}), uibsNormal,
-                  taLeftJustify, vaTop, false, false, String(), nullptr, clNone, BkColor, OnDrawBackground, false,
-                  false);
+  PaintHeaderCell(ACanvas, R, R, TuiNeighbors{}, GetHeaderCellSides(TuiNeighbors{bTop, bBottom}), {}, String(), nullptr,
+                  clNone, BkColor, OnDrawBackground);
   PaintRowIndicatorGlyph(ACanvas, R, Kind);
 }
 

@@ -51,6 +51,17 @@ using TuiNeighbors = TuiBorders;
 using TuiDrawBackgroundEvent = std::function<bool(TuiCanvas* ACanvas, const TRect& R)>;
 using TPointArray = std::vector<TPoint>;
 
+// A header cell's state and how its text sits; a themed look draws the
+// row's last cell apart.
+struct TuiHeaderCellState {
+  TuiButtonState State = uibsNormal;
+  TAlignment AlignHorz = taLeftJustify;
+  TuiAlignmentVert AlignVert = vaTop;
+  bool MultiLine = false;
+  bool ShowEndEllipsis = false;
+  bool IsLast = false;
+};
+
 // Arrows of PaintHeaderWithArrows.
 inline constexpr Integer uihaLeft = 1;
 inline constexpr Integer uihaRight = 2;
@@ -291,10 +302,9 @@ class TuiCustomLookAndFeelPainter : public TuiControlPainter {
 
   // ------------------------------------------------------------ header cells and sections
   virtual void PaintHeaderCell(TuiCanvas* ACanvas, const TRect& Bounds, const TRect& TextAreaBounds,
-                               TuiNeighbors Neighbors, TuiBorders Borders, TuiButtonState State,
-                               TAlignment AlignHorz, TuiAlignmentVert AlignVert, bool MultiLine, bool ShowEndEllipsis,
+                               TuiNeighbors Neighbors, TuiBorders Borders, const TuiHeaderCellState& Cell,
                                const String& Text, TFont* Font, TColor TextColor, TColor BkColor,
-                               const TuiDrawBackgroundEvent& OnDrawBackground, bool IsLast, bool Flag) const;
+                               const TuiDrawBackgroundEvent& OnDrawBackground) const;
   virtual void PaintHeaderCellPlain(TuiCanvas* ACanvas, const TRect& Bounds, const TRect& TextAreaBounds,
                                     TuiNeighbors Neighbors, TuiBorders Borders, TuiButtonState State,
                                     TAlignment AlignHorz, TuiAlignmentVert AlignVert, bool MultiLine,

@@ -106,8 +106,11 @@ void TuiWinXPLookAndFeelPainter::PaintThemedText(TuiCanvas* ACanvas, HTHEME Them
   if (Font != nullptr) ACanvas->SetFont(Font);
   ACanvas->GetFont()->SetColor(TextColor);
   if (MultiLine)
-    ACanvas->PlaceMultiLineTextVertically(r, Text, ShowEndEllipsis, false, true, ShowPrefix, true,
-                                          static_cast<Integer>(AlignVert));
+    ACanvas->PlaceMultiLineTextVertically(r, Text,
+                                          {.EndEllipsis = ShowEndEllipsis,
+                                           .ShowPrefix = ShowPrefix,
+                                           .WordBreak = true,
+                                           .VertPlacement = static_cast<Integer>(AlignVert)});
   DrawThemeTextAnsi(Theme, ACanvas->GetDeviceContext(), PartId, StateId, Text, -1,
                     ThemedTextFlags(AlignHorz, AlignVert, MultiLine, ShowEndEllipsis, ShowPrefix), 0, r);
 }
@@ -415,26 +418,23 @@ void TuiWinXPLookAndFeelPainter::PaintRadioButton(TuiCanvas* ACanvas, Integer X,
 
 void TuiWinXPLookAndFeelPainter::PaintHeaderCell(TuiCanvas* ACanvas, const TRect& Bounds,
                                                  const TRect& TextAreaBounds, TuiNeighbors Neighbors,
-                                                 TuiBorders Borders, TuiButtonState State, TAlignment AlignHorz,
-                                                 TuiAlignmentVert AlignVert, bool MultiLine, bool ShowEndEllipsis,
+                                                 TuiBorders Borders, const TuiHeaderCellState& Cell,
                                                  const String& Text, TFont* Font, TColor TextColor, TColor BkColor,
-                                                 const TuiDrawBackgroundEvent& OnDrawBackground, bool IsLast,
-                                                 bool Flag) const {
+                                                 const TuiDrawBackgroundEvent& OnDrawBackground) const {
   HTHEME theme = detail::Theme(dtkHeader);
   if (theme == nullptr) {
-    detail::Standard()->PaintHeaderCell(ACanvas, Bounds, TextAreaBounds, Neighbors, Borders, State, AlignHorz, AlignVert,
-                                MultiLine, ShowEndEllipsis, Text, Font, TextColor, BkColor, OnDrawBackground, IsLast,
-                                Flag);
+    detail::Standard()->PaintHeaderCell(ACanvas, Bounds, TextAreaBounds, Neighbors, Borders, Cell, Text, Font,
+                                        TextColor, BkColor, OnDrawBackground);
     return;
   }
-  const Integer state = ThemedHeaderState(State);
+  const Integer state = ThemedHeaderState(Cell.State);
   const Byte scheme = CurrentOffice11ColorScheme();
-  const Integer part = IsLast && state == 1 && (scheme == 1 || scheme == 2) ? 3 : 1;
+  const Integer part = Cell.IsLast && state == 1 && (scheme == 1 || scheme == 2) ? 3 : 1;
   detail::DrawPart(ACanvas, theme, part, state, Bounds);
   TRect t = TextAreaBounds;
-  if (State == uibsPressed) t = TRect{t.Left + 1, t.Top + 1, t.Right + 1, t.Bottom + 1};
-  PaintThemedText(ACanvas, theme, part, state, Bounds, t, AlignHorz, AlignVert, MultiLine, ShowEndEllipsis, false,
-                  Text, Font, TextColor, BkColor);
+  if (Cell.State == uibsPressed) t = TRect{t.Left + 1, t.Top + 1, t.Right + 1, t.Bottom + 1};
+  PaintThemedText(ACanvas, theme, part, state, Bounds, t, Cell.AlignHorz, Cell.AlignVert, Cell.MultiLine,
+                  Cell.ShowEndEllipsis, false, Text, Font, TextColor, BkColor);
 }
 
 void TuiWinXPLookAndFeelPainter::PaintHeaderSection(TuiCanvas* ACanvas, const TRect& Bounds,
@@ -449,8 +449,13 @@ void TuiWinXPLookAndFeelPainter::PaintHeaderSection(TuiCanvas* ACanvas, const TR
     return;
   }
   ACanvas->FillRectColor(Bounds, clBtnFace);
-  PaintHeaderCell(ACanvas, Bounds, TextAreaBounds, Neighbors, Borders, State, AlignHorz, AlignVert, MultiLine,
-                  ShowEndEllipsis, Text, Font, TextColor, BkColor, nullptr, false, false);
+  PaintHeaderCell(ACanvas, Bounds, TextAreaBounds, Neighbors, Borders,
+                  {.State = State,
+                   .AlignHorz = AlignHorz,
+                   .AlignVert = AlignVert,
+                   .MultiLine = MultiLine,
+                   .ShowEndEllipsis = ShowEndEllipsis},
+                  Text, Font, TextColor, BkColor, nullptr);
 }
 
 void TuiWinXPLookAndFeelPainter::PaintHeaderWithArrows(TuiCanvas* ACanvas, const TRect& R, const String& Text,
@@ -461,8 +466,9 @@ void TuiWinXPLookAndFeelPainter::PaintHeaderWithArrows(TuiCanvas* ACanvas, const
     detail::Standard()->PaintHeaderWithArrows(ACanvas, R, Text, Neighbors, Params, Arrows, ArrowIndent, OnDrawBackground);
     return;
   }
-  PaintHeaderCell(ACanvas, R, R, Neighbors, uiAllBorders, uibsNormal, taCenter, vaCenter, false, false, Text,
-                  Params.Font, Params.TextColor, Params.Color, OnDrawBackground, !Neighbors.Contains(bRight), false);
+  PaintHeaderCell(ACanvas, R, R, Neighbors, uiAllBorders,
+                  {.AlignHorz = taCenter, .AlignVert = vaCenter, .IsLast = !Neighbors.Contains(bRight)}, Text,
+                  Params.Font, Params.TextColor, Params.Color, OnDrawBackground);
   // The arrows: filled triangles pointing outward, their bases ArrowIndent - 1 in from the sides.
   TRect area = R;
   area.Top += GetBorderWidth() + 1;

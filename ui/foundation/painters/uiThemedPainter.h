@@ -71,10 +71,8 @@ class TuiWinXPLookAndFeelPainter : public TuiStandardLookAndFeelPainter {
   TSize GetRadioButtonExtent() const override;
 
   void PaintHeaderCell(TuiCanvas* ACanvas, const TRect& Bounds, const TRect& TextAreaBounds, TuiNeighbors Neighbors,
-                       TuiBorders Borders, TuiButtonState State, TAlignment AlignHorz, TuiAlignmentVert AlignVert,
-                       bool MultiLine, bool ShowEndEllipsis, const String& Text, TFont* Font, TColor TextColor,
-                       TColor BkColor, const TuiDrawBackgroundEvent& OnDrawBackground, bool IsLast,
-                       bool Flag) const override;
+                       TuiBorders Borders, const TuiHeaderCellState& Cell, const String& Text, TFont* Font,
+                       TColor TextColor, TColor BkColor, const TuiDrawBackgroundEvent& OnDrawBackground) const override;
   void PaintHeaderCellPressed(TuiCanvas* ACanvas, const TRect& R) const override {}
   void PaintHeaderSection(TuiCanvas* ACanvas, const TRect& Bounds, const TRect& TextAreaBounds,
                           TuiNeighbors Neighbors, TuiBorders Borders, TuiButtonState State, TAlignment AlignHorz,

@@ -102,13 +102,11 @@ TEST_F(Office11Painter, HeaderCellKeepsItsGradient) {
   TPaintSurface s;
   const TRect r{0, 0, 30, 20};
   office()->PaintHeaderCell(
-      &s.Canvas, r, r, TuiNeighbors{}, uiAllBorders, uibsNormal, taLeftJustify, vaTop, false, false, "", nullptr,
-      clBlack, clRed,
+      &s.Canvas, r, r, TuiNeighbors{}, uiAllBorders, {}, "", nullptr, clBlack, clRed,
       [](TuiCanvas* c, const TRect& R) {
         c->FillRectColor(R, clRed);
         return true;
-      },
-      false, false);
+      });
   const Cardinal middle = ColorToRGB(office()->GetSchemeMiddleColor());
   EXPECT_PIXEL(s, 10, 5, middle);
   EXPECT_PIXEL(s, 10, 0, middle);  // the top line

@@ -378,21 +378,21 @@ TEST_F(Office11, FittedArrowSizes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height << (c.Down ? " down" : " right"));
     TPaintSurface s(c.Width, c.Height);
-    DrawOffice11ArrowFitted(s.DC(), TRect{0, 0, c.Width, c.Height}, c.Down, true, false);
+    DrawOffice11ArrowFitted(s.DC(), TRect{0, 0, c.Width, c.Height}, {.Down = c.Down});
     const Drawn d = drawnPixels(s, c.Width, c.Height);
     EXPECT_EQ(d.Box.Width(), c.BaseWidth);
     EXPECT_EQ(d.Box.Height(), c.BaseHeight);
     EXPECT_EQ(d.Color, rgbOf(Office11Color(30)));
   }
   TPaintSurface s(20, 20);
-  DrawOffice11Arrow(s.DC(), TRect{0, 0, 20, 20}, true, 4, false, false);
+  DrawOffice11Arrow(s.DC(), TRect{0, 0, 20, 20}, 4, {.Enabled = false});
   const Drawn d = drawnPixels(s, 20, 20);
   EXPECT_EQ(d.Box, (TRect{6, 8, 13, 12}));
   EXPECT_EQ(d.Color, rgbOf(Office11Color(31)));
 
   // Selected on a white button face: a white arrow.
   TPaintSurface selected(20, 20, RGBToColor(1, 2, 3));
-  DrawOffice11Arrow(selected.DC(), TRect{0, 0, 20, 20}, false, 4, true, true);
+  DrawOffice11Arrow(selected.DC(), TRect{0, 0, 20, 20}, 4, {.Down = false, .Selected = true});
   EXPECT_PIXEL(selected, 8, 9, IsButtonFaceWhite() ? 0xFFFFFFu : rgbOf(Office11Color(30)));
 }
 

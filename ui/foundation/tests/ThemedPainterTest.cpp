@@ -198,10 +198,10 @@ TEST_F(ThemedPainterTest, ScrollBarElements) {
 
 TEST_F(ThemedPainterTest, HeaderCellsOffsetPressedTextAndMapDisabledToNormal) {
   const TRect bounds{0, 0, 50, 20}, text{4, 2, 46, 18};
-  p()->PaintHeaderCell(&canvas, bounds, text, uiAllBorders, uiAllBorders, uibsPressed, taLeftJustify, vaCenter,
-                       false, false, "Name", nullptr, clWindowText, clDefault, nullptr, false, false);
-  p()->PaintHeaderCell(&canvas, bounds, text, uiAllBorders, uiAllBorders, uibsDisabled, taLeftJustify, vaCenter,
-                       false, false, "Name", nullptr, clWindowText, clDefault, nullptr, false, false);
+  p()->PaintHeaderCell(&canvas, bounds, text, uiAllBorders, uiAllBorders, {.State = uibsPressed, .AlignVert = vaCenter},
+                       "Name", nullptr, clWindowText, clDefault, nullptr);
+  p()->PaintHeaderCell(&canvas, bounds, text, uiAllBorders, uiAllBorders, {.State = uibsDisabled, .AlignVert = vaCenter},
+                       "Name", nullptr, clWindowText, clDefault, nullptr);
   ASSERT_EQ(TFakeTheme::Draws.size(), 2u);
   EXPECT_EQ(TFakeTheme::Draws[0].state, 3);
   EXPECT_EQ(TFakeTheme::Draws[1].state, 1);
@@ -212,8 +212,9 @@ TEST_F(ThemedPainterTest, HeaderCellsOffsetPressedTextAndMapDisabledToNormal) {
   EXPECT_NE(TFakeTheme::Texts[0].flags & DT_NOPREFIX, 0u);
   // Hot and pressed last cells keep part 1 whatever the colour scheme.
   TFakeTheme::Draws.clear();
-  p()->PaintHeaderCell(&canvas, bounds, text, uiAllBorders, uiAllBorders, uibsHot, taLeftJustify, vaCenter, false,
-                       false, "", nullptr, clWindowText, clDefault, nullptr, true, false);
+  p()->PaintHeaderCell(&canvas, bounds, text, uiAllBorders, uiAllBorders,
+                       {.State = uibsHot, .AlignVert = vaCenter, .IsLast = true}, "", nullptr, clWindowText, clDefault,
+                       nullptr);
   EXPECT_EQ(TFakeTheme::Draws[0].part, 1);
   EXPECT_EQ(p()->GetHeaderBorderWidth(), 3);
   EXPECT_EQ(p()->GetHeaderSectionContentRect(bounds, uibsNormal), (TRect{3, 3, 47, 17}));
