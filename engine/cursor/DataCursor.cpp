@@ -29,9 +29,9 @@ TDataCursor::TDataCursor(TDataDirectory* database, bool noServerCursor) : FDatab
     FSwitches.ReadAheadCount = 1;
     // The one place that asks: a session is local or remote for its whole life.
     if (IsRemote())
-      FBackend = MakeRemoteCursorBackend(*this, noServerCursor);
+      FBackend = MakeRemoteCursorBackend(*this, State(), noServerCursor);
     else
-      FBackend = MakeLocalCursorBackend(*this);
+      FBackend = MakeLocalCursorBackend(*this, State());
   }
   failed.Dismiss();
 }
@@ -58,6 +58,11 @@ TDataCursor::~TDataCursor() {
   FFilterSet.Parser.reset();
   FFilterSet.Verifier.reset();
   FFilterSet.Filters.clear();
+}
+
+TCursorState TDataCursor::State() {
+  return {FOptions, FSwitches, FOpenState, FKeys,   FView,       FFilterSet, FEdits,     FLayout,
+          FRemote,  FTextParams, FScan,    FEvents, FRecords, FOpenBlobs, FRepairList, *this};
 }
 
 // --- names and context -------------------------------------------------------------------------
@@ -156,6 +161,12 @@ void TDataCursor::OpenCursor(bool inExchange) {
   TScopeExit failed([this] { CloseCursor(true); });
   FBackend->Open(inExchange);
   failed.Dismiss();
+}
+
+void TDataCursor::CreateOpenTable(const TTableCreateParams& params) {
+  FTable = FDatabase->CreateTable(FOptions.TableName, FDisplayName, FOptions.Exclusive, FOptions.Temporary, params);
+  FOpenState.TableCounted = true;
+  FOpenState.Active = true;
 }
 
 void TDataCursor::OpenCursor(const TCursorOpenOptions& options, bool inExchange) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/cursor/CursorBackend.h"
+#include "engine/cursor/CursorState.h"
 
 class TDataCursor;
 namespace streamformat {
@@ -11,7 +12,7 @@ class TStreamWriter;
 
 class TLocalCursorBackend final : public TCursorBackend {
  public:
-  explicit TLocalCursorBackend(TDataCursor& cursor);
+  TLocalCursorBackend(TDataCursor& cursor, const TCursorState& state);
 
   bool ReadsTableFiles() const override { return true; }
 
@@ -127,4 +128,5 @@ class TLocalCursorBackend final : public TCursorBackend {
   Integer ServeSequentialRun(Byte* records, Integer* numbers, Integer max);
 
   TDataCursor& FCursor;
+  TCursorState FState;
 };
