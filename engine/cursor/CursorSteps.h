@@ -28,6 +28,10 @@ class ICursorSteps {
   // Makes the table's files under the cursor's name and options and holds it open, as OpenCursor would.
   virtual void CreateOpenTable(const TTableCreateParams& params) = 0;
 
+  // What the face takes over from the table an implementation opened: its read-only and lock-free
+  // flags, its locale, its fields and the record buffers.
+  virtual void TakeOpenTable() = 0;
+
   // --- fields ------------------------------------------------------------------------------------
   virtual void LoadFieldDescriptors() = 0;
   virtual TFieldDesc* LookupField(Integer n, bool tableDesc) = 0;

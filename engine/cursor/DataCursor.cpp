@@ -174,6 +174,23 @@ void TDataCursor::OpenCursor(const TCursorOpenOptions& options, bool inExchange)
   OpenCursor(inExchange);
 }
 
+void TDataCursor::TakeOpenTable() {
+  if (FTable->ReadOnly) FOptions.ReadOnly = true;
+  FOpenState.LockFree = FTable->ReadOnlyFiles;
+  if (FOpenState.LockFree) FOptions.ReadOnly = true;
+  FLayout.Locale = FTable->GetLocaleId();
+  FTextParams.SetLocale(FLayout.Locale);
+  FLayout.CharOrder = GetSession()->GetEngine()->GetLocaleCharOrder(FLayout.Locale);
+  FKeys.SetKeyLocale(FLayout.Locale, FLayout.CharOrder);
+  FLayout.FieldCount = Word(FTable->GetFieldCount());
+  FLayout.RecordSize = Word(FTable->GetRecordSize());
+  LoadFieldDescriptors();
+  for (auto& record : FRecords) {
+    record = FTable->CreateRecordBuffer();
+    record->SetSize(FLayout.RecordSize);
+  }
+}
+
 void TDataCursor::LoadFieldDescriptors() {
   FLayout.HasConstraints = FLayout.HasDefaults = FLayout.HasComputed = FLayout.HasAutoInc = false;
   FLayout.Descs.clear();

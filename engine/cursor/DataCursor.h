@@ -850,14 +850,39 @@ class TDataCursor final : public TSafeObject,
   void MoveToEdge(bool last);
   void MoveByIndex(Integer n);
   void SettleOneWay(bool forward);
+  // Reposition's two orders: false when the cursor was emptied or settled already.
+  bool RepositionPhysical(bool wasBOF, bool wasEOF);
+  bool RepositionByKey(const Byte* key, bool wasBOF, bool wasEOF);
+  // Back before the first (atEnd: after the last) visible record when the place found is that
+  // record, else on the record found.
+  void KeepViewEnd(const Byte* key, TPageRef& leaf, Integer entry, Integer ordinal, bool atEnd);
   [[noreturn]] void RaiseIndexCorrupt() const;
   // Index management and search helpers.
   [[noreturn]] void FailIndex(Word code, const String& indexName) const override;
   void AddIndex(const TIndexDesc& desc, bool primary, bool removeViolators) override;
   TIndexDesc SizedIndexDesc(const TIndexDesc& source, bool primary, Integer& total) const override;
   void RemoveViolatingRecord(Integer physicalRecord, Integer builtIndex);
+  // Index builds, step by step.
+  struct TIndexBuild;
+  // Back to the copy of the index file taken before the build.
+  void RestoreIndexCopy(const String& directory);
+  // The new descriptor in its slot; the slot's number goes to the build.
+  void DefineIndexSlot(TIndexBuild& build, bool primary, Integer previous);
+  void BuildIndexKeys(TIndexBuild& build);
+  // One live record's key into the tree; a violator is taken out or refused.
+  void AddBuildKey(TIndexBuild& build, TIndexTree& tree, Integer n, const std::vector<Byte>& record,
+                   std::vector<Byte>& key);
+  void RemoveBuildViolator(TIndexBuild& build, Integer n, const std::vector<Byte>& record);
+  // A record the build could not take: asks the data-lost handler, or ends the build.
+  void AnswerBuildFailure(TIndexBuild& build, Integer n, const std::vector<Byte>& record, const Exception& failure);
+  // The index file kept or restored, the view rebuilt; the unanswered failure raised.
+  void EndIndexBuild(TIndexBuild& build, Integer previous);
   void ChooseIndex(Integer n) override;
   bool KeySearch(const Byte* key, bool nearest) override;
+  bool KeySearchPhysical(const Byte* key);
+  bool KeySearchListed(const Byte* key);
+  // Through the tree, restarting when the table changed under the walk.
+  bool KeySearchTree(const Byte* key, bool nearest);
   bool SearchExact(const Byte* key, Integer length, TPageRef& leaf, Integer& entry) override;
 
 
@@ -902,6 +927,7 @@ class TDataCursor final : public TSafeObject,
   void RemoveBlob(Integer position);
   TDataTable& Table() const override;
   void CreateOpenTable(const TTableCreateParams& params) override;
+  void TakeOpenTable() override;
   void RemoveRecordOutsideRebuild(Integer physicalRecord, const std::vector<bool>& rebuilt,
                                   bool textRebuilt = false) override;
   // Drops, activates or deactivates one filter (nil: every filter) and rebuilds the view.

@@ -54,36 +54,11 @@ void TLocalCursorBackend::Refresh() {
 void TLocalCursorBackend::Open(bool inExchange) {
   (void)inExchange;
   TDataCursor& c = FCursor;
-  if (c.GetTable()->ReadOnly) FState.Options.ReadOnly = true;
-  FState.OpenState.LockFree = c.GetTable()->ReadOnlyFiles;
-  if (FState.OpenState.LockFree) FState.Options.ReadOnly = true;
-
-  FState.Layout.Locale = c.GetTable()->GetLocaleId();
-  FState.TextParams.SetLocale(FState.Layout.Locale);
-  FState.Layout.CharOrder = c.GetSession()->GetEngine()->GetLocaleCharOrder(FState.Layout.Locale);
-  FState.Keys.SetKeyLocale(FState.Layout.Locale, FState.Layout.CharOrder);
-  FState.Layout.FieldCount = Word(c.GetTable()->GetFieldCount());
-  FState.Layout.RecordSize = Word(c.GetTable()->GetRecordSize());
   c.SaveChangeCounters();
-  FState.Steps.LoadFieldDescriptors();
-  for (auto& record : FState.Records) {
-    record = c.GetTable()->CreateRecordBuffer();
-    record->SetSize(FState.Layout.RecordSize);
-  }
-  FState.View.CurrentPage = 0;
-  FState.View.Ordinal = 1;
-  FState.View.CurrentEntry = 1;
-  FState.View.RangeLow = 1;
-  FState.View.RangeHigh = c.GetTable()->GetRecordCount();
-  FState.View.RangeLowKey.assign(size_t(KeyBufferSize), 0);
-  FState.View.RangeHighKey.assign(size_t(KeyBufferSize), 0);
-  FState.View.CurrentKey.assign(size_t(KeyBufferSize), 0);
-  FState.View.CurrentKeyLength = 0;
+  FState.Steps.TakeOpenTable();
+  FState.View.ResetForOpen(c.GetTable()->GetRecordCount());
   FState.FilterSet.Filtered = false;
-  FState.View.VisibleCount = 0;
   FState.FilterSet.FilteredPos = 0;
-  FState.View.AtBOF = false;
-  FState.View.AtEOF = false;
 
   if (c.GetTable()->GetIndexRecreated()) {
     c.GetTable()->SetIndexCount(0);

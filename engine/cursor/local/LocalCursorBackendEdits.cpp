@@ -90,12 +90,74 @@ void TLocalCursorBackend::AppendRecord(Byte* record, const TAppendOptions& optio
   });
 }
 
+namespace {
+
+// Whether a RecordID just taken leaves a unique key to check: one that does not hold the RecordID.
+bool UniqueKeysNeedChecking(TDataTable& t) {
+  for (Integer slot = 0; slot <= t.GetIndexCount(); ++slot) {
+    const TIndexDesc& desc = t.GetIndexDesc(slot);
+    const auto end = desc.FieldNumbers.begin() + desc.FieldCount;
+    if (desc.Unique && std::find(desc.FieldNumbers.begin(), end, KEYFIELD_RECORDID) == end) return true;
+  }
+  return false;
+}
+
+// Sorted rows lie all over the block they arrived in: each would be a cache miss if not asked
+// for a few rows early.
+void PrefetchResultRow(Byte* const* records, const Byte* const* keys, size_t i, size_t count, size_t recordBytes,
+                       size_t keyBytes) {
+  if (i + editsteps::RowsAhead >= count) return;
+  const Byte* later = records[i + editsteps::RowsAhead];
+  PrefetchWrite(later);
+  PrefetchWrite(later + recordBytes - 1);
+  if (keys != nullptr) {
+    PrefetchRead(keys[i + editsteps::RowsAhead]);
+    PrefetchRead(keys[i + editsteps::RowsAhead] + keyBytes - 1);
+  }
+}
+
+}  // namespace
+
+// The digests of a batch's rows: without AutoInc fields a row's hashed bytes are the ones handed
+// over, and their digests are taken several rows at a time.
+struct TLocalCursorBackend::TResultRowHashes {
+  bool Ahead = false;
+  std::array<TMD5Digest, editsteps::HashGroup> Digests{};
+  size_t From = 0;
+  size_t End = 0;
+};
+
+bool TLocalCursorBackend::LeanResultAppend() {
+  return FState.Switches.ResultCursor && FState.Options.Exclusive && FState.Options.NoTriggers &&
+         !FState.Switches.KeepRecordIDs && !FState.Options.RawCopyMode && !FState.Edits.DeferEditFlush &&
+         !FCursor.GetDatabase()->InTransaction() && FState.Steps.Table().GetBlobFieldCount() == 0;
+}
+
+void TLocalCursorBackend::PrepareResultRow(Byte* work, Byte* const* records, size_t i, size_t count,
+                                           TResultRowHashes& hashes) {
+  TDataCursor& c = FCursor;
+  std::memcpy(work, records[i], size_t(FState.Layout.RecordSize));
+  ::SetRecordLink(work, 0);
+  c.AssignAutoIncValues(work, false);
+  if (FState.Layout.HasConstraints) c.CheckConstraints(work);
+  c.AssignRecordID(work, false);
+  if (hashes.Ahead) {
+    if (i == hashes.End) {
+      hashes.From = i;
+      hashes.End = i + std::min(editsteps::HashGroup, count - i);
+      c.ComputeRecordHashes(records + i, hashes.End - i, hashes.Digests.data());
+    }
+    ::SetRecordHash(work, hashes.Digests[i - hashes.From]);
+  } else {
+    TMD5Digest digest{};
+    c.ComputeRecordHash(work, digest);
+    ::SetRecordHash(work, digest);
+  }
+}
+
 void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) {
   TDataCursor& c = FCursor;
-  const bool lean = FState.Switches.ResultCursor && FState.Options.Exclusive && FState.Options.NoTriggers &&
-                    !FState.Switches.KeepRecordIDs && !FState.Options.RawCopyMode && !FState.Edits.DeferEditFlush &&
-                    !c.GetDatabase()->InTransaction() && FState.Steps.Table().GetBlobFieldCount() == 0;
-  if (!lean) {
+  if (!LeanResultAppend()) {
     for (size_t i = 0; i < count; ++i) c.AppendRecord(records[i]);
     return;
   }
@@ -103,20 +165,15 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
   TDataTable& t = *c.GetTable();
   Byte* work = FState.Records[editsteps::RecordBufferWork]->GetDataPtr();
   Byte* current = FState.Records[editsteps::RecordBufferCurrent]->GetDataPtr();
-  // A RecordID just taken makes every key that holds it unique.
-  bool checkKeys = false;
-  for (Integer slot = 0; slot <= t.GetIndexCount(); ++slot) {
-    const TIndexDesc& desc = t.GetIndexDesc(slot);
-    const auto end = desc.FieldNumbers.begin() + desc.FieldCount;
-    checkKeys = checkKeys || (desc.Unique && std::find(desc.FieldNumbers.begin(), end, KEYFIELD_RECORDID) == end);
-  }
+  const bool checkKeys = UniqueKeysNeedChecking(t);
   // A lone primary index, selected already, stays selected from record to record.
   const Integer savedIndex = FState.View.IndexNo;
   const bool oneIndex = t.GetIndexCount() == 0 && savedIndex == 0;
   TScopeExit restore([this, &c, savedIndex] {
     if (savedIndex != NoIndexSelected && FState.View.IndexNo != savedIndex) c.SelectIndex(savedIndex);
   });
-  if (count > 0) std::memset(FState.Records[editsteps::RecordBufferOld]->GetDataPtr(), 0, size_t(FState.Layout.RecordSize));
+  if (count > 0)
+    std::memset(FState.Records[editsteps::RecordBufferOld]->GetDataPtr(), 0, size_t(FState.Layout.RecordSize));
   // A row's key made before it was stored holds if nothing but the RecordID changes the row.
   Integer idPart = -1;
   if (keys != nullptr && !(oneIndex && !FState.Layout.HasAutoInc && !FState.Layout.HasConstraints &&
@@ -132,44 +189,14 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
     t.SetFreeRecordHead(0);
     block.emplace(*t.GetDataFile());
   }
-  const size_t recordBytes = size_t(FState.Layout.RecordSize);
-  // Without AutoInc fields a row's hashed bytes are the ones handed over: their digests are
-  // taken several rows at a time.
-  const bool hashAhead = !FState.Layout.HasAutoInc && t.GetRecordSize() <= FState.Layout.RecordSize;
-  std::array<TMD5Digest, editsteps::HashGroup> digests{};
-  size_t hashedFrom = 0, hashedEnd = 0;
+  TResultRowHashes hashes;
+  hashes.Ahead = !FState.Layout.HasAutoInc && t.GetRecordSize() <= FState.Layout.RecordSize;
   const size_t keyBytes = keys != nullptr ? size_t(c.GetKeySize()) : 0;
   for (size_t i = 0; i < count; ++i) {
     Byte* record = records[i];
-    // Sorted rows lie all over the block they arrived in: each would be a cache miss if not
-    // asked for a few rows early.
-    if (i + editsteps::RowsAhead < count) {
-      const Byte* later = records[i + editsteps::RowsAhead];
-      PrefetchWrite(later);
-      PrefetchWrite(later + recordBytes - 1);
-      if (keys != nullptr) {
-        PrefetchRead(keys[i + editsteps::RowsAhead]);
-        PrefetchRead(keys[i + editsteps::RowsAhead] + keyBytes - 1);
-      }
-    }
+    PrefetchResultRow(records, keys, i, count, size_t(FState.Layout.RecordSize), keyBytes);
     const Integer number = block ? t.GetPhysicalRecordCount() + 1 : t.GetFreeRecordHead();
-    std::memcpy(work, record, recordBytes);
-    ::SetRecordLink(work, 0);
-    c.AssignAutoIncValues(work, false);
-    if (FState.Layout.HasConstraints) c.CheckConstraints(work);
-    c.AssignRecordID(work, false);
-    if (hashAhead) {
-      if (i == hashedEnd) {
-        hashedFrom = i;
-        hashedEnd = i + std::min(editsteps::HashGroup, count - i);
-        c.ComputeRecordHashes(records + i, hashedEnd - i, digests.data());
-      }
-      ::SetRecordHash(work, digests[i - hashedFrom]);
-    } else {
-      TMD5Digest digest{};
-      c.ComputeRecordHash(work, digest);
-      ::SetRecordHash(work, digest);
-    }
+    PrepareResultRow(work, records, i, count, hashes);
     for (TCursorEditState::TCheckedPlace& checked : FState.Edits.CheckedPlaces) checked.Place.Valid = false;
     if (checkKeys) FState.Steps.CheckUniqueKeys(work, nullptr, true, true);
     if (checkKeys && oneIndex) c.SelectIndex(0);
@@ -178,8 +205,8 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
       Integer taken = 0;
       Byte* image = block->Take(taken);
       if (taken != number) t.GetDataFile()->RaiseCorruptError();
-      FState.Steps.FillAppendedRecord(record, number, image, oneIndex ? &run : nullptr, keys != nullptr ? keys[i] : nullptr,
-                           idPart);
+      FState.Steps.FillAppendedRecord(record, number, image, oneIndex ? &run : nullptr,
+                                      keys != nullptr ? keys[i] : nullptr, idPart);
     } else {
       FState.Steps.WriteAppendedRecord(record, number, oneIndex ? &run : nullptr);
     }

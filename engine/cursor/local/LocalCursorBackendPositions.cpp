@@ -47,39 +47,50 @@ bool TLocalCursorBackend::SetToRecordNumber(Integer n) {
   TDataCursor& c = FCursor;
   if (!c.GetTable()) return false;
   TCursorReadGuard read(c);
-  if (c.IsPhysicalOrder()) {
-    FState.View.AtBOF = FState.View.AtEOF = false;
-    FState.View.Ordinal = 0;
-    FState.View.Landed = 0;
-    Cardinal position = 0;
-    const bool reached = n >= 1 && FState.View.ViewBitmap->FindNext(position, Cardinal(n));
-    if (reached) {
-      FState.View.PhysicalRecNo = Integer(position);
-    } else {
-      FState.View.AtEOF = true;
-    }
-    c.LoadCurrentRecord(BufferDirectionForward);
-    c.SettleOnVisible(1);
-    // Physical order has no record numbers: reaching the n-th visible record is success.
-    return reached && !FState.View.AtEOF;
+  if (c.IsPhysicalOrder()) return SetToVisibleOrdinal(n);
+  if (FState.Steps.UsesFilteredKeyList()) return SetToListedNumber(n);
+  return SetToTreeNumber(n);
+}
+
+bool TLocalCursorBackend::SetToVisibleOrdinal(Integer n) {
+  TDataCursor& c = FCursor;
+  FState.View.AtBOF = FState.View.AtEOF = false;
+  FState.View.Ordinal = 0;
+  FState.View.Landed = 0;
+  Cardinal position = 0;
+  const bool reached = n >= 1 && FState.View.ViewBitmap->FindNext(position, Cardinal(n));
+  if (reached) {
+    FState.View.PhysicalRecNo = Integer(position);
+  } else {
+    FState.View.AtEOF = true;
   }
-  if (FState.Steps.UsesFilteredKeyList()) {
-    Integer lower = 0;
-    Integer upper = Integer(FState.FilterSet.FilteredKeys.size()) - 1;
-    while (lower <= upper) {
-      const Integer middle = (lower + upper) / 2;
-      if (!FState.Steps.PositionOnListed(middle)) break;
-      const Integer number = c.GetRecordNumber();
-      if (number == n) break;
-      if (number < n)
-        lower = middle + 1;
-      else
-        upper = middle - 1;
-    }
-    c.LoadCurrentRecord(BufferDirectionForward);
-    c.SettleOnVisible(1);
-    return c.GetRecordNumber() == n;
+  c.LoadCurrentRecord(BufferDirectionForward);
+  c.SettleOnVisible(1);
+  // Physical order has no record numbers: reaching the n-th visible record is success.
+  return reached && !FState.View.AtEOF;
+}
+
+bool TLocalCursorBackend::SetToListedNumber(Integer n) {
+  TDataCursor& c = FCursor;
+  Integer lower = 0;
+  Integer upper = Integer(FState.FilterSet.FilteredKeys.size()) - 1;
+  while (lower <= upper) {
+    const Integer middle = (lower + upper) / 2;
+    if (!FState.Steps.PositionOnListed(middle)) break;
+    const Integer number = c.GetRecordNumber();
+    if (number == n) break;
+    if (number < n)
+      lower = middle + 1;
+    else
+      upper = middle - 1;
   }
+  c.LoadCurrentRecord(BufferDirectionForward);
+  c.SettleOnVisible(1);
+  return c.GetRecordNumber() == n;
+}
+
+bool TLocalCursorBackend::SetToTreeNumber(Integer n) {
+  TDataCursor& c = FCursor;
   c.MoveToFirst();
   if (FState.View.AtBOF && FState.View.AtEOF) return false;
   c.LoadCurrentRecord(BufferDirectionForward);

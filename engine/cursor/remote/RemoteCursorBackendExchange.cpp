@@ -93,20 +93,7 @@ void TRemoteCursorBackend::OpenRequest(bool inExchange) {
   const Byte indexNo = s.GetLink().GetReply().ReadByte();
   lock.reset();
 
-  if (c.GetTable()->ReadOnly) FState.Options.ReadOnly = true;
-  FState.OpenState.LockFree = c.GetTable()->ReadOnlyFiles;
-  if (FState.OpenState.LockFree) FState.Options.ReadOnly = true;
-  FState.Layout.Locale = c.GetTable()->GetLocaleId();
-  FState.TextParams.SetLocale(FState.Layout.Locale);
-  FState.Layout.CharOrder = s.GetEngine()->GetLocaleCharOrder(FState.Layout.Locale);
-  FState.Keys.SetKeyLocale(FState.Layout.Locale, FState.Layout.CharOrder);
-  FState.Layout.FieldCount = Word(c.GetTable()->GetFieldCount());
-  FState.Layout.RecordSize = Word(c.GetTable()->GetRecordSize());
-  FState.Steps.LoadFieldDescriptors();
-  for (auto& record : FState.Records) {
-    record = c.GetTable()->CreateRecordBuffer();
-    record->SetSize(FState.Layout.RecordSize);
-  }
+  FState.Steps.TakeOpenTable();
   FState.FilterSet.Filtered = false;
   FState.View.Ranged = false;
   c.SelectIndex(indexNo);
