@@ -19,6 +19,27 @@ CASES = [
 ]
 
 
+def body(lines):
+    return "".join(f"  Step({n});\n" for n in range(lines))
+
+
+LONG_CASES = [
+    # (file, file text, flagged)
+    ("engine/sql/Query.cpp", "void TQuery::Run() {\n" + body(81) + "}\n", True),
+    ("engine/sql/Query.cpp", "void TQuery::Run() {\n" + body(80) + "}\n", False),
+    # A method defined in its class, and a brace on a line of its own.
+    ("engine/sql/Query.h", "class TQuery {\n  void Run() {\n" + body(81) + "  }\n};\n", True),
+    ("engine/sql/Query.cpp", "void TQuery::Run(int a,\n                 int b)\n{\n" + body(81) + "}\n", True),
+    # Blocks inside a function are not functions of their own.
+    ("engine/sql/Query.cpp", "void TQuery::Run() {\n  if (a) {\n" + body(40) + "  }\n" + body(30) + "}\n", False),
+    # Lines of a comment or a literal are not blocks.
+    ("engine/sql/Query.cpp", "// void Run() {\n" + "".join("// x\n" for _ in range(90)) + "// }\n", False),
+    # Only the engine is checked, and a listed exception stays.
+    ("tools/Bench.cpp", "int main() {\n" + body(81) + "}\n", False),
+    ("engine/sql/QueryResultTable.cpp", "void TDataQuery::CreateResultTable() {\n" + body(81) + "}\n", False),
+]
+
+
 def main():
     failures = 0
     for text, flagged in CASES:
@@ -30,7 +51,18 @@ def main():
             if got != flagged or (result.returncode != 0) != flagged:
                 failures += 1
                 print(f"expected {'a' if flagged else 'no'} fault for: {text.strip()}\n{result.stdout}")
-    print(f"{len(CASES) - failures} passed, {failures} failed")
+    for path, text, flagged in LONG_CASES:
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+            with open(os.path.join(root, path), "w") as f:
+                f.write(text)
+            result = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
+            got = "named steps" in result.stdout
+            if got != flagged or (result.returncode != 0) != flagged:
+                failures += 1
+                print(f"expected {'a' if flagged else 'no'} long-function fault in {path}:\n{text[:80]}\n{result.stdout}")
+    total = len(CASES) + len(LONG_CASES)
+    print(f"{total - failures} passed, {failures} failed")
     return 1 if failures else 0
 
 

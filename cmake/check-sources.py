@@ -5,8 +5,9 @@ An empty catch body must carry a comment saying why the failure is dropped (a bo
 reports it through ReportUnthrowable or rethrows is not empty). A catch of everything that
 turns the failure into a value must rethrow, report or hand it on, or say why in a comment.
 Checks use ZDB_ASSERT. A declaration takes at most three bool parameters: more go into an options
-record, so that each is named at the call (the exceptions below say why they stay).
-Tests and test support are not checked. Usage: check-sources.py [ROOT]
+record, so that each is named at the call (the exceptions below say why they stay). A function of
+the engine runs to at most 80 lines: a longer one is split into named steps (the exceptions below
+are being split). Tests and test support are not checked. Usage: check-sources.py [ROOT]
 """
 import os
 import re
@@ -91,6 +92,21 @@ BOOL_RUN_EXCEPTIONS = {
     ("ui/foundation/painters/uiThemedPainter.cpp", "PaintHeaderCell"),
     ("ui/foundation/painters/uiThemedPainter.h", "PaintHeaderCell"),
 }
+MAX_FUNCTION_LINES = 80
+LONG_FUNCTION_ROOT = "engine/"
+# Functions (file, name) of the engine allowed more lines, and why.
+LONG_FUNCTION_EXCEPTIONS = {
+    # The filter optimiser is being reworked with the query plans.
+    ("engine/cursor/FilterOptimizer.cpp", "TDataCursor::OptimizeExpression"),
+    # The result table's making is being reworked with the server's result rows.
+    ("engine/sql/QueryResultTable.cpp", "TDataQuery::CreateResultTable"),
+}
+# A body's opening line: a signature ending in "{" at the file's or a class's indent, or "{" alone
+# under a signature.
+BODY_OPENING = re.compile(r"^( {0,2})\S.*\)\s*(const)?\s*(noexcept)?\s*(override|final)?\s*(->.*)?\{\s*$")
+BRACE_ALONE = re.compile(r"^( {0,2})\{\s*$")
+NOT_A_FUNCTION = re.compile(r"^\s*(if|for|while|switch|else|do|namespace|struct|class|enum|catch)\b")
+FUNCTION_NAME = re.compile(r"([\w:~]+)\s*\(")
 HANDS_ON = re.compile(
     r"\bthrow\b|\bRaise\w*|Report\w*|HandleException|HandleDestroyError|current_exception|OnException|"
     r"\bLog\w*|stderr")
@@ -183,6 +199,33 @@ def check(path, text):
         else:
             faults.append(f"{path}:{line_of(m.start())}: empty catch without ReportUnthrowable or a comment saying why")
     faults += check_bool_runs(path, code, line_of)
+    if path.replace(os.sep, "/").startswith(LONG_FUNCTION_ROOT):
+        faults += check_function_lengths(path, code)
+    return faults
+
+
+def check_function_lengths(path, code):
+    faults = []
+    lines = code.split("\n")
+    i = 0
+    while i < len(lines):
+        line = lines[i]
+        alone = BRACE_ALONE.match(line) and i > 0 and ")" in lines[i - 1]
+        opening = BODY_OPENING.match(line) or alone
+        if not opening or NOT_A_FUNCTION.match(line):
+            i += 1
+            continue
+        indent = len(line) - len(line.lstrip())
+        end = i + 1
+        while end < len(lines) and not re.match(" " * indent + "}", lines[end]):
+            end += 1
+        body = end - i - 1
+        signature = lines[i - 1] if alone else line
+        found = FUNCTION_NAME.search(signature)
+        name = found.group(1) if found else signature.strip()
+        if body > MAX_FUNCTION_LINES and (path.replace(os.sep, "/"), name) not in LONG_FUNCTION_EXCEPTIONS:
+            faults.append(f"{path}:{i + 1}: {name} runs to {body} lines (at most {MAX_FUNCTION_LINES}: split it into named steps)")
+        i = end + 1
     return faults
 
 

@@ -189,102 +189,135 @@ struct TWorst {
   }
 };
 
+struct TBenchArgs {
+  Integer Count = 1000000;
+  Integer Runs = 1;
+  bool Audit = false;
+  bool Tuned = false;
+  std::string Only;
+};
+
+// False on anything the usage does not allow.
+bool ParseArgs(int argc, char** argv, TBenchArgs& args) {
+  bool counted = false, medianGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--median" && !args.Audit && i + 1 < argc && TryStrToInt(argv[i + 1], args.Runs) && args.Runs >= 1) {
+      medianGiven = true;
+      ++i;
+    } else if (a == "--sqlite-tuned" && !args.Audit) {
+      args.Tuned = true;
+    } else if (a == "--only" && args.Only.empty() && i + 1 < argc && argv[i + 1][0] != 0) {
+      args.Only = argv[++i];
+    } else if (a == "--audit" && !medianGiven && !args.Tuned) {
+      args.Audit = true;
+    } else if (!counted && TryStrToInt(a, args.Count) && args.Count >= 1) {
+      counted = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void PickLines(TBenchWork& work, const std::string& only) {
+  const std::regex pattern(only);
+  bool any = false;
+  for (int l = 0; l < blLineCount; ++l) {
+    work.Wanted[size_t(l)] = std::regex_search(BenchLineName(TBenchLine(l), work), pattern);
+    any = any || work.Wanted[size_t(l)];
+  }
+  if (!any) throw std::runtime_error("no line's name matches '" + only + "'");
+}
+
+struct TBenchSides {
+  TSideSeconds Engine, Lite, TunedLite;
+};
+
+TBenchSides RunSides(const TBenchArgs& args, const std::string& base, const TBenchWork& work) {
+  TBenchSides sides;
+  for (Integer run = 0; run < args.Runs; ++run) {
+    const std::string suffix = std::to_string(run);
+    const TFolder engineFolder(base + "/engine" + suffix), liteFolder(base + "/sqlite" + suffix);
+    const TSideRun engineRun = RunInChild([&] {
+      ConfigureEngine();
+      return RunEngineBench(engineFolder.Path, work);
+    });
+    const TSideRun liteRun = RunInChild([&] { return RunSqliteBench(liteFolder.Path, work, false); });
+    CheckSameWork(engineRun.Times, liteRun.Times, "SQLite", work);
+    sides.Engine.Add(engineRun);
+    sides.Lite.Add(liteRun);
+    if (args.Tuned) {
+      const TFolder tunedFolder(base + "/tuned" + suffix);
+      const TSideRun tunedRun = RunInChild([&] { return RunSqliteBench(tunedFolder.Path, work, true); });
+      CheckSameWork(engineRun.Times, tunedRun.Times, "tuned SQLite", work);
+      sides.TunedLite.Add(tunedRun);
+    }
+  }
+  return sides;
+}
+
+void PrintLines(const TBenchArgs& args, const TBenchWork& work, const TBenchSides& sides) {
+  std::printf("zdbbench: %d records, %d KiB of cache on each side, %s\n", args.Count, CacheKiB,
+              args.Runs == 1 ? "one run" : ("median of " + std::to_string(args.Runs) + " runs").c_str());
+  std::printf("%-50s %12s %12s %8s", "work (time per repetition)", "engine ms", "sqlite ms", "ratio");
+  if (args.Tuned) std::printf(" %12s %8s", "tuned ms", "ratio");
+  std::printf("\n");
+  TWorst worst, worstTuned;
+  for (int l = 0; l < blLineCount; ++l) {
+    if (!work.Wants(TBenchLine(l))) continue;
+    const std::string name = BenchLineName(TBenchLine(l), work);
+    const double a = sides.Engine.At(l), b = sides.Lite.At(l);
+    const double ratio = b > 0 ? a / b : 0;
+    std::printf("%-50s %12.3f %12.3f %8.2f", name.c_str(), a * 1000, b * 1000, ratio);
+    worst.See(ratio, name);
+    if (args.Tuned) {
+      const double c = sides.TunedLite.At(l);
+      const double tunedRatio = c > 0 ? a / c : 0;
+      std::printf(" %12.3f %8.2f", c * 1000, tunedRatio);
+      worstTuned.See(tunedRatio, name);
+    }
+    std::printf("\n");
+  }
+  std::printf("worst ratio %.2f (%s)\n", worst.Ratio, worst.Name.c_str());
+  if (args.Tuned) std::printf("worst ratio against tuned SQLite %.2f (%s)\n", worstTuned.Ratio, worstTuned.Name.c_str());
+}
+
+// The work's own tables (shared by both sides from the parent) are counted on both.
+void PrintMemory(const TBenchArgs& args, const TBenchSides& sides) {
+  const auto mib = [](Int64 kib) { return double(kib) / 1024; };
+  std::printf(
+      "anonymous resident memory at the end of a side (RssAnon, largest run): engine %.1f MiB, "
+      "sqlite %.1f MiB, ratio %.2f",
+      mib(sides.Engine.RssAnonKiB), mib(sides.Lite.RssAnonKiB),
+      sides.Lite.RssAnonKiB > 0 ? double(sides.Engine.RssAnonKiB) / double(sides.Lite.RssAnonKiB) : 0.0);
+  if (args.Tuned) std::printf(", tuned sqlite %.1f MiB", mib(sides.TunedLite.RssAnonKiB));
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  Integer count = 1000000;
-  Integer runs = 1;
-  bool counted = false, medianGiven = false, audit = false, tuned = false;
-  std::string only;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--median" && !audit && i + 1 < argc && TryStrToInt(argv[i + 1], runs) && runs >= 1) {
-      medianGiven = true;
-      ++i;
-    } else if (a == "--sqlite-tuned" && !audit) {
-      tuned = true;
-    } else if (a == "--only" && only.empty() && i + 1 < argc && argv[i + 1][0] != 0) {
-      only = argv[++i];
-    } else if (a == "--audit" && !medianGiven && !tuned) {
-      audit = true;
-    } else if (!counted && TryStrToInt(a, count) && count >= 1) {
-      counted = true;
-    } else {
-      std::fputs(Usage, stderr);
-      return 2;
-    }
+  TBenchArgs args;
+  if (!ParseArgs(argc, argv, args)) {
+    std::fputs(Usage, stderr);
+    return 2;
   }
   const std::string base = OsGetTempDirectory() + "zdbbench-" + std::to_string(OsGetProcessId());
   int status = 0;
   try {
     const TFolder folder(base);
-    TBenchWork work = MakeBenchWork(count, base);
-    if (!only.empty()) {
-      const std::regex pattern(only);
-      bool any = false;
-      for (int l = 0; l < blLineCount; ++l) {
-        work.Wanted[size_t(l)] = std::regex_search(BenchLineName(TBenchLine(l), work), pattern);
-        any = any || work.Wanted[size_t(l)];
-      }
-      if (!any) throw std::runtime_error("no line's name matches '" + only + "'");
-    }
-    if (audit) {
+    TBenchWork work = MakeBenchWork(args.Count, base);
+    if (!args.Only.empty()) PickLines(work, args.Only);
+    if (args.Audit) {
       const TFolder engineFolder(base + "/engine");
       ConfigureEngine();
-      PrintAudit(count, RunEngineAudit(engineFolder.Path, work));
+      PrintAudit(args.Count, RunEngineAudit(engineFolder.Path, work));
       return 0;
     }
-    TSideSeconds engine, lite, tunedLite;
-    for (Integer run = 0; run < runs; ++run) {
-      const std::string suffix = std::to_string(run);
-      const TFolder engineFolder(base + "/engine" + suffix), liteFolder(base + "/sqlite" + suffix);
-      const TSideRun engineRun = RunInChild([&] {
-        ConfigureEngine();
-        return RunEngineBench(engineFolder.Path, work);
-      });
-      const TSideRun liteRun = RunInChild([&] { return RunSqliteBench(liteFolder.Path, work, false); });
-      CheckSameWork(engineRun.Times, liteRun.Times, "SQLite", work);
-      engine.Add(engineRun);
-      lite.Add(liteRun);
-      if (tuned) {
-        const TFolder tunedFolder(base + "/tuned" + suffix);
-        const TSideRun tunedRun = RunInChild([&] { return RunSqliteBench(tunedFolder.Path, work, true); });
-        CheckSameWork(engineRun.Times, tunedRun.Times, "tuned SQLite", work);
-        tunedLite.Add(tunedRun);
-      }
-    }
-    std::printf("zdbbench: %d records, %d KiB of cache on each side, %s\n", count, CacheKiB,
-                runs == 1 ? "one run" : ("median of " + std::to_string(runs) + " runs").c_str());
-    std::printf("%-50s %12s %12s %8s", "work (time per repetition)", "engine ms", "sqlite ms", "ratio");
-    if (tuned) std::printf(" %12s %8s", "tuned ms", "ratio");
-    std::printf("\n");
-    TWorst worst, worstTuned;
-    for (int l = 0; l < blLineCount; ++l) {
-      if (!work.Wants(TBenchLine(l))) continue;
-      const std::string name = BenchLineName(TBenchLine(l), work);
-      const double a = engine.At(l), b = lite.At(l);
-      const double ratio = b > 0 ? a / b : 0;
-      std::printf("%-50s %12.3f %12.3f %8.2f", name.c_str(), a * 1000, b * 1000, ratio);
-      worst.See(ratio, name);
-      if (tuned) {
-        const double c = tunedLite.At(l);
-        const double tunedRatio = c > 0 ? a / c : 0;
-        std::printf(" %12.3f %8.2f", c * 1000, tunedRatio);
-        worstTuned.See(tunedRatio, name);
-      }
-      std::printf("\n");
-    }
-    std::printf("worst ratio %.2f (%s)\n", worst.Ratio, worst.Name.c_str());
-    if (tuned) std::printf("worst ratio against tuned SQLite %.2f (%s)\n", worstTuned.Ratio, worstTuned.Name.c_str());
-    // The work's own tables (shared by both sides from the parent) are counted on both.
-    const auto mib = [](Int64 kib) { return double(kib) / 1024; };
-    std::printf(
-        "anonymous resident memory at the end of a side (RssAnon, largest run): engine %.1f MiB, "
-        "sqlite %.1f MiB, ratio %.2f",
-        mib(engine.RssAnonKiB), mib(lite.RssAnonKiB),
-        lite.RssAnonKiB > 0 ? double(engine.RssAnonKiB) / double(lite.RssAnonKiB) : 0.0);
-    if (tuned) std::printf(", tuned sqlite %.1f MiB", mib(tunedLite.RssAnonKiB));
-    std::printf("\n");
+    const TBenchSides sides = RunSides(args, base, work);
+    PrintLines(args, work, sides);
+    PrintMemory(args, sides);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zdbbench: FAILED: %s\n", e.what());
     status = 1;

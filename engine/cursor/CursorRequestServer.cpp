@@ -82,7 +82,7 @@ void TCursorRequestServer::Serve(Word code) {
 
 void TCursorRequestServer::WriteTableInformation(TCursorRequestHost& host, TRemotePacket& reply, TDataCursor& cursor) {
   TDataTable& t = *cursor.GetTable();
-  const bool readOnly = t.ReadOnly || host.HasReadOnlyRights(cursor.GetDatabase());
+  const bool readOnly = t.IsReadOnly() || host.HasReadOnlyRights(cursor.GetDatabase());
   const bool withPassword = host.GetClientVersion() >= TablePasswordClientVersion;
   String password;
   if (withPassword) {
@@ -94,7 +94,7 @@ void TCursorRequestServer::WriteTableInformation(TCursorRequestHost& host, TRemo
 
 void TCursorRequestServer::WriteTableLayout(TRemotePacket& p, TDataTable& t, bool readOnly, const String* password) {
   p.WriteBool(readOnly);
-  p.WriteBool(t.ReadOnlyFiles);
+  p.WriteBool(t.GetReadOnlyFiles());
   p.WriteValue(t.GetDataHeader(), TableHeaderSize);
   if (password) p.WriteText(*password);
   const std::vector<Byte> fields = EncodeFieldDescriptors(t.GetDataFile()->GetFieldDescs());

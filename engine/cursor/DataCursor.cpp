@@ -175,8 +175,8 @@ void TDataCursor::OpenCursor(const TCursorOpenOptions& options, bool inExchange)
 }
 
 void TDataCursor::TakeOpenTable() {
-  if (FTable->ReadOnly) FOptions.ReadOnly = true;
-  FOpenState.LockFree = FTable->ReadOnlyFiles;
+  if (FTable->IsReadOnly()) FOptions.ReadOnly = true;
+  FOpenState.LockFree = FTable->GetReadOnlyFiles();
   if (FOpenState.LockFree) FOptions.ReadOnly = true;
   FLayout.Locale = FTable->GetLocaleId();
   FTextParams.SetLocale(FLayout.Locale);

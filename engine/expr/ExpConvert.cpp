@@ -157,6 +157,13 @@ class TConversion {
  private:
   bool FromText();
   bool FromFixed();
+  bool FromDate();
+  bool FromBoolean();
+  bool FromInteger();
+  bool FromFloat();
+  bool FromBcd();
+  bool FromTime();
+  bool FromTimestamp();
   bool FromBytes();
 
   // Zeros over the target's size (and its fixed width), as far as the buffer goes.
@@ -311,120 +318,140 @@ bool TConversion::FromFixed() {
   if (t != FIELD_TYPE_STRING && !TargetFits()) return Fail();
 
   switch (FSourceType) {
-    case FIELD_TYPE_DATE: {
-      const Int64 day = LoadI32(FBuffer);
-      if (t == FIELD_TYPE_STRING) {
-        if (!ValidDayNumber(day)) return Fail();
-        return PutText(DateToText(DayNumberToDateTime(static_cast<Integer>(day))));
-      }
-      if (t == FIELD_TYPE_TIMESTAMP) return PutDouble(static_cast<double>(day) * kMSecsPerDay);
-      return Fail();
-    }
-    case FIELD_TYPE_BOOLEAN: {
-      const bool value = LoadU16(FBuffer) != 0;
-      if (t == FIELD_TYPE_STRING) return PutText(BooleanToText(value));
-      if (IsIntegerType(t)) {
-        return StoreInteger(t, FBuffer, value ? 1 : 0);
-      }
-      if (t == FIELD_TYPE_FLOAT) return PutDouble(value ? 1.0 : 0.0);
-      if (t == FIELD_TYPE_BCD) return StoreBcd(FBuffer, value ? Currency::Scale : 0, FTargetScale) || Fail();
-      return Fail();
-    }
+    case FIELD_TYPE_DATE: return FromDate();
+    case FIELD_TYPE_BOOLEAN: return FromBoolean();
     case FIELD_TYPE_SMALLINT:
     case FIELD_TYPE_INTEGER:
     case FIELD_TYPE_WORD:
-    case FIELD_TYPE_LARGEINT: {
-      const Int64 value = LoadInteger(FSourceType, FBuffer);
-      if (t == FIELD_TYPE_STRING) return PutText(IntToStr(value));
-      if (t == FIELD_TYPE_BOOLEAN) {
-        StoreU16(FBuffer, value != 0 ? 0xFFFF : 0);
-        return true;
-      }
-      if (IsIntegerType(t)) {
-        return StoreInteger(t, FBuffer, value) || Fail();
-      }
-      if (t == FIELD_TYPE_FLOAT) return PutDouble(static_cast<double>(value));
-      if (t == FIELD_TYPE_BCD) {
-        Int64 units;
-        if (__builtin_mul_overflow(value, Currency::Scale, &units)) return Fail();
-        return StoreBcd(FBuffer, units, FTargetScale) || Fail();
-      }
-      return Fail();
-    }
-    case FIELD_TYPE_FLOAT: {
-      const double value = LoadDouble(FBuffer);
-      if (t == FIELD_TYPE_STRING) {
-        if (!std::isfinite(value)) return Fail();
-        return PutText(FloatToText(value));
-      }
-      if (t == FIELD_TYPE_BOOLEAN) {
-        StoreU16(FBuffer, value != 0 ? 0xFFFF : 0);
-        return true;
-      }
-      if (IsIntegerType(t)) {
-        Int64 whole;
-        if (!TruncToInt64(value, whole)) return Fail();
-        return StoreInteger(t, FBuffer, whole) || Fail();
-      }
-      if (t == FIELD_TYPE_BCD) {
-        Int64 units;
-        if (!DoubleToCurrencyUnits(value, units)) return Fail();
-        return StoreBcd(FBuffer, units, FTargetScale) || Fail();
-      }
-      return Fail();
-    }
-    case FIELD_TYPE_BCD: {
-      Int64 units;
-      if (!LoadBcdUnits(FBuffer, units)) return Fail();
-      if (t == FIELD_TYPE_STRING) return PutText(CurrToStr(Currency::FromScaled(units)));
-      if (t == FIELD_TYPE_BOOLEAN) {
-        StoreU16(FBuffer, units != 0 ? 0xFFFF : 0);
-        return true;
-      }
-      if (IsIntegerType(t)) {
-        return StoreInteger(t, FBuffer, units / Currency::Scale) || Fail();
-      }
-      if (t == FIELD_TYPE_FLOAT) return PutDouble(static_cast<double>(units) / Currency::Scale);
-      return Fail();
-    }
-    case FIELD_TYPE_TIME: {
-      const Integer msecs = LoadI32(FBuffer);
-      if (t == FIELD_TYPE_STRING) {
-        if (msecs < 0 || msecs >= static_cast<Integer>(kMSecsPerDay)) return Fail();
-        return PutText(TimeToText(true, TimeMSecsToDateTime(msecs)));
-      }
-      if (t == FIELD_TYPE_TIMESTAMP) {
-        const double today = DateTimeToDayNumber(ExpressionNow());
-        return PutDouble(today * kMSecsPerDay + msecs);
-      }
-      return Fail();
-    }
-    case FIELD_TYPE_TIMESTAMP: {
-      const double value = LoadDouble(FBuffer);
-      Int64 day, timeOfDay;
-      if (!SplitTimestamp(value, day, timeOfDay)) return Fail();
-      if (t == FIELD_TYPE_STRING) {
-        TDateTime dt;
-        if (!ValidDayNumber(day) || !TryTimeStampMSecsToDateTime(static_cast<double>(day) * kMSecsPerDay +
-                                                                     static_cast<double>(timeOfDay),
-                                                                 dt))
-          return Fail();
-        return PutText(DateTimeToText(true, dt));
-      }
-      if (t == FIELD_TYPE_DATE) {
-        if (day < std::numeric_limits<Integer>::min() || day > std::numeric_limits<Integer>::max()) return Fail();
-        StoreI32(FBuffer, static_cast<Integer>(day));
-        return true;
-      }
-      if (t == FIELD_TYPE_TIME) {
-        StoreI32(FBuffer, static_cast<Integer>(timeOfDay));
-        return true;
-      }
-      return Fail();
-    }
-    default:
-      return Fail();
+    case FIELD_TYPE_LARGEINT: return FromInteger();
+    case FIELD_TYPE_FLOAT: return FromFloat();
+    case FIELD_TYPE_BCD: return FromBcd();
+    case FIELD_TYPE_TIME: return FromTime();
+    case FIELD_TYPE_TIMESTAMP: return FromTimestamp();
+    default: return Fail();
   }
+}
+
+bool TConversion::FromDate() {
+  const Byte t = FTargetType;
+  const Int64 day = LoadI32(FBuffer);
+  if (t == FIELD_TYPE_STRING) {
+    if (!ValidDayNumber(day)) return Fail();
+    return PutText(DateToText(DayNumberToDateTime(static_cast<Integer>(day))));
+  }
+  if (t == FIELD_TYPE_TIMESTAMP) return PutDouble(static_cast<double>(day) * kMSecsPerDay);
+  return Fail();
+}
+
+bool TConversion::FromBoolean() {
+  const Byte t = FTargetType;
+  const bool value = LoadU16(FBuffer) != 0;
+  if (t == FIELD_TYPE_STRING) return PutText(BooleanToText(value));
+  if (IsIntegerType(t)) {
+    return StoreInteger(t, FBuffer, value ? 1 : 0);
+  }
+  if (t == FIELD_TYPE_FLOAT) return PutDouble(value ? 1.0 : 0.0);
+  if (t == FIELD_TYPE_BCD) return StoreBcd(FBuffer, value ? Currency::Scale : 0, FTargetScale) || Fail();
+  return Fail();
+}
+
+bool TConversion::FromInteger() {
+  const Byte t = FTargetType;
+  const Int64 value = LoadInteger(FSourceType, FBuffer);
+  if (t == FIELD_TYPE_STRING) return PutText(IntToStr(value));
+  if (t == FIELD_TYPE_BOOLEAN) {
+    StoreU16(FBuffer, value != 0 ? 0xFFFF : 0);
+    return true;
+  }
+  if (IsIntegerType(t)) {
+    return StoreInteger(t, FBuffer, value) || Fail();
+  }
+  if (t == FIELD_TYPE_FLOAT) return PutDouble(static_cast<double>(value));
+  if (t == FIELD_TYPE_BCD) {
+    Int64 units;
+    if (__builtin_mul_overflow(value, Currency::Scale, &units)) return Fail();
+    return StoreBcd(FBuffer, units, FTargetScale) || Fail();
+  }
+  return Fail();
+}
+
+bool TConversion::FromFloat() {
+  const Byte t = FTargetType;
+  const double value = LoadDouble(FBuffer);
+  if (t == FIELD_TYPE_STRING) {
+    if (!std::isfinite(value)) return Fail();
+    return PutText(FloatToText(value));
+  }
+  if (t == FIELD_TYPE_BOOLEAN) {
+    StoreU16(FBuffer, value != 0 ? 0xFFFF : 0);
+    return true;
+  }
+  if (IsIntegerType(t)) {
+    Int64 whole;
+    if (!TruncToInt64(value, whole)) return Fail();
+    return StoreInteger(t, FBuffer, whole) || Fail();
+  }
+  if (t == FIELD_TYPE_BCD) {
+    Int64 units;
+    if (!DoubleToCurrencyUnits(value, units)) return Fail();
+    return StoreBcd(FBuffer, units, FTargetScale) || Fail();
+  }
+  return Fail();
+}
+
+bool TConversion::FromBcd() {
+  const Byte t = FTargetType;
+  Int64 units;
+  if (!LoadBcdUnits(FBuffer, units)) return Fail();
+  if (t == FIELD_TYPE_STRING) return PutText(CurrToStr(Currency::FromScaled(units)));
+  if (t == FIELD_TYPE_BOOLEAN) {
+    StoreU16(FBuffer, units != 0 ? 0xFFFF : 0);
+    return true;
+  }
+  if (IsIntegerType(t)) {
+    return StoreInteger(t, FBuffer, units / Currency::Scale) || Fail();
+  }
+  if (t == FIELD_TYPE_FLOAT) return PutDouble(static_cast<double>(units) / Currency::Scale);
+  return Fail();
+}
+
+bool TConversion::FromTime() {
+  const Byte t = FTargetType;
+  const Integer msecs = LoadI32(FBuffer);
+  if (t == FIELD_TYPE_STRING) {
+    if (msecs < 0 || msecs >= static_cast<Integer>(kMSecsPerDay)) return Fail();
+    return PutText(TimeToText(true, TimeMSecsToDateTime(msecs)));
+  }
+  if (t == FIELD_TYPE_TIMESTAMP) {
+    const double today = DateTimeToDayNumber(ExpressionNow());
+    return PutDouble(today * kMSecsPerDay + msecs);
+  }
+  return Fail();
+}
+
+bool TConversion::FromTimestamp() {
+  const Byte t = FTargetType;
+  const double value = LoadDouble(FBuffer);
+  Int64 day, timeOfDay;
+  if (!SplitTimestamp(value, day, timeOfDay)) return Fail();
+  if (t == FIELD_TYPE_STRING) {
+    TDateTime dt;
+    if (!ValidDayNumber(day) || !TryTimeStampMSecsToDateTime(static_cast<double>(day) * kMSecsPerDay +
+                                                                 static_cast<double>(timeOfDay),
+                                                             dt))
+      return Fail();
+    return PutText(DateTimeToText(true, dt));
+  }
+  if (t == FIELD_TYPE_DATE) {
+    if (day < std::numeric_limits<Integer>::min() || day > std::numeric_limits<Integer>::max()) return Fail();
+    StoreI32(FBuffer, static_cast<Integer>(day));
+    return true;
+  }
+  if (t == FIELD_TYPE_TIME) {
+    StoreI32(FBuffer, static_cast<Integer>(timeOfDay));
+    return true;
+  }
+  return Fail();
 }
 
 // --- clamped numbers ------------------------------------------------------------------

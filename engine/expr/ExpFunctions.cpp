@@ -131,6 +131,13 @@ class TFunctionWalk {
   void TextSearch();
   void NullIf();
   void Case();
+  void ChangeCase();
+  void PositionOrOccurs();
+  void Concat();
+  void If();
+  void Coalesce();
+  void IfNull();
+  void Rand();
 
   TExpToken& FNode;
   const Byte* FRecord;
@@ -441,6 +448,66 @@ void TFunctionWalk::Case() {
   Assign(otherwise);
 }
 
+void TFunctionWalk::ChangeCase() {
+  TExpToken* x = Eval(0);
+  if (x == nullptr) return;
+  FNode.AssignValue(*x);
+  String text = FNode.GetValueText();
+  if (FNode.Code == fnUpper) LocaleUpperCase(FLocale, text);
+  else LocaleLowerCase(FLocale, text);
+  FNode.SetValueBytes(reinterpret_cast<const Byte*>(text.c_str()), static_cast<Integer>(text.size()) + 1);
+}
+
+void TFunctionWalk::PositionOrOccurs() {
+  TExpToken* a = Eval(0);
+  TExpToken* s = Eval(1);
+  if (a == nullptr || s == nullptr) return;
+  const String part = TextOf(a), text = TextOf(s);
+  SetInteger(FNode, s->IsNull ? 0
+                              : (FNode.Code == fnPosition ? TextPos(part.c_str(), text.c_str())
+                                                          : CountOccurrences(part.c_str(), text.c_str())));
+}
+
+void TFunctionWalk::Concat() {
+  TExpToken* a = Eval(0);
+  TExpToken* b = Eval(1);
+  if (a == nullptr || b == nullptr) return;
+  const Int64 size = static_cast<Int64>(a->Size) + b->Size - 1;
+  FNode.SetDataSize(static_cast<Integer>(std::clamp<Int64>(size, 1, ExpMaxValueSize)));
+  FNode.Scale = 0;
+  EvaluateBinaryOperator(opAdd, *a, *b, FNode, FLocale);
+}
+
+void TFunctionWalk::If() {
+  TExpToken* c = Eval(0);
+  if (c == nullptr) return;
+  TExpToken* chosen = Eval(c->GetValueWord() != 0 ? 1 : 2);
+  Assign(chosen);
+}
+
+void TFunctionWalk::Coalesce() {
+  for (Integer i = 0; i < FNode.ArgumentCount(); ++i) {
+    TExpToken* x = Eval(i);
+    if (x != nullptr && !x->IsNull) {
+      AssignConvertedValue(FNode, *x);
+      return;
+    }
+  }
+  SetNull(FNode);
+}
+
+void TFunctionWalk::IfNull() {
+  TExpToken* x = Eval(0);
+  if (x == nullptr) return;
+  Assign(Eval(x->IsNull ? 1 : 2));
+}
+
+void TFunctionWalk::Rand() {
+  TExpToken* n = Eval(0);
+  if (n == nullptr || n->IsNull) SetDouble(FNode, Random());
+  else SetDouble(FNode, static_cast<double>(Random(ValueAsInteger(*n))));
+}
+
 void TFunctionWalk::Run() {
   const Byte code = FNode.Code;
   if (code >= fnExtractYear && code <= fnExtractMSecond) {
@@ -451,30 +518,10 @@ void TFunctionWalk::Run() {
     case fnSum: case fnRunSum: case fnCount: case fnMin: case fnMax: case fnAvg: case fnStdDev:
       if (TExpToken* x = Eval(0)) FNode.AssignValue(*x);
       return;
-    case fnUpper:
-    case fnLower: {
-      TExpToken* x = Eval(0);
-      if (x == nullptr) return;
-      FNode.AssignValue(*x);
-      String text = FNode.GetValueText();
-      if (code == fnUpper) LocaleUpperCase(FLocale, text);
-      else LocaleLowerCase(FLocale, text);
-      FNode.SetValueBytes(reinterpret_cast<const Byte*>(text.c_str()), static_cast<Integer>(text.size()) + 1);
-      return;
-    }
+    case fnUpper: case fnLower: ChangeCase(); return;
     case fnSubstring: Substring(); return;
     case fnReplace: Replace(); return;
-    case fnPosition:
-    case fnOccurs: {
-      TExpToken* a = Eval(0);
-      TExpToken* s = Eval(1);
-      if (a == nullptr || s == nullptr) return;
-      const String part = TextOf(a), text = TextOf(s);
-      SetInteger(FNode, s->IsNull ? 0
-                                  : (code == fnPosition ? TextPos(part.c_str(), text.c_str())
-                                                        : CountOccurrences(part.c_str(), text.c_str())));
-      return;
-    }
+    case fnPosition: case fnOccurs: PositionOrOccurs(); return;
     case fnLTrim: case fnRTrim: case fnAllTrim: Trim(); return;
     case fnLength: {
       TExpToken* s = Eval(0);
@@ -483,16 +530,7 @@ void TFunctionWalk::Run() {
     }
     case fnLeft: case fnRight: LeftRight(); return;
     case fnRepeat: Repeat(); return;
-    case fnConcat: {
-      TExpToken* a = Eval(0);
-      TExpToken* b = Eval(1);
-      if (a == nullptr || b == nullptr) return;
-      const Int64 size = static_cast<Int64>(a->Size) + b->Size - 1;
-      FNode.SetDataSize(static_cast<Integer>(std::clamp<Int64>(size, 1, ExpMaxValueSize)));
-      FNode.Scale = 0;
-      EvaluateBinaryOperator(opAdd, *a, *b, FNode, FLocale);
-      return;
-    }
+    case fnConcat: Concat(); return;
     case fnCast: {
       TExpToken* x = Eval(0);
       if (x != nullptr) AssignConvertedValue(FNode, *x);
@@ -502,29 +540,9 @@ void TFunctionWalk::Run() {
     case fnMinsFromMSecs: case fnSecsFromMSecs: case fnMSecsFromMSecs:
       FromMSecs();
       return;
-    case fnIf: {
-      TExpToken* c = Eval(0);
-      if (c == nullptr) return;
-      TExpToken* chosen = Eval(c->GetValueWord() != 0 ? 1 : 2);
-      Assign(chosen);
-      return;
-    }
-    case fnCoalesce:
-      for (Integer i = 0; i < FNode.ArgumentCount(); ++i) {
-        TExpToken* x = Eval(i);
-        if (x != nullptr && !x->IsNull) {
-          AssignConvertedValue(FNode, *x);
-          return;
-        }
-      }
-      SetNull(FNode);
-      return;
-    case fnIfNull: {
-      TExpToken* x = Eval(0);
-      if (x == nullptr) return;
-      Assign(Eval(x->IsNull ? 1 : 2));
-      return;
-    }
+    case fnIf: If(); return;
+    case fnCoalesce: Coalesce(); return;
+    case fnIfNull: IfNull(); return;
     case fnAbs: Abs(); return;
     case fnRound: case fnTruncate: RoundOrTruncate(); return;
     case fnMod: {
@@ -539,12 +557,7 @@ void TFunctionWalk::Run() {
     case fnSin: case fnSqrt: case fnTan:
       Math();
       return;
-    case fnRand: {
-      TExpToken* n = Eval(0);
-      if (n == nullptr || n->IsNull) SetDouble(FNode, Random());
-      else SetDouble(FNode, static_cast<double>(Random(ValueAsInteger(*n))));
-      return;
-    }
+    case fnRand: Rand(); return;
     case fnTextSearch: case fnTextOccurs: TextSearch(); return;
     case fnLastAutoInc:
     case fnIdentCurrent: {
@@ -555,18 +568,10 @@ void TFunctionWalk::Run() {
     case fnCustom:
       EvaluateCustomFunction(&FNode, FRecord, FOwner, FLocale, FCallback);
       return;
-    case fnCurrentDate:
-      SetInteger(FNode, DateTimeToDayNumber(ExpressionNow()));
-      return;
-    case fnCurrentTime:
-      SetInteger(FNode, DateTimeToTimeMSecs(ExpressionNow()));
-      return;
-    case fnCurrentTimestamp:
-      SetDouble(FNode, DateTimeToTimeStampMSecs(ExpressionNow()));
-      return;
-    case fnCurrentGuid:
-      FNode.SetValueText(NewGuidText());
-      return;
+    case fnCurrentDate: SetInteger(FNode, DateTimeToDayNumber(ExpressionNow())); return;
+    case fnCurrentTime: SetInteger(FNode, DateTimeToTimeMSecs(ExpressionNow())); return;
+    case fnCurrentTimestamp: SetDouble(FNode, DateTimeToTimeStampMSecs(ExpressionNow())); return;
+    case fnCurrentGuid: FNode.SetValueText(NewGuidText()); return;
     case fnNullIf: NullIf(); return;
     case fnCase: Case(); return;
     case fnCaseWhenList:

@@ -13,17 +13,6 @@
 #include "engine/expr/ExpTokenizer.h"
 #include "platform/rtl/Strings.h"
 
-namespace {
-
-constexpr Byte kNotStar = static_cast<Byte>(~pfStar);
-
-void SetResultType(TExpToken* node, Byte type, Integer size) {
-  node->DataType = type;
-  if (size > 0) node->SetDataSize(size);
-}
-
-void SetBoolean(TExpToken* node) { SetResultType(node, FIELD_TYPE_BOOLEAN, 2); }
-
 // How the arguments after a function keyword are read.
 enum TFunctionForm : Byte {
   ffAggregate,
@@ -56,6 +45,17 @@ struct TFunctionWord {
   Byte Type;
   Integer Size;
 };
+
+namespace {
+
+constexpr Byte kNotStar = static_cast<Byte>(~pfStar);
+
+void SetResultType(TExpToken* node, Byte type, Integer size) {
+  node->DataType = type;
+  if (size > 0) node->SetDataSize(size);
+}
+
+void SetBoolean(TExpToken* node) { SetResultType(node, FIELD_TYPE_BOOLEAN, 2); }
 
 const TFunctionWord kFunctionWords[] = {
     {"SUM", fnSum, ffAggregate, nullptr, 0, 0},
@@ -684,18 +684,17 @@ TExpToken* TExpressionParser::ParseColumnReference(Byte flags) {
   return node.release();
 }
 
-TExpToken* TExpressionParser::ParseBuiltInFunction(Byte flags) {
-  const TFunctionWord* word = nullptr;
+const TFunctionWord* TExpressionParser::MatchFunctionWord() const {
   const size_t length = FTokenKind == etIdentifier ? TokenLength() : 0;
   const TWordsByLength& byLength = FunctionWordsByLength();
-  if (length < byLength.size()) {
-    for (const TFunctionWord* w : byLength[length]) {
-      if (IsKeyword(w->Name)) {
-        word = w;
-        break;
-      }
-    }
-  }
+  if (length >= byLength.size()) return nullptr;
+  for (const TFunctionWord* w : byLength[length])
+    if (IsKeyword(w->Name)) return w;
+  return nullptr;
+}
+
+TExpToken* TExpressionParser::ParseBuiltInFunction(Byte flags) {
+  const TFunctionWord* word = MatchFunctionWord();
   if (word == nullptr) return nullptr;
   if (word->Form == ffAggregate && (flags & pfAggregates) == 0) RaiseInvalidExpression(false);
 
@@ -703,41 +702,50 @@ TExpToken* TExpressionParser::ParseBuiltInFunction(Byte flags) {
   SetResultType(node.get(), word->Type, word->Size);
   NextToken();
   const Byte args = flags & kNotStar;
-  auto push = [&node](TExpToken* argument) { node->Arguments.push_back(argument); };
-
   switch (word->Form) {
     case ffOptionalParens:
       if (TrySkipTokenKind('(')) SkipTokenKind(')');
       return node.release();
     case ffRand:
-      if (TrySkipTokenKind('(')) {
-        if (IsKeyword("RANGE")) {
-          NextToken();
-          push(ParseAdditive(args));
-        } else if (FTokenKind != ')') {
-          push(ParseAdditive(args));
-        }
-        SkipTokenKind(')');
-      }
+      ParseRandArguments(node.get(), args);
       return node.release();
     case ffCase:
       return ParseCase(node.release(), args);
     default:
       break;
   }
-
   SkipTokenKind('(');
-  switch (word->Form) {
+  ParseFunctionArguments(node.get(), *word, flags);
+  SkipTokenKind(')');
+  return node.release();
+}
+
+void TExpressionParser::ParseRandArguments(TExpToken* node, Byte args) {
+  if (!TrySkipTokenKind('(')) return;
+  if (IsKeyword("RANGE")) {
+    NextToken();
+    node->Arguments.push_back(ParseAdditive(args));
+  } else if (FTokenKind != ')') {
+    node->Arguments.push_back(ParseAdditive(args));
+  }
+  SkipTokenKind(')');
+}
+
+// The arguments between the parentheses, as the word's form reads them.
+void TExpressionParser::ParseFunctionArguments(TExpToken* node, const TFunctionWord& word, Byte flags) {
+  const Byte args = flags & kNotStar;
+  auto push = [node](TExpToken* argument) { node->Arguments.push_back(argument); };
+  switch (word.Form) {
     case ffAggregate:
       // COUNT(*) counts rows.
-      push(ParseAdditive(word->Code == fnCount ? static_cast<Byte>(args | pfStar) : args));
+      push(ParseAdditive(word.Code == fnCount ? static_cast<Byte>(args | pfStar) : args));
       break;
     case ffOne:
       push(ParseAdditive(args));
       break;
     case ffTwo:
       push(ParseAdditive(args));
-      SkipKeywordOrComma(word->Keyword);
+      SkipKeywordOrComma(word.Keyword);
       push(ParseAdditive(args));
       break;
     case ffTwoComma:
@@ -747,19 +755,13 @@ TExpToken* TExpressionParser::ParseBuiltInFunction(Byte flags) {
       break;
     case ffOptionalSecond:
       push(ParseAdditive(args));
-      if (IsKeyword(word->Keyword) || FTokenKind == ',') {
+      if (IsKeyword(word.Keyword) || FTokenKind == ',') {
         NextToken();
         push(ParsePrimary(args));
       }
       break;
     case ffSubstring:
-      push(ParseAdditive(args));
-      SkipKeywordOrComma("FROM");
-      push(ParseAdditive(args));
-      if (IsKeyword("FOR") || FTokenKind == ',') {
-        NextToken();
-        push(ParseAdditive(args));
-      }
+      ParseSubstringArguments(node, args);
       break;
     case ffReplace:
       push(ParseAdditive(args));
@@ -771,58 +773,23 @@ TExpToken* TExpressionParser::ParseBuiltInFunction(Byte flags) {
     case ffCast:
       push(ParseExpression(args));
       SkipKeywordOrComma("AS");
-      ParseDataType(node.get(), args, false);
+      ParseDataType(node, args, false);
       break;
     case ffTrim:
-      if (IsKeyword("LEADING"))
-        node->Code = fnLTrim;
-      else if (IsKeyword("TRAILING"))
-        node->Code = fnRTrim;
-      else if (IsKeyword("BOTH"))
-        node->Code = fnAllTrim;
-      else
-        RaiseExpected("LEADING, TRAILING, or BOTH", false);
-      NextToken();
-      push(ParsePrimary(args));
-      SkipKeywordOrComma("FROM");
+      ParseTrimArguments(node, args);
+      break;
+    case ffFixedTrim:
+      push(NewBlankConstant(*node));
       push(ParseAdditive(args));
       break;
-    case ffFixedTrim: {
-      TExpToken* blank = new TExpToken();
-      push(blank);
-      blank->Kind = tkConstant;
-      blank->Text = "' '";
-      blank->DataType = FIELD_TYPE_STRING;
-      blank->SetValueText(" ");
-      blank->Line = node->Line;
-      blank->Column = node->Column;
-      blank->Query = CurrentQuery;
-      push(ParseAdditive(args));
+    case ffExtract:
+      ParseExtractArguments(node, args);
       break;
-    }
-    case ffExtract: {
-      Byte code = 0;
-      for (Byte i = 0; i < sizeof(kExtractWords) / sizeof(kExtractWords[0]); ++i)
-        if (IsKeyword(kExtractWords[i])) code = static_cast<Byte>(fnExtractYear + i);
-      if (code == 0)
-        RaiseExpected("YEAR, MONTH, WEEK, DAY, DAYOFWEEK, DAYOFYEAR, HOUR, MINUTE, SECOND, or MSECOND", false);
-      node->Code = code;
-      NextToken();
-      SkipKeywordOrComma("FROM");
-      push(ParseAdditive(args));
-      break;
-    }
     case ffIf:
-    case ffIfNull: {
+    case ffIfNull:
       // IF's condition may hold predicates even where the caller's flags leave them out.
-      const Byte ifArgs = word->Form == ffIf ? static_cast<Byte>(flags | pfPredicates) : args;
-      push(ParseExpression(ifArgs));
-      SkipKeywordOrComma("THEN");
-      push(ParseExpression(ifArgs));
-      SkipKeywordOrComma("ELSE");
-      push(ParseExpression(ifArgs));
+      ParseConditionalArguments(node, word.Form == ffIf ? static_cast<Byte>(flags | pfPredicates) : args);
       break;
-    }
     case ffNullIf:
       push(ParseExpression(args));
       if (FTokenKind != ',') RaiseExpected(",", false);
@@ -844,8 +811,64 @@ TExpToken* TExpressionParser::ParseBuiltInFunction(Byte flags) {
     default:
       break;
   }
-  SkipTokenKind(')');
-  return node.release();
+}
+
+void TExpressionParser::ParseSubstringArguments(TExpToken* node, Byte args) {
+  node->Arguments.push_back(ParseAdditive(args));
+  SkipKeywordOrComma("FROM");
+  node->Arguments.push_back(ParseAdditive(args));
+  if (IsKeyword("FOR") || FTokenKind == ',') {
+    NextToken();
+    node->Arguments.push_back(ParseAdditive(args));
+  }
+}
+
+void TExpressionParser::ParseTrimArguments(TExpToken* node, Byte args) {
+  if (IsKeyword("LEADING"))
+    node->Code = fnLTrim;
+  else if (IsKeyword("TRAILING"))
+    node->Code = fnRTrim;
+  else if (IsKeyword("BOTH"))
+    node->Code = fnAllTrim;
+  else
+    RaiseExpected("LEADING, TRAILING, or BOTH", false);
+  NextToken();
+  node->Arguments.push_back(ParsePrimary(args));
+  SkipKeywordOrComma("FROM");
+  node->Arguments.push_back(ParseAdditive(args));
+}
+
+// The blank a fixed-character trim strips, placed where the function word stands.
+TExpToken* TExpressionParser::NewBlankConstant(const TExpToken& function) {
+  TExpToken* blank = new TExpToken();
+  blank->Kind = tkConstant;
+  blank->Text = "' '";
+  blank->DataType = FIELD_TYPE_STRING;
+  blank->SetValueText(" ");
+  blank->Line = function.Line;
+  blank->Column = function.Column;
+  blank->Query = CurrentQuery;
+  return blank;
+}
+
+void TExpressionParser::ParseExtractArguments(TExpToken* node, Byte args) {
+  Byte code = 0;
+  for (Byte i = 0; i < sizeof(kExtractWords) / sizeof(kExtractWords[0]); ++i)
+    if (IsKeyword(kExtractWords[i])) code = static_cast<Byte>(fnExtractYear + i);
+  if (code == 0)
+    RaiseExpected("YEAR, MONTH, WEEK, DAY, DAYOFWEEK, DAYOFYEAR, HOUR, MINUTE, SECOND, or MSECOND", false);
+  node->Code = code;
+  NextToken();
+  SkipKeywordOrComma("FROM");
+  node->Arguments.push_back(ParseAdditive(args));
+}
+
+void TExpressionParser::ParseConditionalArguments(TExpToken* node, Byte args) {
+  node->Arguments.push_back(ParseExpression(args));
+  SkipKeywordOrComma("THEN");
+  node->Arguments.push_back(ParseExpression(args));
+  SkipKeywordOrComma("ELSE");
+  node->Arguments.push_back(ParseExpression(args));
 }
 
 TExpToken* TExpressionParser::ParseCase(TExpToken* caseNode, Byte flags) {

@@ -38,6 +38,8 @@ enum : Byte {
   pfQualifiedNames = 32,
 };
 
+struct TFunctionWord;  // ExpParser.cpp's table of built-in function words
+
 class TExpressionParser {
  public:
   explicit TExpressionParser(IExpParserOwner* owner);
@@ -151,7 +153,15 @@ class TExpressionParser {
   void ParseInOperands(TExpToken* node, Byte flags, bool negated);
   TExpToken* ParseIdentifier(Byte flags);
   TExpToken* ParseColumnReference(Byte flags);
+  const TFunctionWord* MatchFunctionWord() const;
   TExpToken* ParseBuiltInFunction(Byte flags);
+  void ParseRandArguments(TExpToken* node, Byte args);
+  void ParseFunctionArguments(TExpToken* node, const TFunctionWord& word, Byte flags);
+  void ParseSubstringArguments(TExpToken* node, Byte args);
+  void ParseTrimArguments(TExpToken* node, Byte args);
+  TExpToken* NewBlankConstant(const TExpToken& function);
+  void ParseExtractArguments(TExpToken* node, Byte args);
+  void ParseConditionalArguments(TExpToken* node, Byte args);
   TExpToken* ParseCase(TExpToken* node, Byte flags);
   TExpToken* ParseCustomFunction(Byte flags);
   TExpToken* ParseNumber();

@@ -759,77 +759,60 @@ void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool m
     return;
   }
   if (code == fnNullIf) {
-    // The evaluator's working slot from an earlier pass is not an argument.
-    if (node->ArgumentCount() > 2) {
-      for (Integer i = 2; i < node->ArgumentCount(); ++i) {
-        TExpToken* extra = node->Arguments[static_cast<size_t>(i)];
-        FreeExpTree(extra);
-      }
-      node->Arguments.resize(2);
-    }
+    DropNullIfWorkSlot(node);
     Arg(node, 1);
   }
   VerifyArgs(node, allowNull, makeConditions);
-  auto a = [&](Integer n) { return Arg(node, n); };
-
   if (code >= fnExtractYear && code <= fnExtractMSecond) {
-    if (a(0)->DataType == tyString) ConvertDateTimeConstant(a(0));
-    CheckDateTimeArgument(a(0), allowNull);
+    TExpToken* from = Arg(node, 0);
+    if (from->DataType == tyString) ConvertDateTimeConstant(from);
+    CheckDateTimeArgument(from, allowNull);
     SetType(node, tyInteger, 4);
     return;
   }
   if (VerifyBySignature(node, allowNull)) {
-    Int64 count = 0;
-    if (code == fnRepeat && IntegerConstant(a(1), count)) {
-      // A negative or absurd count must neither overflow the size nor reserve memory the
-      // evaluation will refuse anyway.
-      const Int64 chars = std::min<Int64>(std::max<Int64>(count, 0), ExpMaxValueSize);
-      const Int64 size = (static_cast<Int64>(a(0)->Size) - 1) * chars + 1;
-      node->SetDataSize(static_cast<Integer>(std::clamp<Int64>(size, 1, ExpMaxValueSize)));
-    }
+    if (code == fnRepeat) SizeRepeatByConstantCount(node);
     return;
   }
+  VerifyFunctionOfItsOwn(node, allowNull, makeConditions);
+}
+
+// The evaluator's working slot from an earlier pass is not an argument.
+void TExpressionVerifier::DropNullIfWorkSlot(TExpToken* node) {
+  if (node->ArgumentCount() <= 2) return;
+  for (Integer i = 2; i < node->ArgumentCount(); ++i) {
+    TExpToken* extra = node->Arguments[static_cast<size_t>(i)];
+    FreeExpTree(extra);
+  }
+  node->Arguments.resize(2);
+}
+
+void TExpressionVerifier::SizeRepeatByConstantCount(TExpToken* node) {
+  Int64 count = 0;
+  if (!IntegerConstant(Arg(node, 1), count)) return;
+  // A negative or absurd count must neither overflow the size nor reserve memory the
+  // evaluation will refuse anyway.
+  const Int64 chars = std::min<Int64>(std::max<Int64>(count, 0), ExpMaxValueSize);
+  const Int64 size = (static_cast<Int64>(Arg(node, 0)->Size) - 1) * chars + 1;
+  node->SetDataSize(static_cast<Integer>(std::clamp<Int64>(size, 1, ExpMaxValueSize)));
+}
+
+// The functions outside the signature table, each typed by a rule of its own.
+void TExpressionVerifier::VerifyFunctionOfItsOwn(TExpToken* node, bool allowNull, bool makeConditions) {
+  const Byte code = node->Code;
+  auto a = [&](Integer n) { return Arg(node, n); };
   switch (code) {
     case fnMin:
     case fnMax:
-      CheckScalarArgument(a(0), allowNull);
-      if (a(0)->DataType == 0) {
-        SetType(node, tyFloat, 8);
-      } else {
-        TakeType(node, a(0));
-        if (node->SubType == FIELD_SUBTYPE_AUTOINC) node->SubType = 0;
-      }
-      break;
     case fnAvg:
     case fnSum:
     case fnRunSum:
-    case fnStdDev: {
-      const TExpToken* x = a(0);
-      if (code == fnAvg)
-        CheckNumericOrDateTimeArgument(x, allowNull);
-      else
-        CheckNumericArgument(x, allowNull);
-      if (code == fnStdDev || x->DataType == 0)
-        SetType(node, tyFloat, 8);
-      else if (x->DataType == tySmallInt || x->DataType == tyWord)
-        SetType(node, tyInteger, 4);
-      else if (x->DataType == tyInteger)
-        SetType(node, tyLargeInt, 8);
-      else
-        TakeType(node, x);
+    case fnStdDev:
+      VerifyAggregate(node, allowNull);
       break;
-    }
-    case fnConcat: {
-      const TExpToken* l = a(0);
-      const TExpToken* r = a(1);
-      CheckStringArgument(l, allowNull);
-      CheckStringArgument(r, allowNull);
-      node->DataType = ResultTypeOf(opAdd, l->DataType, r->DataType);
-      node->SubType = ResultSubtypeOf(opAdd, l->DataType, l->SubType, r->DataType, r->SubType);
-      node->SetDataSize(l->Size + r->Size - 1);
-      node->Scale = 0;
+    case fnConcat:
+      VerifyConcat(node, allowNull);
       break;
-    }
     case fnCast:
       if (!IsNullConstant(a(0))) CheckCastOperand(a(0), node, allowNull);
       SetCastSize(node);
@@ -844,19 +827,11 @@ void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool m
       a(2);
       VerifyCoalesce(node, "IFNULL", 1, makeConditions);
       break;
-    case fnNullIf: {
+    case fnNullIf:
       VerifyCoalesce(node, "NULLIF", 0, false);
-      TExpToken* work = new TExpToken();
-      node->Arguments.push_back(work);
-      work->Kind = tkConstant;
-      work->DataType = tyBoolean;
-      work->SetDataSize(2);
-      work->Line = node->Line;
-      work->Column = node->Column;
-      work->Parent = node;
+      AddNullIfWorkSlot(node);
       MakeBooleanCondition(node, makeConditions);
       break;
-    }
     case fnCoalesce:
       VerifyCoalesce(node, "COALESCE", 0, makeConditions);
       break;
@@ -869,15 +844,7 @@ void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool m
     }
     case fnTextSearch:
     case fnTextOccurs:
-      CheckStringArgument(a(0), allowNull);
-      CheckStringArgument(a(1), allowNull);
-      RequireColumnName(a(1));
-      if (code == fnTextSearch) {
-        SetType(node, tyBoolean, 2);
-        MakeBooleanCondition(node, makeConditions);
-      } else {
-        SetType(node, tyInteger, 4);
-      }
+      VerifyTextSearch(node, allowNull, makeConditions);
       break;
     case fnLastAutoInc:
     case fnIdentCurrent:
@@ -901,6 +868,68 @@ void TExpressionVerifier::VerifyFunction(TExpToken* node, bool allowNull, bool m
     default:
       // CURRENT_DATE and the like were typed by the parser.
       break;
+  }
+}
+
+void TExpressionVerifier::VerifyAggregate(TExpToken* node, bool allowNull) {
+  const Byte code = node->Code;
+  TExpToken* x = Arg(node, 0);
+  if (code == fnMin || code == fnMax) {
+    CheckScalarArgument(x, allowNull);
+    if (x->DataType == 0) {
+      SetType(node, tyFloat, 8);
+    } else {
+      TakeType(node, x);
+      if (node->SubType == FIELD_SUBTYPE_AUTOINC) node->SubType = 0;
+    }
+    return;
+  }
+  if (code == fnAvg)
+    CheckNumericOrDateTimeArgument(x, allowNull);
+  else
+    CheckNumericArgument(x, allowNull);
+  if (code == fnStdDev || x->DataType == 0)
+    SetType(node, tyFloat, 8);
+  else if (x->DataType == tySmallInt || x->DataType == tyWord)
+    SetType(node, tyInteger, 4);
+  else if (x->DataType == tyInteger)
+    SetType(node, tyLargeInt, 8);
+  else
+    TakeType(node, x);
+}
+
+void TExpressionVerifier::VerifyConcat(TExpToken* node, bool allowNull) {
+  const TExpToken* l = Arg(node, 0);
+  const TExpToken* r = Arg(node, 1);
+  CheckStringArgument(l, allowNull);
+  CheckStringArgument(r, allowNull);
+  node->DataType = ResultTypeOf(opAdd, l->DataType, r->DataType);
+  node->SubType = ResultSubtypeOf(opAdd, l->DataType, l->SubType, r->DataType, r->SubType);
+  node->SetDataSize(l->Size + r->Size - 1);
+  node->Scale = 0;
+}
+
+// The slot the evaluator keeps NULLIF's comparison in.
+void TExpressionVerifier::AddNullIfWorkSlot(TExpToken* node) {
+  TExpToken* work = new TExpToken();
+  node->Arguments.push_back(work);
+  work->Kind = tkConstant;
+  work->DataType = tyBoolean;
+  work->SetDataSize(2);
+  work->Line = node->Line;
+  work->Column = node->Column;
+  work->Parent = node;
+}
+
+void TExpressionVerifier::VerifyTextSearch(TExpToken* node, bool allowNull, bool makeConditions) {
+  CheckStringArgument(Arg(node, 0), allowNull);
+  CheckStringArgument(Arg(node, 1), allowNull);
+  RequireColumnName(Arg(node, 1));
+  if (node->Code == fnTextSearch) {
+    SetType(node, tyBoolean, 2);
+    MakeBooleanCondition(node, makeConditions);
+  } else {
+    SetType(node, tyInteger, 4);
   }
 }
 

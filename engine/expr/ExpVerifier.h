@@ -75,6 +75,13 @@ class TExpressionVerifier {
   void VerifyToken(TExpToken* node, TExpToken* parent, bool allowNull, bool makeConditions);
   void VerifyExtended(TExpToken* node, bool allowNull, bool makeConditions);
   void VerifyFunction(TExpToken* node, bool allowNull, bool makeConditions);
+  void DropNullIfWorkSlot(TExpToken* node);
+  void SizeRepeatByConstantCount(TExpToken* node);
+  void VerifyFunctionOfItsOwn(TExpToken* node, bool allowNull, bool makeConditions);
+  void VerifyAggregate(TExpToken* node, bool allowNull);
+  void VerifyConcat(TExpToken* node, bool allowNull);
+  void AddNullIfWorkSlot(TExpToken* node);
+  void VerifyTextSearch(TExpToken* node, bool allowNull, bool makeConditions);
   // The functions of the signature table; false for any other.
   bool VerifyBySignature(TExpToken* node, bool allowNull);
   void VerifyCustomFunction(TExpToken* node, bool allowNull, bool makeConditions);

@@ -122,6 +122,9 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void ParseCreateTable();
   void ParseAlterTable();
   void ParseTableOptions(bool alter);
+  void ParseTextIndexOptions();
+  void ParseStopWords();
+  void ParseUserVersion();
   void ParseIndexFlags(TCreateIndex* index);
   void ParseIndexColumns(TCreateIndex* index);
   void ParseIndexCompression(TCreateIndex* index);
@@ -132,6 +135,10 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void ValidateCreateTable();
   void ValidateCreateIndex();
   void ValidateAlterTable();
+  void KeepTableSettingsNotGiven(TDataCursor& cursor);
+  void AlterColumn(const TCreateField& column, std::vector<TFieldDesc>& fields, SmallInt& highest);
+  void ChangeFieldDescriptor(const TCreateField& column, TFieldDesc& desc);
+  void WriteAlteredIndexes(TDataCursor& cursor, const std::vector<TFieldDesc>& fields);
   // An index definition as a descriptor; columns resolved against fields.
   void FillIndexDescriptor(const TCreateIndex& index, Byte* target, const std::vector<TFieldDesc>& fields,
                            bool textIndex);
@@ -178,6 +185,8 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
 
   // --- parsing (QueryParse.cpp) -------------------------------------------------------------------
   void Parse(TDataQuery* outerQuery);
+  void ParseStatementKind();
+  void ParseCreateKind();
   // Parses a statement nested in this one (a partner, a sub-select, an IN sub-query) under its
   // own marks and context, restoring this one's afterwards.
   void ParseNestedSelect(TDataQuery* query);
@@ -198,6 +207,11 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void ParseChangeTail();
   // The clauses of the definition and maintenance statements (kinds 5 to 20).
   void ParseDefinition();
+  void ParseTargetTable();
+  void ParseOptimizeTable();
+  void ParseTransferTable();
+  void ParseCreateIndex();
+  void ParseTransactionTables();
   String ParseTableName();
   void CheckEndOfStatement();
 
@@ -274,6 +288,13 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
 
   // --- result columns (QueryResultColumns.cpp) ------------------------------------------------------
   void ResolveResultColumns();
+  void ExpandStars();
+  void TypeResultColumn(TResultField& c, size_t index);
+  void FindResultColumnSource(TResultField& c);
+  void NameResultColumns();
+  void ReadHiddenAggregateColumns(Integer firstHidden);
+  void CheckAggregateMix();
+  void CheckPartnerColumns(const TDataQuery& partner, Integer visible);
   void ExpandStarColumns(TSourceTable* table, size_t& position, Integer line, Integer column);
   bool FindResultColumn(bool includeAggregates, const String& name, Integer& number, const String& qualifier) const;
   // The visible columns: the select list less the hidden aggregate columns.

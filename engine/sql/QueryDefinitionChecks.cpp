@@ -165,11 +165,25 @@ void TDataQuery::ValidateAlterTable() {
   if (IfExists && !TargetExists()) return;
   TDataCursor& cursor = *ResultCursor;
   TCheckOpen open(cursor, true);
-  TExpressionParser& p = Parser();
 
   StructureGiven = StructureChange || DescriptionGiven || IndexPageSizeGiven || BlobBlockSizeGiven || LocaleGiven ||
                    EncryptionGiven || UserMajorVersionGiven || UserMinorVersionGiven || TextIndexDefinition ||
                    StopWordsGiven || SpaceCharsGiven || IncludeCharsGiven;
+  KeepTableSettingsNotGiven(cursor);
+  std::vector<TFieldDesc> fields;
+  SmallInt highest = 0;
+  for (Integer i = 1; i <= cursor.GetFieldCount(); ++i) {
+    TFieldDesc desc = *cursor.GetTableFieldDesc(i);
+    highest = std::max(highest, desc.FieldNo);
+    fields.push_back(desc);
+  }
+  for (const auto& column : ColumnDefinitions) AlterColumn(*column, fields, highest);
+  if (Integer(fields.size()) > MaxQueryFieldDescriptors) cursor.RaiseError(ZDB_FLDLIMIT, String());
+  for (const TFieldDesc& desc : fields) WriteFieldDesc(desc, AddFieldDescriptor());
+  WriteAlteredIndexes(cursor, fields);
+}
+
+void TDataQuery::KeepTableSettingsNotGiven(TDataCursor& cursor) {
   if (!EncryptionGiven) {
     Encrypted = cursor.GetEncrypted();
     Password = cursor.GetPassword();
@@ -180,77 +194,74 @@ void TDataQuery::ValidateAlterTable() {
   if (!DescriptionGiven) Description = cursor.GetDescription();
   if (!UserMajorVersionGiven) UserMajorVersion = cursor.GetUserMajorVersion();
   if (!UserMinorVersionGiven) UserMinorVersion = cursor.GetUserMinorVersion();
+}
 
-  std::vector<TFieldDesc> fields;
-  SmallInt highest = 0;
-  for (Integer i = 1; i <= cursor.GetFieldCount(); ++i) {
-    TFieldDesc desc = *cursor.GetTableFieldDesc(i);
-    highest = std::max(highest, desc.FieldNo);
-    fields.push_back(desc);
-  }
-  auto find = [&fields](const String& name) {
-    return std::find_if(fields.begin(), fields.end(),
-                        [&](const TFieldDesc& f) { return AnsiSameText(f.FieldName, name); });
-  };
-  for (const auto& column : ColumnDefinitions) {
-    const Integer line = column->NameTree != nullptr ? column->NameTree->Line : 0;
-    const Integer col = column->NameTree != nullptr ? column->NameTree->Column : 0;
-    auto found = find(column->Name);
-    if (column->Add) {
-      if (found != fields.end()) {
-        if (column->IfNotExists) continue;
-        RaiseSqlError(p, "Duplicate " + column->Name + " column not allowed", line, col);
-      }
-      StructureGiven = true;
-      TFieldDesc desc;
-      FillFieldDescriptor(*column, ++highest, desc);
-      if (column->AtPosition > 0 && size_t(column->AtPosition) <= fields.size())
-        fields.insert(fields.begin() + (column->AtPosition - 1), desc);
-      else
-        fields.push_back(desc);
-      continue;
-    }
-    if (found == fields.end()) {
-      if (column->IfExists) continue;
-      RaiseSqlExpected(p, "column name", column->Name, line, col);
+// One ADD, DROP or change of a column, applied to the fields as they stand.
+void TDataQuery::AlterColumn(const TCreateField& column, std::vector<TFieldDesc>& fields, SmallInt& highest) {
+  TExpressionParser& p = Parser();
+  const Integer line = column.NameTree != nullptr ? column.NameTree->Line : 0;
+  const Integer col = column.NameTree != nullptr ? column.NameTree->Column : 0;
+  auto found = std::find_if(fields.begin(), fields.end(),
+                            [&](const TFieldDesc& f) { return AnsiSameText(f.FieldName, column.Name); });
+  if (column.Add) {
+    if (found != fields.end()) {
+      if (column.IfNotExists) return;
+      RaiseSqlError(p, "Duplicate " + column.Name + " column not allowed", line, col);
     }
     StructureGiven = true;
-    if (column->Drop) {
-      fields.erase(found);
-      continue;
-    }
-    TFieldDesc desc = *found;
-    if (column->DataType != 0) {
-      TFieldDesc typed;
-      FillFieldDescriptor(*column, desc.FieldNo, typed);
-      desc.DataType = typed.DataType;
-      desc.SubType = typed.SubType;
-      desc.Size = typed.Size;
-      desc.Decimals = typed.Decimals;
-      desc.PhysicalSize = 0;
-      desc.PhysicalDecimals = 0;
-      desc.Offset = 0;
-    }
-    if (!column->NewName.empty()) desc.FieldName = Cut(column->NewName, 60);
-    if (column->DescriptionGiven) desc.Description = Cut(column->Description, 100);
-    if (column->CharCaseGiven) desc.CharCase = column->CharCase;
-    if (column->CompressionGiven) desc.CompressionLevel = column->Compression;
-    if (column->DefaultGiven) desc.DefaultValue = Cut(column->DefaultValue, 100);
-    if (column->MinGiven) desc.MinValue = Cut(column->MinValue, 100);
-    if (column->MaxGiven) desc.MaxValue = Cut(column->MaxValue, 100);
-    if (column->RequiredGiven) desc.Required = column->Required;
-    const auto place = found - fields.begin();
-    fields.erase(found);
-    if (column->AtPosition > 0 && size_t(column->AtPosition) <= fields.size() + 1)
-      fields.insert(fields.begin() + (column->AtPosition - 1), desc);
-    else if (column->AtPosition > 0)
-      fields.push_back(desc);
+    TFieldDesc desc;
+    FillFieldDescriptor(column, ++highest, desc);
+    if (column.AtPosition > 0 && size_t(column.AtPosition) <= fields.size())
+      fields.insert(fields.begin() + (column.AtPosition - 1), desc);
     else
-      fields.insert(fields.begin() + place, desc);
+      fields.push_back(desc);
+    return;
   }
-  if (Integer(fields.size()) > MaxQueryFieldDescriptors) cursor.RaiseError(ZDB_FLDLIMIT, String());
-  for (const TFieldDesc& desc : fields) WriteFieldDesc(desc, AddFieldDescriptor());
+  if (found == fields.end()) {
+    if (column.IfExists) return;
+    RaiseSqlExpected(p, "column name", column.Name, line, col);
+  }
+  StructureGiven = true;
+  if (column.Drop) {
+    fields.erase(found);
+    return;
+  }
+  TFieldDesc desc = *found;
+  ChangeFieldDescriptor(column, desc);
+  const auto place = found - fields.begin();
+  fields.erase(found);
+  if (column.AtPosition > 0 && size_t(column.AtPosition) <= fields.size() + 1)
+    fields.insert(fields.begin() + (column.AtPosition - 1), desc);
+  else if (column.AtPosition > 0)
+    fields.push_back(desc);
+  else
+    fields.insert(fields.begin() + place, desc);
+}
 
+// What the column's definition gives replaces the field's own; the rest stays.
+void TDataQuery::ChangeFieldDescriptor(const TCreateField& column, TFieldDesc& desc) {
+  if (column.DataType != 0) {
+    TFieldDesc typed;
+    FillFieldDescriptor(column, desc.FieldNo, typed);
+    desc.DataType = typed.DataType;
+    desc.SubType = typed.SubType;
+    desc.Size = typed.Size;
+    desc.Decimals = typed.Decimals;
+    desc.PhysicalSize = 0;
+    desc.PhysicalDecimals = 0;
+    desc.Offset = 0;
+  }
+  if (!column.NewName.empty()) desc.FieldName = Cut(column.NewName, 60);
+  if (column.DescriptionGiven) desc.Description = Cut(column.Description, 100);
+  if (column.CharCaseGiven) desc.CharCase = column.CharCase;
+  if (column.CompressionGiven) desc.CompressionLevel = column.Compression;
+  if (column.DefaultGiven) desc.DefaultValue = Cut(column.DefaultValue, 100);
+  if (column.MinGiven) desc.MinValue = Cut(column.MinValue, 100);
+  if (column.MaxGiven) desc.MaxValue = Cut(column.MaxValue, 100);
+  if (column.RequiredGiven) desc.Required = column.Required;
+}
+
+void TDataQuery::WriteAlteredIndexes(TDataCursor& cursor, const std::vector<TFieldDesc>& fields) {
   WriteIndexDesc(cursor.GetIndexDesc(0), AddIndexDescriptor());
   const Integer secondary = cursor.GetIndexCount();
   for (Integer i = 1; i <= secondary && IndexDescriptorCount < MaxQueryIndexDescriptors; ++i)
@@ -264,7 +275,8 @@ void TDataQuery::ValidateAlterTable() {
       continue;
     }
     if (index->Add && !dropped && !cursor.IsDefaultPrimaryIndex())
-      RaiseSqlError(p, "Cannot REDEFINE an existing primary index using the ADD keyword", index->Line, index->Column);
+      RaiseSqlError(Parser(), "Cannot REDEFINE an existing primary index using the ADD keyword", index->Line,
+                    index->Column);
     FillIndexDescriptor(*index, IndexDescriptors[0], fields, false);
   }
   TextIndexDescriptor = new Byte[QueryDescriptorSize]();

@@ -69,10 +69,6 @@ void TDataQuery::ParseIfNotExists() {
 
 void TDataQuery::ParseDefinition() {
   TExpressionParser& p = Parser();
-  auto target = [this, &p] {
-    IntoTableName = ParseTableName();
-    PrepareResultTable();
-  };
   switch (Kind) {
     case skCreateTable:
       ParseCreateTable();
@@ -85,35 +81,18 @@ void TDataQuery::ParseDefinition() {
     case skUpgradeTable:
     case skDropTable:
       ParseIfExists();
-      target();
+      ParseTargetTable();
       break;
     case skOptimizeTable:
-      ParseIfExists();
-      target();
-      if (p.IsKeyword("ON")) {
-        p.NextToken();
-        IndexName = ParseName(p, "index name");
-      }
-      if (p.IsKeyword("NOBACKUP")) {
-        p.NextToken();
-        NoBackup = true;
-      }
+      ParseOptimizeTable();
       break;
     case skExportTable:
     case skImportTable:
-      ParseIfExists();
-      target();
-      if (p.IsKeyword("EXCLUSIVE")) {
-        p.NextToken();
-        ExclusiveTransfer = true;
-      }
-      Require(p, Kind == skExportTable ? "TO" : "FROM");
-      FileName = ParseName(p, "file name");
-      ParseTransferOptions();
+      ParseTransferTable();
       break;
     case skRepairTable:
       ParseIfExists();
-      target();
+      ParseTargetTable();
       if (p.IsKeyword("FORCEINDEXREBUILD")) {
         p.NextToken();
         ForceIndexRebuild = true;
@@ -121,44 +100,20 @@ void TDataQuery::ParseDefinition() {
       break;
     case skRenameTable:
       ParseIfExists();
-      target();
+      ParseTargetTable();
       Require(p, "TO");
       NewTableName = ParseTableName();
       break;
-    case skCreateIndex: {
-      auto index = std::make_unique<TCreateIndex>(this);
-      index->Unique = UniqueIndex;
-      index->CaseInsensitive = NoCaseIndex;
-      ParseIndexFlags(index.get());
-      UniqueIndex = index->Unique;
-      NoCaseIndex = index->CaseInsensitive;
-      if (UniqueIndex || NoCaseIndex) Require(p, "INDEX");
-      ParseIfNotExists();
-      index->Line = p.TokenLine();
-      index->Column = p.TokenColumn();
-      IndexName = ParseName(p, "index name");
-      index->Name = IndexName;
-      Require(p, "ON");
-      target();
-      ParseIndexColumns(index.get());
-      ParseIndexCompression(index.get());
-      IndexDefinitions.push_back(std::move(index));
+    case skCreateIndex:
+      ParseCreateIndex();
       break;
-    }
     case skDropIndex:
       ParseIfExists();
-      target();
+      ParseTargetTable();
       if (p.TrySkipTokenKind('.')) IndexName = ParseName(p, "index name");
       break;
     case skStartTransaction:
-      if (!TransactionTables) TransactionTables = std::make_unique<TStringList>();
-      TransactionTables->Clear();
-      if (p.IsKeyword("WITH")) {
-        p.NextToken();
-        do {
-          TransactionTables->Add(ParseTableName());
-        } while (p.TrySkipTokenKind(','));
-      }
+      ParseTransactionTables();
       break;
     case skRollback:
       if (p.IsKeyword("WORK")) p.NextToken();
@@ -174,6 +129,72 @@ void TDataQuery::ParseDefinition() {
       break;
   }
   CheckEndOfStatement();
+}
+
+void TDataQuery::ParseTargetTable() {
+  IntoTableName = ParseTableName();
+  PrepareResultTable();
+}
+
+void TDataQuery::ParseOptimizeTable() {
+  TExpressionParser& p = Parser();
+  ParseIfExists();
+  ParseTargetTable();
+  if (p.IsKeyword("ON")) {
+    p.NextToken();
+    IndexName = ParseName(p, "index name");
+  }
+  if (p.IsKeyword("NOBACKUP")) {
+    p.NextToken();
+    NoBackup = true;
+  }
+}
+
+// EXPORT TABLE ... TO and IMPORT TABLE ... FROM.
+void TDataQuery::ParseTransferTable() {
+  TExpressionParser& p = Parser();
+  ParseIfExists();
+  ParseTargetTable();
+  if (p.IsKeyword("EXCLUSIVE")) {
+    p.NextToken();
+    ExclusiveTransfer = true;
+  }
+  Require(p, Kind == skExportTable ? "TO" : "FROM");
+  FileName = ParseName(p, "file name");
+  ParseTransferOptions();
+}
+
+void TDataQuery::ParseCreateIndex() {
+  TExpressionParser& p = Parser();
+  auto index = std::make_unique<TCreateIndex>(this);
+  index->Unique = UniqueIndex;
+  index->CaseInsensitive = NoCaseIndex;
+  ParseIndexFlags(index.get());
+  UniqueIndex = index->Unique;
+  NoCaseIndex = index->CaseInsensitive;
+  if (UniqueIndex || NoCaseIndex) Require(p, "INDEX");
+  ParseIfNotExists();
+  index->Line = p.TokenLine();
+  index->Column = p.TokenColumn();
+  IndexName = ParseName(p, "index name");
+  index->Name = IndexName;
+  Require(p, "ON");
+  ParseTargetTable();
+  ParseIndexColumns(index.get());
+  ParseIndexCompression(index.get());
+  IndexDefinitions.push_back(std::move(index));
+}
+
+// START TRANSACTION [WITH table, ...].
+void TDataQuery::ParseTransactionTables() {
+  TExpressionParser& p = Parser();
+  if (!TransactionTables) TransactionTables = std::make_unique<TStringList>();
+  TransactionTables->Clear();
+  if (!p.IsKeyword("WITH")) return;
+  p.NextToken();
+  do {
+    TransactionTables->Add(ParseTableName());
+  } while (p.TrySkipTokenKind(','));
 }
 
 void TDataQuery::ParseIndexFlags(TCreateIndex* index) {
@@ -263,55 +284,7 @@ void TDataQuery::ParseCreateTable() {
 
 void TDataQuery::ParseTableOptions(bool alter) {
   TExpressionParser& p = Parser();
-  if (p.IsKeyword("TEXT")) {
-    p.NextToken();
-    Require(p, "INDEX");
-    TextIndexDefinition = std::make_unique<TCreateIndex>(this);
-    TextIndexDefinition->Line = p.TokenLine();
-    TextIndexDefinition->Column = p.TokenColumn();
-    p.SkipTokenKind('(');
-    if (!p.TrySkipTokenKind(')')) {
-      do {
-        auto column = std::make_unique<TCreateIndexField>(this);
-        ParseIndexColumn(column.get());
-        TextIndexDefinition->Columns.push_back(std::move(column));
-      } while (p.TrySkipTokenKind(','));
-      p.SkipTokenKind(')');
-    }
-    if (p.IsKeyword("STOP")) {
-      p.NextToken();
-      Require(p, "WORDS");
-      String text;
-      ParseConstantText(text);
-      if (!StopWords) StopWords = std::make_unique<TStringList>();
-      StopWords->Clear();
-      size_t start = 0;
-      while (start <= text.size()) {
-        const size_t end = text.find(' ', start);
-        const String word = text.substr(start, end == String::npos ? String::npos : end - start);
-        if (!word.empty()) StopWords->Add(word);
-        if (end == String::npos) break;
-        start = end + 1;
-      }
-      StopWordsGiven = true;
-    }
-    if (p.IsKeyword("SPACE")) {
-      p.NextToken();
-      Require(p, "CHARS");
-      String text;
-      ParseConstantText(text);
-      SpaceChars = CharSetOf(text);
-      SpaceCharsGiven = true;
-    }
-    if (p.IsKeyword("INCLUDE")) {
-      p.NextToken();
-      Require(p, "CHARS");
-      String text;
-      ParseConstantText(text);
-      IncludeChars = CharSetOf(text);
-      IncludeCharsGiven = true;
-    }
-  }
+  if (p.IsKeyword("TEXT")) ParseTextIndexOptions();
   if (p.IsKeyword("DESCRIPTION")) {
     p.NextToken();
     Description = p.GetTokenValue().substr(0, kShortString);
@@ -333,21 +306,7 @@ void TDataQuery::ParseTableOptions(bool alter) {
     BlobBlockSizeGiven = true;
   }
   ParseLocaleAndEncryption();
-  for (int round = 0; round < 2 && p.IsKeyword("USER"); ++round) {
-    p.NextToken();
-    const bool major = p.IsKeyword("MAJOR");
-    if (!major && !p.IsKeyword("MINOR")) p.RaiseExpected("MAJOR or MINOR", false);
-    p.NextToken();
-    Require(p, "VERSION");
-    const Integer version = ParseInteger(p);
-    if (major) {
-      UserMajorVersion = Word(version);
-      UserMajorVersionGiven = true;
-    } else {
-      UserMinorVersion = Word(version);
-      UserMinorVersionGiven = true;
-    }
-  }
+  for (int round = 0; round < 2 && p.IsKeyword("USER"); ++round) ParseUserVersion();
   if (p.IsKeyword("LAST")) {
     p.NextToken();
     Require(p, "AUTOINC");
@@ -357,6 +316,80 @@ void TDataQuery::ParseTableOptions(bool alter) {
   if (alter && p.IsKeyword("NOBACKUP")) {
     p.NextToken();
     NoBackup = true;
+  }
+}
+
+// TEXT INDEX (columns) [STOP WORDS 'text'] [SPACE CHARS 'text'] [INCLUDE CHARS 'text'].
+void TDataQuery::ParseTextIndexOptions() {
+  TExpressionParser& p = Parser();
+  p.NextToken();
+  Require(p, "INDEX");
+  TextIndexDefinition = std::make_unique<TCreateIndex>(this);
+  TextIndexDefinition->Line = p.TokenLine();
+  TextIndexDefinition->Column = p.TokenColumn();
+  p.SkipTokenKind('(');
+  if (!p.TrySkipTokenKind(')')) {
+    do {
+      auto column = std::make_unique<TCreateIndexField>(this);
+      ParseIndexColumn(column.get());
+      TextIndexDefinition->Columns.push_back(std::move(column));
+    } while (p.TrySkipTokenKind(','));
+    p.SkipTokenKind(')');
+  }
+  if (p.IsKeyword("STOP")) ParseStopWords();
+  if (p.IsKeyword("SPACE")) {
+    p.NextToken();
+    Require(p, "CHARS");
+    String text;
+    ParseConstantText(text);
+    SpaceChars = CharSetOf(text);
+    SpaceCharsGiven = true;
+  }
+  if (p.IsKeyword("INCLUDE")) {
+    p.NextToken();
+    Require(p, "CHARS");
+    String text;
+    ParseConstantText(text);
+    IncludeChars = CharSetOf(text);
+    IncludeCharsGiven = true;
+  }
+}
+
+// The words of STOP WORDS are separated by single blanks.
+void TDataQuery::ParseStopWords() {
+  TExpressionParser& p = Parser();
+  p.NextToken();
+  Require(p, "WORDS");
+  String text;
+  ParseConstantText(text);
+  if (!StopWords) StopWords = std::make_unique<TStringList>();
+  StopWords->Clear();
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = text.find(' ', start);
+    const String word = text.substr(start, end == String::npos ? String::npos : end - start);
+    if (!word.empty()) StopWords->Add(word);
+    if (end == String::npos) break;
+    start = end + 1;
+  }
+  StopWordsGiven = true;
+}
+
+// USER MAJOR VERSION n or USER MINOR VERSION n.
+void TDataQuery::ParseUserVersion() {
+  TExpressionParser& p = Parser();
+  p.NextToken();
+  const bool major = p.IsKeyword("MAJOR");
+  if (!major && !p.IsKeyword("MINOR")) p.RaiseExpected("MAJOR or MINOR", false);
+  p.NextToken();
+  Require(p, "VERSION");
+  const Integer version = ParseInteger(p);
+  if (major) {
+    UserMajorVersion = Word(version);
+    UserMajorVersionGiven = true;
+  } else {
+    UserMinorVersion = Word(version);
+    UserMinorVersionGiven = true;
   }
 }
 

@@ -116,81 +116,7 @@ void TDataQuery::Parse(TDataQuery* outerQuery) {
   } else {
     p.SetStatementAnchor();
     p.BeginTextSpan();
-    auto second = [&p](const char* word) {
-      p.NextToken();
-      p.CheckKeyword(word);
-    };
-    if (p.IsKeyword("SELECT")) {
-      Kind = skSelect;
-    } else if (p.IsKeyword("INSERT")) {
-      Kind = skInsert;
-    } else if (p.IsKeyword("UPDATE")) {
-      Kind = skUpdate;
-    } else if (p.IsKeyword("DELETE")) {
-      Kind = skDelete;
-    } else if (p.IsKeyword("CREATE")) {
-      p.NextToken();
-      if (p.IsKeyword("TABLE")) {
-        Kind = skCreateTable;
-      } else if (p.IsKeyword("INDEX")) {
-        Kind = skCreateIndex;
-      } else if (p.IsKeyword("UNIQUE")) {
-        Kind = skCreateIndex;
-        UniqueIndex = true;
-      } else if (p.IsKeyword("NOCASE")) {
-        Kind = skCreateIndex;
-        NoCaseIndex = true;
-      } else {
-        p.RaiseExpected("TABLE, INDEX, UNIQUE, or NOCASE", false);
-      }
-    } else if (p.IsKeyword("ALTER")) {
-      second("TABLE");
-      Kind = skAlterTable;
-    } else if (p.IsKeyword("EMPTY")) {
-      second("TABLE");
-      Kind = skEmptyTable;
-    } else if (p.IsKeyword("OPTIMIZE")) {
-      second("TABLE");
-      Kind = skOptimizeTable;
-    } else if (p.IsKeyword("EXPORT")) {
-      second("TABLE");
-      Kind = skExportTable;
-    } else if (p.IsKeyword("IMPORT")) {
-      second("TABLE");
-      Kind = skImportTable;
-    } else if (p.IsKeyword("VERIFY")) {
-      second("TABLE");
-      Kind = skVerifyTable;
-    } else if (p.IsKeyword("REPAIR")) {
-      second("TABLE");
-      Kind = skRepairTable;
-    } else if (p.IsKeyword("UPGRADE")) {
-      second("TABLE");
-      Kind = skUpgradeTable;
-    } else if (p.IsKeyword("DROP")) {
-      p.NextToken();
-      if (p.IsKeyword("TABLE"))
-        Kind = skDropTable;
-      else if (p.IsKeyword("INDEX"))
-        Kind = skDropIndex;
-      else
-        p.RaiseExpected("TABLE or INDEX", false);
-    } else if (p.IsKeyword("RENAME")) {
-      second("TABLE");
-      Kind = skRenameTable;
-    } else if (p.IsKeyword("START")) {
-      second("TRANSACTION");
-      Kind = skStartTransaction;
-    } else if (p.IsKeyword("ROLLBACK")) {
-      Kind = skRollback;
-    } else if (p.IsKeyword("COMMIT")) {
-      Kind = skCommit;
-    } else {
-      p.RaiseExpected(
-          "SELECT, INSERT, UPDATE, DELETE, CREATE, ALTER, DROP, RENAME, EMPTY, OPTIMIZE, EXPORT, IMPORT, VERIFY, "
-          "REPAIR, UPGRADE, START, ROLLBACK, or COMMIT",
-          false);
-    }
+    ParseStatementKind();
   }
   p.NextToken();
   const String context = (UpperCase(p.GetTextSpan()) + " SQL statement").substr(0, kShortString);
@@ -215,6 +141,86 @@ void TDataQuery::Parse(TDataQuery* outerQuery) {
       break;
   }
   StatementText = p.GetStatementText();
+}
+
+namespace {
+
+// The statements named by a word, or by a word and the one word that must follow it.
+struct TStatementWords {
+  const char* First;
+  const char* Second;
+  TStatementKind Kind;
+};
+
+const TStatementWords kStatementWords[] = {
+    {"SELECT", nullptr, skSelect},
+    {"INSERT", nullptr, skInsert},
+    {"UPDATE", nullptr, skUpdate},
+    {"DELETE", nullptr, skDelete},
+    {"ALTER", "TABLE", skAlterTable},
+    {"EMPTY", "TABLE", skEmptyTable},
+    {"OPTIMIZE", "TABLE", skOptimizeTable},
+    {"EXPORT", "TABLE", skExportTable},
+    {"IMPORT", "TABLE", skImportTable},
+    {"VERIFY", "TABLE", skVerifyTable},
+    {"REPAIR", "TABLE", skRepairTable},
+    {"UPGRADE", "TABLE", skUpgradeTable},
+    {"RENAME", "TABLE", skRenameTable},
+    {"START", "TRANSACTION", skStartTransaction},
+    {"ROLLBACK", nullptr, skRollback},
+    {"COMMIT", nullptr, skCommit},
+};
+
+}  // namespace
+
+// The statement's leading words; the parser is left on the last of them.
+void TDataQuery::ParseStatementKind() {
+  TExpressionParser& p = Parser();
+  if (p.IsKeyword("CREATE")) {
+    ParseCreateKind();
+    return;
+  }
+  if (p.IsKeyword("DROP")) {
+    p.NextToken();
+    if (p.IsKeyword("TABLE"))
+      Kind = skDropTable;
+    else if (p.IsKeyword("INDEX"))
+      Kind = skDropIndex;
+    else
+      p.RaiseExpected("TABLE or INDEX", false);
+    return;
+  }
+  for (const TStatementWords& words : kStatementWords) {
+    if (!p.IsKeyword(words.First)) continue;
+    if (words.Second != nullptr) {
+      p.NextToken();
+      p.CheckKeyword(words.Second);
+    }
+    Kind = words.Kind;
+    return;
+  }
+  p.RaiseExpected(
+      "SELECT, INSERT, UPDATE, DELETE, CREATE, ALTER, DROP, RENAME, EMPTY, OPTIMIZE, EXPORT, IMPORT, VERIFY, "
+      "REPAIR, UPGRADE, START, ROLLBACK, or COMMIT",
+      false);
+}
+
+void TDataQuery::ParseCreateKind() {
+  TExpressionParser& p = Parser();
+  p.NextToken();
+  if (p.IsKeyword("TABLE")) {
+    Kind = skCreateTable;
+  } else if (p.IsKeyword("INDEX")) {
+    Kind = skCreateIndex;
+  } else if (p.IsKeyword("UNIQUE")) {
+    Kind = skCreateIndex;
+    UniqueIndex = true;
+  } else if (p.IsKeyword("NOCASE")) {
+    Kind = skCreateIndex;
+    NoCaseIndex = true;
+  } else {
+    p.RaiseExpected("TABLE, INDEX, UNIQUE, or NOCASE", false);
+  }
 }
 
 void TDataQuery::ParseNestedSelect(TDataQuery* query) {

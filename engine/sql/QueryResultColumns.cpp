@@ -99,7 +99,24 @@ void TDataQuery::ResolveResultColumns() {
   for (auto& h : HiddenColumns) SelectList.push_back(std::move(h));
   HiddenColumns.clear();
 
-  // Stars, in place.
+  ExpandStars();
+  if (Integer(SelectList.size()) > kMaxColumns)
+    v.RaiseErrorAtToken(SelectList[size_t(kMaxColumns)]->Expression,
+                        "Maximum number of columns (" + IntToStr(kMaxColumns) + ") exceeded");
+  HasBlobColumn = false;
+  for (size_t i = 0; i < SelectList.size(); ++i) TypeResultColumn(*SelectList[i], i);
+  NameResultColumns();
+  ReadHiddenAggregateColumns(Integer(SelectList.size() - hiddenCount));
+  CheckAggregateMix();
+  const Integer visible = VisibleColumnCount();
+  if (SubQueryKind == sqInSubQuery && visible > 1)
+    v.RaiseErrorAtToken(SelectList[1]->Expression, "The number of columns in an IN sub-query cannot be more than 1");
+  for (const auto& partner : Partners) CheckPartnerColumns(*partner, visible);
+}
+
+// Each star becomes its table's columns, in place.
+void TDataQuery::ExpandStars() {
+  TExpressionVerifier& v = Verifier();
   for (size_t i = 0; i < SelectList.size();) {
     if (!IsStar(*SelectList[i])) {
       ++i;
@@ -120,51 +137,52 @@ void TDataQuery::ResolveResultColumns() {
       ExpandStarColumns(t, i, e->Line, e->Column);
     }
   }
-  if (Integer(SelectList.size()) > kMaxColumns)
-    v.RaiseErrorAtToken(SelectList[size_t(kMaxColumns)]->Expression,
-                        "Maximum number of columns (" + IntToStr(kMaxColumns) + ") exceeded");
+}
 
-  // Types.
-  HasBlobColumn = false;
-  for (size_t i = 0; i < SelectList.size(); ++i) {
-    TResultField& c = *SelectList[i];
-    TExpToken* e = c.Expression;
-    c.ColumnNumber = Integer(i + 1);
-    v.Verify(e, true, false);
-    if (e->Kind == tkConstant && e->DataType == 0) v.RaiseErrorAtToken(e, "Invalid column expression");
-    c.ResultType = e->DataType;
-    c.ResultSubType = e->SubType;
-    c.ResultSize = e->Size;
-    c.ResultScale = e->Scale;
-    if (c.ResultType == FIELD_TYPE_STRING) {
-      if (c.ResultSize <= 1 || c.ResultSize > kMaxStringSize) c.ResultSize = kMaxStringSize;
-    } else if (c.ResultType == FIELD_TYPE_BYTES || c.ResultType == FIELD_TYPE_VARBYTES) {
-      if (c.ResultSize > kMaxBytesSize)
-        v.RaiseErrorAtToken(e, "Maximum field size (" + IntToStr(kMaxBytesSize) + ") exceeded for column expression " +
-                                   c.Text);
-      if (c.ResultSize == 0) c.ResultSize = kMaxBytesSize;
-    } else if (c.ResultSize > kMaxStringSize) {
-      c.ResultSize = kMaxStringSize;
-    }
-    if (c.ResultType == FIELD_TYPE_BLOB) {
-      HasBlobColumn = true;
-      if (c.IsExpression) HasBlobExpressionColumn = true;
-    }
-    // Where the column's values come from.
-    const TExpToken* column = e->Kind == tkColumnName ? e : nullptr;
-    if (c.AggregateKind != akNone) {
-      const TExpToken* a = e->GetArgument(0);
-      column = a != nullptr && a->Kind == tkColumnName && a->ColumnName != "*" ? a : nullptr;
-      if (IsCountStar(c)) c.SourceTable = GetDriverTable();
-    }
-    if (column != nullptr && !c.IsExpression) {
-      c.SourceTable = dynamic_cast<TSourceTable*>(column->ColumnSource);
-      c.FieldNumber = column->FieldNumber;
-      if (c.Qualifier.empty() && c.SourceTable != nullptr) c.Qualifier = c.SourceTable->CorrelationName;
-    }
+void TDataQuery::TypeResultColumn(TResultField& c, size_t index) {
+  TExpressionVerifier& v = Verifier();
+  TExpToken* e = c.Expression;
+  c.ColumnNumber = Integer(index + 1);
+  v.Verify(e, true, false);
+  if (e->Kind == tkConstant && e->DataType == 0) v.RaiseErrorAtToken(e, "Invalid column expression");
+  c.ResultType = e->DataType;
+  c.ResultSubType = e->SubType;
+  c.ResultSize = e->Size;
+  c.ResultScale = e->Scale;
+  if (c.ResultType == FIELD_TYPE_STRING) {
+    if (c.ResultSize <= 1 || c.ResultSize > kMaxStringSize) c.ResultSize = kMaxStringSize;
+  } else if (c.ResultType == FIELD_TYPE_BYTES || c.ResultType == FIELD_TYPE_VARBYTES) {
+    if (c.ResultSize > kMaxBytesSize)
+      v.RaiseErrorAtToken(e, "Maximum field size (" + IntToStr(kMaxBytesSize) + ") exceeded for column expression " +
+                                 c.Text);
+    if (c.ResultSize == 0) c.ResultSize = kMaxBytesSize;
+  } else if (c.ResultSize > kMaxStringSize) {
+    c.ResultSize = kMaxStringSize;
   }
+  if (c.ResultType == FIELD_TYPE_BLOB) {
+    HasBlobColumn = true;
+    if (c.IsExpression) HasBlobExpressionColumn = true;
+  }
+  FindResultColumnSource(c);
+}
 
-  // Names, in order.
+// Where the column's values come from.
+void TDataQuery::FindResultColumnSource(TResultField& c) {
+  const TExpToken* e = c.Expression;
+  const TExpToken* column = e->Kind == tkColumnName ? e : nullptr;
+  if (c.AggregateKind != akNone) {
+    const TExpToken* a = e->GetArgument(0);
+    column = a != nullptr && a->Kind == tkColumnName && a->ColumnName != "*" ? a : nullptr;
+    if (IsCountStar(c)) c.SourceTable = GetDriverTable();
+  }
+  if (column != nullptr && !c.IsExpression) {
+    c.SourceTable = dynamic_cast<TSourceTable*>(column->ColumnSource);
+    c.FieldNumber = column->FieldNumber;
+    if (c.Qualifier.empty() && c.SourceTable != nullptr) c.Qualifier = c.SourceTable->CorrelationName;
+  }
+}
+
+void TDataQuery::NameResultColumns() {
   for (size_t i = 0; i < SelectList.size(); ++i) {
     TResultField& c = *SelectList[i];
     String base;
@@ -180,9 +198,10 @@ void TDataQuery::ResolveResultColumns() {
     MakeResultColumnName(*this, base, alias, name, i, c.AggregateKind);
     c.DisplayName = name;
   }
+}
 
-  // Aggregates inside expressions read their hidden columns.
-  const Integer firstHidden = Integer(SelectList.size() - hiddenCount);
+// Aggregates inside expressions read their hidden columns.
+void TDataQuery::ReadHiddenAggregateColumns(Integer firstHidden) {
   std::function<void(TExpToken*&)> rewrite = [&](TExpToken*& node) {
     if (node == nullptr) return;
     if (IsAggregateCall(node) && node->FieldNumber > 0) {
@@ -210,7 +229,9 @@ void TDataQuery::ResolveResultColumns() {
   };
   for (auto& c : SelectList)
     if (c->OverAggregates) rewrite(c->Expression);
+}
 
+void TDataQuery::CheckAggregateMix() {
   HasAggregateColumn = HasNonAggregateColumn = false;
   const TResultField* firstPlain = nullptr;
   for (const auto& c : SelectList) {
@@ -222,34 +243,32 @@ void TDataQuery::ResolveResultColumns() {
     }
   }
   if (HasAggregateColumn && HasNonAggregateColumn && GroupBy.empty())
-    v.RaiseErrorAtToken(firstPlain->Expression,
-                        "Invalid use of aggregate function(s), the necessary GROUP BY clause is missing");
+    Verifier().RaiseErrorAtToken(firstPlain->Expression,
+                                 "Invalid use of aggregate function(s), the necessary GROUP BY clause is missing");
+}
 
-  const Integer visible = VisibleColumnCount();
-  if (SubQueryKind == sqInSubQuery && visible > 1)
-    v.RaiseErrorAtToken(SelectList[1]->Expression, "The number of columns in an IN sub-query cannot be more than 1");
-
-  for (const auto& partner : Partners) {
-    const Integer theirs = partner->VisibleColumnCount();
-    if (theirs != visible) {
-      const TExpToken* at = theirs > visible ? partner->SelectList[size_t(visible)]->Expression
-                                             : SelectList[size_t(theirs)]->Expression;
-      v.RaiseErrorAtToken(
-          at, "The number of columns in queries involved in a UNION, INTERSECT, or EXCEPT operation must match");
-    }
-    const Byte op = partner->SetOperationKind;
-    const bool all = op == soUnionAll || op == soIntersectAll || op == soExceptAll;
-    if ((HasBlobColumn || partner->HasBlobColumn) && !all)
-      v.RaiseErrorAtToken(partner->SelectList.front()->Expression,
-                          "You cannot perform a UNION, INTERSECT, or EXCEPT operation without the ALL clause on "
-                          "queries containing BLOB columns");
-    for (Integer k = 0; k < visible; ++k) {
-      const TResultField& mine = *SelectList[size_t(k)];
-      const TResultField& other = *partner->SelectList[size_t(k)];
-      if ((mine.ResultType == FIELD_TYPE_BLOB) != (other.ResultType == FIELD_TYPE_BLOB))
-        v.RaiseExpected(other.Expression, mine.ResultType == FIELD_TYPE_BLOB ? "BLOB expression" : "non-BLOB expression");
-      v.CheckComparable(mine.Expression, other.Expression, true);
-    }
+// A UNION, INTERSECT or EXCEPT partner's columns against this query's.
+void TDataQuery::CheckPartnerColumns(const TDataQuery& partner, Integer visible) {
+  TExpressionVerifier& v = Verifier();
+  const Integer theirs = partner.VisibleColumnCount();
+  if (theirs != visible) {
+    const TExpToken* at = theirs > visible ? partner.SelectList[size_t(visible)]->Expression
+                                           : SelectList[size_t(theirs)]->Expression;
+    v.RaiseErrorAtToken(
+        at, "The number of columns in queries involved in a UNION, INTERSECT, or EXCEPT operation must match");
+  }
+  const Byte op = partner.SetOperationKind;
+  const bool all = op == soUnionAll || op == soIntersectAll || op == soExceptAll;
+  if ((HasBlobColumn || partner.HasBlobColumn) && !all)
+    v.RaiseErrorAtToken(partner.SelectList.front()->Expression,
+                        "You cannot perform a UNION, INTERSECT, or EXCEPT operation without the ALL clause on "
+                        "queries containing BLOB columns");
+  for (Integer k = 0; k < visible; ++k) {
+    const TResultField& mine = *SelectList[size_t(k)];
+    const TResultField& other = *partner.SelectList[size_t(k)];
+    if ((mine.ResultType == FIELD_TYPE_BLOB) != (other.ResultType == FIELD_TYPE_BLOB))
+      v.RaiseExpected(other.Expression, mine.ResultType == FIELD_TYPE_BLOB ? "BLOB expression" : "non-BLOB expression");
+    v.CheckComparable(mine.Expression, other.Expression, true);
   }
 }
 

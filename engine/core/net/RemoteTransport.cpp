@@ -314,8 +314,9 @@ void TRemoteLink::PostWithRetry() {
   try {
     PostRequest();
     return;
-  } catch (...) {
-    // Once more on a new connection; a failure that lasts is thrown from there.
+  } catch (const Exception&) {
+    // Once more on a new connection; a failure that lasts is thrown from there. Anything else
+    // (memory, a fault of ours) is no lost connection and goes to the caller as it is.
   }
   Reconnect();
   PostRequest();

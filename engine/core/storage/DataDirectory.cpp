@@ -264,7 +264,9 @@ void TDataDirectory::ReleaseWorkFile(const String& fileName) {
 }
 
 TDataTable* TDataDirectory::OpenTable(const String& tableName, const String& displayName,
-                                      const TTableOpenOptions& options) {
+                                      const TTableOpenOptions& requested) {
+  TTableOpenOptions options = requested;
+  options.ReadOnly = options.ReadOnly || ReadOnly;
   const bool sharesLayout = options.ResultCursor == options.SourceCursor;
   size_t index = 0;
   if (Find(tableName, options.Temporary, index)) {
@@ -284,7 +286,6 @@ TDataTable* TDataDirectory::OpenTable(const String& tableName, const String& dis
   table->TableName = tableName;
   table->DisplayName = displayName;
   table->SetOpenOptions(options);
-  table->ReadOnly = ReadOnly;
   table->Open(options);  // a failed open has closed itself; the object dies here
   if (FInTransaction && !FRestrictedTransaction) {
     TScopeExit close([&] { table->Close(true, options.Uncounted); });
@@ -438,7 +439,7 @@ void TDataDirectory::StartTransaction(bool noRequest, const std::vector<String>*
         if (!FindTable(key)) {
           auto table = std::make_unique<TDataTable>(this);
           table->TableName = key;
-          table->ReadOnly = ReadOnly;
+          table->SetOpenOptions({.ReadOnly = ReadOnly});
           table->Open({.Uncounted = true});
           InsertTable(std::move(table));
         }

@@ -128,7 +128,7 @@ void TDataTable::SetFileNames(bool withTemporary) {
     f.File->SetOpenOptions({.InMemory = inMemory,
                             .Exclusive = FOpenOptions.Exclusive,
                             .Temporary = withTemporary && FOpenOptions.Temporary,
-                            .ReadOnly = ReadOnly});
+                            .ReadOnly = IsReadOnly()});
   }
 }
 
@@ -156,7 +156,7 @@ void TDataTable::Open(const TTableOpenOptions& options) {
     FOpen = true;
     if (FDirectory && !FOpenOptions.Temporary) TTableSwap::Recover(FDirectory->GetDirectory(), TableName, FDirectory->IsMemory());
     SetFileNames(true);
-    FDataFile->ReadHeader(!RepairOpen);
+    FDataFile->ReadHeader(!FOpenOptions.Repair);
     try {
       FIndexFile->Open();
     } catch (const EZDBEngineError& e) {
@@ -173,14 +173,14 @@ void TDataTable::Open(const TTableOpenOptions& options) {
       readOnly = readOnly || FBlobFile->IsReadOnly();
       readOnlyFiles = readOnlyFiles || FBlobFile->WriteRefused;
     }
-    ReadOnlyFiles = readOnlyFiles;
-    ReadOnly = ReadOnly || readOnly || readOnlyFiles;
-    FLockEntry = (FOpenOptions.Exclusive || ReadOnlyFiles || !FDirectory || !FDirectory->GetLocks())
+    FReadOnlyFiles = readOnlyFiles;
+    FReadOnly = FReadOnly || readOnly || readOnlyFiles;
+    FLockEntry = (FOpenOptions.Exclusive || FReadOnlyFiles || !FDirectory || !FDirectory->GetLocks())
                      ? nullptr
                      : FDirectory->GetLocks()->GetTableLocks(TableName);
     EnableJournal();
     // A flush its process did not finish goes back before anything is read.
-    if (RecoverJournal()) FDataFile->ReadHeader(!RepairOpen);
+    if (RecoverJournal()) FDataFile->ReadHeader(!FOpenOptions.Repair);
     const bool locked = FLockEntry && FLockEntry->ReadLockTable();
     {
       TScopeExit unlock([&] {
@@ -246,7 +246,7 @@ void TDataTable::Close(bool discardTemporary, bool noUser) {
     }
   });
   TScopeExit abortWrite([this] { AbortWrite(); });
-  if (FOpenOptions.Exclusive && !ReadOnly) {
+  if (FOpenOptions.Exclusive && !IsReadOnly()) {
     if (FOpenOptions.Temporary && discardTemporary)
       DiscardBuffers(true, false, false);
     else
@@ -408,7 +408,7 @@ void TDataTable::TouchHeaders(bool data, bool index, bool blob) {
 }
 
 void TDataTable::FlushBuffers(const TTableFlushOptions& options) {
-  if (ReadOnly || IsRemote()) return;
+  if (IsReadOnly() || IsRemote()) return;
   if (FInTransaction) {
     TouchHeaders(options.DataHeader, options.IndexHeader, options.BlobHeader);
     return;
@@ -473,7 +473,7 @@ void TDataTable::DiscardBuffers(bool trim, bool reloadHeaders, bool reloadIndexD
 }
 
 void TDataTable::FlushOSBuffers() {
-  if (ReadOnly || IsRemote() || (GetStorageSession() && GetStorageSession()->GetOptions().ForceBufferFlush)) return;
+  if (IsReadOnly() || IsRemote() || (GetStorageSession() && GetStorageSession()->GetOptions().ForceBufferFlush)) return;
   for (TBufferedFile* f : AllFiles())
     if (f->IsOpen()) f->Flush();
 }
@@ -575,9 +575,9 @@ void TDataTable::SetHeaderInfo(Cardinal localeId, Word userMajorVersion, Integer
 
 void TDataTable::LoadRemoteLayout() {
   TRemotePacket& reply = GetStorageSession()->GetExchange().GetReply();
-  ReadOnly = reply.ReadBool();
-  ReadOnlyFiles = reply.ReadBool();
-  if (ReadOnlyFiles) ReadOnly = true;
+  FReadOnly = reply.ReadBool();
+  FReadOnlyFiles = reply.ReadBool();
+  if (FReadOnlyFiles) FReadOnly = true;
   auto readExact = [&](Byte* dest, Integer size) {
     if (reply.ReadValue(dest, size_t(size)) != size) Fail(ZDB_HEADERCORRUPT);
   };

@@ -85,12 +85,10 @@ class TDataTable : public TBufferedTable {
 
   // Set by the directory before the first open (TableName is the key it lists it under).
   String DisplayName;
-  bool ReadOnly = false;
-  bool ReadOnlyFiles = false;
-  // The repair open: the data file's layout is left to RepairHeaders instead of being
-  // checked at open, so a table whose descriptors are broken can still be repaired.
-  // Nothing may read records before the repair has fixed the layout.
-  bool RepairOpen = false;
+  // Read-only when its open options ask for it or any of its files refused writing.
+  bool IsReadOnly() const { return FReadOnly || FOpenOptions.ReadOnly; }
+  // The files could be opened for reading only: the table takes no locks.
+  bool GetReadOnlyFiles() const { return FReadOnlyFiles; }
 
   // --- users -------------------------------------------------------------------------------
   void AddUser() { ++FUseCount; }
@@ -328,6 +326,9 @@ class TDataTable : public TBufferedTable {
   using TBufferedTable::Exclusive;
 
   TTableOpenOptions FOpenOptions;
+  // Once a file was found read-only the table stays so, also when it opens again.
+  bool FReadOnly = false;
+  bool FReadOnlyFiles = false;
   // The settings of the engine that owns the table's session; that engine outlives it.
   const TEngineLimits& FLimits;
   const TEngineOptions& FEngineOptions;

@@ -17,7 +17,7 @@ String TDataTable::GetJournalName() const { return FJournal ? FJournal->GetName(
 
 void TDataTable::EnableJournal() {
   FJournal.reset();
-  if (ReadOnly || FOpenOptions.Temporary || IsRemote() || !FDirectory || FDirectory->IsMemory()) return;
+  if (IsReadOnly() || FOpenOptions.Temporary || IsRemote() || !FDirectory || FDirectory->IsMemory()) return;
   FJournal =
       std::make_unique<TTableJournal>(TTableJournal::NameFor(FDirectory->GetDirectory(), TableName), FOpenOptions.Exclusive);
 }
@@ -183,7 +183,7 @@ void TDataTable::ReloadAfterRollback() {
 }
 
 bool TDataTable::HasJournaledChanges() {
-  if (!FJournal || ReadOnly || IsRemote()) return false;
+  if (!FJournal || IsReadOnly() || IsRemote()) return false;
   bool any = false;
   std::vector<std::pair<Int64, Integer>> ranges;
   for (TBufferedFile* f : AllFiles()) {

@@ -297,7 +297,7 @@ bool TDataTable::ReloadIfChanged() {
 // --- transactions ----------------------------------------------------------------------------------------------
 
 void TDataTable::StartTransaction() {
-  if (ReadOnly || FInTransaction) return;
+  if (IsReadOnly() || FInTransaction) return;
   if (!IsRemote()) {
     if (FOpenOptions.Exclusive) FlushBuffers({});
     if (RestrictedTransaction()) {
@@ -311,7 +311,7 @@ void TDataTable::StartTransaction() {
 }
 
 void TDataTable::CommitTransaction(bool flushOS, bool end) {
-  if (ReadOnly || !FInTransaction) return;
+  if (IsReadOnly() || !FInTransaction) return;
   FInTransaction = false;
   const bool local = !IsRemote();
   const bool restricted = RestrictedTransaction();
@@ -355,7 +355,7 @@ void TDataTable::CommitTransaction(bool flushOS, bool end) {
 }
 
 void TDataTable::RollbackTransaction() {
-  if (ReadOnly || !FInTransaction) return;
+  if (IsReadOnly() || !FInTransaction) return;
   FInTransaction = false;
   const bool local = !IsRemote();
   if (local) DiscardBuffers(true, true, false);

@@ -118,16 +118,75 @@ void VerifyIndexFileHeader(TIndexFile& file) {
     file.RaiseError(ZDB_HEADERCORRUPT);
 }
 
-bool RepairIndexFileHeader(TIndexFile& file, TBufferCursor* cursor, bool verifyOnly) {
-  TRepairLog log(cursor, verifyOnly);
-  const bool fix = !verifyOnly;
-  if (!file.IsValidPageNumber(file.GetFreePageHead())) log.Line("Invalid free index page pointer" + log.Fixed());
+namespace {
 
-  const Integer count = std::min<Integer>(file.GetIndexCount(), MaxSecondaryIndexes);
-  const Integer dataSize = file.GetBufferDataSize();
+// One pass over an index file's header: every slot, the text index, then the slots it removed.
+class TIndexHeaderRepair {
+ public:
+  TIndexHeaderRepair(TIndexFile& file, TBufferCursor* cursor, bool verifyOnly)
+      : FFile(file),
+        FLog(cursor, verifyOnly),
+        FFix(!verifyOnly),
+        FCount(std::min<Integer>(file.GetIndexCount(), MaxSecondaryIndexes)),
+        FDataSize(file.GetBufferDataSize()) {}
 
-  // Key fields of one slot (steps shared by the text index); returns the number found.
-  auto checkFields = [&](TIndexDesc& d, const String& name, bool existenceOnly, Integer& keySize) {
+  bool Run() {
+    if (!FFile.IsValidPageNumber(FFile.GetFreePageHead())) FLog.Line("Invalid free index page pointer" + FLog.Fixed());
+    for (Integer slot = 0; slot <= FCount; ++slot) RepairSlot(slot);
+    RepairTextIndex();
+    if (FFix) DropRemovedSlots();
+    return FLog.Clean();
+  }
+
+ private:
+  void RepairSlot(Integer slot) {
+    TIndexDesc& d = FFile.GetIndexDescRef(slot);
+    d.Removed = false;
+    const String name = d.IndexName;  // as stored, for every line of this slot
+    if (slot > 0)
+      RepairName(slot, d, name);
+    else if (!d.IndexName.empty() || !d.Unique || d.FieldNumbers[0] == 0)
+      RepairPrimaryDefinition(d);
+    Integer keySize = 0;
+    const Integer found = CheckKeyFields(d, name, false, keySize);
+    RepairKeySize(d, name, keySize);
+    CheckCountAndPages(slot, d, name, found);
+  }
+
+  void RepairName(Integer slot, TIndexDesc& d, const String& name) {
+    String current = d.IndexName;
+    String normal = NormalIndexName(current);
+    if (normal.empty() || !IsValidNameStart(normal[0])) {
+      FLog.Line("Invalid index name for index " + name + FLog.Fixed());
+      if (FFix) current = PrefixName("_", current, MaxIndexNameLength);
+    }
+    if (NormalIndexName(current).size() > size_t(MaxIndexNameLength)) {
+      FLog.Line("Invalid index name (too long) for index " + name + FLog.Fixed());
+      if (FFix) current.resize(MaxIndexNameLength);
+    }
+    normal = NormalIndexName(current);
+    for (Integer other = 1; other <= FCount; ++other) {
+      if (other == slot || NormalIndexName(FFile.GetIndexDescRef(other).IndexName) != normal) continue;
+      FLog.Line("Duplicate index name for index " + name + FLog.Fixed());
+      if (FFix) current = PrefixName("_", current, MaxIndexNameLength);
+      break;
+    }
+    if (FFix) d.IndexName = current;
+  }
+
+  void RepairPrimaryDefinition(TIndexDesc& d) {
+    FLog.Line("Invalid primary index definition" + FLog.Fixed());
+    if (!FFix) return;
+    if (d.FieldNumbers[0] == 0) {
+      d = DefaultPrimaryIndexDesc();
+    } else {
+      d.IndexName.clear();
+      d.Unique = true;
+    }
+  }
+
+  // Key fields of one slot (the text index's too); returns the number found.
+  Integer CheckKeyFields(TIndexDesc& d, const String& name, bool existenceOnly, Integer& keySize) {
     keySize = 0;
     Integer found = 0;
     Integer i = 0;
@@ -136,121 +195,103 @@ bool RepairIndexFileHeader(TIndexFile& file, TBufferCursor* cursor, bool verifyO
       const SmallInt next = i + 1 < MaxIndexKeyFields ? d.FieldNumbers[size_t(i + 1)] : SmallInt(0);
       if (number == 0 && next == 0) break;
       Integer size = 0;
-      if (number != 0) size = KeyFieldSize(file.GetDataFile(), number, existenceOnly, false);
+      if (number != 0) size = KeyFieldSize(FFile.GetDataFile(), number, existenceOnly, false);
       if (size > 0) {
         keySize += size;
         ++found;
         ++i;
         continue;
       }
-      log.Line("Invalid field number " + IntToStr(number) + " in index " + name +
-               (fix ? ", error fixed and field removed from index" : ""));
-      if (!fix) {
+      FLog.Line("Invalid field number " + IntToStr(number) + " in index " + name +
+                (FFix ? ", error fixed and field removed from index" : ""));
+      if (!FFix) {
         ++i;
         continue;
       }
-      for (Integer j = i; j + 1 < MaxIndexKeyFields; ++j) {
-        d.FieldNumbers[size_t(j)] = d.FieldNumbers[size_t(j + 1)];
-        d.FieldDescending[size_t(j)] = d.FieldDescending[size_t(j + 1)];
-      }
-      d.FieldNumbers[MaxIndexKeyFields - 1] = 0;
-      d.FieldDescending[MaxIndexKeyFields - 1] = false;
+      RemoveKeyField(d, i);
     }
     return found;
-  };
-  auto checkCountAndPages = [&](Integer slot, TIndexDesc& d, const String& name, Integer found) {
+  }
+
+  static void RemoveKeyField(TIndexDesc& d, Integer i) {
+    for (Integer j = i; j + 1 < MaxIndexKeyFields; ++j) {
+      d.FieldNumbers[size_t(j)] = d.FieldNumbers[size_t(j + 1)];
+      d.FieldDescending[size_t(j)] = d.FieldDescending[size_t(j + 1)];
+    }
+    d.FieldNumbers[MaxIndexKeyFields - 1] = 0;
+    d.FieldDescending[MaxIndexKeyFields - 1] = false;
+  }
+
+  void RepairKeySize(TIndexDesc& d, const String& name, Integer keySize) {
+    if (keySize == 0 || keySize > MaxIndexKeyLength || keySize > FDataSize / 3) {
+      FLog.Line("Invalid key size of " + IntToStr(keySize) + " for index " + name +
+                (FFix ? ", error fixed and index removed" : ""));
+      if (FFix) d.Removed = true;
+      return;
+    }
+    const Integer expected = keySize + (d.Unique ? 0 : 4);
+    if (d.KeyLength != expected) {
+      FLog.Line("Invalid key size of " + IntToStr(d.KeyLength) + " for index " + name + FLog.Fixed());
+      if (FFix) d.KeyLength = Word(expected);
+    }
+  }
+
+  void CheckCountAndPages(Integer slot, TIndexDesc& d, const String& name, Integer found) {
     if (d.FieldCount != found) {
-      log.Line("Invalid key field count of " + IntToStr(d.FieldCount) + " for index " + name + log.Fixed());
-      if (fix) d.FieldCount = Byte(found);
+      FLog.Line("Invalid key field count of " + IntToStr(d.FieldCount) + " for index " + name + FLog.Fixed());
+      if (FFix) d.FieldCount = Byte(found);
     }
-    if (!file.IsValidPageNumber(file.GetRoot(slot)))
-      log.Line("Invalid root page pointer for index " + name + log.Fixed());
-    if (!file.IsValidPageNumber(file.GetTextParamPage(slot)))
-      log.Line("Invalid data root page pointer for index " + name + log.Fixed());
-  };
-
-  for (Integer slot = 0; slot <= count; ++slot) {
-    TIndexDesc& d = file.GetIndexDescRef(slot);
-    d.Removed = false;
-    const String name = d.IndexName;  // as stored, for every line of this slot
-    if (slot > 0) {
-      String current = d.IndexName;
-      String normal = NormalIndexName(current);
-      if (normal.empty() || !IsValidNameStart(normal[0])) {
-        log.Line("Invalid index name for index " + name + log.Fixed());
-        if (fix) current = PrefixName("_", current, MaxIndexNameLength);
-      }
-      if (NormalIndexName(current).size() > size_t(MaxIndexNameLength)) {
-        log.Line("Invalid index name (too long) for index " + name + log.Fixed());
-        if (fix) current.resize(MaxIndexNameLength);
-      }
-      normal = NormalIndexName(current);
-      for (Integer other = 1; other <= count; ++other) {
-        if (other == slot || NormalIndexName(file.GetIndexDescRef(other).IndexName) != normal) continue;
-        log.Line("Duplicate index name for index " + name + log.Fixed());
-        if (fix) current = PrefixName("_", current, MaxIndexNameLength);
-        break;
-      }
-      if (fix) d.IndexName = current;
-    } else if (!d.IndexName.empty() || !d.Unique || d.FieldNumbers[0] == 0) {
-      log.Line("Invalid primary index definition" + log.Fixed());
-      if (fix) {
-        if (d.FieldNumbers[0] == 0) {
-          d = DefaultPrimaryIndexDesc();
-        } else {
-          d.IndexName.clear();
-          d.Unique = true;
-        }
-      }
-    }
-
-    Integer keySize = 0;
-    const Integer found = checkFields(d, name, false, keySize);
-    if (keySize == 0 || keySize > MaxIndexKeyLength || keySize > dataSize / 3) {
-      log.Line("Invalid key size of " + IntToStr(keySize) + " for index " + name +
-               (fix ? ", error fixed and index removed" : ""));
-      if (fix) d.Removed = true;
-    } else {
-      const Integer expected = keySize + (d.Unique ? 0 : 4);
-      if (d.KeyLength != expected) {
-        log.Line("Invalid key size of " + IntToStr(d.KeyLength) + " for index " + name + log.Fixed());
-        if (fix) d.KeyLength = Word(expected);
-      }
-    }
-    checkCountAndPages(slot, d, name, found);
+    if (!FFile.IsValidPageNumber(FFile.GetRoot(slot)))
+      FLog.Line("Invalid root page pointer for index " + name + FLog.Fixed());
+    if (!FFile.IsValidPageNumber(FFile.GetTextParamPage(slot)))
+      FLog.Line("Invalid data root page pointer for index " + name + FLog.Fixed());
   }
 
-  TIndexDesc& text = file.GetIndexDescRef(TextIndexSlot);
-  const String textName = text.IndexName;
-  if (text.IndexName != TextIndexName || text.KeyLength != TextIndexKeyLength ||
-      text.Compression != INDEX_COMPRESS_FULL || !text.NoKeyStatistics) {
-    log.Line("Invalid index definition for index " + textName + log.Fixed());
-    if (fix) {
-      text.IndexName = TextIndexName;
-      text.KeyLength = TextIndexKeyLength;
-      text.Compression = INDEX_COMPRESS_FULL;
-      text.NoKeyStatistics = true;
+  void RepairTextIndex() {
+    TIndexDesc& text = FFile.GetIndexDescRef(TextIndexSlot);
+    const String textName = text.IndexName;
+    if (text.IndexName != TextIndexName || text.KeyLength != TextIndexKeyLength ||
+        text.Compression != INDEX_COMPRESS_FULL || !text.NoKeyStatistics) {
+      FLog.Line("Invalid index definition for index " + textName + FLog.Fixed());
+      if (FFix) {
+        text.IndexName = TextIndexName;
+        text.KeyLength = TextIndexKeyLength;
+        text.Compression = INDEX_COMPRESS_FULL;
+        text.NoKeyStatistics = true;
+      }
     }
+    Integer textSize = 0;
+    const Integer textFound = CheckKeyFields(text, textName, true, textSize);
+    CheckCountAndPages(TextIndexSlot, text, textName, textFound);
   }
-  Integer textSize = 0;
-  const Integer textFound = checkFields(text, textName, true, textSize);
-  checkCountAndPages(TextIndexSlot, text, textName, textFound);
 
-  if (fix) {
-    for (Integer slot = count; slot >= 0; --slot) {
-      if (!file.GetIndexDescRef(slot).Removed) continue;
+  // A removed primary index falls back to the default one; the header is written as repaired.
+  void DropRemovedSlots() {
+    for (Integer slot = FCount; slot >= 0; --slot) {
+      if (!FFile.GetIndexDescRef(slot).Removed) continue;
       if (slot > 0) {
-        file.DeleteIndex(slot, true);
+        FFile.DeleteIndex(slot, true);
       } else {
-        file.GetIndexDescRef(0) = DefaultPrimaryIndexDesc();
-        file.SetRoot(0, 0);
+        FFile.GetIndexDescRef(0) = DefaultPrimaryIndexDesc();
+        FFile.SetRoot(0, 0);
       }
     }
-    file.GetHeader()[IDXH_VERSION] = IndexFileVersion;
-    file.SetHeaderModified(true);
-    file.SetDescriptorsModified(true);
+    FFile.GetHeader()[IDXH_VERSION] = IndexFileVersion;
+    FFile.SetHeaderModified(true);
+    FFile.SetDescriptorsModified(true);
   }
-  return log.Clean();
+
+  TIndexFile& FFile;
+  TRepairLog FLog;
+  const bool FFix;
+  const Integer FCount;
+  const Integer FDataSize;
+};
+
+}  // namespace
+
+bool RepairIndexFileHeader(TIndexFile& file, TBufferCursor* cursor, bool verifyOnly) {
+  return TIndexHeaderRepair(file, cursor, verifyOnly).Run();
 }
 
 // --- data file -------------------------------------------------------------------------------
@@ -329,124 +370,168 @@ void VerifyDataFileHeader(TDataFile& file) {
   if (freeHead < 0 || freeHead > records) file.RaiseError(ZDB_HEADERCORRUPT);
 }
 
-bool RepairDataFileHeader(TDataFile& file, TBufferCursor* cursor, bool verifyOnly) {
-  TRepairLog log(cursor, verifyOnly);
-  const bool fix = !verifyOnly;
-  TDataHeader header = file.Header();
-  const String inHeader = " in table header";
-  const String fieldFixed = inHeader + log.Fixed();
-  const Integer count = file.GetFieldCount();
-  Integer offset = 25;
-  Integer blobFields = 0;
-  for (Integer position = 1; position <= count; ++position) {
-    TFieldDesc* slot = file.GetFieldDesc(position);
-    if (slot == nullptr) break;
-    // Checks run on a working copy; fixes land in the slot.
-    TFieldDesc f = *slot;
+namespace {
+
+// One pass over a data file's header: each field's description (checked on a working copy,
+// fixes land in the slot), then the record length and what the file's size says.
+class TDataHeaderRepair {
+ public:
+  TDataHeaderRepair(TDataFile& file, TBufferCursor* cursor, bool verifyOnly)
+      : FFile(file),
+        FLog(cursor, verifyOnly),
+        FFix(!verifyOnly),
+        FHeader(file.Header()),
+        FFieldFixed(kInHeader + FLog.Fixed()),
+        FCount(file.GetFieldCount()) {}
+
+  bool Run() {
+    for (Integer position = 1; position <= FCount; ++position) {
+      TFieldDesc* slot = FFile.GetFieldDesc(position);
+      if (slot == nullptr) break;
+      RepairField(position, *slot);
+    }
+    RepairRecordCount();
+    if (FFix) {
+      FHeader.SetVersion(TableFormatVersion);
+      FHeader.SetFreeHead(0);  // the table repair rebuilds the chain
+      FFile.SetHeaderModified(true);
+      FFile.SetDescriptorsModified(true);
+    }
+    return FLog.Clean();
+  }
+
+ private:
+  static constexpr const char* kInHeader = " in table header";
+
+  void RepairField(Integer position, TFieldDesc& slot) {
+    TFieldDesc f = slot;
     SetFieldPhysicalSize(f);
     CopyFieldDecimals(f);
-    const String name = slot->FieldName;
+    const String name = slot.FieldName;
+    RepairFieldName(position, f, name);
+    RepairFieldType(f, name);
+    RepairFieldValues(f, name);
+    if (f.Offset != FOffset) {
+      FLog.Line("Invalid field offset for field " + name + FFieldFixed);
+      f.Offset = Word(FOffset);
+    }
+    FOffset += f.PhysicalSize + 1;
+    if (f.FieldNo != position) {
+      FLog.Line("Invalid field number for field " + name + FFieldFixed);
+      f.FieldNo = SmallInt(position);
+    }
+    if (f.DataType == FIELD_TYPE_BLOB) ++FBlobFields;
+    if (FFix) slot = f;
+  }
+
+  void RepairFieldName(Integer position, TFieldDesc& f, const String& name) {
     if (f.FieldName.empty()) {
-      log.Line("Invalid field name (blank) for field # " + IntToStr(f.FieldNo) + fieldFixed);
+      FLog.Line("Invalid field name (blank) for field # " + IntToStr(f.FieldNo) + FFieldFixed);
       f.FieldName = "Repaired_Fld" + IntToStr(f.FieldNo);
     }
     if (!IsValidNameStart(f.FieldName[0])) {
-      log.Line("Invalid field name (first character) for field " + name + fieldFixed);
+      FLog.Line("Invalid field name (first character) for field " + name + FFieldFixed);
       f.FieldName = PrefixName("_", f.FieldName, MaxIndexNameLength);
     }
     if (f.FieldName.size() > size_t(MaxIndexNameLength)) {
-      log.Line("Invalid field name (too long) for field " + name + fieldFixed);
+      FLog.Line("Invalid field name (too long) for field " + name + FFieldFixed);
       f.FieldName.resize(MaxIndexNameLength);
     }
     const String normal = NormalFieldName(f.FieldName);
-    for (Integer other = 1; other <= count; ++other) {
-      const TFieldDesc* o = other == position ? nullptr : file.GetFieldDesc(other);
+    for (Integer other = 1; other <= FCount; ++other) {
+      const TFieldDesc* o = other == position ? nullptr : FFile.GetFieldDesc(other);
       if (o == nullptr || NormalFieldName(o->FieldName) != normal) continue;
-      log.Line("Invalid field name (duplicate) for field " + name + fieldFixed);
+      FLog.Line("Invalid field name (duplicate) for field " + name + FFieldFixed);
       f.FieldName = PrefixName(IntToStr(f.FieldNo), f.FieldName, MaxIndexNameLength);
       // a name may not start with a digit: one that did would fail every later open
       if (!IsValidNameStart(f.FieldName[0])) f.FieldName = PrefixName("_", f.FieldName, MaxIndexNameLength);
       break;
     }
+  }
+
+  void RepairFieldType(TFieldDesc& f, const String& name) {
     if (f.DataType == 0)
-      log.Line("Invalid field data type (Unknown) for field " + name + inHeader + log.NotFixed());
+      FLog.Line("Invalid field data type (Unknown) for field " + name + kInHeader + FLog.NotFixed());
     if (IsSizedType(f.DataType)) {
       const Integer max = MaxDeclaredSize(f);
       if (f.Size > max) {
-        log.Line("Invalid field length for field " + name + inHeader + " (" + IntToStr(f.Size) + ")" + log.Fixed());
+        FLog.Line("Invalid field length for field " + name + kInHeader + " (" + IntToStr(f.Size) + ")" + FLog.Fixed());
         f.Size = Word(max);
         SetFieldPhysicalSize(f);
       }
       if (f.Size == 0)
-        log.Line("Invalid field length for field " + name + inHeader + " (0)" + log.NotFixed());
+        FLog.Line("Invalid field length for field " + name + kInHeader + " (0)" + FLog.NotFixed());
     } else if (f.Size != 0) {
-      log.Line("Invalid field length for field " + name + fieldFixed);
+      FLog.Line("Invalid field length for field " + name + FFieldFixed);
       f.Size = 0;
       SetFieldPhysicalSize(f);
     }
+  }
+
+  void RepairFieldValues(TFieldDesc& f, const String& name) {
     if (!IsValidDefaultValue(f.DefaultValue, f.DataType)) {
-      log.Line("Invalid default value for field " + name + fieldFixed);
+      FLog.Line("Invalid default value for field " + name + FFieldFixed);
       f.DefaultValue.clear();
     }
     if (!IsValidDefaultValue(f.MinValue, f.DataType)) {
-      log.Line("Invalid minimum value for field " + name + fieldFixed);
+      FLog.Line("Invalid minimum value for field " + name + FFieldFixed);
       f.MinValue.clear();
     }
     if (!IsValidDefaultValue(f.MaxValue, f.DataType)) {
-      log.Line("Invalid maximum value for field " + name + fieldFixed);
+      FLog.Line("Invalid maximum value for field " + name + FFieldFixed);
       f.MaxValue.clear();
     }
     if (f.Decimals != 0 && f.DataType != FIELD_TYPE_BCD) {
-      log.Line("Invalid field decimals for field " + name + fieldFixed);
+      FLog.Line("Invalid field decimals for field " + name + FFieldFixed);
       f.Decimals = 0;
       CopyFieldDecimals(f);
     }
-    if (f.Offset != offset) {
-      log.Line("Invalid field offset for field " + name + fieldFixed);
-      f.Offset = Word(offset);
-    }
-    offset += f.PhysicalSize + 1;
-    if (f.FieldNo != position) {
-      log.Line("Invalid field number for field " + name + fieldFixed);
-      f.FieldNo = SmallInt(position);
-    }
-    if (f.DataType == FIELD_TYPE_BLOB) ++blobFields;
-    if (fix) *slot = f;
   }
 
-  const Integer computedLength = RoundUp8(offset);
-  if (header.GetRecordLength() != computedLength) {
-    log.Line("Invalid physical record length in table header" + log.Fixed());
-    if (fix) header.SetRecordLength(Word(computedLength > 0xFFFF ? 0xFFFF : computedLength));
+  // The record length the fields add up to, then the records the file's size holds.
+  void RepairRecordCount() {
+    const Integer computedLength = RoundUp8(FOffset);
+    if (FHeader.GetRecordLength() != computedLength) {
+      FLog.Line("Invalid physical record length in table header" + FLog.Fixed());
+      if (FFix) FHeader.SetRecordLength(Word(computedLength > 0xFFFF ? 0xFFFF : computedLength));
+    }
+    const Integer recordLength = FHeader.GetRecordLength();
+    const Int64 first = FFile.GetFirstBufferOffset();
+    Int64 size = FFile.GetSize();
+    Integer records = BuffersOnDisk(FFile, size, recordLength);
+    if (recordLength > 0 && size > first && (size - first) % recordLength != 0) {
+      FLog.Line("Physical records not aligned on even record size boundaries" + FLog.Fixed());
+      if (FFix) CutToWholeBuffers(FFile, records, recordLength);
+    }
+    if (FHeader.GetNextRecord() != records + 1) {
+      FLog.Line("Physical record count not correct" + FLog.Fixed());
+      if (FFix) FHeader.SetNextRecord(records + 1);
+    }
+    const Integer freeHead = FHeader.GetFreeHead();
+    if (freeHead < 0 || freeHead > records) {
+      FLog.Line("Invalid next free record pointer" + FLog.Fixed());
+      if (FFix) FHeader.SetFreeHead(0);
+    }
+    if (FHeader.GetBlobFieldCount() != FBlobFields) {
+      FLog.Line("Invalid BLOB field count in table header" + FLog.Fixed());
+      if (FFix) FHeader.SetBlobFieldCount(Word(FBlobFields));
+    }
   }
-  const Integer recordLength = header.GetRecordLength();
-  const Int64 first = file.GetFirstBufferOffset();
-  Int64 size = file.GetSize();
-  Integer records = BuffersOnDisk(file, size, recordLength);
-  if (recordLength > 0 && size > first && (size - first) % recordLength != 0) {
-    log.Line("Physical records not aligned on even record size boundaries" + log.Fixed());
-    if (fix) CutToWholeBuffers(file, records, recordLength);
-  }
-  if (header.GetNextRecord() != records + 1) {
-    log.Line("Physical record count not correct" + log.Fixed());
-    if (fix) header.SetNextRecord(records + 1);
-  }
-  const Integer freeHead = header.GetFreeHead();
-  if (freeHead < 0 || freeHead > records) {
-    log.Line("Invalid next free record pointer" + log.Fixed());
-    if (fix) header.SetFreeHead(0);
-  }
-  if (header.GetBlobFieldCount() != blobFields) {
-    log.Line("Invalid BLOB field count in table header" + log.Fixed());
-    if (fix) header.SetBlobFieldCount(Word(blobFields));
-  }
-  if (fix) {
-    header.SetVersion(TableFormatVersion);
-    header.SetFreeHead(0);  // the table repair rebuilds the chain
-    file.SetHeaderModified(true);
-    file.SetDescriptorsModified(true);
-  }
-  return log.Clean();
+
+  TDataFile& FFile;
+  TRepairLog FLog;
+  const bool FFix;
+  TDataHeader FHeader;
+  const String FFieldFixed;
+  const Integer FCount;
+  Integer FOffset = 25;
+  Integer FBlobFields = 0;
+};
+
+}  // namespace
+
+bool RepairDataFileHeader(TDataFile& file, TBufferCursor* cursor, bool verifyOnly) {
+  return TDataHeaderRepair(file, cursor, verifyOnly).Run();
 }
 
 // --- BLOB file -------------------------------------------------------------------------------

@@ -8,9 +8,9 @@
 
 struct TStorageSeams {
   // Before every write of a journal or table file and before a journal's removal.
-  std::function<void()> BeforeWrite;
+  std::function<void()> BeforeWrite{};
   // A file swap: 0 once its journal is written, n before step n, the step count + 1 at the end.
-  std::function<void(Integer step)> SwapStep;
+  std::function<void(Integer step)> SwapStep{};
 };
 
 TStorageSeams& StorageSeams();

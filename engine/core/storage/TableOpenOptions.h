@@ -11,4 +11,10 @@ struct TTableOpenOptions {
   bool SourceCursor = false;
   // Adds no user and skips the exclusive-use checks of a table already open.
   bool Uncounted = false;
+  // Nothing is written through the table (its database is read-only).
+  bool ReadOnly = false;
+  // The repair open: the data file's layout is left to RepairHeaders instead of being checked
+  // at open, so a table whose descriptors are broken can still be repaired. Nothing may read
+  // records before the repair has fixed the layout.
+  bool Repair = false;
 };

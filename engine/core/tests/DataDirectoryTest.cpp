@@ -147,8 +147,8 @@ TEST(DataTable, OpenCloseAndLockEntries) {
   db.Dir->CloseTable("ro");
   OsSetReadOnly(folder / "ro.dat", true);
   TDataTable* ro = db.Dir->OpenTable("ro", "", {});
-  EXPECT_TRUE(ro->ReadOnly);
-  EXPECT_TRUE(ro->ReadOnlyFiles);
+  EXPECT_TRUE(ro->IsReadOnly());
+  EXPECT_TRUE(ro->GetReadOnlyFiles());
   EXPECT_EQ(ro->GetLockEntry(), nullptr);
   db.Dir->CloseTable(ro);
   OsSetReadOnly(folder / "ro.dat", false);

@@ -269,8 +269,7 @@ TEST(DataTable, BrokenDescriptorsOpenForRepairAndAreFixed) {
   // The repair open: the table opens, the verification reports, the repair fixes.
   auto table = std::make_unique<TDataTable>(db.Dir);
   table->TableName = "broken";
-  table->SetOpenOptions({.Exclusive = true});
-  table->RepairOpen = true;
+  table->SetOpenOptions({.Exclusive = true, .Repair = true});
   table->Open({});
   Byte data = 9, index = 9, blob = 9;
   table->RepairHeaders(nullptr, true, data, index, blob);
@@ -368,8 +367,8 @@ TEST(DataTable, RemoteLayoutIsLoadedFromTheReply) {
   session.GetLink().CheckReply();
   table.LoadRemoteLayout();
   table.LoadRemoteCounters();
-  EXPECT_TRUE(table.ReadOnlyFiles);
-  EXPECT_TRUE(table.ReadOnly);
+  EXPECT_TRUE(table.GetReadOnlyFiles());
+  EXPECT_TRUE(table.IsReadOnly());
   EXPECT_EQ(table.GetFieldCount(), 3);
   EXPECT_EQ(table.GetFieldDesc(2)->FieldName, "Name");
   EXPECT_TRUE(table.IndexExists("ById"));

@@ -43,99 +43,123 @@ Byte CaseOf(unsigned char c) {
   return static_cast<unsigned char>(LowCaseChar(static_cast<char>(c))) != c ? 1 : 0;
 }
 
+// Weights are handed out in the order the steps below list the characters.
 struct Table {
   std::array<CharEntry, 256> Chars{};
 
   Table() {
-    Word next = 1;
-    auto single = [&](int c) {
-      CharEntry& e = Chars[c];
-      e.Count = 1;
-      e.E[0] = {next++, None, CaseOf(static_cast<unsigned char>(c))};
-    };
-    auto group = [&](std::initializer_list<int> codes) {
-      for (int c : codes) single(c);
-    };
-    // A letter and its marked forms: lower case listed, upper case derived.
-    auto letter = [&](int base, std::initializer_list<std::pair<int, Mark>> variants) {
-      const Word p = next++;
-      auto put = [&](int c, Mark m) {
-        Chars[c].Count = 1;
-        Chars[c].E[0] = {p, m, 0};
-        const auto up = static_cast<unsigned char>(UpCaseChar(static_cast<char>(c)));
-        if (up != c) {
-          Chars[up].Count = 1;
-          Chars[up].E[0] = {p, m, 1};
-        }
-      };
-      put(base, None);
-      for (auto [c, m] : variants) put(c, m);
-      return p;
-    };
-
     // Character 0 keeps weight 0 and sorts before everything.
     Chars[0].Count = 1;
-    for (int c = 1; c <= 8; ++c) single(c);
-    for (int c = 14; c <= 31; ++c) single(c);
-    group({127, 0x81, 0x8D, 0x8F, 0x90, 0x9D});
-    group({9, 10, 11, 12, 13, ' ', 0xA0});
-    group({'_', '-', 0x96, 0x97, 0xAD, ',', ';', ':', '!', 0xA1, '?', 0xBF, '.', 0x85, 0xB7,
+    AddControlsAndSymbols();
+    AddDigits();
+    const BaseLetters bases = AddLetters();
+    AddLigatures(bases);
+    // Anything left out above still gets a weight of its own.
+    for (int c = 1; c < 256; ++c)
+      if (Chars[c].Count == 0) Single(c);
+    for (int c : {int('-'), int('\''), 0xAD}) Chars[c].WordSortIgnored = true;
+  }
+
+ private:
+  // The primary weights the ligatures expand to.
+  struct BaseLetters {
+    Word A = 0, E = 0, O = 0, S = 0;
+  };
+
+  Word FNext = 1;
+
+  void Single(int c) {
+    CharEntry& e = Chars[c];
+    e.Count = 1;
+    e.E[0] = {FNext++, None, CaseOf(static_cast<unsigned char>(c))};
+  }
+
+  void Group(std::initializer_list<int> codes) {
+    for (int c : codes) Single(c);
+  }
+
+  // A letter and its marked forms: lower case listed, upper case derived.
+  Word Letter(int base, std::initializer_list<std::pair<int, Mark>> variants) {
+    const Word p = FNext++;
+    auto put = [&](int c, Mark m) {
+      Chars[c].Count = 1;
+      Chars[c].E[0] = {p, m, 0};
+      const auto up = static_cast<unsigned char>(UpCaseChar(static_cast<char>(c)));
+      if (up != c) {
+        Chars[up].Count = 1;
+        Chars[up].E[0] = {p, m, 1};
+      }
+    };
+    put(base, None);
+    for (auto [c, m] : variants) put(c, m);
+    return p;
+  }
+
+  void Expand(int c, Word p1, Word p2, Mark m, Byte tertiary) {
+    CharEntry& x = Chars[c];
+    x.Count = 2;
+    x.E[0] = {p1, m, tertiary};
+    x.E[1] = {p2, m, tertiary};
+  }
+
+  void AddControlsAndSymbols() {
+    for (int c = 1; c <= 8; ++c) Single(c);
+    for (int c = 14; c <= 31; ++c) Single(c);
+    Group({127, 0x81, 0x8D, 0x8F, 0x90, 0x9D});
+    Group({9, 10, 11, 12, 13, ' ', 0xA0});
+    Group({'_', '-', 0x96, 0x97, 0xAD, ',', ';', ':', '!', 0xA1, '?', 0xBF, '.', 0x85, 0xB7,
            '\'', 0x91, 0x92, 0x82, '"', 0x93, 0x94, 0x84, 0xAB, 0xBB, 0x8B, 0x9B,
            '(', ')', '[', ']', '{', '}', 0xA7, 0xB6, '@', '*', '/', '\\', '&', '#', '%', 0x89,
            0x86, 0x87, 0x95, '`', 0xB4, 0x98, '^', 0x88, 0xA8, 0xAF, 0xB8, 0xB0, 0xA9, 0xAE, 0x99,
            '+', 0xB1, 0xF7, 0xD7, '<', '=', '>', 0xAC, '|', 0xA6, '~',
            0xA4, 0xA2, '$', 0xA3, 0xA5, 0x80});
-    single('0');
-    letter('1', {{0xB9, Superscript}});
-    letter('2', {{0xB2, Superscript}});
-    letter('3', {{0xB3, Superscript}});
-    for (int c = '4'; c <= '9'; ++c) single(c);
-    group({0xBC, 0xBD, 0xBE});
+  }
 
-    Word a = 0, e = 0, o = 0, s = 0;
+  void AddDigits() {
+    Single('0');
+    Letter('1', {{0xB9, Superscript}});
+    Letter('2', {{0xB2, Superscript}});
+    Letter('3', {{0xB3, Superscript}});
+    for (int c = '4'; c <= '9'; ++c) Single(c);
+    Group({0xBC, 0xBD, 0xBE});
+  }
+
+  BaseLetters AddLetters() {
+    BaseLetters bases;
     for (int c = 'a'; c <= 'z'; ++c) {
       switch (c) {
         case 'a':
-          a = letter(c, {{0xE1, Acute}, {0xE0, Grave}, {0xE2, Circumflex}, {0xE4, Diaeresis},
-                         {0xE3, Tilde}, {0xE5, Ring}, {0xAA, Ordinal}});
+          bases.A = Letter(c, {{0xE1, Acute}, {0xE0, Grave}, {0xE2, Circumflex}, {0xE4, Diaeresis},
+                               {0xE3, Tilde}, {0xE5, Ring}, {0xAA, Ordinal}});
           break;
-        case 'c': letter(c, {{0xE7, Cedilla}}); break;
-        case 'd': letter(c, {{0xF0, Eth}}); break;
-        case 'e': e = letter(c, {{0xE9, Acute}, {0xE8, Grave}, {0xEA, Circumflex}, {0xEB, Diaeresis}}); break;
-        case 'f': letter(c, {{0x83, Hook}}); break;
-        case 'i': letter(c, {{0xED, Acute}, {0xEC, Grave}, {0xEE, Circumflex}, {0xEF, Diaeresis}}); break;
-        case 'n': letter(c, {{0xF1, Tilde}}); break;
+        case 'c': Letter(c, {{0xE7, Cedilla}}); break;
+        case 'd': Letter(c, {{0xF0, Eth}}); break;
+        case 'e': bases.E = Letter(c, {{0xE9, Acute}, {0xE8, Grave}, {0xEA, Circumflex}, {0xEB, Diaeresis}}); break;
+        case 'f': Letter(c, {{0x83, Hook}}); break;
+        case 'i': Letter(c, {{0xED, Acute}, {0xEC, Grave}, {0xEE, Circumflex}, {0xEF, Diaeresis}}); break;
+        case 'n': Letter(c, {{0xF1, Tilde}}); break;
         case 'o':
-          o = letter(c, {{0xF3, Acute}, {0xF2, Grave}, {0xF4, Circumflex}, {0xF6, Diaeresis},
-                         {0xF5, Tilde}, {0xF8, Stroke}, {0xBA, Ordinal}});
+          bases.O = Letter(c, {{0xF3, Acute}, {0xF2, Grave}, {0xF4, Circumflex}, {0xF6, Diaeresis},
+                               {0xF5, Tilde}, {0xF8, Stroke}, {0xBA, Ordinal}});
           break;
-        case 's': s = letter(c, {{0x9A, Caron}}); break;
-        case 'u': letter(c, {{0xFA, Acute}, {0xF9, Grave}, {0xFB, Circumflex}, {0xFC, Diaeresis}}); break;
-        case 'y': letter(c, {{0xFD, Acute}, {0xFF, Diaeresis}}); break;
-        case 'z': letter(c, {{0x9E, Caron}}); break;
-        default: letter(c, {}); break;
+        case 's': bases.S = Letter(c, {{0x9A, Caron}}); break;
+        case 'u': Letter(c, {{0xFA, Acute}, {0xF9, Grave}, {0xFB, Circumflex}, {0xFC, Diaeresis}}); break;
+        case 'y': Letter(c, {{0xFD, Acute}, {0xFF, Diaeresis}}); break;
+        case 'z': Letter(c, {{0x9E, Caron}}); break;
+        default: Letter(c, {}); break;
       }
     }
-    letter(0xFE, {});  // thorn, with its upper case
-    single(0xB5);
+    Letter(0xFE, {});  // thorn, with its upper case
+    Single(0xB5);
+    return bases;
+  }
 
-    auto expand = [&](int c, Word p1, Word p2, Mark m, Byte tertiary) {
-      CharEntry& x = Chars[c];
-      x.Count = 2;
-      x.E[0] = {p1, m, tertiary};
-      x.E[1] = {p2, m, tertiary};
-    };
-    expand(0xE6, a, e, Ligature, 0);
-    expand(0xC6, a, e, Ligature, 1);
-    expand(0x9C, o, e, Ligature, 0);
-    expand(0x8C, o, e, Ligature, 1);
-    expand(0xDF, s, s, SharpS, 0);
-
-    // Anything left out above still gets a weight of its own.
-    for (int c = 1; c < 256; ++c)
-      if (Chars[c].Count == 0) single(c);
-
-    for (int c : {int('-'), int('\''), 0xAD}) Chars[c].WordSortIgnored = true;
+  void AddLigatures(const BaseLetters& bases) {
+    Expand(0xE6, bases.A, bases.E, Ligature, 0);
+    Expand(0xC6, bases.A, bases.E, Ligature, 1);
+    Expand(0x9C, bases.O, bases.E, Ligature, 0);
+    Expand(0x8C, bases.O, bases.E, Ligature, 1);
+    Expand(0xDF, bases.S, bases.S, SharpS, 0);
   }
 };
 

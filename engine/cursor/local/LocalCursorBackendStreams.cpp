@@ -121,14 +121,14 @@ struct TLocalCursorBackend::TStreamLoad {
   TEngineErrorContext Context;
   size_t Pos = 0;
   bool Hashes = false;
-  std::vector<streamformat::TStreamField> Fields;
+  std::vector<streamformat::TStreamField> Fields{};
   // The system items of the record being read (modes 1 and 2).
   Integer Physical = 0;
   Integer RecordId = 0;
   TMD5Digest Hash{};
   Byte Status = 0;
   // A field value's bytes on their way into the record.
-  std::vector<Byte> Work;
+  std::vector<Byte> Work{};
 
   size_t Left() const { return Size - Pos; }
   [[noreturn]] void Fail(const String& text, const String& field = String()) {

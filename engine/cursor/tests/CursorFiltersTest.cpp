@@ -23,7 +23,7 @@ struct TRow {
   Integer age = 0;
   Integer weight = 0;
   bool nameNull = false;
-  String name;
+  String name{};
 };
 
 struct TTableShape {

@@ -33,7 +33,7 @@ TEngineErrorContext ContextOf(const EZDBEngineError& e) {
 
 void WriteRemoteTableLayout(TRemotePacket& p, TDataTable& t, Int64 serverVersion) {
   const String noPassword;
-  TCursorRequestServer::WriteTableLayout(p, t, t.ReadOnly,
+  TCursorRequestServer::WriteTableLayout(p, t, t.IsReadOnly(),
                                          serverVersion >= cursorrequests::TablePasswordClientVersion ? &noPassword : nullptr);
 }
 

@@ -191,7 +191,7 @@ class ServerCursorTest : public ::testing::Test {
 TEST_F(ServerCursorTest, OpeningSendsTheLayoutOnceAndHonoursRights) {
   TDataDirectory* writer = Sales();
   std::unique_ptr<TDataCursor> first(Open(writer));
-  EXPECT_FALSE(first->GetTable()->ReadOnly);
+  EXPECT_FALSE(first->GetTable()->IsReadOnly());
   Append(*first, 1, "one");
   // A second cursor on the same table shares its layout: the server sends none.
   std::unique_ptr<TDataCursor> second(Open(writer));
@@ -200,7 +200,7 @@ TEST_F(ServerCursorTest, OpeningSendsTheLayoutOnceAndHonoursRights) {
 
   // Without insert, update and delete rights the table is read-only, whatever the file says.
   std::unique_ptr<TDataCursor> read(Open(Sales("Reader")));
-  EXPECT_TRUE(read->GetTable()->ReadOnly);
+  EXPECT_TRUE(read->GetTable()->IsReadOnly());
   EXPECT_EQ(Ids(*read), std::vector<Integer>{1});
   std::vector<Byte> r = Row(*read, 2, "two");
   // The server refuses a write even when a client ignores the flag.

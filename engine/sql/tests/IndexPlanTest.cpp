@@ -296,11 +296,12 @@ TEST_P(IndexPlanTest, RandomStatementsGiveThePlainEvaluationsRows) {
     EXPECT_EQ(Sorted(Rows("SELECT a.id, b.id" + tail)), Sorted(pairs)) << tail;
     EXPECT_THAT(Rows("SELECT COUNT(*)" + tail), ::testing::ElementsAre(std::to_string(pairs.size()))) << tail;
     // Folds that may take the driver's rows in the order of the join's key.
-    if (!pairs.empty())
+    if (!pairs.empty()) {
       EXPECT_THAT(Rows("SELECT COUNT(*), SUM(b.id), MIN(a.id)" + tail),
                   ::testing::ElementsAre(std::to_string(pairs.size()) + "|" + std::to_string(sumB) + "|" +
                                          std::to_string(minA)))
           << tail;
+    }
   }
 }
 
