@@ -146,6 +146,7 @@ set_tests_properties(test_runner_fails_an_early_end PROPERTIES WILL_FAIL TRUE)
 find_package(Python3 COMPONENTS Interpreter QUIET)
 if(Python3_FOUND AND NOT CMAKE_CROSSCOMPILING)
   add_test(NAME check_sources_cases COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/check-sources-test.py)
+  add_test(NAME check_layers_cases COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/check-layers-test.py)
 endif()
 
 # zdb_add_resources(<target> <script.rc>... [DEPENDS <file>...])

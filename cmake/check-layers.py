@@ -6,7 +6,8 @@ Every engine/core file belongs to one layer (its subfolder; the loose files by n
 may include only files of its own layer and of lower ranks. engine/cursor is built the same
 way: the face and what both implementations share (loose files), the maintenance classes, and
 the local and remote implementations side by side; there a member defined in a room's source
-must also sit in a file named after its class. Tests and test support are not checked.
+must also sit in a file named after its class. The face grants no friendship: the rooms work on
+the state records and steps it hands them. Tests and test support are not checked.
 Usage: check-layers.py [ROOT] [--graph]  (--graph prints the arrows between layers)
 """
 import collections
@@ -42,6 +43,8 @@ CURSOR_RANKS = {
 }
 CURSOR_INCLUDE = re.compile(r'^\s*#\s*include\s*"(engine/cursor/[^"]+)"', re.M)
 DEFINITION = re.compile(r'^[A-Za-z_][\w:<>,\s*&~]*?\bT(\w+)::~?\w+\s*\(', re.M)
+FACE = "DataCursor.h"
+FRIEND = re.compile(r'^\s*friend\b', re.M)
 
 
 def layer_of(rel):
@@ -87,6 +90,10 @@ def cursor_faults(root):
             room = cursor_room(rel)
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = f.read()
+            if rel == FACE:
+                for m in FRIEND.finditer(text):
+                    line = text.count("\n", 0, m.start()) + 1
+                    faults.append(f"{CURSOR}/{rel}:{line}: the face grants friendship; hand the state over instead")
             if room not in CURSOR_RANKS:
                 faults.append(f"{CURSOR}/{rel}: room '{room}' unknown")
                 continue

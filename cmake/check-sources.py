@@ -27,15 +27,8 @@ MAX_FUNCTION_LINES = 80
 LONG_FUNCTION_ROOT = "engine/"
 # Functions (file, name) of the engine allowed more lines, and why.
 LONG_FUNCTION_EXCEPTIONS = {
-    # The cursor's face and its implementations are being split into named steps in their own work.
-    ("engine/cursor/CursorSearch.cpp", "TDataCursor::KeySearch"),
-    ("engine/cursor/CursorIndexes.cpp", "TDataCursor::AddIndex"),
-    ("engine/cursor/CursorView.cpp", "TDataCursor::Reposition"),
-    ("engine/cursor/local/LocalCursorBackendEdits.cpp", "TLocalCursorBackend::AppendResultRecords"),
     # The filter optimiser is being reworked with the query plans.
     ("engine/cursor/FilterOptimizer.cpp", "TDataCursor::OptimizeExpression"),
-    # One table of the wire's requests: data, read as a list.
-    ("engine/cursor/CursorWire.cpp", "CursorWireCatalogue"),
     # The result table's making is being reworked with the server's result rows.
     ("engine/sql/QueryResultTable.cpp", "TDataQuery::CreateResultTable"),
 }

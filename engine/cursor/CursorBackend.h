@@ -22,6 +22,7 @@ class TFilter;
 class TStrings;
 struct TFieldDesc;
 struct TIndexDesc;
+struct TCursorState;
 struct TTableCreateParams;
 struct TTextCharSet;
 
@@ -155,5 +156,6 @@ class TCursorBackend {
 };
 
 // Each made in its own folder, so the face names neither implementation.
-std::unique_ptr<TCursorBackend> MakeLocalCursorBackend(TDataCursor& cursor);
-std::unique_ptr<TCursorBackend> MakeRemoteCursorBackend(TDataCursor& cursor, bool noServerCursor);
+std::unique_ptr<TCursorBackend> MakeLocalCursorBackend(TDataCursor& cursor, const TCursorState& state);
+std::unique_ptr<TCursorBackend> MakeRemoteCursorBackend(TDataCursor& cursor, const TCursorState& state,
+                                                        bool noServerCursor);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "engine/core/storage/BlobBuffer.h"
 #include "engine/core/storage/DataDirectory.h"
@@ -126,6 +128,23 @@ TIndexDesc TDataCursor::SizedIndexDesc(const TIndexDesc& source, bool primary, I
   return desc;
 }
 
+// What one index build carries from step to step.
+struct TDataCursor::TIndexBuild {
+  TIndexBuild(const TIndexDesc& desc, bool removeViolators, String directory)
+      : Desc(desc), RemoveViolators(removeViolators), Directory(std::move(directory)) {}
+
+  const TIndexDesc& Desc;
+  const bool RemoveViolators;
+  const String Directory;
+  Integer Number = 0;
+  bool DoContinue = true;
+  bool StopAsking = false;
+  // The failure that ended the build with nobody to ask, raised once the files are restored.
+  std::unique_ptr<Exception> Unanswered;
+  // Records taken out as key violators, with their images.
+  std::vector<std::pair<Integer, std::vector<Byte>>> Removed;
+};
+
 void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeViolators) {
   if (!FTable) throw Exception("The cursor is not open");
   CommitPendingTransaction();
@@ -137,125 +156,137 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
   const Integer limit = std::min<Integer>(MaxIndexKeyLength, (FTable->GetIndexPageSize() - 13) / 3);
   if (total > limit || (!primary && total == 0)) FailIndex(ZDB_INVALIDKEY, primary ? "Primary" : desc.IndexName);
 
-  const String directory = FDatabase->GetDirectory();
+  TIndexBuild build(desc, removeViolators, FDatabase->GetDirectory());
   const Integer previous = FView.IndexNo;
-  auto restoreIndexFile = [&] {
-    FTable->DiscardBuffers(true, false, false);
-    FTable->RestoreIndexFile(directory, false, true);
-    FTable->DiscardBuffers(true, true, true);
-  };
   // What a killed build leaves of the index file's copy goes at the next open of the database.
   const String backupFile = FTable->TableName + GetSession()->GetEngine()->GetOptions().TableIndexBackupExtension;
   const bool recorded = FDatabase->RecordWorkFile(backupFile);
   TScopeExit unrecord([&] {
     if (recorded) FDatabase->ReleaseWorkFile(backupFile);
   });
-  FTable->BackupIndexFile(directory);
-  Integer number = 0;
-  {
-    TScopeExit failed([&] {
-      restoreIndexFile();
-      SelectIndex(previous);
-    });
-    if (primary) {
-      // The default primary's pages go with it.
-      if (FTable->IsDefaultPrimaryIndex() && FTable->GetIndexRootPage(0) != 0) {
-        SelectIndex(0);
-        TIndexTree(*this, *FTable->GetIndexFile(), this).FreeIndexPages(FTable->GetIndexRootPage(0));
-        FTable->SetIndexRootPage(0, 0);
-      }
-      FTable->DefinePrimaryIndex(desc);
-    } else {
-      FTable->AddIndexDesc(desc);
-      number = FTable->GetIndexCount();
-    }
-    failed.Dismiss();
-  }
+  FTable->BackupIndexFile(build.Directory);
+  DefineIndexSlot(build, primary, previous);
+  if (GetRecordCount() > 0 || FTable->GetRecordCount() > 0) BuildIndexKeys(build);
+  EndIndexBuild(build, previous);
+}
 
-  bool doContinue = true;
-  bool stopAsking = false;
-  std::unique_ptr<Exception> unanswered;
-  std::vector<std::pair<Integer, std::vector<Byte>>> removed;
-  auto removeRecord = [&](Integer n, std::vector<Byte> record) {
-    RemoveViolatingRecord(n, number);
-    removed.emplace_back(n, std::move(record));
-  };
-  if (GetRecordCount() > 0 || FTable->GetRecordCount() > 0) {
-    const Integer physicalCount = FTable->GetPhysicalRecordCount();
-    const Integer step = std::max<Integer>(GetProgressStep(), 1);
-    Integer lastPercent = 0;
-    bool reported = false;
-    std::vector<Byte> key(size_t(KeyBufferSize), 0);
-    // The slot's descriptor may be new while its number is the one selected.
-    SelectIndex(number);
-    TIndexFile& indexFile = *FTable->GetIndexFile();
-    indexFile.ReserveCache(Integer(IndexBuildCacheBytes / (indexFile.GetDiskBufferSize() + 56)));
-    TIndexTree tree(*this, indexFile, this);
-    TRecordsInFileOrder inOrder(*this);
-    std::vector<Byte> record;
-    for (Integer n = 1; n <= physicalCount && doContinue; ++n) {
-      record.clear();
-      try {
-        if (n > FTable->GetPhysicalRecordCount()) FTable->GetDataFile()->RaiseCorruptError();
-        TBuffer* buffer = nullptr;
-        while (!FTable->GetRecord(&inOrder, n, true, BufferDirectionForward, buffer)) {
-        }
-        record.assign(buffer->GetDataPtr(), buffer->GetDataPtr() + GetPhysicalRecordSize());
-        ReleaseRecord(buffer);
-        if (::GetRecordStatus(record.data()) != RECORD_STATUS_DELETED) {
-          // Removing a violating record selects the other indexes on its way.
-          if (FView.IndexNo != number) SelectIndex(number);
-          BuildKey(record.data(), key.data());
-          TInsertPlace place;
-          if (desc.Unique && tree.FindInsertPlace(key.data(), place)) {
-            if (!removeViolators) tree.RaiseKeyViolation();
-            removeRecord(n, record);
-          } else {
-            tree.InsertKeyAt(key.data(), n, place);
-          }
-        }
-      } catch (const EZDBEngineError& e) {
-        if (e.EngineErrorCode == ZDB_WRITEERR) {
-          // The build's own write failed: no record is lost, the index is not made.
-          doContinue = false;
-          unanswered = std::make_unique<EZDBEngineError>(e);
-        } else if (!stopAsking) {
-          const bool violation = e.EngineErrorCode == ZDB_KEYVIOL;
-          // Nobody to ask: the build is given up and the caller hears why.
-          if (!FEvents.OnDataLost) {
-            doContinue = false;
-            unanswered = std::make_unique<EZDBEngineError>(e);
-          } else {
-            DoDataLost(violation ? 1 : 0, violation ? e.Message() : String(), doContinue, stopAsking);
-            if (violation && doContinue && !record.empty()) removeRecord(n, record);
-          }
-        } else if (e.EngineErrorCode == ZDB_KEYVIOL && !record.empty()) {
-          removeRecord(n, record);
-        }
-      } catch (const Exception& e) {
-        if (!FEvents.OnDataLost) {
-          doContinue = false;
-          unanswered = std::make_unique<Exception>(e.Message());
-        } else {
-          DoDataLost(0, String(), doContinue, stopAsking);
-        }
-      }
-      const Integer percent = Integer(std::lround(double(n) * 100.0 / double(physicalCount)));
-      if (percent - lastPercent >= step) {
-        DoProgress(Word(percent));
-        lastPercent = percent;
-        reported = true;
-      }
-    }
-    if (!reported || lastPercent != 100) DoProgress(100);
-  }
+void TDataCursor::RestoreIndexCopy(const String& directory) {
+  FTable->DiscardBuffers(true, false, false);
+  FTable->RestoreIndexFile(directory, false, true);
+  FTable->DiscardBuffers(true, true, true);
+}
 
-  if (doContinue) {
-    FTable->RestoreIndexFile(directory, true, true);
+void TDataCursor::DefineIndexSlot(TIndexBuild& build, bool primary, Integer previous) {
+  TScopeExit failed([&] {
+    RestoreIndexCopy(build.Directory);
+    SelectIndex(previous);
+  });
+  if (primary) {
+    // The default primary's pages go with it.
+    if (FTable->IsDefaultPrimaryIndex() && FTable->GetIndexRootPage(0) != 0) {
+      SelectIndex(0);
+      TIndexTree(*this, *FTable->GetIndexFile(), this).FreeIndexPages(FTable->GetIndexRootPage(0));
+      FTable->SetIndexRootPage(0, 0);
+    }
+    FTable->DefinePrimaryIndex(build.Desc);
   } else {
-    restoreIndexFile();
+    FTable->AddIndexDesc(build.Desc);
+    build.Number = FTable->GetIndexCount();
+  }
+  failed.Dismiss();
+}
+
+void TDataCursor::BuildIndexKeys(TIndexBuild& build) {
+  const Integer physicalCount = FTable->GetPhysicalRecordCount();
+  const Integer step = std::max<Integer>(GetProgressStep(), 1);
+  Integer lastPercent = 0;
+  bool reported = false;
+  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  // The slot's descriptor may be new while its number is the one selected.
+  SelectIndex(build.Number);
+  TIndexFile& indexFile = *FTable->GetIndexFile();
+  indexFile.ReserveCache(Integer(IndexBuildCacheBytes / (indexFile.GetDiskBufferSize() + 56)));
+  TIndexTree tree(*this, indexFile, this);
+  TRecordsInFileOrder inOrder(*this);
+  std::vector<Byte> record;
+  for (Integer n = 1; n <= physicalCount && build.DoContinue; ++n) {
+    record.clear();
+    try {
+      if (n > FTable->GetPhysicalRecordCount()) FTable->GetDataFile()->RaiseCorruptError();
+      TBuffer* buffer = nullptr;
+      while (!FTable->GetRecord(&inOrder, n, true, BufferDirectionForward, buffer)) {
+      }
+      record.assign(buffer->GetDataPtr(), buffer->GetDataPtr() + GetPhysicalRecordSize());
+      ReleaseRecord(buffer);
+      if (::GetRecordStatus(record.data()) != RECORD_STATUS_DELETED) AddBuildKey(build, tree, n, record, key);
+    } catch (const Exception& e) {
+      AnswerBuildFailure(build, n, record, e);
+    }
+    const Integer percent = Integer(std::lround(double(n) * 100.0 / double(physicalCount)));
+    if (percent - lastPercent >= step) {
+      DoProgress(Word(percent));
+      lastPercent = percent;
+      reported = true;
+    }
+  }
+  if (!reported || lastPercent != 100) DoProgress(100);
+}
+
+void TDataCursor::AddBuildKey(TIndexBuild& build, TIndexTree& tree, Integer n, const std::vector<Byte>& record,
+                              std::vector<Byte>& key) {
+  // Removing a violating record selects the other indexes on its way.
+  if (FView.IndexNo != build.Number) SelectIndex(build.Number);
+  BuildKey(record.data(), key.data());
+  TInsertPlace place;
+  if (build.Desc.Unique && tree.FindInsertPlace(key.data(), place)) {
+    if (!build.RemoveViolators) tree.RaiseKeyViolation();
+    RemoveBuildViolator(build, n, record);
+  } else {
+    tree.InsertKeyAt(key.data(), n, place);
+  }
+}
+
+void TDataCursor::RemoveBuildViolator(TIndexBuild& build, Integer n, const std::vector<Byte>& record) {
+  RemoveViolatingRecord(n, build.Number);
+  build.Removed.emplace_back(n, record);
+}
+
+void TDataCursor::AnswerBuildFailure(TIndexBuild& build, Integer n, const std::vector<Byte>& record,
+                                     const Exception& failure) {
+  const auto* e = dynamic_cast<const EZDBEngineError*>(&failure);
+  if (!e) {
+    if (!FEvents.OnDataLost) {
+      build.DoContinue = false;
+      build.Unanswered = std::make_unique<Exception>(failure.Message());
+    } else {
+      DoDataLost(0, String(), build.DoContinue, build.StopAsking);
+    }
+  } else if (e->EngineErrorCode == ZDB_WRITEERR) {
+    // The build's own write failed: no record is lost, the index is not made.
+    build.DoContinue = false;
+    build.Unanswered = std::make_unique<EZDBEngineError>(*e);
+  } else if (!build.StopAsking) {
+    const bool violation = e->EngineErrorCode == ZDB_KEYVIOL;
+    // Nobody to ask: the build is given up and the caller hears why.
+    if (!FEvents.OnDataLost) {
+      build.DoContinue = false;
+      build.Unanswered = std::make_unique<EZDBEngineError>(*e);
+    } else {
+      DoDataLost(violation ? 1 : 0, violation ? e->Message() : String(), build.DoContinue, build.StopAsking);
+      if (violation && build.DoContinue && !record.empty()) RemoveBuildViolator(build, n, record);
+    }
+  } else if (e->EngineErrorCode == ZDB_KEYVIOL && !record.empty()) {
+    RemoveBuildViolator(build, n, record);
+  }
+}
+
+void TDataCursor::EndIndexBuild(TIndexBuild& build, Integer previous) {
+  if (build.DoContinue) {
+    FTable->RestoreIndexFile(build.Directory, true, true);
+  } else {
+    RestoreIndexCopy(build.Directory);
     // Records already removed stay removed: their keys leave the restored indexes too.
-    for (auto& [n, record] : removed) {
+    for (auto& [n, record] : build.Removed) {
       for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
         SelectIndex(slot);
         if (IsPhysicalOrder()) continue;
@@ -274,9 +305,9 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
   FView.BitmapView = FFilterSet.Filtered || IsPhysicalOrder();
   RecomputeView();
   SetToBegin();
-  if (unanswered) {
-    if (auto* engineError = dynamic_cast<EZDBEngineError*>(unanswered.get())) throw EZDBEngineError(*engineError);
-    throw Exception(unanswered->Message());
+  if (build.Unanswered) {
+    if (auto* engineError = dynamic_cast<EZDBEngineError*>(build.Unanswered.get())) throw EZDBEngineError(*engineError);
+    throw Exception(build.Unanswered->Message());
   }
 }
 

@@ -30,41 +30,8 @@ bool TDataCursor::KeySearch(const Byte* key, bool nearest) {
     SetEmpty();
     return false;
   }
-  if (IsPhysicalOrder()) {
-    FView.Landed = 0;
-    const Integer number = LoadI32(key);
-    if (InView(number)) {
-      FView.PhysicalRecNo = number;
-      FView.Ordinal = 0;
-      FView.AtBOF = FView.AtEOF = false;
-      return true;
-    }
-    Cardinal position = Cardinal(std::max<Integer>(number, 1) - 1);
-    Cardinal before = Cardinal(std::max<Integer>(number, 0));
-    if (FView.ViewBitmap->FindNext(position)) {
-      FView.PhysicalRecNo = Integer(position);
-      FView.AtBOF = FView.AtEOF = false;
-    } else if (FView.ViewBitmap->FindPrior(before)) {
-      FView.PhysicalRecNo = Integer(before);
-      FView.AtBOF = false;
-      FView.AtEOF = true;
-    } else {
-      SetEmpty();
-    }
-    return false;
-  }
-  const Integer size = GetKeySize();
-  if (UsesFilteredKeyList()) {
-    Integer index = 0;
-    const bool hit = FindFilteredKey(key, index);
-    const bool past = !hit && index >= Integer(FFilterSet.FilteredKeys.size());
-    if (!PositionOnListed(past ? Integer(FFilterSet.FilteredKeys.size()) - 1 : index)) {
-      SetEmpty();
-      return false;
-    }
-    if (past) FView.AtEOF = true;
-    return hit;
-  }
+  if (IsPhysicalOrder()) return KeySearchPhysical(key);
+  if (UsesFilteredKeyList()) return KeySearchListed(key);
   if (KeyBelowRange(key)) {
     MoveToFirst();
     return false;
@@ -74,6 +41,47 @@ bool TDataCursor::KeySearch(const Byte* key, bool nearest) {
     if (nearest && !(FView.AtBOF && FView.AtEOF)) FView.AtEOF = true;
     return false;
   }
+  return KeySearchTree(key, nearest);
+}
+
+bool TDataCursor::KeySearchPhysical(const Byte* key) {
+  FView.Landed = 0;
+  const Integer number = LoadI32(key);
+  if (InView(number)) {
+    FView.PhysicalRecNo = number;
+    FView.Ordinal = 0;
+    FView.AtBOF = FView.AtEOF = false;
+    return true;
+  }
+  Cardinal position = Cardinal(std::max<Integer>(number, 1) - 1);
+  Cardinal before = Cardinal(std::max<Integer>(number, 0));
+  if (FView.ViewBitmap->FindNext(position)) {
+    FView.PhysicalRecNo = Integer(position);
+    FView.AtBOF = FView.AtEOF = false;
+  } else if (FView.ViewBitmap->FindPrior(before)) {
+    FView.PhysicalRecNo = Integer(before);
+    FView.AtBOF = false;
+    FView.AtEOF = true;
+  } else {
+    SetEmpty();
+  }
+  return false;
+}
+
+bool TDataCursor::KeySearchListed(const Byte* key) {
+  Integer index = 0;
+  const bool hit = FindFilteredKey(key, index);
+  const bool past = !hit && index >= Integer(FFilterSet.FilteredKeys.size());
+  if (!PositionOnListed(past ? Integer(FFilterSet.FilteredKeys.size()) - 1 : index)) {
+    SetEmpty();
+    return false;
+  }
+  if (past) FView.AtEOF = true;
+  return hit;
+}
+
+bool TDataCursor::KeySearchTree(const Byte* key, bool nearest) {
+  const Integer size = GetKeySize();
   for (Integer attempt = 0; attempt < MaxSearchRestarts; ++attempt) {
     TPageRef leaf(*FTable->GetIndexFile());
     Integer entry = 0;

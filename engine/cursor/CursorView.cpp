@@ -294,80 +294,7 @@ void TDataCursor::Reposition() {
   std::array<Byte, KeyBufferSize> wasKey;
   const bool indexOrder = !IsPhysicalOrder();
   if (indexOrder) BuildKey(FRecords[0]->GetDataPtr(), wasKey.data());
-  if (IsPhysicalOrder()) {
-    FView.Ordinal = 0;
-    Cardinal position = Cardinal(std::max<Integer>(FView.PhysicalRecNo - 1, 0));
-    const Cardinal count = FView.ViewBitmap->GetCount();
-    if (position > count) position = count;
-    Cardinal before = position + 1;
-    if (FView.ViewBitmap->FindNext(position)) {
-      FView.PhysicalRecNo = Integer(position);
-    } else if (FView.ViewBitmap->FindPrior(before)) {
-      FView.PhysicalRecNo = Integer(before);
-    } else {
-      SetEmpty();
-      return;
-    }
-    FView.AtBOF = wasBOF && !wasEOF;
-    FView.AtEOF = wasEOF && !wasBOF;
-  } else {
-    if (GetRecordCount() == 0) {
-      SetEmpty();
-      return;
-    }
-    if (wasBOF && wasEOF) {
-      // Records appeared under an empty cursor: stand before the first.
-      MoveToFirst();
-      if (!(FView.AtBOF && FView.AtEOF)) FView.AtBOF = true;
-      LoadCurrentRecord(0);
-      return;
-    }
-    const std::array<Byte, KeyBufferSize>& key = wasKey;
-    TPageRef leaf(*FTable->GetIndexFile());
-    Integer entry = 0;
-    Integer ordinal = 0;
-    bool found = false;
-    // A change of the filters alone leaves the record where the tree last put it.
-    if (CompareKeys(key.data(), FView.CurrentKey.data(), GetKeySize()) == 0 && CurrentPositionHolds(leaf)) {
-      found = true;
-      entry = FView.CurrentEntry;
-      ordinal = FView.Ordinal;
-    } else {
-      found = FindNearest(key.data(), leaf, entry, ordinal);
-    }
-    if (!found || KeyAboveRange(leaf->GetEntryKey(entry))) {
-      // Nothing follows the lost record: the last one, as in physical order.
-      MoveToLast();
-      if (FView.AtBOF && FView.AtEOF) return;
-      FView.AtEOF = wasEOF;
-    } else if (KeyBelowRange(leaf->GetEntryKey(entry))) {
-      MoveToFirst();
-    } else {
-      StorePosition(*leaf, entry, ordinal);
-      FView.AtBOF = FView.AtEOF = false;
-      // Only the first (last) visible record keeps the cursor before (after) the set.
-      if (wasBOF || wasEOF) {
-        const Integer edge = EdgeOfView(leaf, entry, wasEOF);
-        leaf.Release();
-        if (edge != 0) {
-          if (edge > 0) (wasBOF ? FView.AtBOF : FView.AtEOF) = true;
-        } else {
-          wasBOF ? MoveToFirst() : MoveToLast();
-          const bool same = FView.Ordinal == ordinal;
-          if (same) {
-            (wasBOF ? FView.AtBOF : FView.AtEOF) = true;
-          } else if (FindNearest(key.data(), leaf, entry, ordinal)) {
-            StorePosition(*leaf, entry, ordinal);
-            FView.AtBOF = FView.AtEOF = false;
-          }
-        }
-      }
-    }
-    // A rebuilt list starts its place at 0: steps go from the listed record the cursor rests on.
-    Integer listed = 0;
-    if (UsesFilteredKeyList() && !(FView.AtBOF && FView.AtEOF) && FindFilteredKey(FView.CurrentKey.data(), listed))
-      FFilterSet.FilteredPos = listed;
-  }
+  if (!(indexOrder ? RepositionByKey(wasKey.data(), wasBOF, wasEOF) : RepositionPhysical(wasBOF, wasEOF))) return;
   LoadCurrentRecord(0);
   SettleOnVisible(0);
   FView.Landed = 0;
@@ -383,6 +310,85 @@ void TDataCursor::Reposition() {
     FView.Landed = CompareKeys(FView.CurrentKey.data(), wasKey.data(), GetKeySize()) > 0 ? 1 : -1;
   else
     FView.Landed = FView.PhysicalRecNo > wasRecord ? 1 : -1;
+}
+
+bool TDataCursor::RepositionPhysical(bool wasBOF, bool wasEOF) {
+  FView.Ordinal = 0;
+  Cardinal position = Cardinal(std::max<Integer>(FView.PhysicalRecNo - 1, 0));
+  const Cardinal count = FView.ViewBitmap->GetCount();
+  if (position > count) position = count;
+  Cardinal before = position + 1;
+  if (FView.ViewBitmap->FindNext(position)) {
+    FView.PhysicalRecNo = Integer(position);
+  } else if (FView.ViewBitmap->FindPrior(before)) {
+    FView.PhysicalRecNo = Integer(before);
+  } else {
+    SetEmpty();
+    return false;
+  }
+  FView.AtBOF = wasBOF && !wasEOF;
+  FView.AtEOF = wasEOF && !wasBOF;
+  return true;
+}
+
+bool TDataCursor::RepositionByKey(const Byte* key, bool wasBOF, bool wasEOF) {
+  if (GetRecordCount() == 0) {
+    SetEmpty();
+    return false;
+  }
+  if (wasBOF && wasEOF) {
+    // Records appeared under an empty cursor: stand before the first.
+    MoveToFirst();
+    if (!(FView.AtBOF && FView.AtEOF)) FView.AtBOF = true;
+    LoadCurrentRecord(0);
+    return false;
+  }
+  TPageRef leaf(*FTable->GetIndexFile());
+  Integer entry = 0;
+  Integer ordinal = 0;
+  bool found = false;
+  // A change of the filters alone leaves the record where the tree last put it.
+  if (CompareKeys(key, FView.CurrentKey.data(), GetKeySize()) == 0 && CurrentPositionHolds(leaf)) {
+    found = true;
+    entry = FView.CurrentEntry;
+    ordinal = FView.Ordinal;
+  } else {
+    found = FindNearest(key, leaf, entry, ordinal);
+  }
+  if (!found || KeyAboveRange(leaf->GetEntryKey(entry))) {
+    // Nothing follows the lost record: the last one, as in physical order.
+    MoveToLast();
+    if (FView.AtBOF && FView.AtEOF) return false;
+    FView.AtEOF = wasEOF;
+  } else if (KeyBelowRange(leaf->GetEntryKey(entry))) {
+    MoveToFirst();
+  } else {
+    StorePosition(*leaf, entry, ordinal);
+    FView.AtBOF = FView.AtEOF = false;
+    // Only the first (last) visible record keeps the cursor before (after) the set.
+    if (wasBOF || wasEOF) KeepViewEnd(key, leaf, entry, ordinal, wasEOF);
+  }
+  // A rebuilt list starts its place at 0: steps go from the listed record the cursor rests on.
+  Integer listed = 0;
+  if (UsesFilteredKeyList() && !(FView.AtBOF && FView.AtEOF) && FindFilteredKey(FView.CurrentKey.data(), listed))
+    FFilterSet.FilteredPos = listed;
+  return true;
+}
+
+void TDataCursor::KeepViewEnd(const Byte* key, TPageRef& leaf, Integer entry, Integer ordinal, bool atEnd) {
+  const Integer edge = EdgeOfView(leaf, entry, atEnd);
+  leaf.Release();
+  if (edge != 0) {
+    if (edge > 0) (atEnd ? FView.AtEOF : FView.AtBOF) = true;
+    return;
+  }
+  atEnd ? MoveToLast() : MoveToFirst();
+  if (FView.Ordinal == ordinal) {
+    (atEnd ? FView.AtEOF : FView.AtBOF) = true;
+  } else if (FindNearest(key, leaf, entry, ordinal)) {
+    StorePosition(*leaf, entry, ordinal);
+    FView.AtBOF = FView.AtEOF = false;
+  }
 }
 
 Integer TDataCursor::EdgeOfView(TPageRef& leaf, Integer entry, bool last) {

@@ -38,4 +38,20 @@ struct TCursorViewState {
   // The record the cursor stood on left the view under another cursor's change, and the cursor
   // now rests on its follower (+1) or predecessor (-1): that record is the next step that way.
   Integer Landed = 0;
+
+  // The first entry of a table just opened, its whole extent in range, no current key.
+  void ResetForOpen(Integer recordCount) {
+    CurrentPage = 0;
+    Ordinal = 1;
+    CurrentEntry = 1;
+    RangeLow = 1;
+    RangeHigh = recordCount;
+    RangeLowKey.assign(size_t(KeyBufferSize), 0);
+    RangeHighKey.assign(size_t(KeyBufferSize), 0);
+    CurrentKey.assign(size_t(KeyBufferSize), 0);
+    CurrentKeyLength = 0;
+    VisibleCount = 0;
+    AtBOF = false;
+    AtEOF = false;
+  }
 };

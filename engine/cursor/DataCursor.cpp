@@ -29,9 +29,9 @@ TDataCursor::TDataCursor(TDataDirectory* database, bool noServerCursor) : FDatab
     FSwitches.ReadAheadCount = 1;
     // The one place that asks: a session is local or remote for its whole life.
     if (IsRemote())
-      FBackend = MakeRemoteCursorBackend(*this, noServerCursor);
+      FBackend = MakeRemoteCursorBackend(*this, State(), noServerCursor);
     else
-      FBackend = MakeLocalCursorBackend(*this);
+      FBackend = MakeLocalCursorBackend(*this, State());
   }
   failed.Dismiss();
 }
@@ -58,6 +58,11 @@ TDataCursor::~TDataCursor() {
   FFilterSet.Parser.reset();
   FFilterSet.Verifier.reset();
   FFilterSet.Filters.clear();
+}
+
+TCursorState TDataCursor::State() {
+  return {FOptions, FSwitches, FOpenState, FKeys,   FView,       FFilterSet, FEdits,     FLayout,
+          FRemote,  FTextParams, FScan,    FEvents, FRecords, FOpenBlobs, FRepairList, *this};
 }
 
 // --- names and context -------------------------------------------------------------------------
@@ -158,9 +163,32 @@ void TDataCursor::OpenCursor(bool inExchange) {
   failed.Dismiss();
 }
 
+void TDataCursor::CreateOpenTable(const TTableCreateParams& params) {
+  FTable = FDatabase->CreateTable(FOptions.TableName, FDisplayName, FOptions.Exclusive, FOptions.Temporary, params);
+  FOpenState.TableCounted = true;
+  FOpenState.Active = true;
+}
+
 void TDataCursor::OpenCursor(const TCursorOpenOptions& options, bool inExchange) {
   SetOpenOptions(options);
   OpenCursor(inExchange);
+}
+
+void TDataCursor::TakeOpenTable() {
+  if (FTable->IsReadOnly()) FOptions.ReadOnly = true;
+  FOpenState.LockFree = FTable->GetReadOnlyFiles();
+  if (FOpenState.LockFree) FOptions.ReadOnly = true;
+  FLayout.Locale = FTable->GetLocaleId();
+  FTextParams.SetLocale(FLayout.Locale);
+  FLayout.CharOrder = GetSession()->GetEngine()->GetLocaleCharOrder(FLayout.Locale);
+  FKeys.SetKeyLocale(FLayout.Locale, FLayout.CharOrder);
+  FLayout.FieldCount = Word(FTable->GetFieldCount());
+  FLayout.RecordSize = Word(FTable->GetRecordSize());
+  LoadFieldDescriptors();
+  for (auto& record : FRecords) {
+    record = FTable->CreateRecordBuffer();
+    record->SetSize(FLayout.RecordSize);
+  }
 }
 
 void TDataCursor::LoadFieldDescriptors() {

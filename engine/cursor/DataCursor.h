@@ -29,9 +29,12 @@
 #include "engine/cursor/CursorOpenOptions.h"
 #include "engine/cursor/CursorOpenState.h"
 #include "engine/cursor/CursorRemoteState.h"
+#include "engine/cursor/CursorState.h"
+#include "engine/cursor/CursorSteps.h"
 #include "engine/cursor/CursorSwitches.h"
 #include "engine/cursor/CursorViewState.h"
 #include "engine/cursor/Filter.h"
+#include "engine/cursor/FilterChange.h"
 #include "engine/cursor/FlushOptions.h"
 #include "engine/cursor/IndexAddOptions.h"
 #include "engine/cursor/IndexTree.h"
@@ -54,17 +57,17 @@ class TStrings;
 
 inline constexpr Integer MaxCursorTableNameLength = 60;
 inline constexpr Integer MaxCursorFieldNameLength = 60;
-inline constexpr Integer CursorRecordBufferCount = 4;
 inline constexpr Integer BlobBlockHeaderBytes = 18;
 
-class TDataCursor : public TSafeObject,
+class TDataCursor final : public TSafeObject,
                     public TBufferCursor,
                     public IKeyRecordSource,
                     public IExpParserOwner,
                     public IExpVerifierOwner,
                     public IExpErrorNames,
                     public IExpColumnSource,
-                    public IDirectoryMember {
+                    public IDirectoryMember,
+                    private ICursorSteps {
  public:
   // noServerCursor: a remote cursor whose server handle arrives later (ReadOpenInfo).
   TDataCursor(TDataDirectory* database, bool noServerCursor);
@@ -98,6 +101,8 @@ class TDataCursor : public TSafeObject,
   bool IsSourceCursor() const { return FOptions.SourceCursor; }
   // Switches that hold while open too.
   void SetKeepRecordIDs(bool on) { FSwitches.KeepRecordIDs = on; }
+  // The new table of an alteration or upgrade, built on this side: opened without verification.
+  void SetAlterTarget(bool on) { FSwitches.AlterTarget = on; }
   // A statement's result: set on an open source cursor when it is its own result.
   void SetResultCursor(bool on) { FSwitches.ResultCursor = on; }
   bool GetChangeDetectionSuspended() const { return FSwitches.ChangeDetectionSuspended; }
@@ -115,6 +120,7 @@ class TDataCursor : public TSafeObject,
   bool GetActive() const { return FOpenState.Active; }
   bool GetLockFree() const { return FOpenState.LockFree; }
   void CheckClosed() const;
+  void CheckOpen() const;
   void CheckExclusive() const;
   void CheckWritable() const;
   void CommitPendingTransaction();
@@ -780,48 +786,36 @@ class TDataCursor : public TSafeObject,
   const Byte* GetCurrentKeyRecord() const override;
 
  private:
-  // Table maintenance works on the cursor's table through its private state.
-  friend class TTableImportExport;
-  friend class TTableRepair;
-  friend class TTableRestructure;
-  friend class TTableUpgrade;
-  // The two implementations work on the cursor's state.
-  friend class TLocalCursorBackend;
-  friend class TRemoteCursorBackend;
-
-  [[noreturn]] void Fail(Word code) const;
-  [[noreturn]] void FailField(const String& fieldText) const;
+  // What the implementation and a maintenance run work on.
+  TCursorState State();
+  [[noreturn]] void Fail(Word code) const override;
+  [[noreturn]] void FailField(const String& fieldText) const override;
   [[noreturn]] void FailText(Word code, const String& field, const String& index) const;
-  void CheckOpen() const;
-  void LoadFieldDescriptors();
+  void LoadFieldDescriptors() override;
   void FillOrigin(TFieldDesc& field, Integer position) const;
   void ResetLocalState();
   void ReleaseFieldSlots();
   const TFieldDesc* TableFieldByNumber(SmallInt number) const;
-  TFieldDesc* LookupField(Integer n, bool tableDesc);
+  TFieldDesc* LookupField(Integer n, bool tableDesc) override;
   void ReadField(const TFieldDesc& field, const Byte* record, bool& isNull, Byte* value) const;
   void WriteField(const TFieldDesc& field, Byte* record, const Byte* value);
   void PlaceComputedFields();
-  bool FindPhysical(Integer number);
+  bool FindPhysical(Integer number) override;
   // Tree walks of the visible set.
-  using TPageChooser = std::function<Integer(const TPage& page, bool leaf, Integer ordinal)>;
-  // From the root to a leaf, choosing one entry per page and counting the ordinal of the
-  // chosen leaf entry; restarts when the table changed. False for an empty index.
-  bool DescendCounting(const TPageChooser& choose, TPageRef& leaf, Integer& entry, Integer& ordinal);
+  bool DescendCounting(const TPageChooser& choose, TPageRef& leaf, Integer& entry, Integer& ordinal) override;
   bool DescendToKey(const Byte* key, TPageSearch variant, TPageRef& leaf, Integer& entry, Integer& ordinal);
-  // The first entry at or after key over the whole key size; false when none follows.
-  bool FindNearest(const Byte* key, TPageRef& leaf, Integer& entry, Integer& ordinal);
+  bool FindNearest(const Byte* key, TPageRef& leaf, Integer& entry, Integer& ordinal) override;
   enum class TStep { Moved, End, Changed };
   TStep StepEntry(TPageRef& page, Integer& entry, bool forward);
-  void StorePosition(const TPage& leaf, Integer entry, Integer ordinal);
+  void StorePosition(const TPage& leaf, Integer entry, Integer ordinal) override;
   // The first size bytes of key as the current key, the rest zero.
   void SetCurrentKey(const Byte* key, Integer size);
-  bool KeyBelowRange(const Byte* key) const;
-  bool KeyAboveRange(const Byte* key) const;
-  bool InView(Integer physicalRecord) const;
+  bool KeyBelowRange(const Byte* key) const override;
+  bool KeyAboveRange(const Byte* key) const override;
+  bool InView(Integer physicalRecord) const override;
   bool EntryVisible(const TPage& page, Integer entry) const;
   void DropFromView(Integer physicalRecord);
-  void UpdateFilterView();
+  void UpdateFilterView() override;
   void RebuildRangeBitmap();
   void EvaluateFilterInput(TFilter& filter, bool rangeBuilt);
   [[noreturn]] void FailFilter(const String& message, Integer line, Integer column) const;
@@ -840,8 +834,8 @@ class TDataCursor : public TSafeObject,
   TKeyBounds FirstFieldBounds(const TFieldDesc& field, Byte op, TExpToken* value);
   // The text-index keys of one word (a prefix when it ends in "*") of a field, on index 31.
   Integer WalkTextWord(SmallInt field, const String& word, TRecordsBitmap* bitmap);
-  bool UsesFilteredKeyList() const;
-  bool PositionOnListed(Integer index);
+  bool UsesFilteredKeyList() const override;
+  bool PositionOnListed(Integer index) override;
   // Whether the entry (the current one) is the last (first) visible: 1 it is, -1 it is not,
   // 0 not told without walking there.
   Integer EdgeOfView(TPageRef& leaf, Integer entry, bool last);
@@ -856,23 +850,46 @@ class TDataCursor : public TSafeObject,
   void MoveToEdge(bool last);
   void MoveByIndex(Integer n);
   void SettleOneWay(bool forward);
+  // Reposition's two orders: false when the cursor was emptied or settled already.
+  bool RepositionPhysical(bool wasBOF, bool wasEOF);
+  bool RepositionByKey(const Byte* key, bool wasBOF, bool wasEOF);
+  // Back before the first (atEnd: after the last) visible record when the place found is that
+  // record, else on the record found.
+  void KeepViewEnd(const Byte* key, TPageRef& leaf, Integer entry, Integer ordinal, bool atEnd);
   [[noreturn]] void RaiseIndexCorrupt() const;
   // Index management and search helpers.
-  [[noreturn]] void FailIndex(Word code, const String& indexName) const;
-  void AddIndex(const TIndexDesc& desc, bool primary, bool removeViolators);
-  // The descriptor with its key length and field count; total is the key fields' size.
-  TIndexDesc SizedIndexDesc(const TIndexDesc& source, bool primary, Integer& total) const;
+  [[noreturn]] void FailIndex(Word code, const String& indexName) const override;
+  void AddIndex(const TIndexDesc& desc, bool primary, bool removeViolators) override;
+  TIndexDesc SizedIndexDesc(const TIndexDesc& source, bool primary, Integer& total) const override;
   void RemoveViolatingRecord(Integer physicalRecord, Integer builtIndex);
-  void ChooseIndex(Integer n);
-  bool KeySearch(const Byte* key, bool nearest);
-  bool SearchExact(const Byte* key, Integer length, TPageRef& leaf, Integer& entry);
+  // Index builds, step by step.
+  struct TIndexBuild;
+  // Back to the copy of the index file taken before the build.
+  void RestoreIndexCopy(const String& directory);
+  // The new descriptor in its slot; the slot's number goes to the build.
+  void DefineIndexSlot(TIndexBuild& build, bool primary, Integer previous);
+  void BuildIndexKeys(TIndexBuild& build);
+  // One live record's key into the tree; a violator is taken out or refused.
+  void AddBuildKey(TIndexBuild& build, TIndexTree& tree, Integer n, const std::vector<Byte>& record,
+                   std::vector<Byte>& key);
+  void RemoveBuildViolator(TIndexBuild& build, Integer n, const std::vector<Byte>& record);
+  // A record the build could not take: asks the data-lost handler, or ends the build.
+  void AnswerBuildFailure(TIndexBuild& build, Integer n, const std::vector<Byte>& record, const Exception& failure);
+  // The index file kept or restored, the view rebuilt; the unanswered failure raised.
+  void EndIndexBuild(TIndexBuild& build, Integer previous);
+  void ChooseIndex(Integer n) override;
+  bool KeySearch(const Byte* key, bool nearest) override;
+  bool KeySearchPhysical(const Byte* key);
+  bool KeySearchListed(const Byte* key);
+  // Through the tree, restarting when the table changed under the walk.
+  bool KeySearchTree(const Byte* key, bool nearest);
+  bool SearchExact(const Byte* key, Integer length, TPageRef& leaf, Integer& entry) override;
 
 
-  // Edits: the record-error loop around one body (kind 0 insert, 1 update, 3 delete).
-  void RunEdit(Integer errorKind, Integer physicalRecord, Byte* record, const std::function<void()>& body);
-  void CallTrigger(Integer kind, Byte* oldRecord, Byte* newRecord, Integer recordNo);
-  // The write bracket of an edit: the write lock, or inside a transaction only the change check.
-  bool BeginEditWrite();
+  // Edits.
+  void RunEdit(Integer errorKind, Integer physicalRecord, Byte* record, const std::function<void()>& body) override;
+  void CallTrigger(Integer kind, Byte* oldRecord, Byte* newRecord, Integer recordNo) override;
+  bool BeginEditWrite() override;
   // A RecordID that no live record holds, after the identifiers wrapped.
   Integer AllocateFreeRecordID();
   bool RecordIDInUse(Integer id);
@@ -880,39 +897,39 @@ class TDataCursor : public TSafeObject,
   Integer LargestLiveRecordID();
   // With rememberPlaces (an append: nothing changes the indexes before InsertKeys) each
   // checked index keeps where its key goes, so that InsertKeys need not descend again.
-  void CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID, bool rememberPlaces = false);
+  void CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID,
+                       bool rememberPlaces = false) override;
   void InsertKeys(const Byte* record, Integer recordNumber);
   // An append's record, prepared in the work buffer, into a new slot numbered `number` with its
   // keys (run: only the primary index, selected, its keys appended there); true when BLOBs were
   // written.
-  bool WriteAppendedRecord(Byte* record, Integer number, TIndexAppendRun* run);
+  bool WriteAppendedRecord(Byte* record, Integer number, TIndexAppendRun* run) override;
   // The appended record's image in its slot, its keys and the cursor's view of it.
   // rowKey: the key of the primary index built of the row before it was stored (with run only),
   // with the RecordID's part at idPart (TDataCursorKeys::RowKeyHolds) or none (-1).
   bool FillAppendedRecord(Byte* record, Integer number, Byte* image, TIndexAppendRun* run,
-                          const Byte* rowKey = nullptr, Integer idPart = -1);
+                          const Byte* rowKey = nullptr, Integer idPart = -1) override;
   // InsertKeys' step for one index, which must be the selected one; run: see TIndexTree::AppendKey.
   void InsertSelectedKey(Integer slot, const Byte* record, Integer recordNumber, TIndexAppendRun* run = nullptr);
   void InsertSelectedKeyBytes(Integer slot, const Byte* key, Integer recordNumber, TIndexAppendRun* run);
-  void DeleteKeys(const Byte* record);
-  // Keys of the indexes whose key differs; true when one changed.
-  bool ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Integer recordNumber);
+  void DeleteKeys(const Byte* record) override;
+  bool ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Integer recordNumber) override;
   // Scratch of at least the current index's key size, kept between edits; which: 0 or 1.
   Byte* EditKeyScratch(Integer which);
-  // The BLOB post steps on a record image; true when a BLOB was written.
-  bool PostBlobs(Byte* image, Integer recordNumber);
-  Integer FindBlobIndex(Integer value) const;
+  bool PostBlobs(Byte* image, Integer recordNumber) override;
+  Integer FindBlobIndex(Integer value) const override;
   // A slot value below 0 is a BLOB this cursor has open: it is shared (size set, true). Otherwise
   // there must be room for another open BLOB.
-  bool ReuseOpenBlob(Integer value, Byte mode, bool autoFree, Integer& size);
+  bool ReuseOpenBlob(Integer value, Byte mode, bool autoFree, Integer& size) override;
   std::unique_ptr<TBlobBuffer> NewBlobBuffer(const TFieldDesc& desc, const Byte* record, Integer value, Byte mode,
-                                             bool autoFree);
-  void StoreBlobHandle(const TFieldDesc& field, Byte* record, const TBlobBuffer& blob) const;
+                                             bool autoFree) override;
+  void StoreBlobHandle(const TFieldDesc& field, Byte* record, const TBlobBuffer& blob) const override;
   void RemoveBlob(Integer position);
-  TDataTable& Table() const;
-  // textRebuilt: the text index is being rebuilt and does not hold the record's words yet.
-  void RemoveRecordOutsideRebuild(Integer physicalRecord, const std::vector<bool>& rebuilt, bool textRebuilt = false);
-  enum class TFilterChange : Byte { Drop, Activate, Deactivate };
+  TDataTable& Table() const override;
+  void CreateOpenTable(const TTableCreateParams& params) override;
+  void TakeOpenTable() override;
+  void RemoveRecordOutsideRebuild(Integer physicalRecord, const std::vector<bool>& rebuilt,
+                                  bool textRebuilt = false) override;
   // Drops, activates or deactivates one filter (nil: every filter) and rebuilds the view.
   void ChangeFilter(TFilter* filter, TFilterChange change, bool skipServer);
 

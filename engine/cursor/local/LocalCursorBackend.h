@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/cursor/CursorBackend.h"
+#include "engine/cursor/CursorState.h"
 
 class TDataCursor;
 namespace streamformat {
@@ -11,7 +12,7 @@ class TStreamWriter;
 
 class TLocalCursorBackend final : public TCursorBackend {
  public:
-  explicit TLocalCursorBackend(TDataCursor& cursor);
+  TLocalCursorBackend(TDataCursor& cursor, const TCursorState& state);
 
   bool ReadsTableFiles() const override { return true; }
 
@@ -106,6 +107,16 @@ class TLocalCursorBackend final : public TCursorBackend {
 
  private:
   struct TStreamLoad;
+  struct TResultRowHashes;
+  // A query's private result table, open exclusively without triggers: rows skip the edit bracket.
+  bool LeanResultAppend();
+  // Row i of a batch into the work buffer with its link, AutoInc values, RecordID and digest.
+  void PrepareResultRow(Byte* work, Byte* const* records, size_t i, size_t count, TResultRowHashes& hashes);
+  // The ordinal-th visible record (SetToRecordNumber) in physical order, on the filtered key list
+  // or through the tree.
+  bool SetToVisibleOrdinal(Integer n);
+  bool SetToListedNumber(Integer n);
+  bool SetToTreeNumber(Integer n);
   void WriteStreamRecord(streamformat::TStreamWriter& out, Byte mode, Byte* record, bool deleted,
                          std::vector<Byte>& value);
   void ReadStreamFields(TStreamLoad& load);
@@ -127,4 +138,5 @@ class TLocalCursorBackend final : public TCursorBackend {
   Integer ServeSequentialRun(Byte* records, Integer* numbers, Integer max);
 
   TDataCursor& FCursor;
+  TCursorState FState;
 };

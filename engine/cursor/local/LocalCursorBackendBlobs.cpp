@@ -20,39 +20,39 @@ void TLocalCursorBackend::OpenBlob(Integer field, Byte* record, bool localOnly, 
                                    bool physical, Byte mode) {
   TDataCursor& c = FCursor;
   (void)localOnly;
-  TDataTable& t = c.Table();
+  TDataTable& t = FState.Steps.Table();
   TCursorReadGuard read(c);
-  const TFieldDesc& desc = *c.LookupField(field, physical);
+  const TFieldDesc& desc = *FState.Steps.LookupField(field, physical);
   const Integer value = blobslots::SlotValue(desc, record);
-  if (c.ReuseOpenBlob(value, mode, autoFree, size)) return;
+  if (FState.Steps.ReuseOpenBlob(value, mode, autoFree, size)) return;
 
-  std::unique_ptr<TBlobBuffer> blob = c.NewBlobBuffer(desc, record, value, mode, autoFree);
+  std::unique_ptr<TBlobBuffer> blob = FState.Steps.NewBlobBuffer(desc, record, value, mode, autoFree);
   Integer retries = 0;
   while (blob->ReadFromFile(*t.GetBlobFile()) == TBlobReadResult::Retry) {
     // The chain no longer matches the record: read the record again. Each retry may meet
     // another process's next commit; only a chain that never settles is damaged.
-    if (++retries > blobslots::MaxBlobRereads) c.Fail(ZDB_MEMOCORRUPT);
+    if (++retries > blobslots::MaxBlobRereads) FState.Steps.Fail(ZDB_MEMOCORRUPT);
     const Integer owner = blob->RecordNo;
-    if (owner < 1 || owner > t.GetPhysicalRecordCount()) c.Fail(ZDB_KEYORRECDELETED);
-    std::vector<Byte> disk(size_t(c.FLayout.RecordSize), 0);
+    if (owner < 1 || owner > t.GetPhysicalRecordCount()) FState.Steps.Fail(ZDB_KEYORRECDELETED);
+    std::vector<Byte> disk(size_t(FState.Layout.RecordSize), 0);
     size_t stored = 0;
     {
       TBuffer* buffer = nullptr;
       while (!c.ReadRecord(owner, BufferDirectionNone, false, buffer, false)) {
       }
-      stored = size_t(std::min<Integer>(c.FLayout.RecordSize, buffer->GetSize()));
+      stored = size_t(std::min<Integer>(FState.Layout.RecordSize, buffer->GetSize()));
       std::memcpy(disk.data(), buffer->GetDataPtr(), stored);
       c.ReleaseRecord(buffer);
     }
     if (::IsRecordDeleted(disk.data()) || ::GetRecordID(disk.data()) != ::GetRecordID(record))
-      c.Fail(ZDB_KEYORRECDELETED);
+      FState.Steps.Fail(ZDB_KEYORRECDELETED);
     const bool rewritten = std::memcmp(disk.data() + RecordHashOffset, record + RecordHashOffset, 16) != 0;
     if (rewritten && mode != BLOB_OPEN_READWRITE && mode != BLOB_OPEN_TRIGGER) {
       // The BLOB went with a rewrite of its record: a reader takes the whole record as it is
       // now, never the old fields with the new BLOB. The BLOBs it has open stay its own.
       std::vector<std::pair<Integer, std::array<Byte, 9>>> open;
-      for (const TFieldDesc& d : c.FLayout.Descs) {
-        if (!blobslots::IsBlobField(d) || c.FindBlobIndex(blobslots::SlotValue(d, record)) < 0) continue;
+      for (const TFieldDesc& d : FState.Layout.Descs) {
+        if (!blobslots::IsBlobField(d) || FState.Steps.FindBlobIndex(blobslots::SlotValue(d, record)) < 0) continue;
         open.emplace_back(d.Offset, std::array<Byte, 9>{});
         std::memcpy(open.back().second.data(), record + d.Offset, 9);
       }
@@ -69,8 +69,8 @@ void TLocalCursorBackend::OpenBlob(Integer field, Byte* record, bool localOnly, 
   const TIndexDesc& text = t.GetIndexDesc(TextIndexSlot);
   for (SmallInt n : text.FieldNumbers)
     if (n != 0 && n == desc.FieldNo) blob->KeepOriginal();
-  c.StoreBlobHandle(desc, record, *blob);
-  c.FOpenBlobs.push_back(std::move(blob));
+  FState.Steps.StoreBlobHandle(desc, record, *blob);
+  FState.OpenBlobs.push_back(std::move(blob));
 }
 
 void TLocalCursorBackend::BlobFreed(Integer field, Byte* record, bool passThrough, bool physical,

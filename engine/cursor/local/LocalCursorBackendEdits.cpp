@@ -30,8 +30,8 @@
 
 void TLocalCursorBackend::FlushBuffers(const TFlushOptions& options) {
   TDataCursor& c = FCursor;
-  TDataTable& t = c.Table();
-  if ((!c.FOptions.Exclusive || options.Force) && !c.FDatabase->InTransaction() && !c.FEdits.DeferEditFlush) {
+  TDataTable& t = FState.Steps.Table();
+  if ((!FState.Options.Exclusive || options.Force) && !c.GetDatabase()->InTransaction() && !FState.Edits.DeferEditFlush) {
     t.FlushBuffers(
         {.DataHeader = options.DataChanged, .IndexHeader = options.IndexChanged, .BlobHeader = options.BlobsChanged});
     if (options.Drop) t.DiscardBuffers(true, false, false);
@@ -41,42 +41,42 @@ void TLocalCursorBackend::FlushBuffers(const TFlushOptions& options) {
   c.SaveChangeCounters();
 }
 
-void TLocalCursorBackend::FlushOSBuffers() { FCursor.Table().FlushOSBuffers(); }
+void TLocalCursorBackend::FlushOSBuffers() { FState.Steps.Table().FlushOSBuffers(); }
 
 void TLocalCursorBackend::AppendRecord(Byte* record, const TAppendOptions& options) {
   TDataCursor& c = FCursor;
-  TDataTable& t = c.Table();
-  Byte* old = c.FRecords[editsteps::RecordBufferOld]->GetDataPtr();
-  Byte* work = c.FRecords[editsteps::RecordBufferWork]->GetDataPtr();
-  Byte* current = c.FRecords[editsteps::RecordBufferCurrent]->GetDataPtr();
+  TDataTable& t = FState.Steps.Table();
+  Byte* old = FState.Records[editsteps::RecordBufferOld]->GetDataPtr();
+  Byte* work = FState.Records[editsteps::RecordBufferWork]->GetDataPtr();
+  Byte* current = FState.Records[editsteps::RecordBufferCurrent]->GetDataPtr();
   Integer number = 0;
-  c.RunEdit(0, -1, record, [&] {
-    std::memset(old, 0, size_t(c.FLayout.RecordSize));
-    c.CallTrigger(0, old, record, -1);
+  FState.Steps.RunEdit(0, -1, record, [&] {
+    std::memset(old, 0, size_t(FState.Layout.RecordSize));
+    FState.Steps.CallTrigger(0, old, record, -1);
     {
-      editsteps::TEditFinally fin{c, c.FView.IndexNo, nullptr};
-      const bool shared = !c.FOptions.Exclusive && !c.FOpenState.LockFree && !c.FDatabase->InTransaction();
-      fin.writeLocked = c.BeginEditWrite();
+      editsteps::TEditFinally fin{c, FState.View.IndexNo, nullptr};
+      const bool shared = !FState.Options.Exclusive && !FState.OpenState.LockFree && !c.GetDatabase()->InTransaction();
+      fin.writeLocked = FState.Steps.BeginEditWrite();
       number = t.GetFreeRecordHead();
-      if (!c.FOptions.Exclusive && !c.FOpenState.LockFree) {
+      if (!FState.Options.Exclusive && !FState.OpenState.LockFree) {
         c.LockRecord(number);
         fin.lockedRecord = number;
       }
-      std::memcpy(work, record, size_t(c.FLayout.RecordSize));
+      std::memcpy(work, record, size_t(FState.Layout.RecordSize));
       if (!options.KeepPhysicalNumber) ::SetRecordLink(work, 0);
       if (!options.KeepAutoIncValues) c.AssignAutoIncValues(work, false);
-      if (c.FLayout.HasConstraints) c.CheckConstraints(work);
-      if (!c.FSwitches.KeepRecordIDs) c.AssignRecordID(work, false);
-      if (options.ComputeHash && !c.FOptions.RawCopyMode) {
+      if (FState.Layout.HasConstraints) c.CheckConstraints(work);
+      if (!FState.Switches.KeepRecordIDs) c.AssignRecordID(work, false);
+      if (options.ComputeHash && !FState.Options.RawCopyMode) {
         TMD5Digest digest{};
         c.ComputeRecordHash(work, digest);
         ::SetRecordHash(work, digest);
       }
-      for (TCursorEditState::TCheckedPlace& checked : c.FEdits.CheckedPlaces) checked.Place.Valid = false;
-      if (!options.SkipKeyCheck) c.CheckUniqueKeys(work, nullptr, !c.FSwitches.KeepRecordIDs, true);
+      for (TCursorEditState::TCheckedPlace& checked : FState.Edits.CheckedPlaces) checked.Place.Valid = false;
+      if (!options.SkipKeyCheck) FState.Steps.CheckUniqueKeys(work, nullptr, !FState.Switches.KeepRecordIDs, true);
 
       fin.written = shared;
-      const bool blobsWritten = c.WriteAppendedRecord(record, number, nullptr);
+      const bool blobsWritten = FState.Steps.WriteAppendedRecord(record, number, nullptr);
       c.FlushBuffers({.BlobsChanged = blobsWritten, .IndexChanged = true, .DataChanged = true});
       fin.committed = true;
       fin.view = [&c, number, reposition = options.Reposition, current] {
@@ -85,41 +85,98 @@ void TLocalCursorBackend::AppendRecord(Byte* record, const TAppendOptions& optio
       };
       (void)shared;
     }
-    c.CallTrigger(1, old, current, number);
-    std::memset(old, 0, size_t(c.FLayout.RecordSize));
+    FState.Steps.CallTrigger(1, old, current, number);
+    std::memset(old, 0, size_t(FState.Layout.RecordSize));
   });
+}
+
+namespace {
+
+// Whether a RecordID just taken leaves a unique key to check: one that does not hold the RecordID.
+bool UniqueKeysNeedChecking(TDataTable& t) {
+  for (Integer slot = 0; slot <= t.GetIndexCount(); ++slot) {
+    const TIndexDesc& desc = t.GetIndexDesc(slot);
+    const auto end = desc.FieldNumbers.begin() + desc.FieldCount;
+    if (desc.Unique && std::find(desc.FieldNumbers.begin(), end, KEYFIELD_RECORDID) == end) return true;
+  }
+  return false;
+}
+
+// Sorted rows lie all over the block they arrived in: each would be a cache miss if not asked
+// for a few rows early.
+void PrefetchResultRow(Byte* const* records, const Byte* const* keys, size_t i, size_t count, size_t recordBytes,
+                       size_t keyBytes) {
+  if (i + editsteps::RowsAhead >= count) return;
+  const Byte* later = records[i + editsteps::RowsAhead];
+  PrefetchWrite(later);
+  PrefetchWrite(later + recordBytes - 1);
+  if (keys != nullptr) {
+    PrefetchRead(keys[i + editsteps::RowsAhead]);
+    PrefetchRead(keys[i + editsteps::RowsAhead] + keyBytes - 1);
+  }
+}
+
+}  // namespace
+
+// The digests of a batch's rows: without AutoInc fields a row's hashed bytes are the ones handed
+// over, and their digests are taken several rows at a time.
+struct TLocalCursorBackend::TResultRowHashes {
+  bool Ahead = false;
+  std::array<TMD5Digest, editsteps::HashGroup> Digests{};
+  size_t From = 0;
+  size_t End = 0;
+};
+
+bool TLocalCursorBackend::LeanResultAppend() {
+  return FState.Switches.ResultCursor && FState.Options.Exclusive && FState.Options.NoTriggers &&
+         !FState.Switches.KeepRecordIDs && !FState.Options.RawCopyMode && !FState.Edits.DeferEditFlush &&
+         !FCursor.GetDatabase()->InTransaction() && FState.Steps.Table().GetBlobFieldCount() == 0;
+}
+
+void TLocalCursorBackend::PrepareResultRow(Byte* work, Byte* const* records, size_t i, size_t count,
+                                           TResultRowHashes& hashes) {
+  TDataCursor& c = FCursor;
+  std::memcpy(work, records[i], size_t(FState.Layout.RecordSize));
+  ::SetRecordLink(work, 0);
+  c.AssignAutoIncValues(work, false);
+  if (FState.Layout.HasConstraints) c.CheckConstraints(work);
+  c.AssignRecordID(work, false);
+  if (hashes.Ahead) {
+    if (i == hashes.End) {
+      hashes.From = i;
+      hashes.End = i + std::min(editsteps::HashGroup, count - i);
+      c.ComputeRecordHashes(records + i, hashes.End - i, hashes.Digests.data());
+    }
+    ::SetRecordHash(work, hashes.Digests[i - hashes.From]);
+  } else {
+    TMD5Digest digest{};
+    c.ComputeRecordHash(work, digest);
+    ::SetRecordHash(work, digest);
+  }
 }
 
 void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) {
   TDataCursor& c = FCursor;
-  const bool lean = c.FSwitches.ResultCursor && c.FOptions.Exclusive && c.FOptions.NoTriggers &&
-                    !c.FSwitches.KeepRecordIDs && !c.FOptions.RawCopyMode && !c.FEdits.DeferEditFlush &&
-                    !c.FDatabase->InTransaction() && c.Table().GetBlobFieldCount() == 0;
-  if (!lean) {
+  if (!LeanResultAppend()) {
     for (size_t i = 0; i < count; ++i) c.AppendRecord(records[i]);
     return;
   }
   // What the local AppendRecord does for each record, less what only a shared table or a trigger needs.
-  TDataTable& t = *c.FTable;
-  Byte* work = c.FRecords[editsteps::RecordBufferWork]->GetDataPtr();
-  Byte* current = c.FRecords[editsteps::RecordBufferCurrent]->GetDataPtr();
-  // A RecordID just taken makes every key that holds it unique.
-  bool checkKeys = false;
-  for (Integer slot = 0; slot <= t.GetIndexCount(); ++slot) {
-    const TIndexDesc& desc = t.GetIndexDesc(slot);
-    const auto end = desc.FieldNumbers.begin() + desc.FieldCount;
-    checkKeys = checkKeys || (desc.Unique && std::find(desc.FieldNumbers.begin(), end, KEYFIELD_RECORDID) == end);
-  }
+  TDataTable& t = *c.GetTable();
+  Byte* work = FState.Records[editsteps::RecordBufferWork]->GetDataPtr();
+  Byte* current = FState.Records[editsteps::RecordBufferCurrent]->GetDataPtr();
+  const bool checkKeys = UniqueKeysNeedChecking(t);
   // A lone primary index, selected already, stays selected from record to record.
-  const Integer savedIndex = c.FView.IndexNo;
+  const Integer savedIndex = FState.View.IndexNo;
   const bool oneIndex = t.GetIndexCount() == 0 && savedIndex == 0;
-  TScopeExit restore([&c, savedIndex] {
-    if (savedIndex != NoIndexSelected && c.FView.IndexNo != savedIndex) c.SelectIndex(savedIndex);
+  TScopeExit restore([this, &c, savedIndex] {
+    if (savedIndex != NoIndexSelected && FState.View.IndexNo != savedIndex) c.SelectIndex(savedIndex);
   });
-  if (count > 0) std::memset(c.FRecords[editsteps::RecordBufferOld]->GetDataPtr(), 0, size_t(c.FLayout.RecordSize));
+  if (count > 0)
+    std::memset(FState.Records[editsteps::RecordBufferOld]->GetDataPtr(), 0, size_t(FState.Layout.RecordSize));
   // A row's key made before it was stored holds if nothing but the RecordID changes the row.
   Integer idPart = -1;
-  if (keys != nullptr && !(oneIndex && !c.FLayout.HasAutoInc && !c.FLayout.HasConstraints &&
+  if (keys != nullptr && !(oneIndex && !FState.Layout.HasAutoInc && !FState.Layout.HasConstraints &&
                            c.GetKeys().RowKeyHolds(idPart)))
     keys = nullptr;
   // Nothing flushes the whole index before the batch ends, which the pins would refuse.
@@ -132,56 +189,26 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
     t.SetFreeRecordHead(0);
     block.emplace(*t.GetDataFile());
   }
-  const size_t recordBytes = size_t(c.FLayout.RecordSize);
-  // Without AutoInc fields a row's hashed bytes are the ones handed over: their digests are
-  // taken several rows at a time.
-  const bool hashAhead = !c.FLayout.HasAutoInc && t.GetRecordSize() <= c.FLayout.RecordSize;
-  std::array<TMD5Digest, editsteps::HashGroup> digests{};
-  size_t hashedFrom = 0, hashedEnd = 0;
+  TResultRowHashes hashes;
+  hashes.Ahead = !FState.Layout.HasAutoInc && t.GetRecordSize() <= FState.Layout.RecordSize;
   const size_t keyBytes = keys != nullptr ? size_t(c.GetKeySize()) : 0;
   for (size_t i = 0; i < count; ++i) {
     Byte* record = records[i];
-    // Sorted rows lie all over the block they arrived in: each would be a cache miss if not
-    // asked for a few rows early.
-    if (i + editsteps::RowsAhead < count) {
-      const Byte* later = records[i + editsteps::RowsAhead];
-      PrefetchWrite(later);
-      PrefetchWrite(later + recordBytes - 1);
-      if (keys != nullptr) {
-        PrefetchRead(keys[i + editsteps::RowsAhead]);
-        PrefetchRead(keys[i + editsteps::RowsAhead] + keyBytes - 1);
-      }
-    }
+    PrefetchResultRow(records, keys, i, count, size_t(FState.Layout.RecordSize), keyBytes);
     const Integer number = block ? t.GetPhysicalRecordCount() + 1 : t.GetFreeRecordHead();
-    std::memcpy(work, record, recordBytes);
-    ::SetRecordLink(work, 0);
-    c.AssignAutoIncValues(work, false);
-    if (c.FLayout.HasConstraints) c.CheckConstraints(work);
-    c.AssignRecordID(work, false);
-    if (hashAhead) {
-      if (i == hashedEnd) {
-        hashedFrom = i;
-        hashedEnd = i + std::min(editsteps::HashGroup, count - i);
-        c.ComputeRecordHashes(records + i, hashedEnd - i, digests.data());
-      }
-      ::SetRecordHash(work, digests[i - hashedFrom]);
-    } else {
-      TMD5Digest digest{};
-      c.ComputeRecordHash(work, digest);
-      ::SetRecordHash(work, digest);
-    }
-    for (TCursorEditState::TCheckedPlace& checked : c.FEdits.CheckedPlaces) checked.Place.Valid = false;
-    if (checkKeys) c.CheckUniqueKeys(work, nullptr, true, true);
+    PrepareResultRow(work, records, i, count, hashes);
+    for (TCursorEditState::TCheckedPlace& checked : FState.Edits.CheckedPlaces) checked.Place.Valid = false;
+    if (checkKeys) FState.Steps.CheckUniqueKeys(work, nullptr, true, true);
     if (checkKeys && oneIndex) c.SelectIndex(0);
 
     if (block) {
       Integer taken = 0;
       Byte* image = block->Take(taken);
       if (taken != number) t.GetDataFile()->RaiseCorruptError();
-      c.FillAppendedRecord(record, number, image, oneIndex ? &run : nullptr, keys != nullptr ? keys[i] : nullptr,
-                           idPart);
+      FState.Steps.FillAppendedRecord(record, number, image, oneIndex ? &run : nullptr,
+                                      keys != nullptr ? keys[i] : nullptr, idPart);
     } else {
-      c.WriteAppendedRecord(record, number, oneIndex ? &run : nullptr);
+      FState.Steps.WriteAppendedRecord(record, number, oneIndex ? &run : nullptr);
     }
     if (!oneIndex && savedIndex != NoIndexSelected) c.SelectIndex(savedIndex);
     c.UpdateViewAfterWrite(number, current, nullptr);
@@ -193,22 +220,22 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
 
 void TLocalCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
   TDataCursor& c = FCursor;
-  TDataTable& t = c.Table();
-  if (!c.HasCurrentRecord()) c.Fail(ZDB_NOCURRREC);
-  Byte* old = c.FRecords[editsteps::RecordBufferOld]->GetDataPtr();
-  Byte* work = c.FRecords[editsteps::RecordBufferWork]->GetDataPtr();
-  Byte* current = c.FRecords[editsteps::RecordBufferCurrent]->GetDataPtr();
-  const Integer number = c.FView.PhysicalRecNo;
+  TDataTable& t = FState.Steps.Table();
+  if (!c.HasCurrentRecord()) FState.Steps.Fail(ZDB_NOCURRREC);
+  Byte* old = FState.Records[editsteps::RecordBufferOld]->GetDataPtr();
+  Byte* work = FState.Records[editsteps::RecordBufferWork]->GetDataPtr();
+  Byte* current = FState.Records[editsteps::RecordBufferCurrent]->GetDataPtr();
+  const Integer number = FState.View.PhysicalRecNo;
   // An edit that never read its record under a lock compares with the record as last read.
-  if (::GetRecordID(old) == 0 && ::GetRecordStatus(old) == 0) std::memcpy(old, current, size_t(c.FLayout.RecordSize));
-  c.RunEdit(1, number, record, [&] {
-    c.CallTrigger(2, old, record, number);
+  if (::GetRecordID(old) == 0 && ::GetRecordStatus(old) == 0) std::memcpy(old, current, size_t(FState.Layout.RecordSize));
+  FState.Steps.RunEdit(1, number, record, [&] {
+    FState.Steps.CallTrigger(2, old, record, number);
     {
-      editsteps::TEditFinally fin{c, c.FView.IndexNo, nullptr};
-      const bool shared = !c.FOptions.Exclusive && !c.FOpenState.LockFree;
-      fin.writeLocked = c.BeginEditWrite();
+      editsteps::TEditFinally fin{c, FState.View.IndexNo, nullptr};
+      const bool shared = !FState.Options.Exclusive && !FState.OpenState.LockFree;
+      fin.writeLocked = FState.Steps.BeginEditWrite();
       const bool heldBefore = shared && t.IsRecordLocked(number);
-      std::vector<Byte> before(size_t(c.FLayout.RecordSize), 0);
+      std::vector<Byte> before(size_t(FState.Layout.RecordSize), 0);
       {
         TPinnedRecord disk(c);
         while (!c.ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
@@ -218,34 +245,34 @@ void TLocalCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCh
       const bool optimistic = c.GetSession()->GetOptions().LockProtocol == lpOptimistic;
       if (shared && (optimistic || !heldBefore)) {
         if (::IsRecordDeleted(before.data()) || ::GetRecordHash(before.data()) != ::GetRecordHash(old))
-          c.Fail(ZDB_KEYORRECDELETED);
+          FState.Steps.Fail(ZDB_KEYORRECDELETED);
         c.LockRecord(number);
         fin.lockedRecord = number;
       } else if (::IsRecordDeleted(before.data())) {
-        c.Fail(ZDB_KEYORRECDELETED);
+        FState.Steps.Fail(ZDB_KEYORRECDELETED);
       }
-      std::memcpy(work, record, size_t(c.FLayout.RecordSize));
+      std::memcpy(work, record, size_t(FState.Layout.RecordSize));
       ::SetRecordLink(work, number);
-      if (c.FLayout.HasConstraints) c.CheckConstraints(work);
-      if (!c.FSwitches.KeepRecordIDs) ::SetRecordID(work, ::GetRecordID(before.data()));
-      if (!c.FOptions.RawCopyMode) {
+      if (FState.Layout.HasConstraints) c.CheckConstraints(work);
+      if (!FState.Switches.KeepRecordIDs) ::SetRecordID(work, ::GetRecordID(before.data()));
+      if (!FState.Options.RawCopyMode) {
         TMD5Digest digest{};
         c.ComputeRecordHash(work, digest);
         ::SetRecordHash(work, digest);
       }
-      if (!skipKeyCheck) c.CheckUniqueKeys(work, before.data(), false);
+      if (!skipKeyCheck) FState.Steps.CheckUniqueKeys(work, before.data(), false);
 
-      fin.written = shared && !c.FDatabase->InTransaction();
+      fin.written = shared && !c.GetDatabase()->InTransaction();
       TPinnedRecord slot(c);
       while (!c.ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
       }
       Byte* image = slot.Data();
       std::memcpy(image, work, c.StoredRecordBytes());
-      ::SetRecordStatus(image, c.FOptions.RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
-      if (c.FSwitches.KeepRecordIDs) c.AssignRecordID(image, true);
-      bool keysChanged = c.ReplaceKeys(before.data(), image, number);
+      ::SetRecordStatus(image, FState.Options.RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
+      if (FState.Switches.KeepRecordIDs) c.AssignRecordID(image, true);
+      bool keysChanged = FState.Steps.ReplaceKeys(before.data(), image, number);
       keysChanged = c.TextIndexUpdateRecord(image, before.data()) || keysChanged;
-      const bool blobsWritten = t.GetBlobFieldCount() > 0 && c.PostBlobs(image, number);
+      const bool blobsWritten = t.GetBlobFieldCount() > 0 && FState.Steps.PostBlobs(image, number);
       slot.Buffer->SetModified(true);
       std::memcpy(current, image, c.StoredRecordBytes());
       std::memcpy(work, image, c.StoredRecordBytes());
@@ -260,59 +287,59 @@ void TLocalCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCh
         if (reposition) c.SetCurrentRecord(number);
       };
     }
-    if (!c.FOptions.NoTriggers && t.GetBlobFieldCount() > 0) c.FreeRecordBlobs(old);
-    c.CallTrigger(3, old, current, number);
-    std::memset(old, 0, size_t(c.FLayout.RecordSize));
+    if (!FState.Options.NoTriggers && t.GetBlobFieldCount() > 0) c.FreeRecordBlobs(old);
+    FState.Steps.CallTrigger(3, old, current, number);
+    std::memset(old, 0, size_t(FState.Layout.RecordSize));
   });
 }
 
 void TLocalCursorBackend::CancelRecord() {
   TDataCursor& c = FCursor;
-  if (c.FTable && c.GetSession()->GetOptions().LockProtocol == lpPessimistic && c.FView.PhysicalRecNo > 0 &&
-      c.FTable->IsRecordLocked(c.FView.PhysicalRecNo))
-    c.UnlockRecord(c.FView.PhysicalRecNo, false);
-  if (c.FRecords[editsteps::RecordBufferOld])
-    std::memset(c.FRecords[editsteps::RecordBufferOld]->GetDataPtr(), 0, size_t(c.FLayout.RecordSize));
+  if (c.GetTable() && c.GetSession()->GetOptions().LockProtocol == lpPessimistic && FState.View.PhysicalRecNo > 0 &&
+      c.GetTable()->IsRecordLocked(FState.View.PhysicalRecNo))
+    c.UnlockRecord(FState.View.PhysicalRecNo, false);
+  if (FState.Records[editsteps::RecordBufferOld])
+    std::memset(FState.Records[editsteps::RecordBufferOld]->GetDataPtr(), 0, size_t(FState.Layout.RecordSize));
 }
 
 void TLocalCursorBackend::DeleteRecord(Byte* record, bool reposition) {
   TDataCursor& c = FCursor;
-  TDataTable& t = c.Table();
-  if (!c.HasCurrentRecord()) c.Fail(ZDB_NOCURRREC);
-  Byte* old = c.FRecords[editsteps::RecordBufferOld]->GetDataPtr();
-  Byte* current = c.FRecords[editsteps::RecordBufferCurrent]->GetDataPtr();
-  const Integer number = c.FView.PhysicalRecNo;
-  c.RunEdit(3, number, record, [&] {
-    std::memcpy(old, current, size_t(c.FLayout.RecordSize));
-    c.CallTrigger(4, old, current, number);
+  TDataTable& t = FState.Steps.Table();
+  if (!c.HasCurrentRecord()) FState.Steps.Fail(ZDB_NOCURRREC);
+  Byte* old = FState.Records[editsteps::RecordBufferOld]->GetDataPtr();
+  Byte* current = FState.Records[editsteps::RecordBufferCurrent]->GetDataPtr();
+  const Integer number = FState.View.PhysicalRecNo;
+  FState.Steps.RunEdit(3, number, record, [&] {
+    std::memcpy(old, current, size_t(FState.Layout.RecordSize));
+    FState.Steps.CallTrigger(4, old, current, number);
     {
-      editsteps::TEditFinally fin{c, c.FView.IndexNo, nullptr};
-      const bool shared = !c.FOptions.Exclusive && !c.FOpenState.LockFree;
-      fin.writeLocked = c.BeginEditWrite();
-      std::vector<Byte> before(size_t(c.FLayout.RecordSize), 0);
+      editsteps::TEditFinally fin{c, FState.View.IndexNo, nullptr};
+      const bool shared = !FState.Options.Exclusive && !FState.OpenState.LockFree;
+      fin.writeLocked = FState.Steps.BeginEditWrite();
+      std::vector<Byte> before(size_t(FState.Layout.RecordSize), 0);
       {
         TPinnedRecord disk(c);
         while (!c.ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
         }
         std::memcpy(before.data(), disk.Data(), c.StoredRecordBytes());
       }
-      if (::IsRecordDeleted(before.data())) c.Fail(ZDB_KEYORRECDELETED);
-      if (!c.FOptions.Exclusive && ::GetRecordHash(before.data()) != ::GetRecordHash(record))
-        c.Fail(ZDB_KEYORRECDELETED);
+      if (::IsRecordDeleted(before.data())) FState.Steps.Fail(ZDB_KEYORRECDELETED);
+      if (!FState.Options.Exclusive && ::GetRecordHash(before.data()) != ::GetRecordHash(record))
+        FState.Steps.Fail(ZDB_KEYORRECDELETED);
       if (shared) {
         if (!t.IsRecordLocked(number)) c.LockRecord(number);
         fin.lockedRecord = number;
       }
 
-      fin.written = shared && !c.FDatabase->InTransaction();
-      c.DeleteKeys(before.data());
+      fin.written = shared && !c.GetDatabase()->InTransaction();
+      FState.Steps.DeleteKeys(before.data());
       t.DecRecordCount();
       bool blobsWritten = false;
       std::vector<Byte> image = before;
       // The memo buffers keep the text they held, for the text-index words that leave.
       if (t.GetBlobFieldCount() > 0) c.EmptyRecordBlobs(image.data());
       c.TextIndexDeleteRecord(image.data());
-      if (t.GetBlobFieldCount() > 0) blobsWritten = c.PostBlobs(image.data(), number);
+      if (t.GetBlobFieldCount() > 0) blobsWritten = FState.Steps.PostBlobs(image.data(), number);
       TPinnedRecord slot(c);
       while (!c.ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
       }
@@ -329,9 +356,9 @@ void TLocalCursorBackend::DeleteRecord(Byte* record, bool reposition) {
         if (reposition) c.Reposition();
       };
     }
-    std::vector<Byte> empty(size_t(c.FLayout.RecordSize), 0);
+    std::vector<Byte> empty(size_t(FState.Layout.RecordSize), 0);
     ::SetRecordLink(empty.data(), number);
-    c.CallTrigger(5, old, empty.data(), number);
-    std::memset(old, 0, size_t(c.FLayout.RecordSize));
+    FState.Steps.CallTrigger(5, old, empty.data(), number);
+    std::memset(old, 0, size_t(FState.Layout.RecordSize));
   });
 }

@@ -15,24 +15,24 @@
 
 bool TLocalCursorBackend::SetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld) {
   TDataCursor& c = FCursor;
-  if (!c.FOpenState.Active) c.Fail(ZDB_NOCURRREC);
+  if (!FState.OpenState.Active) FState.Steps.Fail(ZDB_NOCURRREC);
   TCursorReadGuard read(c, !readLockHeld);
 
   const Integer size = c.GetKeySize();
   if (c.IsPhysicalOrder()) {
     Integer number = LoadI32(bookmark);
     if (number == 0) return restore;
-    c.FView.AtBOF = c.FView.AtEOF = false;
-    c.FView.Ordinal = 0;
-    const Integer count = c.FTable->GetPhysicalRecordCount();
+    FState.View.AtBOF = FState.View.AtEOF = false;
+    FState.View.Ordinal = 0;
+    const Integer count = c.GetTable()->GetPhysicalRecordCount();
     number = std::clamp<Integer>(number, 1, std::max<Integer>(count, 1));
-    if (count == 0 || !c.FindPhysical(number)) {
+    if (count == 0 || !FState.Steps.FindPhysical(number)) {
       c.SetEmpty();
       return restore;
     }
   } else {
-    TIndexTree tree(c, *c.FTable->GetIndexFile(), &c);
-    TPageRef leaf(*c.FTable->GetIndexFile());
+    TIndexTree tree(c, *c.GetTable()->GetIndexFile(), &c);
+    TPageRef leaf(*c.GetTable()->GetIndexFile());
     Integer position = 0;
     bool found = false;
     if (!tree.SearchTree(bookmark, size, TPageSearch::NearestAfter, leaf, position, found)) {
@@ -42,13 +42,13 @@ bool TLocalCursorBackend::SetToBookmark(const Byte* bookmark, bool restore, bool
     // All entries of the last leaf below the bookmark: nothing follows it.
     if (c.CompareKeys(leaf->GetEntryKey(position), bookmark, size) < 0 && leaf->GetNextPage() == 0) {
       leaf.Release();
-      c.FView.AtBOF = false;
-      c.FView.AtEOF = true;
-      c.FView.PhysicalRecNo = 0;
+      FState.View.AtBOF = false;
+      FState.View.AtEOF = true;
+      FState.View.PhysicalRecNo = 0;
       return restore;
     }
     const Integer record = leaf->GetEntryPointer(position);
-    c.FView.CurrentEntry = position;
+    FState.View.CurrentEntry = position;
     leaf.Release();
     c.SetCurrentRecord(record);
   }

@@ -35,35 +35,35 @@ void TLocalCursorBackend::ChangeFilter(TFilter* filter, Byte change, bool skipSe
     if (filter)
       (filter->*step)();
     else
-      for (auto& f : c.FFilterSet.Filters) (f.get()->*step)();
+      for (auto& f : FState.FilterSet.Filters) (f.get()->*step)();
   };
-  switch (TDataCursor::TFilterChange(change)) {
-    case TDataCursor::TFilterChange::Drop:
+  switch (TFilterChange(change)) {
+    case TFilterChange::Drop:
       if (filter)
-        std::erase_if(c.FFilterSet.Filters, [&](const auto& f) { return f.get() == filter; });
+        std::erase_if(FState.FilterSet.Filters, [&](const auto& f) { return f.get() == filter; });
       else
-        c.FFilterSet.Filters.clear();
+        FState.FilterSet.Filters.clear();
       break;
-    case TDataCursor::TFilterChange::Activate:
+    case TFilterChange::Activate:
       each(&TFilter::Activate);
       break;
-    case TDataCursor::TFilterChange::Deactivate:
+    case TFilterChange::Deactivate:
       each(&TFilter::Deactivate);
       break;
   }
   c.UpdateFiltersActive();
-  if (!c.FTable) return;
+  if (!c.GetTable()) return;
   TCursorReadGuard read(c);
   c.ComputeRangeBounds();
-  if (TDataCursor::TFilterChange(change) == TDataCursor::TFilterChange::Activate) {
+  if (TFilterChange(change) == TFilterChange::Activate) {
     const uint64_t started = OsGetTickCount64();
     if (filter)
       c.EvaluateFilter(filter);
     else
       c.EvaluateAllFilters();
-    c.FFilterSet.FilterTime = Double(OsGetTickCount64() - started) / 1000.0;
+    FState.FilterSet.FilterTime = Double(OsGetTickCount64() - started) / 1000.0;
   }
-  c.UpdateFilterView();
+  FState.Steps.UpdateFilterView();
   c.BuildFilteredKeyList();
   c.Reposition();
 }

@@ -21,24 +21,24 @@ void TLocalCursorBackend::ReadClosedDataHeader(TTableHeaderImage& header, String
   TDataEngine* engine = c.GetSession()->GetEngine();
   TEngineFile file;
   const auto& options = engine->GetOptions();
-  file.FileName = c.FDatabase->GetDirectory() + c.FOptions.TableName +
-                  (c.FOptions.Temporary ? options.TableDataTempExtension : options.TableDataExtension);
-  file.SetOpenOptions({.InMemory = c.FDatabase->IsMemory()});
+  file.FileName = c.GetDatabase()->GetDirectory() + FState.Options.TableName +
+                  (FState.Options.Temporary ? options.TableDataTempExtension : options.TableDataExtension);
+  file.SetOpenOptions({.InMemory = c.GetDatabase()->IsMemory()});
   file.Open();
 
   TTableHeaderImage raw{};
   const Integer read = file.ReadAt(0, raw.data(), TableHeaderSize, true);
   const Byte version = read > TableHeaderVersionOffset ? raw[TableHeaderVersionOffset] : Byte(0xFF);
-  if (version > TableFormatVersion) c.Fail(ZDB_BADSIGNATURE);
+  if (version > TableFormatVersion) FState.Steps.Fail(ZDB_BADSIGNATURE);
   TDataHeader current(header.data());
   String legacyPassword;
   bool legacy = false;
   if (version == TableFormatVersion) {
-    if (read < TableHeaderSize) c.Fail(ZDB_BADSIGNATURE);
-    if (!IsAcceptedSignature(TDataHeader(raw.data()).GetSignature())) c.Fail(ZDB_BADSIGNATURE);
+    if (read < TableHeaderSize) FState.Steps.Fail(ZDB_BADSIGNATURE);
+    if (!IsAcceptedSignature(TDataHeader(raw.data()).GetSignature())) FState.Steps.Fail(ZDB_BADSIGNATURE);
     header = raw;
   } else {
-    if (read < legacyheader::LegacyHeaderSize) c.Fail(ZDB_BADSIGNATURE);
+    if (read < legacyheader::LegacyHeaderSize) FState.Steps.Fail(ZDB_BADSIGNATURE);
     legacyheader::MapLegacyHeader(raw.data(), c.GetSession()->GetEngine()->GetOptions().SignatureDigest, header,
                                  legacyPassword);
     legacy = true;
@@ -48,7 +48,7 @@ void TLocalCursorBackend::ReadClosedDataHeader(TTableHeaderImage& header, String
   TDataSession* session = c.GetSession();
   if (legacy) {
     while (!session->HasPassword(legacyPassword))
-      if (!session->DoPassword()) c.Fail(ZDB_NOTSUFFTABLERIGHTS);
+      if (!session->DoPassword()) FState.Steps.Fail(ZDB_NOTSUFFTABLERIGHTS);
     password = legacyPassword;
     return;
   }
@@ -58,6 +58,6 @@ void TLocalCursorBackend::ReadClosedDataHeader(TTableHeaderImage& header, String
       password = entry->Password;
       return;
     }
-    if (!session->DoPassword()) c.Fail(ZDB_NOTSUFFTABLERIGHTS);
+    if (!session->DoPassword()) FState.Steps.Fail(ZDB_NOTSUFFTABLERIGHTS);
   }
 }

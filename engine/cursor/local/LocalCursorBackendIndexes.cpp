@@ -20,43 +20,43 @@
 
 void TLocalCursorBackend::ChooseIndex(Integer slot, const String* name) {
   (void)name;
-  FCursor.ChooseIndex(slot);
+  FState.Steps.ChooseIndex(slot);
 }
 
 void TLocalCursorBackend::AddIndex(const TIndexDesc& desc, bool primary, const TIndexAddOptions& options) {
-  FCursor.AddIndex(desc, primary, options.RemoveViolators);
+  FState.Steps.AddIndex(desc, primary, options.RemoveViolators);
 }
 
 void TLocalCursorBackend::DeleteIndex(const String& name) {
   TDataCursor& c = FCursor;
-  if (!c.FTable) throw Exception("The cursor is not open");
+  if (!c.GetTable()) throw Exception("The cursor is not open");
   c.CheckExclusive();
   c.CheckWritable();
   const String wanted = Trim(name);
   Integer found = -1;
   for (Integer slot = 0; slot <= c.GetIndexCount(); ++slot)
-    if (AnsiSameText(Trim(c.FTable->GetIndexDesc(slot).IndexName), wanted)) {
+    if (AnsiSameText(Trim(c.GetTable()->GetIndexDesc(slot).IndexName), wanted)) {
       found = slot;
       break;
     }
-  if (found < 0) c.FailIndex(ZDB_INVALIDINDEXNAME, name);
+  if (found < 0) FState.Steps.FailIndex(ZDB_INVALIDINDEXNAME, name);
   c.ResetRange();
   c.DeleteIndexByNumber(found, true);
   c.SelectIndex(0);
   c.ResetRange();
-  c.FTable->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
+  c.GetTable()->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   c.SetToBegin();
 }
 
 void TLocalCursorBackend::DeleteAllIndexes() {
   TDataCursor& c = FCursor;
-  if (!c.FTable) throw Exception("The cursor is not open");
+  if (!c.GetTable()) throw Exception("The cursor is not open");
   c.CheckExclusive();
   c.CheckWritable();
   c.ResetRange();
   for (Integer n = c.GetIndexCount(); n >= 0; --n) c.DeleteIndexByNumber(n, true);
   c.SelectIndex(0);
   c.ResetRange();
-  c.FTable->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
+  c.GetTable()->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   c.SetToBegin();
 }

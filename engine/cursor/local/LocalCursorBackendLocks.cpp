@@ -9,8 +9,8 @@
 void TLocalCursorBackend::RecordLocked(TDataTableLocks* entry, bool readHeld, bool changed) {
   TDataCursor& c = FCursor;
   // The read lock the table took for its tries is this bracket's to end.
-  if (entry && !readHeld && entry->Holds(LockHeldRead)) c.FTable->EndRead();
-  if ((changed || c.TableChanged()) && !c.FSwitches.ChangeDetectionSuspended) c.Resync();
+  if (entry && !readHeld && entry->Holds(LockHeldRead)) c.GetTable()->EndRead();
+  if ((changed || c.TableChanged()) && !FState.Switches.ChangeDetectionSuspended) c.Resync();
 }
 
 void TLocalCursorBackend::UnlockingRecord(Integer recordNumber, bool clientOnly) {
@@ -21,31 +21,31 @@ void TLocalCursorBackend::UnlockingRecord(Integer recordNumber, bool clientOnly)
 void TLocalCursorBackend::LockTable() {
   TDataCursor& c = FCursor;
   c.CheckOpen();
-  if (c.FOptions.Exclusive || c.FOpenState.LockFree) return;
-  const bool changed = c.FTable->LockTable();
-  if ((changed || c.TableChanged()) && !c.FSwitches.ChangeDetectionSuspended) c.Resync();
+  if (FState.Options.Exclusive || FState.OpenState.LockFree) return;
+  const bool changed = c.GetTable()->LockTable();
+  if ((changed || c.TableChanged()) && !FState.Switches.ChangeDetectionSuspended) c.Resync();
 }
 
 void TLocalCursorBackend::UnlockTable() {
   TDataCursor& c = FCursor;
   c.CheckOpen();
-  if (c.FOptions.Exclusive || c.FOpenState.LockFree) return;
-  c.FTable->UnlockTable();
+  if (FState.Options.Exclusive || FState.OpenState.LockFree) return;
+  c.GetTable()->UnlockTable();
 }
 
 bool TLocalCursorBackend::LockSemaphore(Integer n) {
   TDataCursor& c = FCursor;
   c.CheckOpen();
   // Nobody else can hold a semaphore of an exclusive table; a lock-free one holds none.
-  if (c.FOptions.Exclusive || c.FOpenState.LockFree) return c.FOptions.Exclusive;
-  return c.FTable->LockSemaphore(n);
+  if (FState.Options.Exclusive || FState.OpenState.LockFree) return FState.Options.Exclusive;
+  return c.GetTable()->LockSemaphore(n);
 }
 
 bool TLocalCursorBackend::UnlockSemaphore(Integer n) {
   TDataCursor& c = FCursor;
   c.CheckOpen();
-  if (c.FOptions.Exclusive || c.FOpenState.LockFree) return c.FOptions.Exclusive;
-  return c.FTable->UnlockSemaphore(n);
+  if (FState.Options.Exclusive || FState.OpenState.LockFree) return FState.Options.Exclusive;
+  return c.GetTable()->UnlockSemaphore(n);
 }
 
 Int64 TLocalCursorBackend::GetTableSize() {

@@ -12,7 +12,7 @@
 #include "engine/core/sys/SysWrappers.h"
 
 bool TLocalCursorBackend::RepairTable(const TRepairOptions& options) {
-  return TTableRepair(FCursor, options.VerifyOnly, options.Upgrade, options.ForceRebuild).Run();
+  return TTableRepair(FCursor, FState, options.VerifyOnly, options.Upgrade, options.ForceRebuild).Run();
 }
 
 void TLocalCursorBackend::AlterTable(const TTableCreateParams& definition, const TTableCreateParams& params,
@@ -23,19 +23,19 @@ void TLocalCursorBackend::AlterTable(const TTableCreateParams& definition, const
   (void)definition;
   (void)dataLostWanted;
   (void)progressWanted;
-  TTableRestructure(FCursor).Run(params, identity, noBackup, stopWords, spaceChars, includeChars, lastAutoInc);
+  TTableRestructure(FCursor, FState).Run(params, identity, noBackup, stopWords, spaceChars, includeChars, lastAutoInc);
 }
 
 void TLocalCursorBackend::OptimizeTable(const String& indexName, bool noBackup, bool progress) {
   (void)progress;
-  TTableCopy(FCursor, *FCursor.FDatabase, FCursor.FOptions, FCursor.FLayout).Optimize(indexName, noBackup);
+  TTableCopy(FCursor, *FCursor.GetDatabase(), FState.Options, FState.Layout).Optimize(indexName, noBackup);
 }
 
 void TLocalCursorBackend::CopyTable(const String& databaseName, const String& tableName, bool progress,
                                     bool copyIndexes) {
   (void)progress;
   FCursor.CheckOpen();
-  TTableCopy(FCursor, *FCursor.FDatabase, FCursor.FOptions, FCursor.FLayout)
+  TTableCopy(FCursor, *FCursor.GetDatabase(), FState.Options, FState.Layout)
       .CopyTo(databaseName, tableName, copyIndexes);
 }
 
@@ -44,7 +44,7 @@ Integer TLocalCursorBackend::TransferText(Word code, const String& fileName, cha
                                           const String& timeFormat, char decimalSeparator, bool fieldNames,
                                           bool progress) {
   FCursor.CheckOpen();
-  TTableImportExport transfer(FCursor);
+  TTableImportExport transfer(FCursor, FState);
   if (code == REQUEST_IMPORTTABLE)
     return transfer.Import(fileName, delimiter, std::move(fields), dateFormat, timeFormat, decimalSeparator,
                            fieldNames, progress);
@@ -52,10 +52,10 @@ Integer TLocalCursorBackend::TransferText(Word code, const String& fileName, cha
 }
 
 void TLocalCursorBackend::UpgradeTable(bool steppedProgressWanted, bool logWanted) {
-  TTableUpgrade(FCursor).Run(steppedProgressWanted, logWanted);
+  TTableUpgrade(FCursor, FState).Run(steppedProgressWanted, logWanted);
 }
 
 bool TLocalCursorBackend::CheckBlobChain(bool verifyOnly, Integer& firstBlock, bool upgrade, Integer recordID,
                                          Integer physicalRecord, Integer blobId) {
-  return TTableRepair(FCursor, verifyOnly, upgrade, false).CheckBlobChain(firstBlock, recordID, physicalRecord, blobId);
+  return TTableRepair(FCursor, FState, verifyOnly, upgrade, false).CheckBlobChain(firstBlock, recordID, physicalRecord, blobId);
 }

@@ -12,13 +12,13 @@
 
 void TLocalCursorBackend::SetToBegin() {
   TDataCursor& c = FCursor;
-  if (!c.FTable) return;
+  if (!c.GetTable()) return;
   c.MoveToFirst();
-  if (c.FView.AtBOF && c.FView.AtEOF) return;
+  if (FState.View.AtBOF && FState.View.AtEOF) return;
   c.LoadCurrentRecord(BufferDirectionForward);
   c.SettleOnVisible(1);
-  if (c.FView.AtEOF) {
-    c.FView.AtBOF = true;
+  if (FState.View.AtEOF) {
+    FState.View.AtBOF = true;
     return;
   }
   c.MoveBy(-1);
@@ -28,14 +28,14 @@ void TLocalCursorBackend::SetToBegin() {
 
 void TLocalCursorBackend::SetToEnd() {
   TDataCursor& c = FCursor;
-  if (!c.FTable) return;
+  if (!c.GetTable()) return;
   TCursorReadGuard read(c);
   c.MoveToLast();
-  if (c.FView.AtBOF && c.FView.AtEOF) return;
+  if (FState.View.AtBOF && FState.View.AtEOF) return;
   c.LoadCurrentRecord(BufferDirectionBackward);
   c.SettleOnVisible(2);
-  if (c.FView.AtBOF) {
-    c.FView.AtEOF = true;
+  if (FState.View.AtBOF) {
+    FState.View.AtEOF = true;
     return;
   }
   c.MoveBy(1);
@@ -45,61 +45,72 @@ void TLocalCursorBackend::SetToEnd() {
 
 bool TLocalCursorBackend::SetToRecordNumber(Integer n) {
   TDataCursor& c = FCursor;
-  if (!c.FTable) return false;
+  if (!c.GetTable()) return false;
   TCursorReadGuard read(c);
-  if (c.IsPhysicalOrder()) {
-    c.FView.AtBOF = c.FView.AtEOF = false;
-    c.FView.Ordinal = 0;
-    c.FView.Landed = 0;
-    Cardinal position = 0;
-    const bool reached = n >= 1 && c.FView.ViewBitmap->FindNext(position, Cardinal(n));
-    if (reached) {
-      c.FView.PhysicalRecNo = Integer(position);
-    } else {
-      c.FView.AtEOF = true;
-    }
-    c.LoadCurrentRecord(BufferDirectionForward);
-    c.SettleOnVisible(1);
-    // Physical order has no record numbers: reaching the n-th visible record is success.
-    return reached && !c.FView.AtEOF;
+  if (c.IsPhysicalOrder()) return SetToVisibleOrdinal(n);
+  if (FState.Steps.UsesFilteredKeyList()) return SetToListedNumber(n);
+  return SetToTreeNumber(n);
+}
+
+bool TLocalCursorBackend::SetToVisibleOrdinal(Integer n) {
+  TDataCursor& c = FCursor;
+  FState.View.AtBOF = FState.View.AtEOF = false;
+  FState.View.Ordinal = 0;
+  FState.View.Landed = 0;
+  Cardinal position = 0;
+  const bool reached = n >= 1 && FState.View.ViewBitmap->FindNext(position, Cardinal(n));
+  if (reached) {
+    FState.View.PhysicalRecNo = Integer(position);
+  } else {
+    FState.View.AtEOF = true;
   }
-  if (c.UsesFilteredKeyList()) {
-    Integer lower = 0;
-    Integer upper = Integer(c.FFilterSet.FilteredKeys.size()) - 1;
-    while (lower <= upper) {
-      const Integer middle = (lower + upper) / 2;
-      if (!c.PositionOnListed(middle)) break;
-      const Integer number = c.GetRecordNumber();
-      if (number == n) break;
-      if (number < n)
-        lower = middle + 1;
-      else
-        upper = middle - 1;
-    }
-    c.LoadCurrentRecord(BufferDirectionForward);
-    c.SettleOnVisible(1);
-    return c.GetRecordNumber() == n;
-  }
-  c.MoveToFirst();
-  if (c.FView.AtBOF && c.FView.AtEOF) return false;
   c.LoadCurrentRecord(BufferDirectionForward);
   c.SettleOnVisible(1);
-  if (c.FView.AtEOF || n < c.GetRecordNumber()) {
-    c.FView.AtBOF = !c.FView.AtEOF;
+  // Physical order has no record numbers: reaching the n-th visible record is success.
+  return reached && !FState.View.AtEOF;
+}
+
+bool TLocalCursorBackend::SetToListedNumber(Integer n) {
+  TDataCursor& c = FCursor;
+  Integer lower = 0;
+  Integer upper = Integer(FState.FilterSet.FilteredKeys.size()) - 1;
+  while (lower <= upper) {
+    const Integer middle = (lower + upper) / 2;
+    if (!FState.Steps.PositionOnListed(middle)) break;
+    const Integer number = c.GetRecordNumber();
+    if (number == n) break;
+    if (number < n)
+      lower = middle + 1;
+    else
+      upper = middle - 1;
+  }
+  c.LoadCurrentRecord(BufferDirectionForward);
+  c.SettleOnVisible(1);
+  return c.GetRecordNumber() == n;
+}
+
+bool TLocalCursorBackend::SetToTreeNumber(Integer n) {
+  TDataCursor& c = FCursor;
+  c.MoveToFirst();
+  if (FState.View.AtBOF && FState.View.AtEOF) return false;
+  c.LoadCurrentRecord(BufferDirectionForward);
+  c.SettleOnVisible(1);
+  if (FState.View.AtEOF || n < c.GetRecordNumber()) {
+    FState.View.AtBOF = !FState.View.AtEOF;
     return false;
   }
   c.MoveToLast();
   c.LoadCurrentRecord(BufferDirectionBackward);
   c.SettleOnVisible(2);
   if (n > c.GetRecordNumber()) {
-    c.FView.AtEOF = true;
+    FState.View.AtEOF = true;
     return false;
   }
-  const Integer target = n + c.FView.RangeLow - 1;
-  TPageRef leaf(*c.FTable->GetIndexFile());
+  const Integer target = n + FState.View.RangeLow - 1;
+  TPageRef leaf(*c.GetTable()->GetIndexFile());
   Integer entry = 0;
   Integer ordinal = 0;
-  const bool found = c.DescendCounting(
+  const bool found = FState.Steps.DescendCounting(
       [target](const TPage& page, bool isLeaf, Integer first) {
         if (isLeaf) return target - first + 1;
         Integer rest = target - first;
@@ -111,48 +122,48 @@ bool TLocalCursorBackend::SetToRecordNumber(Integer n) {
         return Integer(page.GetKeyCount());
       },
       leaf, entry, ordinal);
-  if (!found || ordinal != target || ordinal > c.FView.RangeHigh) {
-    c.FView.AtEOF = true;
+  if (!found || ordinal != target || ordinal > FState.View.RangeHigh) {
+    FState.View.AtEOF = true;
     return false;
   }
-  c.StorePosition(*leaf, entry, ordinal);
-  c.FView.AtBOF = c.FView.AtEOF = false;
+  FState.Steps.StorePosition(*leaf, entry, ordinal);
+  FState.View.AtBOF = FState.View.AtEOF = false;
   leaf.Release();
-  if (!c.InView(c.FView.PhysicalRecNo) || c.KeyBelowRange(c.FView.CurrentKey.data()) ||
-      c.KeyAboveRange(c.FView.CurrentKey.data()))
+  if (!FState.Steps.InView(FState.View.PhysicalRecNo) || FState.Steps.KeyBelowRange(FState.View.CurrentKey.data()) ||
+      FState.Steps.KeyAboveRange(FState.View.CurrentKey.data()))
     c.MoveBy(1);
   c.LoadCurrentRecord(BufferDirectionForward);
   c.SettleOnVisible(1);
-  return !c.FView.AtEOF && c.GetRecordNumber() == n;
+  return !FState.View.AtEOF && c.GetRecordNumber() == n;
 }
 
 void TLocalCursorBackend::SetToCursor(TDataCursor& other) {
   TDataCursor& c = FCursor;
-  if (!c.FTable || !other.FRecords[0]) c.Fail(ZDB_RECNOTFOUND);
+  if (!c.GetTable() || !other.GetRecordBuffer(0)) FState.Steps.Fail(ZDB_RECNOTFOUND);
   TCursorReadGuard read(c);
-  const Byte* source = other.FRecords[0]->GetDataPtr();
+  const Byte* source = other.GetRecordBuffer(0)->GetDataPtr();
   if (c.IsPhysicalOrder()) {
-    const Integer number = other.IsPhysicalOrder() ? other.FView.PhysicalRecNo : ::GetRecordLink(source);
-    if (!other.HasCurrentRecord() || !c.InView(number)) c.Fail(ZDB_RECNOTFOUND);
-    c.FView.PhysicalRecNo = number;
-    c.FView.Ordinal = 0;
-    c.FView.AtBOF = c.FView.AtEOF = false;
-    c.FView.Landed = 0;
+    const Integer number = other.IsPhysicalOrder() ? other.GetViewState().PhysicalRecNo : ::GetRecordLink(source);
+    if (!other.HasCurrentRecord() || !FState.Steps.InView(number)) FState.Steps.Fail(ZDB_RECNOTFOUND);
+    FState.View.PhysicalRecNo = number;
+    FState.View.Ordinal = 0;
+    FState.View.AtBOF = FState.View.AtEOF = false;
+    FState.View.Landed = 0;
     c.LoadCurrentRecord(BufferDirectionNone);
     return;
   }
   const Integer size = c.GetKeySize();
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   c.BuildKey(source, key.data());
-  TPageRef leaf(*c.FTable->GetIndexFile());
+  TPageRef leaf(*c.GetTable()->GetIndexFile());
   Integer entry = 0;
   Integer ordinal = 0;
-  if (!other.HasCurrentRecord() || !c.FindNearest(key.data(), leaf, entry, ordinal)) c.Fail(ZDB_RECNOTFOUND);
-  c.StorePosition(*leaf, entry, ordinal);
+  if (!other.HasCurrentRecord() || !FState.Steps.FindNearest(key.data(), leaf, entry, ordinal)) FState.Steps.Fail(ZDB_RECNOTFOUND);
+  FState.Steps.StorePosition(*leaf, entry, ordinal);
   leaf.Release();
-  c.FView.AtBOF = c.FView.AtEOF = false;
+  FState.View.AtBOF = FState.View.AtEOF = false;
   c.LoadCurrentRecord(BufferDirectionNone);
   std::vector<Byte> reached(size_t(KeyBufferSize), 0);
-  c.BuildKey(c.FRecords[0]->GetDataPtr(), reached.data());
-  if (c.CompareKeys(reached.data(), key.data(), size) != 0) c.Fail(ZDB_RECNOTFOUND);
+  c.BuildKey(FState.Records[0]->GetDataPtr(), reached.data());
+  if (c.CompareKeys(reached.data(), key.data(), size) != 0) FState.Steps.Fail(ZDB_RECNOTFOUND);
 }

@@ -62,7 +62,7 @@ Word TLocalCursorBackend::ReadAbsoluteRecordBlock(Integer recordNumber, Integer&
   // A block is one read: its records are of one committed state.
   TCursorSnapshot snapshot(c);
   TCursorReadGuard read(c);
-  if (c.FSwitches.ResultCursor && c.FOptions.SourceCursor) {
+  if (FState.Switches.ResultCursor && FState.Options.SourceCursor) {
     const Integer total = c.GetRecordCount();
     if (recordNumber > total / 2) {
       c.MoveToLast();
@@ -90,7 +90,7 @@ Word TLocalCursorBackend::ReadBookmarkRecordBlock(Integer offset, const Byte* bo
     return ZDB_EOF;
   }
   c.MoveBy(offset - 1);
-  c.FView.AtEOF = false;
+  FState.View.AtEOF = false;
   Word result = 0;
   count = c.FillNextRecords(1, count, keys, records, result);
   if (returnToBookmark) c.SetToBookmark(bookmark, false, true);
@@ -100,7 +100,7 @@ Word TLocalCursorBackend::ReadBookmarkRecordBlock(Integer offset, const Byte* bo
 void TLocalCursorBackend::RefreshRecordBlock(Integer count, Byte* records, Byte* keys) {
   TDataCursor& c = FCursor;
   const size_t keySize = size_t(c.GetKeySize());
-  const size_t recordSize = c.FLayout.RecordSize;
+  const size_t recordSize = FState.Layout.RecordSize;
   if (!c.GetSession()->GetOptions().StrictChangeDetection) c.Refresh();
   // A block is one read: its records are of one committed state.
   TCursorSnapshot snapshot(c);
@@ -163,7 +163,7 @@ void TLocalCursorBackend::UpdateRecordBlock(Integer& count, const Byte* fieldVal
 void TLocalCursorBackend::DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* records, Byte* keys) {
   TDataCursor& c = FCursor;
   const size_t keySize = size_t(c.GetKeySize());
-  const size_t recordSize = c.FLayout.RecordSize;
+  const size_t recordSize = FState.Layout.RecordSize;
   deletedCount = 0;
   for (Integer i = 0; i < count; ++i) {
     Byte* record = records + size_t(i) * recordSize;

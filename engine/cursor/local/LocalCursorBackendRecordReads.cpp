@@ -18,17 +18,17 @@
 
 Word TLocalCursorBackend::GetCurrentRecord(Byte* buffer, bool lock) {
   TDataCursor& c = FCursor;
-  if (!c.FTable) {
+  if (!c.GetTable()) {
     if (buffer) c.ClearRecord(buffer);
     return ZDB_NOCURRREC;
   }
   TCursorReadGuard read(c);
   // The caller sees the record the cursor rests on: the next step goes past it.
-  c.FView.Landed = 0;
-  Byte* current = c.FRecords[0]->GetDataPtr();
+  FState.View.Landed = 0;
+  Byte* current = FState.Records[0]->GetDataPtr();
   if (lock && c.HasCurrentRecord()) {
     const bool optimistic = c.GetSession()->GetOptions().LockProtocol == lpOptimistic;
-    const Integer number = c.FView.PhysicalRecNo;
+    const Integer number = FState.View.PhysicalRecNo;
     // Pessimistic: the lock comes first, so what is compared is what the edit will change.
     if (!optimistic) c.LockRecord(number);
     TScopeExit unlock([&c, number] {
@@ -42,57 +42,57 @@ Word TLocalCursorBackend::GetCurrentRecord(Byte* buffer, bool lock) {
     if (optimistic) unlock.Dismiss();
     // Compare against what is stored now, not against an older copy.
     c.LoadCurrentRecord(BufferDirectionNone);
-    Byte* old = c.FRecords[1]->GetDataPtr();
-    std::memcpy(old, current, size_t(c.FLayout.RecordSize));
-    const bool deleted = ::GetRecordStatus(current) == RECORD_STATUS_DELETED || c.FView.PhysicalRecNo != number;
+    Byte* old = FState.Records[1]->GetDataPtr();
+    std::memcpy(old, current, size_t(FState.Layout.RecordSize));
+    const bool deleted = ::GetRecordStatus(current) == RECORD_STATUS_DELETED || FState.View.PhysicalRecNo != number;
     const bool differs = buffer && c.GetRecordHash(buffer) != c.GetRecordHash(old);
-    if (!c.FOptions.Exclusive && (deleted || differs)) c.Fail(ZDB_KEYORRECDELETED);
+    if (!FState.Options.Exclusive && (deleted || differs)) FState.Steps.Fail(ZDB_KEYORRECDELETED);
     unlock.Dismiss();
   } else if (!lock) {
     c.LoadCurrentRecord(BufferDirectionNone);
     c.SettleOnVisible(0);
   }
   Word code = 0;
-  if (c.FView.AtBOF && c.FView.AtEOF)
+  if (FState.View.AtBOF && FState.View.AtEOF)
     code = ZDB_NOCURRREC;
-  else if (c.FView.AtBOF)
+  else if (FState.View.AtBOF)
     code = ZDB_BOF;
-  else if (c.FView.AtEOF)
+  else if (FState.View.AtEOF)
     code = ZDB_EOF;
   if (buffer) {
     if (code != 0)
       c.ClearRecord(buffer);
     else
-      std::memcpy(buffer, current, size_t(c.FLayout.RecordSize));
+      std::memcpy(buffer, current, size_t(FState.Layout.RecordSize));
   }
   return code;
 }
 
 Word TLocalCursorBackend::CloneCurrentRecord(Byte* buffer) {
   TDataCursor& c = FCursor;
-  if (!c.FTable) {
+  if (!c.GetTable()) {
     if (buffer) c.ClearRecord(buffer);
     return ZDB_NOCURRREC;
   }
   TCursorReadGuard read(c);
   c.LoadCurrentRecord(BufferDirectionNone);
   c.SettleOnVisible(0);
-  const TCursorViewState& view = c.FView;
+  const TCursorViewState& view = FState.View;
   const Word code = view.AtBOF && view.AtEOF ? ZDB_NOCURRREC : (view.AtBOF ? ZDB_BOF : (view.AtEOF ? ZDB_EOF : 0));
   if (!buffer) return code;
   c.ClearRecord(buffer);
   if (code != 0) return code;
-  const Byte* current = c.FRecords[0]->GetDataPtr();
-  for (const TFieldDesc& field : c.FLayout.Descs) {
+  const Byte* current = FState.Records[0]->GetDataPtr();
+  for (const TFieldDesc& field : FState.Layout.Descs) {
     if (IsFieldNull(field, current)) continue;
     if (field.DataType == FIELD_TYPE_INTEGER && field.SubType == FIELD_SUBTYPE_AUTOINC) continue;
     if (field.DataType == FIELD_TYPE_BLOB) continue;
     std::memcpy(buffer + field.Offset, current + field.Offset, size_t(field.PhysicalSize) + 1);
   }
   // A BLOB's blocks belong to its record: the clone gets buffers of its own with the same contents.
-  std::vector<Byte> source(current, current + c.FLayout.RecordSize);
-  for (Integer n = 1; n <= Integer(c.FLayout.Descs.size()); ++n) {
-    const TFieldDesc& field = c.FLayout.Descs[size_t(n - 1)];
+  std::vector<Byte> source(current, current + FState.Layout.RecordSize);
+  for (Integer n = 1; n <= Integer(FState.Layout.Descs.size()); ++n) {
+    const TFieldDesc& field = FState.Layout.Descs[size_t(n - 1)];
     if (field.DataType != FIELD_TYPE_BLOB || field.Computed || IsFieldNull(field, source.data())) continue;
     Integer size = 0;
     c.OpenBlob(n, source.data(), true, size, true, false, 0);
@@ -109,29 +109,29 @@ Word TLocalCursorBackend::CloneCurrentRecord(Byte* buffer) {
 
 Word TLocalCursorBackend::GetNextRecord(Byte* buffer) {
   TDataCursor& c = FCursor;
-  if (!c.FTable) {
+  if (!c.GetTable()) {
     if (buffer) c.ClearRecord(buffer);
     return ZDB_EOF;
   }
   TCursorReadGuard read(c);
-  if (c.FScan.On && ServeSequentialRecord(buffer)) return 0;
-  if (c.FView.AtBOF)
+  if (FState.Scan.On && ServeSequentialRecord(buffer)) return 0;
+  if (FState.View.AtBOF)
     c.MoveToFirst();
   else
     c.StepOnce(true);
   c.LoadCurrentRecord(BufferDirectionForward);
   c.SettleOnVisible(1);
-  if (c.FView.AtEOF) {
+  if (FState.View.AtEOF) {
     if (buffer) c.ClearRecord(buffer);
     return ZDB_EOF;
   }
-  if (buffer) std::memcpy(buffer, c.FRecords[0]->GetDataPtr(), size_t(c.FLayout.RecordSize));
+  if (buffer) std::memcpy(buffer, FState.Records[0]->GetDataPtr(), size_t(FState.Layout.RecordSize));
   return 0;
 }
 
 Integer TLocalCursorBackend::GetNextRecords(Byte* records, Integer* numbers, Integer max) {
   TDataCursor& c = FCursor;
-  const size_t size = size_t(c.FLayout.RecordSize);
+  const size_t size = size_t(FState.Layout.RecordSize);
   Integer got = 0;
   while (got < max) {
     if (SequentialViewServed()) {
@@ -149,21 +149,21 @@ Integer TLocalCursorBackend::GetNextRecords(Byte* records, Integer* numbers, Int
 
 Word TLocalCursorBackend::GetPriorRecord(Byte* buffer) {
   TDataCursor& c = FCursor;
-  if (!c.FTable) {
+  if (!c.GetTable()) {
     if (buffer) c.ClearRecord(buffer);
     return ZDB_BOF;
   }
   TCursorReadGuard read(c);
-  if (c.FView.AtEOF)
+  if (FState.View.AtEOF)
     c.MoveToLast();
   else
     c.StepOnce(false);
   c.LoadCurrentRecord(BufferDirectionBackward);
   c.SettleOnVisible(2);
-  if (c.FView.AtBOF) {
+  if (FState.View.AtBOF) {
     if (buffer) c.ClearRecord(buffer);
     return ZDB_BOF;
   }
-  if (buffer) std::memcpy(buffer, c.FRecords[0]->GetDataPtr(), size_t(c.FLayout.RecordSize));
+  if (buffer) std::memcpy(buffer, FState.Records[0]->GetDataPtr(), size_t(FState.Layout.RecordSize));
   return 0;
 }

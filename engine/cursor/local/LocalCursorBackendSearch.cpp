@@ -34,7 +34,7 @@ bool SettleAfterSearch(TDataCursor& c) {
 bool TLocalCursorBackend::FindNearest(const Byte* keyOrRecord, bool asKey, Integer fieldCount, bool nearest,
                                       Integer partialLength, Byte* result) {
   TDataCursor& c = FCursor;
-  if (!c.FTable) return false;
+  if (!c.GetTable()) return false;
   TCursorReadGuard read(c);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   if (asKey)
@@ -47,84 +47,84 @@ bool TLocalCursorBackend::FindNearest(const Byte* keyOrRecord, bool asKey, Integ
   Integer length = c.GetKeySize();
   bool found = false;
   if (partial) {
-    length = c.FKeys.GetPartialKeyLength(fieldCount, partialLength);
+    length = FState.Keys.GetPartialKeyLength(fieldCount, partialLength);
     c.PadKeyLow(key.data(), length);
-    c.KeySearch(key.data(), true);
-    found = c.GetRecordCount() != 0 && !(c.FView.AtBOF && c.FView.AtEOF) &&
-            c.CompareKeys(c.FView.CurrentKey.data(), key.data(), length) == 0;
+    FState.Steps.KeySearch(key.data(), true);
+    found = c.GetRecordCount() != 0 && !(FState.View.AtBOF && FState.View.AtEOF) &&
+            c.CompareKeys(FState.View.CurrentKey.data(), key.data(), length) == 0;
   } else {
-    found = c.KeySearch(key.data(), nearest);
+    found = FState.Steps.KeySearch(key.data(), nearest);
   }
   if (!SettleAfterSearch(c)) {
-    if (!(c.FView.AtBOF && c.FView.AtEOF)) c.FView.AtEOF = true;
+    if (!(FState.View.AtBOF && FState.View.AtEOF)) FState.View.AtEOF = true;
     found = false;
   }
   if (found && !nearest) {
     std::vector<Byte> reached(size_t(KeyBufferSize), 0);
-    c.BuildKey(c.FRecords[0]->GetDataPtr(), reached.data());
+    c.BuildKey(FState.Records[0]->GetDataPtr(), reached.data());
     found = c.HasCurrentRecord() && c.CompareKeys(reached.data(), key.data(), length) == 0;
   }
-  if (result) std::memcpy(result, c.FRecords[0]->GetDataPtr(), size_t(c.FLayout.RecordSize));
+  if (result) std::memcpy(result, FState.Records[0]->GetDataPtr(), size_t(FState.Layout.RecordSize));
   return found;
 }
 
 void TLocalCursorBackend::FindKeyPrefix(const Byte* record, Integer fieldCount) {
   TDataCursor& c = FCursor;
-  if (!c.FTable) return;
+  if (!c.GetTable()) return;
   TCursorReadGuard read(c);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   c.BuildKey(record, key.data());
   const Integer count = c.GetKeyIndex().FieldCount;
   if ((fieldCount >= 1 && fieldCount <= count - 1) || (fieldCount == 0 && !c.GetKeyIndex().Unique))
-    c.PadKeyLow(key.data(), c.FKeys.GetPartialKeyLength(fieldCount, 0));
+    c.PadKeyLow(key.data(), FState.Keys.GetPartialKeyLength(fieldCount, 0));
   else if (!c.GetKeyIndex().Unique)
-    c.PadKeyLow(key.data(), c.FKeys.GetPartialKeyLength(fieldCount, 0));
-  c.KeySearch(key.data(), true);
-  if (c.FView.AtEOF && !c.FView.AtBOF) {
+    c.PadKeyLow(key.data(), FState.Keys.GetPartialKeyLength(fieldCount, 0));
+  FState.Steps.KeySearch(key.data(), true);
+  if (FState.View.AtEOF && !FState.View.AtBOF) {
     c.MoveToLast();
-    if (!(c.FView.AtBOF && c.FView.AtEOF)) c.FView.AtEOF = false;
+    if (!(FState.View.AtBOF && FState.View.AtEOF)) FState.View.AtEOF = false;
   }
   c.LoadCurrentRecord(BufferDirectionNone);
 }
 
 bool TLocalCursorBackend::FindKey(const Byte* record, Byte* result) {
   TDataCursor& c = FCursor;
-  if (!c.FTable) return false;
+  if (!c.GetTable()) return false;
   TCursorReadGuard read(c);
   // BuildKey writes the key's own bytes; nothing reads beyond them.
   std::array<Byte, KeyBufferSize> key;
   c.BuildKey(record, key.data());
   const Integer length = c.GetKeySize() - (c.GetKeyIndex().Unique ? 0 : 4);
-  TPageRef leaf(*c.FTable->GetIndexFile());
+  TPageRef leaf(*c.GetTable()->GetIndexFile());
   Integer entry = 0;
-  if (!c.SearchExact(key.data(), length, leaf, entry)) return false;
+  if (!FState.Steps.SearchExact(key.data(), length, leaf, entry)) return false;
   leaf.Release();
-  c.FView.AtBOF = c.FView.AtEOF = false;
+  FState.View.AtBOF = FState.View.AtEOF = false;
   c.LoadCurrentRecord(BufferDirectionNone);
-  if (result) std::memcpy(result, c.FRecords[0]->GetDataPtr(), size_t(c.FLayout.RecordSize));
+  if (result) std::memcpy(result, FState.Records[0]->GetDataPtr(), size_t(FState.Layout.RecordSize));
   return true;
 }
 
 bool TLocalCursorBackend::Locate(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
                                  Integer partialLength, Byte* result) {
   TDataCursor& c = FCursor;
-  if (!c.FTable || fieldCount < 1 || fieldCount > MaxIndexKeyFields) return false;
+  if (!c.GetTable() || fieldCount < 1 || fieldCount > MaxIndexKeyFields) return false;
   for (Integer i = 0; i < fieldCount; ++i)
-    if (fields[i] < 1 || fields[i] > c.FLayout.FieldCount) c.FailField(IntToStr(fields[i]));
+    if (fields[i] < 1 || fields[i] > FState.Layout.FieldCount) FState.Steps.FailField(IntToStr(fields[i]));
   TCursorReadGuard read(c);
   bool anyString = false;
   for (Integer i = 0; i < fieldCount; ++i)
-    if (c.FLayout.Descs[size_t(fields[i] - 1)].DataType == FIELD_TYPE_STRING) anyString = true;
+    if (FState.Layout.Descs[size_t(fields[i] - 1)].DataType == FIELD_TYPE_STRING) anyString = true;
   Integer fitting = -1;
   for (Integer slot = 0; slot <= c.GetIndexCount() && fitting < 0; ++slot) {
-    const TIndexDesc& desc = c.FTable->GetIndexDesc(slot);
+    const TIndexDesc& desc = c.GetTable()->GetIndexDesc(slot);
     if (desc.FieldCount < fieldCount) continue;
     bool fits = !anyString || desc.CaseInsensitive == caseInsensitive;
     for (Integer i = 0; i < fieldCount && fits; ++i)
       fits = desc.FieldNumbers[size_t(i)] == SmallInt(fields[i]);
     if (fits) fitting = slot;
   }
-  if (fitting >= 0 && (!c.FView.Ranged || fitting == c.FView.IndexNo))
+  if (fitting >= 0 && (!FState.View.Ranged || fitting == FState.View.IndexNo))
     return LocateByIndex(fitting, fieldCount, values, partialLength, result);
   return LocateByScan(fieldCount, fields, values, caseInsensitive, partialLength, result);
 }
@@ -132,34 +132,34 @@ bool TLocalCursorBackend::Locate(Integer fieldCount, const Word* fields, const B
 bool TLocalCursorBackend::LocateByIndex(Integer indexNo, Integer fieldCount, const Byte* values,
                                         Integer partialLength, Byte* result) {
   TDataCursor& c = FCursor;
-  const Integer remembered = c.FView.IndexNo;
+  const Integer remembered = FState.View.IndexNo;
   c.SelectIndex(indexNo);
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   c.BuildKey(values, key.data());
   const bool wholeUnique =
       partialLength <= 0 && c.GetKeyIndex().Unique && fieldCount == Integer(c.GetKeyIndex().FieldCount);
   const Integer length = wholeUnique ? c.GetKeySize()
-                                     : (partialLength > 0 ? c.FKeys.GetPartialKeyLength(fieldCount - 1, partialLength)
-                                                          : c.FKeys.GetPartialKeyLength(fieldCount, 0));
+                                     : (partialLength > 0 ? FState.Keys.GetPartialKeyLength(fieldCount - 1, partialLength)
+                                                          : FState.Keys.GetPartialKeyLength(fieldCount, 0));
   bool found = false;
   if (wholeUnique) {
-    found = c.KeySearch(key.data(), true);
+    found = FState.Steps.KeySearch(key.data(), true);
   } else {
     c.PadKeyLow(key.data(), length);
-    c.KeySearch(key.data(), true);
-    found = c.GetRecordCount() != 0 && !(c.FView.AtBOF && c.FView.AtEOF) &&
-            c.CompareKeys(c.FView.CurrentKey.data(), key.data(), length) == 0;
+    FState.Steps.KeySearch(key.data(), true);
+    found = c.GetRecordCount() != 0 && !(FState.View.AtBOF && FState.View.AtEOF) &&
+            c.CompareKeys(FState.View.CurrentKey.data(), key.data(), length) == 0;
   }
   if (!SettleAfterSearch(c)) found = false;
   std::vector<Byte> reached(size_t(KeyBufferSize), 0);
   if (remembered == indexNo) {
-    c.BuildKey(c.FRecords[0]->GetDataPtr(), reached.data());
+    c.BuildKey(FState.Records[0]->GetDataPtr(), reached.data());
     found = found && c.HasCurrentRecord() && c.CompareKeys(reached.data(), key.data(), length) == 0;
   } else {
     // Confirm on the found record's own key before leaving the fitting index.
-    c.BuildKey(c.FRecords[0]->GetDataPtr(), reached.data());
+    c.BuildKey(FState.Records[0]->GetDataPtr(), reached.data());
     found = found && c.HasCurrentRecord() && c.CompareKeys(reached.data(), key.data(), length) == 0;
-    const Integer physical = c.HasCurrentRecord() ? c.FView.PhysicalRecNo : 0;
+    const Integer physical = c.HasCurrentRecord() ? FState.View.PhysicalRecNo : 0;
     c.SelectIndex(remembered);
     if (physical > 0) {
       c.SetCurrentRecord(physical);
@@ -168,7 +168,7 @@ bool TLocalCursorBackend::LocateByIndex(Integer indexNo, Integer fieldCount, con
       c.Reposition();
     }
   }
-  if (found && result) std::memcpy(result, c.FRecords[0]->GetDataPtr(), size_t(c.FLayout.RecordSize));
+  if (found && result) std::memcpy(result, FState.Records[0]->GetDataPtr(), size_t(FState.Layout.RecordSize));
   return found;
 }
 
@@ -177,12 +177,12 @@ bool TLocalCursorBackend::LocateByScan(Integer fieldCount, const Word* fields, c
   TDataCursor& c = FCursor;
   std::vector<Byte> bookmark(size_t(KeyBufferSize), 0);
   c.GetBookmark(bookmark.data());
-  const bool wasBOF = c.FView.AtBOF;
-  const bool wasEOF = c.FView.AtEOF;
+  const bool wasBOF = FState.View.AtBOF;
+  const bool wasEOF = FState.View.AtEOF;
   // field1 = value1 AND field2 = value2 ..., as the expression engine compares them.
   TExpTreePtr tree;
   for (Integer i = 0; i < fieldCount; ++i) {
-    const TFieldDesc& field = c.FLayout.Descs[size_t(fields[i] - 1)];
+    const TFieldDesc& field = FState.Layout.Descs[size_t(fields[i] - 1)];
     auto compare = std::make_unique<TExpToken>();
     compare->Kind = tkCompareOperator;
     compare->Code = opEqual;
@@ -229,10 +229,10 @@ bool TLocalCursorBackend::LocateByScan(Integer fieldCount, const Word* fields, c
     }
   });
   c.ActivateFilter(filter);
-  std::vector<Byte> record(size_t(c.FLayout.RecordSize), 0);
+  std::vector<Byte> record(size_t(FState.Layout.RecordSize), 0);
   c.SetToBegin();
   if (c.GetRecordCount() != 0 && c.GetNextRecord(record.data()) == 0) {
-    if (result) std::memcpy(result, record.data(), size_t(c.FLayout.RecordSize));
+    if (result) std::memcpy(result, record.data(), size_t(FState.Layout.RecordSize));
     return true;
   }
   // Nothing found: back where the cursor stood.

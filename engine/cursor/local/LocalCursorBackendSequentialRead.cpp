@@ -18,15 +18,15 @@ constexpr Integer SequentialBlockBytes = 64 * 1024;
 
 bool TLocalCursorBackend::ReadSequentialBlock(Integer number) {
   TDataCursor& c = FCursor;
-  TSequentialReadBlock& scan = c.FScan;
+  TSequentialReadBlock& scan = FState.Scan;
   scan.Count = 0;
-  TDataFile& file = *c.FTable->GetDataFile();
+  TDataFile& file = *c.GetTable()->GetDataFile();
   const Integer disk = file.GetDiskBufferSize();
-  if (c.FLayout.RecordSize > file.GetBufferDataSize() || file.GetBufferDataSize() > disk ||
+  if (FState.Layout.RecordSize > file.GetBufferDataSize() || file.GetBufferDataSize() > disk ||
       c.GetTableRecordCount() == 0)
     return false;
   const Integer count = std::min<Integer>(std::max<Integer>(SequentialBlockBytes / std::max(disk, 1), 1),
-                                          c.FTable->GetPhysicalRecordCount() - number + 1);
+                                          c.GetTable()->GetPhysicalRecordCount() - number + 1);
   if (disk <= 0 || count < 1) return false;
   // The same change check as a read through the cache.
   const bool checking = !c.GetSession()->GetOptions().StrictChangeDetection;
@@ -55,7 +55,7 @@ bool TLocalCursorBackend::ReadSequentialBlock(Integer number) {
   }
   scan.First = number;
   scan.Count = whole;
-  scan.ChangeCount = c.FTable->GetDataChangeCount();
+  scan.ChangeCount = c.GetTable()->GetDataChangeCount();
   scan.CacheAdmissions = file.GetCacheAdmissions();
   scan.DiskSize = disk;
   return whole > 0;
@@ -63,43 +63,43 @@ bool TLocalCursorBackend::ReadSequentialBlock(Integer number) {
 
 bool TLocalCursorBackend::SequentialViewServed() const {
   const TDataCursor& c = FCursor;
-  return c.FScan.On && c.FTable && c.IsPhysicalOrder() && !c.FFilterSet.Filtered && !c.FView.Ranged &&
-         !c.FLayout.HasComputed && !c.FOptions.RawCopyMode && c.FRecords[0];
+  return FState.Scan.On && c.GetTable() && c.IsPhysicalOrder() && !FState.FilterSet.Filtered && !FState.View.Ranged &&
+         !FState.Layout.HasComputed && !FState.Options.RawCopyMode && FState.Records[0];
 }
 
 bool TLocalCursorBackend::ServeSequentialRecord(Byte* buffer) {
   TDataCursor& c = FCursor;
-  if (c.FView.AtBOF || c.FView.AtEOF || c.FView.PhysicalRecNo < 1 || !SequentialViewServed()) return false;
-  Cardinal position = Cardinal(c.FView.PhysicalRecNo);
-  if (!c.FView.ViewBitmap->FindNext(position)) return false;
+  if (FState.View.AtBOF || FState.View.AtEOF || FState.View.PhysicalRecNo < 1 || !SequentialViewServed()) return false;
+  Cardinal position = Cardinal(FState.View.PhysicalRecNo);
+  if (!FState.View.ViewBitmap->FindNext(position)) return false;
   const Integer number = Integer(position);
-  TSequentialReadBlock& scan = c.FScan;
+  TSequentialReadBlock& scan = FState.Scan;
   const bool held = scan.Count > 0 && number >= scan.First && number < scan.First + scan.Count &&
-                    scan.ChangeCount == c.FTable->GetDataChangeCount();
+                    scan.ChangeCount == c.GetTable()->GetDataChangeCount();
   if (!held && !ReadSequentialBlock(number)) return false;
   const size_t at = size_t(number - scan.First);
   if (scan.Servable[at] == 0) return false;
-  TDataFile& file = *c.FTable->GetDataFile();
+  TDataFile& file = *c.GetTable()->GetDataFile();
   if (scan.CacheAdmissions != file.GetCacheAdmissions() && file.FindBuffer(number) != nullptr) return false;
   const Byte* image = scan.Images.data() + at * size_t(scan.DiskSize);
-  Byte* current = c.FRecords[0]->GetDataPtr();
-  std::memcpy(current, image, size_t(c.FLayout.RecordSize));
+  Byte* current = FState.Records[0]->GetDataPtr();
+  std::memcpy(current, image, size_t(FState.Layout.RecordSize));
   ::SetRecordLink(current, number);
-  c.FView.PhysicalRecNo = number;
-  c.FView.AtBOF = c.FView.AtEOF = false;
-  if (buffer) std::memcpy(buffer, current, size_t(c.FLayout.RecordSize));
+  FState.View.PhysicalRecNo = number;
+  FState.View.AtBOF = FState.View.AtEOF = false;
+  if (buffer) std::memcpy(buffer, current, size_t(FState.Layout.RecordSize));
   return true;
 }
 
 Integer TLocalCursorBackend::ServeSequentialRun(Byte* records, Integer* numbers, Integer max) {
   TDataCursor& c = FCursor;
   if (max < 1 || !ServeSequentialRecord(records)) return 0;
-  numbers[0] = c.FView.PhysicalRecNo;
+  numbers[0] = FState.View.PhysicalRecNo;
   // Nothing else runs while the run is served: the block stays what the first step found it.
-  const TSequentialReadBlock& scan = c.FScan;
-  const TRecordsBitmap& view = *c.FView.ViewBitmap;
-  const bool cacheSame = scan.CacheAdmissions == c.FTable->GetDataFile()->GetCacheAdmissions();
-  const size_t size = size_t(c.FLayout.RecordSize);
+  const TSequentialReadBlock& scan = FState.Scan;
+  const TRecordsBitmap& view = *FState.View.ViewBitmap;
+  const bool cacheSame = scan.CacheAdmissions == c.GetTable()->GetDataFile()->GetCacheAdmissions();
+  const size_t size = size_t(FState.Layout.RecordSize);
   const Cardinal end = Cardinal(scan.First + scan.Count);
   Cardinal position = Cardinal(numbers[0]);
   Integer got = 1;
@@ -112,7 +112,7 @@ Integer TLocalCursorBackend::ServeSequentialRun(Byte* records, Integer* numbers,
     }
     if (next >= end) break;
     const size_t at = size_t(next) - size_t(scan.First);
-    if (scan.Servable[at] == 0 || (!cacheSame && c.FTable->GetDataFile()->FindBuffer(Integer(next)) != nullptr))
+    if (scan.Servable[at] == 0 || (!cacheSame && c.GetTable()->GetDataFile()->FindBuffer(Integer(next)) != nullptr))
       break;
     Byte* record = records + size_t(got) * size;
     std::memcpy(record, scan.Images.data() + at * size_t(scan.DiskSize), size);
@@ -121,8 +121,8 @@ Integer TLocalCursorBackend::ServeSequentialRun(Byte* records, Integer* numbers,
     position = next;
   }
   if (got > 1) {
-    std::memcpy(c.FRecords[0]->GetDataPtr(), records + size_t(got - 1) * size, size);
-    c.FView.PhysicalRecNo = Integer(position);
+    std::memcpy(FState.Records[0]->GetDataPtr(), records + size_t(got - 1) * size, size);
+    FState.View.PhysicalRecNo = Integer(position);
   }
   return got;
 }

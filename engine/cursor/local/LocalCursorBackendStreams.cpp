@@ -42,11 +42,11 @@ void TLocalCursorBackend::SaveToStream(std::vector<Byte>& block, Byte mode, bool
     out.Put(name.data(), name.size());
   }
 
-  std::vector<Byte> value(size_t(c.FLayout.RecordSize) + 8, 0);
+  std::vector<Byte> value(size_t(FState.Layout.RecordSize) + 8, 0);
   TStepProgress steps(c);
 
 
-  std::vector<Byte> record(size_t(c.FLayout.RecordSize), 0);
+  std::vector<Byte> record(size_t(FState.Layout.RecordSize), 0);
   if (mode == 2) {
     const Integer total = c.GetPhysicalRecordCount();
     for (Integer n = 1; n <= total; ++n) {
@@ -54,7 +54,7 @@ void TLocalCursorBackend::SaveToStream(std::vector<Byte>& block, Byte mode, bool
       while (!c.ReadRecord(n, BufferDirectionNone, false, buffer, false)) {
       }
       std::memcpy(record.data(), buffer->GetDataPtr(),
-                  size_t(std::min<Integer>(c.FLayout.RecordSize, buffer->GetSize())));
+                  size_t(std::min<Integer>(FState.Layout.RecordSize, buffer->GetSize())));
       c.ReleaseRecord(buffer);
       if (c.GetRecordStatus(record.data()) != 0) WriteStreamRecord(out, mode, record.data(), true, value);
       if (progress) steps.Report(Integer(Int64{n} * 100 / total));
@@ -148,8 +148,8 @@ void TLocalCursorBackend::LoadFromStream(const Byte* block, Integer length, Byte
     return;
   }
   TStreamLoad load{block, size_t(length), mode, *c.GetSession()->GetEngine(), {}};
-  load.Context.Table = c.FOptions.TableName;
-  load.Context.Database = c.FDatabase->GetDisplayName();
+  load.Context.Table = FState.Options.TableName;
+  load.Context.Database = c.GetDatabase()->GetDisplayName();
   ReadStreamFields(load);
   TScopeExit resync([&c, wanted = mode != 1] {
     if (!wanted) return;
@@ -159,7 +159,7 @@ void TLocalCursorBackend::LoadFromStream(const Byte* block, Integer length, Byte
       ReportUnthrowable("Internal error repositioning after a stream load");
     }
   });
-  std::vector<Byte> record(size_t(c.FLayout.RecordSize), 0);
+  std::vector<Byte> record(size_t(FState.Layout.RecordSize), 0);
   while (load.Pos < load.Size) {
     TScopeExit freeBlobs([&c] { c.FreeAllBlobs(true, true); });
     ReadStreamRecord(load, record.data());
@@ -225,7 +225,7 @@ void TLocalCursorBackend::ReadStreamFields(TStreamLoad& load) {
   }
   for (streamformat::TStreamField& f : load.Fields) {
     TFieldDesc* target = c.GetFieldDescByName(f.Name);
-    if (!target) c.FailField(f.Name);
+    if (!target) FState.Steps.FailField(f.Name);
     f.TableField = target->FieldNo;
   }
 }
@@ -298,9 +298,9 @@ void TLocalCursorBackend::StoreStreamRecord(TStreamLoad& load, Byte* record) {
   const Integer physical = load.Physical;
   // Only a live slot of the table can be changed or deleted.
   auto positionOn = [&](Integer n) {
-    if (n < 1 || n > c.GetPhysicalRecordCount()) c.Fail(ZDB_RECNOTFOUND);
+    if (n < 1 || n > c.GetPhysicalRecordCount()) FState.Steps.Fail(ZDB_RECNOTFOUND);
     c.SetCurrentRecord(n);
-    if (c.GetRecordStatus(c.GetCurrentRecordBuffer()) == RECORD_STATUS_DELETED) c.Fail(ZDB_RECNOTFOUND);
+    if (c.GetRecordStatus(c.GetCurrentRecordBuffer()) == RECORD_STATUS_DELETED) FState.Steps.Fail(ZDB_RECNOTFOUND);
   };
   if (load.Mode == 0) {
     c.AppendRecord(record);
@@ -320,8 +320,8 @@ void TLocalCursorBackend::StoreStreamRecord(TStreamLoad& load, Byte* record) {
     c.ComputeRecordHash(record, computed);
     c.SetRecordHash(record, computed);
   }
-  TScopeExit keep([&c, saved = c.FSwitches.KeepRecordIDs] { c.FSwitches.KeepRecordIDs = saved; });
-  c.FSwitches.KeepRecordIDs = true;
+  TScopeExit keep([this, saved = FState.Switches.KeepRecordIDs] { FState.Switches.KeepRecordIDs = saved; });
+  FState.Switches.KeepRecordIDs = true;
   if (load.Mode == 2 && physical != 0) {
     positionOn(physical);
     c.GetCurrentRecord(nullptr, true);

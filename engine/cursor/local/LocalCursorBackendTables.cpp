@@ -21,21 +21,18 @@ void TLocalCursorBackend::CreateTable(const TTableCreateParams& params, const TS
                                       const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
                                       bool replaceExisting) {
   TDataCursor& c = FCursor;
-  if (!replaceExisting && c.FDatabase->TableExists(c.FOptions.TableName, false, c.FOptions.Temporary))
-    c.Fail(ZDB_TABLEEXISTS);
+  if (!replaceExisting && c.GetDatabase()->TableExists(FState.Options.TableName, false, FState.Options.Temporary))
+    FState.Steps.Fail(ZDB_TABLEEXISTS);
 
-  c.FTable = c.FDatabase->CreateTable(c.FOptions.TableName, c.FDisplayName, c.FOptions.Exclusive,
-                                      c.FOptions.Temporary, params);
-  c.FOpenState.TableCounted = true;
-  c.FOpenState.Active = true;
+  FState.Steps.CreateOpenTable(params);
   {
     // Closes the cursor when creation fails after its files were made; success closes it
     // below so that a failure to write the parameters reaches the caller.
     TScopeExit closeOnFailure([&c] { c.CloseCursor(false); });
-    c.FLayout.Locale = c.FTable->GetLocaleId();
-    c.FTextParams.SetLocale(c.FLayout.Locale);
+    FState.Layout.Locale = c.GetTable()->GetLocaleId();
+    FState.TextParams.SetLocale(FState.Layout.Locale);
     TLocaleStringList words;
-    words.SetLocale(c.FLayout.Locale);
+    words.SetLocale(FState.Layout.Locale);
     TTextCharSet spaces;
     TTextCharSet includes;
     c.GetSession()->GetEngine()->GetTextIndexDefaults(&words, spaces, includes);
@@ -59,8 +56,8 @@ void TLocalCursorBackend::EmptyTable() {
   TDataCursor& c = FCursor;
   // The parameter pages go with the index file; written again at close.
   c.LoadTextIndexParams();
-  c.FTable->Empty();
-  c.FTextParams.SetChanged(true);
+  c.GetTable()->Empty();
+  FState.TextParams.SetChanged(true);
   c.RecomputeView();
   c.SetToBegin();
 }

@@ -12,39 +12,37 @@
 #include "engine/cursor/CursorReadGuard.h"
 
 Integer TLocalCursorBackend::GetRecordCount() const {
-  const TDataCursor& c = FCursor;
-  if (c.FView.BitmapView) return c.FView.VisibleCount;
-  const TCursorViewState& view = c.FView;
+  if (FState.View.BitmapView) return FState.View.VisibleCount;
+  const TCursorViewState& view = FState.View;
   return view.RangeLow > 0 && view.RangeHigh > 0 && view.RangeHigh >= view.RangeLow
              ? view.RangeHigh - view.RangeLow + 1
              : 0;
 }
 
 Integer TLocalCursorBackend::GetRecordNumber() const {
-  const TDataCursor& c = FCursor;
   if (GetRecordCount() == 0) return 0;
-  return c.FView.Ordinal > 0 ? c.FView.Ordinal - c.FView.RangeLow + 1 : 0;
+  return FState.View.Ordinal > 0 ? FState.View.Ordinal - FState.View.RangeLow + 1 : 0;
 }
 
 Integer TLocalCursorBackend::GetPhysicalRecordNumber() const {
-  return GetRecordCount() == 0 ? 0 : FCursor.FView.PhysicalRecNo;
+  return GetRecordCount() == 0 ? 0 : FState.View.PhysicalRecNo;
 }
 
 void TLocalCursorBackend::ApplyRange(Integer startFieldCount, Integer endFieldCount) {
   (void)startFieldCount;
   (void)endFieldCount;
-  FCursor.FView.Ranged = true;
+  FState.View.Ranged = true;
   FCursor.RecomputeView();
   FCursor.Reposition();
 }
 
 void TLocalCursorBackend::ResetRange() {
   TDataCursor& c = FCursor;
-  std::fill(c.FView.RangeLowKey.begin(), c.FView.RangeLowKey.end(), Byte(0));
-  std::fill(c.FView.RangeHighKey.begin(), c.FView.RangeHighKey.end(), Byte(0));
-  c.FView.RangeLow = 1;
-  c.FView.RangeHigh = c.GetTableRecordCount();
-  c.FView.Ranged = false;
+  std::fill(FState.View.RangeLowKey.begin(), FState.View.RangeLowKey.end(), Byte(0));
+  std::fill(FState.View.RangeHighKey.begin(), FState.View.RangeHighKey.end(), Byte(0));
+  FState.View.RangeLow = 1;
+  FState.View.RangeHigh = c.GetTableRecordCount();
+  FState.View.Ranged = false;
   TCursorReadGuard read(c);
   c.RecomputeView();
   c.Reposition();

@@ -49,7 +49,7 @@ String TTableImportExport::ResolveTextFileName(const String& fileName) const {
   auto refuse = [&]() {
     TEngineErrorContext context;
     context.Table = fileName;
-    context.Database = FCursor.FDatabase->GetDisplayName();
+    context.Database = FCursor.GetDatabase()->GetDisplayName();
     FCursor.GetSession()->GetEngine()->RaiseError(ZDB_OSEACCES, context);
   };
   String name = fileName;
@@ -70,7 +70,7 @@ String TTableImportExport::ResolveTextFileName(const String& fileName) const {
     start = end + 1;
   }
   if (parts.empty()) refuse();
-  String result = FCursor.FDatabase->GetDirectory();
+  String result = FCursor.GetDatabase()->GetDirectory();
   for (const String& part : parts) result = AppendPathDelimiter(result) + part;
   return result;
 }
@@ -119,16 +119,16 @@ Integer TTableImportExport::Import(const String& fileName, char delimiter, std::
                  dateFormat,
                  timeFormat,
                  decimalSeparator,
-                 std::vector<Byte>(size_t(FCursor.FLayout.RecordSize), 0),
-                 std::vector<Byte>(size_t(std::max<Integer>(ExpConvertBufferSize, FCursor.FLayout.RecordSize)) + 8, 0),
+                 std::vector<Byte>(size_t(FState.Layout.RecordSize), 0),
+                 std::vector<Byte>(size_t(std::max<Integer>(ExpConvertBufferSize, FState.Layout.RecordSize)) + 8, 0),
                  fieldNames};
   FCursor.InitRecordDefaults(run.Record.data());
   // A line refused half-way leaves its BLOB buffers open.
   TScopeExit freeBlobs([this, &run] { FCursor.FreeRecordBlobs(run.Record.data()); });
   parser.Delimiter = delimiter;
   parser.ErrorCode = ZDB_IMPORTERROR;
-  parser.TableName = FCursor.FOptions.TableName;
-  parser.DatabaseName = FCursor.FDatabase->GetDisplayName();
+  parser.TableName = FState.Options.TableName;
+  parser.DatabaseName = FCursor.GetDatabase()->GetDisplayName();
   parser.Context = "import data";
   if (fields.empty() && !fieldNames) parser.RaiseMessage("No fields specified");
   if (fieldNames) fields.clear();
@@ -260,8 +260,8 @@ Integer TTableImportExport::Export(const String& fileName, char delimiter, const
                                    bool fieldNames, bool progress) {
   auto fail = [&](const String& text, const String& field) {
     TEngineErrorContext context;
-    context.Table = FCursor.FOptions.TableName;
-    context.Database = FCursor.FDatabase->GetDisplayName();
+    context.Table = FState.Options.TableName;
+    context.Database = FCursor.GetDatabase()->GetDisplayName();
     context.Field = field;
     context.Message = text;
     FCursor.GetSession()->GetEngine()->RaiseError(ZDB_EXPORTERROR, context);
@@ -291,8 +291,8 @@ Integer TTableImportExport::Export(const String& fileName, char delimiter, const
 
   TStepProgress steps(FCursor);
   const Integer total = FCursor.GetRecordCount();
-  std::vector<Byte> record(size_t(FCursor.FLayout.RecordSize), 0);
-  std::vector<Byte> work(std::max<size_t>(MaxExportValueLength + 1, size_t(FCursor.FLayout.RecordSize)) + 8, 0);
+  std::vector<Byte> record(size_t(FState.Layout.RecordSize), 0);
+  std::vector<Byte> work(std::max<size_t>(MaxExportValueLength + 1, size_t(FState.Layout.RecordSize)) + 8, 0);
   Integer written = 0;
   FCursor.SetToBegin();
   while (FCursor.GetNextRecord(record.data()) == 0) {
@@ -337,30 +337,30 @@ Integer TTableImportExport::Export(const String& fileName, char delimiter, const
 bool TTableImportExport::BeginDeferredEdits() {
   TDataCursor& c = FCursor;
   // Asked here: a remote cursor's edits are written by the server; no table lock is held on this side.
-  if (!c.FBackend->ReadsTableFiles() || c.FOptions.Exclusive || c.FOpenState.LockFree || c.FEdits.DeferEditFlush ||
-      c.FDatabase->InTransaction())
+  if (c.IsRemote() || FState.Options.Exclusive || FState.OpenState.LockFree || FState.Edits.DeferEditFlush ||
+      c.GetDatabase()->InTransaction())
     return false;
   bool changed = false;
-  if (!c.Table().TryLockTable(changed)) return false;
-  TScopeExit unlock([&c] { c.FTable->UnlockTable(); });
-  if ((changed || c.TableChanged()) && !c.FSwitches.ChangeDetectionSuspended) c.Resync();
+  if (!FState.Steps.Table().TryLockTable(changed)) return false;
+  TScopeExit unlock([&c] { c.GetTable()->UnlockTable(); });
+  if ((changed || c.TableChanged()) && !FState.Switches.ChangeDetectionSuspended) c.Resync();
   unlock.Dismiss();
-  c.FEdits.DeferEditFlush = true;
+  FState.Edits.DeferEditFlush = true;
   return true;
 }
 
 void TTableImportExport::FlushDeferredEdits() {
   TDataCursor& c = FCursor;
-  if (!c.FEdits.DeferEditFlush) return;
-  c.FEdits.DeferEditFlush = false;
-  TScopeExit defer([&c] { c.FEdits.DeferEditFlush = true; });
+  if (!FState.Edits.DeferEditFlush) return;
+  FState.Edits.DeferEditFlush = false;
+  TScopeExit defer([this] { FState.Edits.DeferEditFlush = true; });
   c.FlushBuffers({.BlobsChanged = true, .IndexChanged = true, .DataChanged = true});
 }
 
 void TTableImportExport::EndDeferredEdits() {
   TDataCursor& c = FCursor;
-  if (!c.FEdits.DeferEditFlush) return;
-  c.FEdits.DeferEditFlush = false;
-  TScopeExit unlock([&c] { c.FTable->UnlockTable(); });
+  if (!FState.Edits.DeferEditFlush) return;
+  FState.Edits.DeferEditFlush = false;
+  TScopeExit unlock([&c] { c.GetTable()->UnlockTable(); });
   c.FlushBuffers({.BlobsChanged = true, .IndexChanged = true, .DataChanged = true});
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Filling a table from delimited text and writing the visible records to it, in blocks of
 // 64 KB whatever the file's size.
+#include "engine/cursor/CursorState.h"
 #include <vector>
 
 #include "engine/cursor/DataCursor.h"
@@ -9,7 +10,7 @@
 // The owner of the import's line parser.
 class TTableImportExport : public IImportParserOwner {
  public:
-  explicit TTableImportExport(TDataCursor& cursor) : FCursor(cursor) {}
+  TTableImportExport(TDataCursor& cursor, const TCursorState& state) : FCursor(cursor), FState(state) {}
 
   // On the open, local cursor. fields: the table fields in the order of the file's columns
   // (null entries skip a column).
@@ -36,4 +37,5 @@ class TTableImportExport : public IImportParserOwner {
   void EndDeferredEdits();
 
   TDataCursor& FCursor;
+  TCursorState FState;
 };

@@ -70,8 +70,10 @@ struct TPinnedBlock {
 
 }  // namespace
 
-TTableRepair::TTableRepair(TDataCursor& cursor, bool verifyOnly, bool upgrade, bool forceRebuild)
+TTableRepair::TTableRepair(TDataCursor& cursor, const TCursorState& state, bool verifyOnly, bool upgrade,
+                           bool forceRebuild)
     : FCursor(cursor),
+      FState(state),
       FVerifyOnly(verifyOnly),
       FUpgrade(upgrade),
       FForceRebuild(forceRebuild),
@@ -87,15 +89,15 @@ void TTableRepair::Finding(const String& line) {
 bool TTableRepair::Run() {
   TDataCursor& c = FCursor;
   // Closing clears the callbacks; the caller keeps them for the next run.
-  const auto logUser = c.FEvents.LogUser;
-  const auto logProc = c.FEvents.OnLog;
-  const auto stepUser = c.FEvents.SteppedProgressUser;
-  const auto stepProc = c.FEvents.OnSteppedProgress;
-  c.FSwitches.RepairOpen = true;
-  TScopeExit resetOpen([&c] { c.FSwitches.RepairOpen = false; });
+  const auto logUser = FState.Events.LogUser;
+  const auto logProc = FState.Events.OnLog;
+  const auto stepUser = FState.Events.SteppedProgressUser;
+  const auto stepProc = FState.Events.OnSteppedProgress;
+  FState.Switches.RepairOpen = true;
+  TScopeExit resetOpen([this] { FState.Switches.RepairOpen = false; });
   c.OpenCursor();
-  TScopeExit closeOnFailure([&c] {
-    if (!c.FOpenState.Active) return;
+  TScopeExit closeOnFailure([this, &c] {
+    if (!FState.OpenState.Active) return;
     try {
       c.CloseCursor(true);
     } catch (...) {
@@ -122,12 +124,12 @@ bool TTableRepair::Run() {
   CheckCounters();
 
   c.DoLogMessage(mode + " of table " + c.GetDisplayName() + " " + "completed at " + DateTimeToStr(Now()));
-  if (!FVerifyOnly) c.FTable->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
+  if (!FVerifyOnly) c.GetTable()->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   c.CloseCursor(true);
-  c.FEvents.LogUser = logUser;
-  c.FEvents.OnLog = logProc;
-  c.FEvents.SteppedProgressUser = stepUser;
-  c.FEvents.OnSteppedProgress = stepProc;
+  FState.Events.LogUser = logUser;
+  FState.Events.OnLog = logProc;
+  FState.Events.SteppedProgressUser = stepUser;
+  FState.Events.OnSteppedProgress = stepProc;
   return FResult;
 }
 
@@ -145,27 +147,27 @@ void TTableRepair::CheckHeaders() {
 void TTableRepair::CheckTextParams() {
   TDataCursor& c = FCursor;
   try {
-    c.FTextParams.SetLoaded(false);
+    FState.TextParams.SetLoaded(false);
     c.LoadTextIndexParams();
   } catch (const Exception&) {
     Finding("Invalid or corrupt text indexing parameters in index");
     if (FVerifyOnly) return;
     TLocaleStringList words;
-    words.SetLocale(c.FLayout.Locale);
+    words.SetLocale(FState.Layout.Locale);
     TTextCharSet spaces;
     TTextCharSet includes;
     c.GetSession()->GetEngine()->GetTextIndexDefaults(&words, spaces, includes);
     c.SetTextIndexParams(&words, spaces, includes);
-    c.FTextParams.SetChanged(true);
+    FState.TextParams.SetChanged(true);
     FIndexesValid = false;
   }
 }
 
 void TTableRepair::CheckRecords() {
-  TDataTable& table = *FCursor.FTable;
+  TDataTable& table = *FCursor.GetTable();
   const Integer physicalCount = table.GetPhysicalRecordCount();
-  FCursor.FRepairList->clear();
-  FCursor.FRepairList->reserve(size_t(std::max<Integer>(physicalCount, 0)));
+  FState.RepairList->clear();
+  FState.RepairList->reserve(size_t(std::max<Integer>(physicalCount, 0)));
   FLocalNextID = table.GetNextRecordID();
   FIndexCount = table.GetIndexCount();
   FBlockCount = table.GetBlobBlockCount();
@@ -212,14 +214,14 @@ void TTableRepair::CheckRecord(Integer n) {
     ++FLiveCount;
 
     if (FIndexesValid && !FForceRebuild) CheckRecordKeys(n, data);
-    for (const TFieldDesc& field : c.FLayout.Descs) {
+    for (const TFieldDesc& field : FState.Layout.Descs) {
       if (field.DataType == FIELD_TYPE_INTEGER && field.SubType == FIELD_SUBTYPE_AUTOINC && !IsFieldNull(field, data))
         FLargestAutoInc = std::max(FLargestAutoInc, GetIntegerField(field, data));
     }
     CheckBlobFields(n, id, buffer);
     if (FIndexesValid && !FForceRebuild && FTextIndexed) {
       try {
-        if (!c.TextIndexCheckRecord(NumberedCopy(data, n, c.FTable->GetRecordSize()).data())) FIndexesValid = false;
+        if (!c.TextIndexCheckRecord(NumberedCopy(data, n, c.GetTable()->GetRecordSize()).data())) FIndexesValid = false;
       } catch (const Exception&) {
         FIndexesValid = false;
       }
@@ -248,14 +250,14 @@ Integer TTableRepair::CheckRecordID(Integer n, TBuffer& buffer) {
       buffer.SetModified(true);
     }
   }
-  if (!c.FindRepairRecordID(id, place)) c.FRepairList->insert(c.FRepairList->begin() + place, id);
+  if (!c.FindRepairRecordID(id, place)) FState.RepairList->insert(FState.RepairList->begin() + place, id);
   FLargestID = std::max(FLargestID, id);
   return id;
 }
 
 void TTableRepair::CheckDeletedRecord(Integer n, Integer id, TBuffer& buffer) {
   Byte* data = buffer.GetDataPtr();
-  for (const TFieldDesc& field : FCursor.FLayout.Descs) {
+  for (const TFieldDesc& field : FState.Layout.Descs) {
     if (field.DataType != FIELD_TYPE_BLOB || GetBlobFirstBlock(field, data) == 0) continue;
     FCursor.DoLogMessage("Invalid BLOB offset into BLOB file" + RecordPlace(n, id) + FEnding);
     FResult = false;
@@ -276,7 +278,7 @@ void TTableRepair::CheckRecordKeys(Integer n, const Byte* data) {
         break;
       }
       c.BuildKey(data, FKey.data());
-      TIndexTree tree(c, *c.FTable->GetIndexFile(), &c);
+      TIndexTree tree(c, *c.GetTable()->GetIndexFile(), &c);
       if (!tree.FindKeyRecord(FKey.data(), n)) FIndexesValid = false;
     }
   } catch (const Exception&) {
@@ -286,7 +288,7 @@ void TTableRepair::CheckRecordKeys(Integer n, const Byte* data) {
 
 void TTableRepair::CheckBlobFields(Integer n, Integer id, TBuffer& buffer) {
   Byte* data = buffer.GetDataPtr();
-  for (const TFieldDesc& field : FCursor.FLayout.Descs) {
+  for (const TFieldDesc& field : FState.Layout.Descs) {
     if (field.DataType != FIELD_TYPE_BLOB) continue;
     Integer first = GetBlobFirstBlock(field, data);
     const Integer blobId = GetBlobFieldId(field, data);
@@ -326,7 +328,7 @@ const char* TTableRepair::CheckFirstBlobBlock(TBlock& first, Integer blobId) {
 bool TTableRepair::CheckBlobChain(Integer& firstBlock, Integer recordID, Integer physicalRecord, Integer blobId) {
   if (firstBlock == 0) return true;
   TDataCursor& c = FCursor;
-  const Integer blockCount = c.FTable->GetBlobBlockCount();
+  const Integer blockCount = c.GetTable()->GetBlobBlockCount();
   const Integer dataSize = c.GetBlobBlockDataSize();
   auto log = [&](const char* what) {
     c.DoLogMessage(String(what) + " in BLOB file" + RecordPlace(physicalRecord, recordID) + FEnding);
@@ -408,8 +410,8 @@ void TTableRepair::CheckIndexTrees() {
   for (Integer slot = 0; slot <= FIndexCount && FIndexesValid; ++slot) {
     try {
       c.SelectIndex(slot);
-      TIndexTree tree(c, *c.FTable->GetIndexFile(), &c);
-      if (c.IsPhysicalOrder() || !tree.CheckSubtree(c.FTable->GetIndexRootPage(slot), nullptr, FLiveCount))
+      TIndexTree tree(c, *c.GetTable()->GetIndexFile(), &c);
+      if (c.IsPhysicalOrder() || !tree.CheckSubtree(c.GetTable()->GetIndexRootPage(slot), nullptr, FLiveCount))
         FIndexesValid = false;
     } catch (const Exception&) {
       FIndexesValid = false;
@@ -421,9 +423,9 @@ void TTableRepair::CheckIndexTrees() {
 
 void TTableRepair::RebuildIndexes() {
   TDataCursor& c = FCursor;
-  TDataTable& table = *c.FTable;
+  TDataTable& table = *c.GetTable();
   const Integer physicalCount = table.GetPhysicalRecordCount();
-  c.FTextParams.SetChanged(true);
+  FState.TextParams.SetChanged(true);
   c.EmptyIndexes();
   for (Integer slot = 0; slot <= FIndexCount; ++slot) table.SetIndexRootPage(slot, 0);
   table.SetIndexRootPage(TextIndexSlot, 0);
@@ -438,7 +440,7 @@ void TTableRepair::RebuildIndexes() {
 
 void TTableRepair::RebuildRecordKeys(Integer n) {
   TDataCursor& c = FCursor;
-  TDataTable& table = *c.FTable;
+  TDataTable& table = *c.GetTable();
   Integer id = 0;
   try {
     TPinnedRecord pin(c);
@@ -466,7 +468,7 @@ void TTableRepair::RebuildRecordKeys(Integer n) {
       c.DoLogMessage("Error rebuilding index keys" + RecordPlace(n, id) + "), " +
                      "error fixed but physical record deleted");
       c.TextIndexDeleteStoredRecord(NumberedCopy(data, n, table.GetRecordSize()).data());
-      for (const TFieldDesc& field : c.FLayout.Descs) {
+      for (const TFieldDesc& field : FState.Layout.Descs) {
         if (field.DataType != FIELD_TYPE_BLOB || IsFieldNull(field, data)) continue;
         const Integer first = GetBlobFirstBlock(field, data);
         if (first <= 0) continue;
@@ -489,7 +491,7 @@ void TTableRepair::RebuildRecordKeys(Integer n) {
 }
 
 void TTableRepair::CheckCounters() {
-  TDataTable& table = *FCursor.FTable;
+  TDataTable& table = *FCursor.GetTable();
   const Integer nextID = FVerifyOnly ? FLocalNextID : table.GetNextRecordID();
   if (nextID < FLargestID || nextID == MaxRecordID) {
     Finding("Invalid next available record ID of " + IntToStr(nextID));

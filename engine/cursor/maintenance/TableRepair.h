@@ -4,6 +4,8 @@
 // the indexes when they do not match the records.
 #include <vector>
 
+#include "engine/cursor/CursorState.h"
+
 #include "platform/rtl/Types.h"
 
 class TBlock;
@@ -13,7 +15,7 @@ class TDataCursor;
 class TTableRepair {
  public:
   // upgrade re-stamps BLOB blocks of another identifier; forceRebuild rebuilds every index.
-  TTableRepair(TDataCursor& cursor, bool verifyOnly, bool upgrade, bool forceRebuild);
+  TTableRepair(TDataCursor& cursor, const TCursorState& state, bool verifyOnly, bool upgrade, bool forceRebuild);
 
   // On the closed, local cursor, which it opens and closes again; true when nothing was found.
   bool Run();
@@ -40,6 +42,7 @@ class TTableRepair {
   void Finding(const String& line);
 
   TDataCursor& FCursor;
+  TCursorState FState;
   const bool FVerifyOnly;
   const bool FUpgrade;
   const bool FForceRebuild;

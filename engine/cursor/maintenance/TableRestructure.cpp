@@ -90,10 +90,10 @@ void TTableRestructure::Run(const TTableCreateParams& params, const std::vector<
                             const TStrings* stopWords, const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
                             Integer lastAutoInc) {
   // The callbacks outlive the open and close of this run.
-  const auto progressUser = FCursor.FEvents.ProgressUser;
-  const auto progressProc = FCursor.FEvents.OnProgress;
-  const auto lostUser = FCursor.FEvents.DataLostUser;
-  const auto lostProc = FCursor.FEvents.OnDataLost;
+  const auto progressUser = FState.Events.ProgressUser;
+  const auto progressProc = FState.Events.OnProgress;
+  const auto lostUser = FState.Events.DataLostUser;
+  const auto lostProc = FState.Events.OnDataLost;
   FCursor.OpenCursor();
   TScopeExit closeAtEnd([&c = FCursor] {
     try {
@@ -114,20 +114,20 @@ void TTableRestructure::Run(const TTableCreateParams& params, const std::vector<
   if (stopWords) {
     for (Integer i = 0; i < stopWords->GetCount(); ++i) words.Add(stopWords->Get(i));
   } else {
-    for (Integer i = 0; i < FCursor.FTextParams.GetStopWords().GetCount(); ++i)
-      words.Add(FCursor.FTextParams.GetStopWords().Get(i));
+    for (Integer i = 0; i < FState.TextParams.GetStopWords().GetCount(); ++i)
+      words.Add(FState.TextParams.GetStopWords().Get(i));
   }
-  const TTextCharSet spaces = spaceChars == TTextCharSet{} ? FCursor.FTextParams.GetSpaceChars() : spaceChars;
-  const TTextCharSet includes = includeChars == TTextCharSet{} ? FCursor.FTextParams.GetIncludeChars() : includeChars;
-  const Integer resolvedAutoInc = lastAutoInc == -1 ? FCursor.FTable->GetLastAutoIncValue() : lastAutoInc;
+  const TTextCharSet spaces = spaceChars == TTextCharSet{} ? FState.TextParams.GetSpaceChars() : spaceChars;
+  const TTextCharSet includes = includeChars == TTextCharSet{} ? FState.TextParams.GetIncludeChars() : includeChars;
+  const Integer resolvedAutoInc = lastAutoInc == -1 ? FCursor.GetTable()->GetLastAutoIncValue() : lastAutoInc;
 
   bool rewrite = params.Encrypted != FCursor.GetEncrypted() || params.Password != FCursor.GetPassword() ||
-                 params.IndexPageSize != FCursor.FTable->GetIndexPageSize() ||
-                 params.BlobBlockSize != FCursor.FTable->GetBlobBlockSize() ||
-                 params.LocaleId != FCursor.FTable->GetLocaleId() ||
-                 Integer(params.Fields.size()) != FCursor.FTable->GetFieldCount();
+                 params.IndexPageSize != FCursor.GetTable()->GetIndexPageSize() ||
+                 params.BlobBlockSize != FCursor.GetTable()->GetBlobBlockSize() ||
+                 params.LocaleId != FCursor.GetTable()->GetLocaleId() ||
+                 Integer(params.Fields.size()) != FCursor.GetTable()->GetFieldCount();
   for (Integer i = 0; !rewrite && i < Integer(compared.size()); ++i)
-    rewrite = FCursor.FieldDescChanged(*FCursor.FTable->GetFieldDesc(i + 1), compared[size_t(i)]);
+    rewrite = FCursor.FieldDescChanged(*FCursor.GetTable()->GetFieldDesc(i + 1), compared[size_t(i)]);
 
   if (rewrite) {
     RewriteTable(params, identity, resolvedAutoInc, noBackup, words, spaces, includes, progressUser, progressProc,
@@ -135,21 +135,21 @@ void TTableRestructure::Run(const TTableCreateParams& params, const std::vector<
     return;
   }
 
-  const bool textChanged = !CompareLocaleStringLists(params.LocaleId, &words, &FCursor.FTextParams.GetStopWords()) ||
-                           !(spaces == FCursor.FTextParams.GetSpaceChars()) ||
-                           !(includes == FCursor.FTextParams.GetIncludeChars());
-  bool indexesChanged = textChanged || params.SecondaryCount != FCursor.FTable->GetIndexCount() ||
-                        FCursor.IndexDescChanged(FCursor.FTable->GetIndexDesc(TextIndexSlot),
+  const bool textChanged = !CompareLocaleStringLists(params.LocaleId, &words, &FState.TextParams.GetStopWords()) ||
+                           !(spaces == FState.TextParams.GetSpaceChars()) ||
+                           !(includes == FState.TextParams.GetIncludeChars());
+  bool indexesChanged = textChanged || params.SecondaryCount != FCursor.GetTable()->GetIndexCount() ||
+                        FCursor.IndexDescChanged(FCursor.GetTable()->GetIndexDesc(TextIndexSlot),
                                                  params.Indexes[size_t(TextIndexSlot)], params.Fields);
   for (Integer slot = 0; !indexesChanged && slot <= params.SecondaryCount; ++slot)
     indexesChanged =
-        FCursor.IndexDescChanged(FCursor.FTable->GetIndexDesc(slot), params.Indexes[size_t(slot)], params.Fields);
+        FCursor.IndexDescChanged(FCursor.GetTable()->GetIndexDesc(slot), params.Indexes[size_t(slot)], params.Fields);
 
   if (indexesChanged) {
-    FCursor.FEvents.ProgressUser = progressUser;
-    FCursor.FEvents.OnProgress = progressProc;
-    FCursor.FEvents.DataLostUser = lostUser;
-    FCursor.FEvents.OnDataLost = lostProc;
+    FState.Events.ProgressUser = progressUser;
+    FState.Events.OnProgress = progressProc;
+    FState.Events.DataLostUser = lostUser;
+    FState.Events.OnDataLost = lostProc;
     if (!RebuildChangedIndexes(params, noBackup, textChanged, words, spaces, includes)) return;
   }
   StoreDefinition(params, resolvedAutoInc);
@@ -158,14 +158,14 @@ void TTableRestructure::Run(const TTableCreateParams& params, const std::vector<
 void TTableRestructure::StoreDefinition(const TTableCreateParams& params, Integer lastAutoInc) {
   for (Integer i = 0; i < Integer(params.Fields.size()); ++i)
     FCursor.SetTableFieldDesc(i + 1, params.Fields[size_t(i)]);
-  for (Integer slot = 0; slot <= FCursor.FTable->GetIndexCount(); ++slot)
+  for (Integer slot = 0; slot <= FCursor.GetTable()->GetIndexCount(); ++slot)
     FCursor.UpdateIndexDesc(slot, params.Indexes[size_t(slot)]);
   FCursor.UpdateIndexDesc(TextIndexSlot, params.Indexes[size_t(TextIndexSlot)]);
   FCursor.SetTableHeaderInfo(params.LocaleId, params.UserMajorVersion, lastAutoInc, params.BlobBlockSize,
                              params.IndexPageSize, params.Description, params.Password, params.Encrypted,
                              params.UserMinorVersion);
-  FCursor.FTable->TouchHeaders(true, true, false);
-  FCursor.FTable->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
+  FCursor.GetTable()->TouchHeaders(true, true, false);
+  FCursor.GetTable()->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
 }
 
 // The changed and dropped indexes emptied and the new descriptors stored (flagged: the slots
@@ -173,46 +173,46 @@ void TTableRestructure::StoreDefinition(const TTableCreateParams& params, Intege
 bool TTableRestructure::ResetChangedIndexes(const TTableCreateParams& params, bool textChanged,
                                             const TLocaleStringList& words, const TTextCharSet& spaces,
                                             const TTextCharSet& includes, std::vector<bool>& flagged) {
-  const String directory = FCursor.FDatabase->GetDirectory();
-  const Integer oldCount = FCursor.FTable->GetIndexCount();
+  const String directory = FCursor.GetDatabase()->GetDirectory();
+  const Integer oldCount = FCursor.GetTable()->GetIndexCount();
   const Integer newCount = params.SecondaryCount;
   TScopeExit failed([&] {
-    FCursor.FTable->DiscardBuffers(true, false, false);
-    FCursor.FTable->RestoreIndexFile(directory, false, true);
-    FCursor.FTable->DiscardBuffers(true, true, true);
+    FCursor.GetTable()->DiscardBuffers(true, false, false);
+    FCursor.GetTable()->RestoreIndexFile(directory, false, true);
+    FCursor.GetTable()->DiscardBuffers(true, true, true);
   });
   for (Integer slot = oldCount; slot > newCount; --slot) FCursor.DeleteIndexByNumber(slot, false);
   for (Integer slot = 0; slot <= std::min(oldCount, newCount); ++slot) {
-    if (!FCursor.IndexDescChanged(FCursor.FTable->GetIndexDesc(slot), params.Indexes[size_t(slot)], params.Fields))
+    if (!FCursor.IndexDescChanged(FCursor.GetTable()->GetIndexDesc(slot), params.Indexes[size_t(slot)], params.Fields))
       continue;
     flagged[size_t(slot)] = true;
-    const Integer root = FCursor.FTable->GetIndexRootPage(slot);
+    const Integer root = FCursor.GetTable()->GetIndexRootPage(slot);
     FCursor.SelectIndex(slot);
     if (root != 0 && !FCursor.IsPhysicalOrder())
-      TIndexTree(FCursor, *FCursor.FTable->GetIndexFile(), &FCursor).FreeIndexPages(root);
-    FCursor.FTable->SetIndexRootPage(slot, 0);
+      TIndexTree(FCursor, *FCursor.GetTable()->GetIndexFile(), &FCursor).FreeIndexPages(root);
+    FCursor.GetTable()->SetIndexRootPage(slot, 0);
     FCursor.SetIndexDesc(slot, params.Indexes[size_t(slot)]);
   }
-  FCursor.FTable->SetIndexCount(newCount);
+  FCursor.GetTable()->SetIndexCount(newCount);
   for (Integer slot = newCount; slot > oldCount; --slot) {
     FCursor.SetIndexDesc(slot, params.Indexes[size_t(slot)]);
-    FCursor.FTable->SetIndexRootPage(slot, 0);
+    FCursor.GetTable()->SetIndexRootPage(slot, 0);
     flagged[size_t(slot)] = true;
   }
   const bool textFlagged =
-      textChanged || FCursor.IndexDescChanged(FCursor.FTable->GetIndexDesc(TextIndexSlot),
+      textChanged || FCursor.IndexDescChanged(FCursor.GetTable()->GetIndexDesc(TextIndexSlot),
                                               params.Indexes[size_t(TextIndexSlot)], params.Fields);
   if (textFlagged) {
-    const Integer root = FCursor.FTable->GetIndexRootPage(TextIndexSlot);
+    const Integer root = FCursor.GetTable()->GetIndexRootPage(TextIndexSlot);
     FCursor.SelectIndex(TextIndexSlot);
-    if (root != 0) TIndexTree(FCursor, *FCursor.FTable->GetIndexFile(), &FCursor).FreeIndexPages(root);
-    FCursor.FTable->SetIndexRootPage(TextIndexSlot, 0);
+    if (root != 0) TIndexTree(FCursor, *FCursor.GetTable()->GetIndexFile(), &FCursor).FreeIndexPages(root);
+    FCursor.GetTable()->SetIndexRootPage(TextIndexSlot, 0);
     FCursor.SelectIndex(PhysicalOrderIndex);
     FCursor.SetIndexDesc(TextIndexSlot, params.Indexes[size_t(TextIndexSlot)]);
     FCursor.SetTextIndexParams(&words, spaces, includes);
-    FCursor.FTextParams.SetChanged(true);
+    FState.TextParams.SetChanged(true);
   }
-  FCursor.FTable->TouchHeaders(false, true, false);
+  FCursor.GetTable()->TouchHeaders(false, true, false);
   failed.Dismiss();
   return textFlagged;
 }
@@ -220,22 +220,22 @@ bool TTableRestructure::ResetChangedIndexes(const TTableCreateParams& params, bo
 bool TTableRestructure::RebuildChangedIndexes(const TTableCreateParams& params, bool noBackup, bool textChanged,
                                               const TLocaleStringList& words, const TTextCharSet& spaces,
                                               const TTextCharSet& includes) {
-  const String directory = FCursor.FDatabase->GetDirectory();
-  FCursor.FTable->BackupIndexFile(directory);
+  const String directory = FCursor.GetDatabase()->GetDirectory();
+  FCursor.GetTable()->BackupIndexFile(directory);
   const Integer newCount = params.SecondaryCount;
   std::vector<bool> flagged(size_t(IndexSlotCount), false);
   const bool textFlagged = ResetChangedIndexes(params, textChanged, words, spaces, includes, flagged);
 
   TDataLostState lost{FCursor};
   TPercentReporter progress{FCursor, std::max<Integer>(FCursor.GetProgressStep(), 1)};
-  const Integer physicalCount = FCursor.FTable->GetPhysicalRecordCount();
+  const Integer physicalCount = FCursor.GetTable()->GetPhysicalRecordCount();
   std::vector<Byte> key(size_t(KeyBufferSize), 0);
   // A write that fails ends the rebuild with the old index file back in place.
   TScopeExit writeFailed([&] {
-    FCursor.FTextParams.SetChanged(false);
-    FCursor.FTable->DiscardBuffers(true, false, false);
-    FCursor.FTable->RestoreIndexFile(directory, false, true);
-    FCursor.FTable->DiscardBuffers(true, true, true);
+    FState.TextParams.SetChanged(false);
+    FCursor.GetTable()->DiscardBuffers(true, false, false);
+    FCursor.GetTable()->RestoreIndexFile(directory, false, true);
+    FCursor.GetTable()->DiscardBuffers(true, true, true);
   });
   for (Integer n = 1; n <= physicalCount && lost.Continue; ++n) {
     try {
@@ -243,17 +243,17 @@ bool TTableRestructure::RebuildChangedIndexes(const TTableCreateParams& params, 
       if (::GetRecordStatus(record.data()) == RECORD_STATUS_DELETED) continue;
       try {
         for (Integer slot = 0; slot <= newCount; ++slot) {
-          if (!flagged[size_t(slot)] || !FCursor.FTable->GetIndexDesc(slot).Unique) continue;
+          if (!flagged[size_t(slot)] || !FCursor.GetTable()->GetIndexDesc(slot).Unique) continue;
           FCursor.SelectIndex(slot);
           FCursor.BuildKey(record.data(), key.data());
-          TIndexTree tree(FCursor, *FCursor.FTable->GetIndexFile(), &FCursor);
+          TIndexTree tree(FCursor, *FCursor.GetTable()->GetIndexFile(), &FCursor);
           if (tree.KeyExists(key.data())) tree.RaiseKeyViolation();
         }
         for (Integer slot = 0; slot <= newCount; ++slot) {
           if (!flagged[size_t(slot)]) continue;
           FCursor.SelectIndex(slot);
           FCursor.BuildKey(record.data(), key.data());
-          TIndexTree(FCursor, *FCursor.FTable->GetIndexFile(), &FCursor).InsertKey(key.data(), n);
+          TIndexTree(FCursor, *FCursor.GetTable()->GetIndexFile(), &FCursor).InsertKey(key.data(), n);
         }
         if (textFlagged) {
           std::vector<Byte> numbered = record;
@@ -262,7 +262,7 @@ bool TTableRestructure::RebuildChangedIndexes(const TTableCreateParams& params, 
         }
       } catch (const EZDBEngineError& e) {
         if (e.EngineErrorCode != ZDB_KEYVIOL) throw;
-        if (lost.Report(LostKeyViolation, e.ContextIndex)) FCursor.RemoveRecordOutsideRebuild(n, flagged, textFlagged);
+        if (lost.Report(LostKeyViolation, e.ContextIndex)) FState.Steps.RemoveRecordOutsideRebuild(n, flagged, textFlagged);
       }
     } catch (const Exception& e) {
       // Only damage found in the source is data lost; a write error is the rebuild's own.
@@ -276,13 +276,13 @@ bool TTableRestructure::RebuildChangedIndexes(const TTableCreateParams& params, 
   progress.Finish();
 
   if (!lost.Continue) {
-    FCursor.FTextParams.SetChanged(false);
-    FCursor.FTable->DiscardBuffers(true, false, false);
-    FCursor.FTable->RestoreIndexFile(directory, false, true);
-    FCursor.FTable->DiscardBuffers(true, true, true);
+    FState.TextParams.SetChanged(false);
+    FCursor.GetTable()->DiscardBuffers(true, false, false);
+    FCursor.GetTable()->RestoreIndexFile(directory, false, true);
+    FCursor.GetTable()->DiscardBuffers(true, true, true);
     return false;
   }
-  FCursor.FTable->RestoreIndexFile(directory, true, noBackup);
+  FCursor.GetTable()->RestoreIndexFile(directory, true, noBackup);
   return true;
 }
 
@@ -302,40 +302,42 @@ void TTableRestructure::RewriteTable(const TTableCreateParams& params, const std
                                      const TCursorProgressEvent& progressProc, TObject* lostUser,
                                      const TCursorDataLostEvent& lostProc) {
   TDataEngine& engine = *FCursor.GetSession()->GetEngine();
-  const String directory = FCursor.FDatabase->GetDirectory();
-  const bool inMemory = FCursor.FDatabase->IsMemory();
-  String workName = FCursor.FDatabase->MakeTempTableName();
+  const String directory = FCursor.GetDatabase()->GetDirectory();
+  const bool inMemory = FCursor.GetDatabase()->IsMemory();
+  String workName = FCursor.GetDatabase()->MakeTempTableName();
   if (workName.size() > engine.GetOptions().TableDataTempExtension.size())
     workName.resize(workName.size() - engine.GetOptions().TableDataTempExtension.size());
-  const String sourceName = FCursor.FOptions.TableName;
+  const String sourceName = FState.Options.TableName;
 
   // The work table is freed by its directory; it is always closed before this returns.
-  auto* work = new TDataCursor(FCursor.FDatabase, false);
+  auto* work = new TDataCursor(FCursor.GetDatabase(), false);
   work->SetOpenOptions({.TableName = workName, .Exclusive = true});
   work->CreateTable(params, &words, spaces, includes, true);
-  work->FSwitches.KeepRecordIDs = true;
-  work->FOptions.NoTriggers = true;
-  work->FSwitches.AlterTarget = true;
+  work->SetKeepRecordIDs(true);
+  TCursorOpenOptions workOptions = work->GetOpenOptions();
+  workOptions.NoTriggers = true;
+  work->SetOpenOptions(workOptions);
+  work->SetAlterTarget(true);
   bool completed = false;
   // A swap that could not be taken back leaves its journal, which needs the new files.
-  const String journal = TTableSwap::JournalName(FCursor.FDatabase->GetDirectory(), sourceName);
+  const String journal = TTableSwap::JournalName(FCursor.GetDatabase()->GetDirectory(), sourceName);
   TScopeExit cleanup([&] { work->CloseWorkTable(completed, journal); });
   work->OpenCursor();
   work->SetIndexNumber(PhysicalOrderIndex);
 
-  FCursor.FEvents.ProgressUser = progressUser;
-  FCursor.FEvents.OnProgress = progressProc;
-  FCursor.FEvents.DataLostUser = lostUser;
-  FCursor.FEvents.OnDataLost = lostProc;
+  FState.Events.ProgressUser = progressUser;
+  FState.Events.OnProgress = progressProc;
+  FState.Events.DataLostUser = lostUser;
+  FState.Events.OnDataLost = lostProc;
   TDataLostState lost{FCursor};
   TPercentReporter progress{FCursor, std::max<Integer>(FCursor.GetProgressStep(), 1)};
 
   // Old field number → new position.
   std::map<Integer, Integer> target;
   for (size_t i = 0; i < identity.size(); ++i) target[identity[i].FieldNo] = Integer(i + 1);
-  const Integer physicalCount = FCursor.FTable->GetPhysicalRecordCount();
+  const Integer physicalCount = FCursor.GetTable()->GetPhysicalRecordCount();
   // Room for the widest stored value in either layout.
-  std::vector<Byte> value(size_t(FCursor.FTable->GetRecordSize() + work->GetRecordSize()), 0);
+  std::vector<Byte> value(size_t(FCursor.GetTable()->GetRecordSize() + work->GetRecordSize()), 0);
   TRewrite rewrite{*work, target, value, lost};
   for (Integer n = 1; n <= physicalCount && lost.Continue; ++n) {
     std::vector<Byte> source = ReadRecordCopy(FCursor, n, true);
@@ -355,7 +357,7 @@ void TTableRestructure::RewriteTable(const TTableCreateParams& params, const std
   }
   if (lost.Continue) progress.Finish();
 
-  const Integer sourceNextID = FCursor.FTable->GetNextRecordID();
+  const Integer sourceNextID = FCursor.GetTable()->GetNextRecordID();
   if (lost.Continue) {
     TDataTable& fresh = *work->GetTable();
     if (lastAutoInc > fresh.GetLastAutoIncValue()) fresh.SetLastAutoIncValue(lastAutoInc);
@@ -366,7 +368,7 @@ void TTableRestructure::RewriteTable(const TTableCreateParams& params, const std
   FCursor.CloseCursor(true);
   if (!lost.Continue) return;
   SwapTableFiles(engine, directory, sourceName, workName, !noBackup && !inMemory, inMemory,
-                 FCursor.FDatabase->GetStorageSession()->GetOptions().ForceBufferFlush);
+                 FCursor.GetDatabase()->GetStorageSession()->GetOptions().ForceBufferFlush);
   completed = true;
 }
 
@@ -376,10 +378,10 @@ void TTableRestructure::ConvertRecord(TRewrite& rewrite, Byte* source, Byte* rec
   TDataLostState& lost = rewrite.Lost;
   std::vector<Byte>& value = rewrite.Value;
   const std::map<Integer, Integer>& target = rewrite.Target;
-  const Integer oldFieldCount = FCursor.FTable->GetFieldCount();
+  const Integer oldFieldCount = FCursor.GetTable()->GetFieldCount();
   work.InitRecordDefaults(record);
   for (Integer k = 1; k <= oldFieldCount && lost.Continue; ++k) {
-    const TFieldDesc& from = *FCursor.FTable->GetFieldDesc(k);
+    const TFieldDesc& from = *FCursor.GetTable()->GetFieldDesc(k);
     const auto to = target.find(k);
     if (to == target.end()) {
       lost.Report(LostFieldDropped, from.FieldName);

@@ -2,6 +2,7 @@
 // Giving a closed table a new definition with the least work the difference allows: new
 // descriptors only, a rebuild of the changed indexes in place, or a copy of every record
 // into a new table that then takes the old one's place.
+#include "engine/cursor/CursorState.h"
 #include <vector>
 
 #include "engine/cursor/DataCursor.h"
@@ -10,7 +11,7 @@ class TStrings;
 
 class TTableRestructure {
  public:
-  explicit TTableRestructure(TDataCursor& cursor) : FCursor(cursor) {}
+  TTableRestructure(TDataCursor& cursor, const TCursorState& state) : FCursor(cursor), FState(state) {}
 
   // params: the checked new definition, fields numbered by position; identity: the fields as
   // the caller numbered them. Opens the closed, local cursor and closes it again.
@@ -35,4 +36,5 @@ class TTableRestructure {
   void StoreConverted(TRewrite& rewrite, const Byte* source, Byte* record);
 
   TDataCursor& FCursor;
+  TCursorState FState;
 };

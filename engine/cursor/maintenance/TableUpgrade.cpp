@@ -170,8 +170,8 @@ struct TTableUpgrade::TRun {
 };
 
 void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
-  TDataDirectory& database = *FCursor.FDatabase;
-  TRun run(*FCursor.GetSession()->GetEngine(), AppendPathDelimiter(database.GetDirectory()), FCursor.FOptions.TableName,
+  TDataDirectory& database = *FCursor.GetDatabase();
+  TRun run(*FCursor.GetSession()->GetEngine(), AppendPathDelimiter(database.GetDirectory()), FState.Options.TableName,
            database.IsMemory());
   // The old files are read directly, so a swap a dead process left unfinished is completed first.
   TTableSwap::Recover(run.Directory, run.Name, run.InMemory);
@@ -190,7 +190,7 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
   const String journal = TTableSwap::JournalName(database.GetDirectory(), run.Name);
   TScopeExit cleanup([&] { work->CloseWorkTable(swapped, journal); });
   CreateWorkTable(run, *work);
-  work->FSwitches.AlterTarget = true;
+  work->SetAlterTarget(true);
   work->OpenCursor();
   CopyRecords(run, *work);
   CopyBlobBlocks(run, *work);
@@ -202,7 +202,7 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
   // The forced repair rebuilds the indexes and stamps the BLOB blocks while the new files
   // still have their temporary name: whatever happens, the table under its name is the
   // old one or the whole new one.
-  work->FSwitches.AlterTarget = false;
+  work->SetAlterTarget(false);
   RepairWorkTable(run, *work, steppedProgressWanted, logWanted);
 
   if (database.FindTable(run.Name)) database.CloseTable(run.Name);
@@ -220,7 +220,7 @@ void TTableUpgrade::Run(bool steppedProgressWanted, bool logWanted) {
 
 bool TTableUpgrade::ReadHeader(TRun& run) {
   TOldFile& data = run.Data;
-  if (!data.Exists()) FCursor.Fail(ZDB_OSENOENT);
+  if (!data.Exists()) FState.Steps.Fail(ZDB_OSENOENT);
   data.Open();
   data.ReadAt(0, run.Legacy.data(), std::min<Integer>(LegacyHeaderBytes, Integer(data.GetSize())));
   const Byte* l = run.Legacy.data();
@@ -240,7 +240,7 @@ bool TTableUpgrade::ReadHeader(TRun& run) {
   if (l[86] != 0) {
     FCursor.DoLogMessage(run.Name + " is an encrypted table of an older version and cannot be upgraded" +
                          ", upgrade aborted");
-    FCursor.Fail(ZDB_OLDVERSION);
+    FState.Steps.Fail(ZDB_OLDVERSION);
   }
   FCursor.DoLogMessage("Upgrade of table " + run.Name + " to version " + run.VersionText + " started at " +
                        DateTimeToStr(Now()));
@@ -378,7 +378,7 @@ void TTableUpgrade::ConvertFields(const TRun& run, const Byte* old, Integer reco
     Byte* to = image + into.Offset;
     const Integer available = run.OldRecordLength - f.OldOffset;
     auto copy = [&](Integer count) {
-      if (count > available) FCursor.Fail(ZDB_BADSIGNATURE);
+      if (count > available) FState.Steps.Fail(ZDB_BADSIGNATURE);
       std::copy(from, from + count, to);
     };
     if (into.DataType == FIELD_TYPE_BLOB) {

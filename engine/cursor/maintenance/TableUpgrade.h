@@ -3,11 +3,12 @@
 // files are written under a temporary name, then take the old files' places (which keep
 // the upgrade extensions), and a forced repair rebuilds the indexes and stamps the BLOB
 // blocks.
+#include "engine/cursor/CursorState.h"
 #include "engine/cursor/DataCursor.h"
 
 class TTableUpgrade {
  public:
-  explicit TTableUpgrade(TDataCursor& cursor) : FCursor(cursor) {}
+  TTableUpgrade(TDataCursor& cursor, const TCursorState& state) : FCursor(cursor), FState(state) {}
 
   // On the closed, local cursor. The flags go on to the final repair.
   void Run(bool steppedProgressWanted, bool logWanted);
@@ -26,4 +27,5 @@ class TTableUpgrade {
   void RepairWorkTable(const TRun& run, TDataCursor& work, bool steppedProgressWanted, bool logWanted);
 
   TDataCursor& FCursor;
+  TCursorState FState;
 };

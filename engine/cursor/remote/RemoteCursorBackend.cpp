@@ -18,34 +18,35 @@
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/Strings.h"
 
-std::unique_ptr<TCursorBackend> MakeRemoteCursorBackend(TDataCursor& cursor, bool noServerCursor) {
-  return std::make_unique<TRemoteCursorBackend>(cursor, noServerCursor);
+std::unique_ptr<TCursorBackend> MakeRemoteCursorBackend(TDataCursor& cursor, const TCursorState& state,
+                                                        bool noServerCursor) {
+  return std::make_unique<TRemoteCursorBackend>(cursor, state, noServerCursor);
 }
 
-TRemoteCursorBackend::TRemoteCursorBackend(TDataCursor& cursor, bool noServerCursor) : FCursor(cursor) {
+TRemoteCursorBackend::TRemoteCursorBackend(TDataCursor& cursor, const TCursorState& state, bool noServerCursor)
+    : FCursor(cursor), FState(state) {
   if (noServerCursor) return;
   TDataCursor& c = FCursor;
   TSessionLock lock(*c.GetSession());
   c.CheckConnected();
   c.SetRequestCode(REQUEST_CREATECURSOR);
   c.ClearRequest();
-  const Cardinal database = c.FDatabase->RemoteHandle;
+  const Cardinal database = c.GetDatabase()->RemoteHandle;
   c.PutItem(&database, 4);
   c.FinishRequest();
   c.SendRequest();
   c.CheckReplyError();
-  c.FRemote.Handle = c.GetSession()->GetLink().GetReply().ReadCardinal();
+  FState.Remote.Handle = c.GetSession()->GetLink().GetReply().ReadCardinal();
 }
 
 void TRemoteCursorBackend::Open(bool inExchange) { OpenRequest(inExchange); }
 
 void TRemoteCursorBackend::BeginClose(std::exception_ptr& failure) {
   (void)failure;
-  TDataCursor& c = FCursor;
-  c.FRemote.ReadAhead.reset();
-  c.FRemote.AtExecutedBegin = false;
+  FState.Remote.ReadAhead.reset();
+  FState.Remote.AtExecutedBegin = false;
   // A result cursor goes with its statement on the server.
-  if (c.FSwitches.ResultCursor) return;
+  if (FState.Switches.ResultCursor) return;
   try {
     SimpleRequest(REQUEST_CLOSECURSOR);
   } catch (...) {
@@ -54,8 +55,7 @@ void TRemoteCursorBackend::BeginClose(std::exception_ptr& failure) {
 }
 
 void TRemoteCursorBackend::Discard() {
-  TDataCursor& c = FCursor;
-  if (c.FSwitches.ResultCursor || c.FRemote.Handle == 0) return;
+  if (FState.Switches.ResultCursor || FState.Remote.Handle == 0) return;
   try {
     SimpleRequest(REQUEST_FREECURSOR);
   } catch (...) {
@@ -73,7 +73,7 @@ void TRemoteCursorBackend::Append(Byte* record, bool reposition) {
   RemoteCall(
       REQUEST_APPENDRECORD, true,
       [&] {
-        c.PutItem(ServerBlobHandles(record, image), c.FLayout.RecordSize);
+        c.PutItem(ServerBlobHandles(record, image), FState.Layout.RecordSize);
         PutByteItem(reposition ? 1 : 0);
         PutChangedBlobs();
       },
@@ -83,12 +83,12 @@ void TRemoteCursorBackend::Append(Byte* record, bool reposition) {
 
 void TRemoteCursorBackend::Modify(Byte* record, bool unlock, bool reposition) {
   TDataCursor& c = FCursor;
-  const Integer locked = c.FView.PhysicalRecNo;
+  const Integer locked = FState.View.PhysicalRecNo;
   std::vector<Byte> image;
   RemoteCall(
       REQUEST_MODIFYRECORD, true,
       [&] {
-        c.PutItem(ServerBlobHandles(record, image), c.FLayout.RecordSize);
+        c.PutItem(ServerBlobHandles(record, image), FState.Layout.RecordSize);
         PutByteItem(unlock ? 1 : 0);
         PutByteItem(reposition ? 1 : 0);
         PutChangedBlobs();
@@ -104,7 +104,7 @@ void TRemoteCursorBackend::Delete(Byte* record, bool reposition) {
   RemoteCall(
       REQUEST_DELETERECORD, true,
       [&] {
-        c.PutItem(record, c.FLayout.RecordSize);
+        c.PutItem(record, FState.Layout.RecordSize);
         PutByteItem(reposition ? 1 : 0);
       },
       [&](TRemotePacket&) { c.ReadPosition(); });
@@ -112,7 +112,7 @@ void TRemoteCursorBackend::Delete(Byte* record, bool reposition) {
 
 void TRemoteCursorBackend::CancelRecord() {
   TDataCursor& c = FCursor;
-  const Integer locked = c.FView.PhysicalRecNo;
+  const Integer locked = FState.View.PhysicalRecNo;
   RemoteCall(REQUEST_CANCELRECORD, false, nullptr, nullptr);
   if (c.GetSession()->GetOptions().LockProtocol == lpPessimistic) DropClientLock(locked);
 }
@@ -130,24 +130,24 @@ void TRemoteCursorBackend::SetRange(const Byte* startKey, Integer startCount, co
         PutIntegerItem(endCount);
       },
       [&](TRemotePacket&) { c.ReadPosition(); });
-  c.FView.Ranged = true;
+  FState.View.Ranged = true;
 }
 
 void TRemoteCursorBackend::ResetRange() {
   TDataCursor& c = FCursor;
   RemoteCall(REQUEST_RESETRANGE, true, nullptr, [&](TRemotePacket&) { c.ReadPosition(); });
-  std::fill(c.FView.RangeLowKey.begin(), c.FView.RangeLowKey.end(), Byte(0));
-  std::fill(c.FView.RangeHighKey.begin(), c.FView.RangeHighKey.end(), Byte(0));
-  c.FView.Ranged = false;
+  std::fill(FState.View.RangeLowKey.begin(), FState.View.RangeLowKey.end(), Byte(0));
+  std::fill(FState.View.RangeHighKey.begin(), FState.View.RangeHighKey.end(), Byte(0));
+  FState.View.Ranged = false;
 }
 
 void TRemoteCursorBackend::SetIndexName(const String& name, Integer slot) {
   TDataCursor& c = FCursor;
   // The position that comes back is in the new index's keys.
   RemoteCall(REQUEST_SETINDEXNAME, true, [&] { PutTextItem(name); }, nullptr);
-  std::fill(c.FView.RangeLowKey.begin(), c.FView.RangeLowKey.end(), Byte(0));
-  std::fill(c.FView.RangeHighKey.begin(), c.FView.RangeHighKey.end(), Byte(0));
-  c.FView.Ranged = false;
+  std::fill(FState.View.RangeLowKey.begin(), FState.View.RangeLowKey.end(), Byte(0));
+  std::fill(FState.View.RangeHighKey.begin(), FState.View.RangeHighKey.end(), Byte(0));
+  FState.View.Ranged = false;
   c.SelectIndex(slot);
   c.ReadPosition();
 }
@@ -166,14 +166,14 @@ void TRemoteCursorBackend::AddIndexRequest(Word code, const TIndexDesc& desc, bo
       [&](TRemotePacket&) { c.ReadPosition(); });
   // Our copy of the table's descriptors learns the new index.
   Integer total = 0;
-  TIndexDesc added = c.SizedIndexDesc(desc, code == REQUEST_ADDPRIMARYINDEX, total);
+  TIndexDesc added = FState.Steps.SizedIndexDesc(desc, code == REQUEST_ADDPRIMARYINDEX, total);
   if (code == REQUEST_ADDPRIMARYINDEX) {
     added.IndexName.clear();
-    c.FTable->SetIndexDesc(0, added);
+    c.GetTable()->SetIndexDesc(0, added);
   } else {
-    const Integer slot = c.FTable->GetIndexCount() + 1;
-    c.FTable->SetIndexCount(slot);
-    c.FTable->SetIndexDesc(slot, added);
+    const Integer slot = c.GetTable()->GetIndexCount() + 1;
+    c.GetTable()->SetIndexCount(slot);
+    c.GetTable()->SetIndexDesc(slot, added);
   }
 }
 
@@ -183,23 +183,23 @@ void TRemoteCursorBackend::DeleteIndexRequest(Word code, const String& name) {
       code, true, [&] { if (code == REQUEST_DELETEINDEX) PutTextItem(name); },
       [&](TRemotePacket&) { c.ReadPosition(); });
   if (code == REQUEST_DELETEALLINDEXES) {
-    c.FTable->SetIndexCount(0);
-    c.FTable->SetIndexDesc(0, DefaultPrimaryIndexDesc());
+    c.GetTable()->SetIndexCount(0);
+    c.GetTable()->SetIndexDesc(0, DefaultPrimaryIndexDesc());
   } else {
     Integer found = -1;
-    for (Integer slot = 0; slot <= c.FTable->GetIndexCount(); ++slot)
-      if (AnsiSameText(c.FTable->GetIndexDesc(slot).IndexName, name)) found = slot;
+    for (Integer slot = 0; slot <= c.GetTable()->GetIndexCount(); ++slot)
+      if (AnsiSameText(c.GetTable()->GetIndexDesc(slot).IndexName, name)) found = slot;
     if (found == 0) {
-      c.FTable->SetIndexDesc(0, DefaultPrimaryIndexDesc());
+      c.GetTable()->SetIndexDesc(0, DefaultPrimaryIndexDesc());
     } else if (found > 0) {
-      const Integer count = c.FTable->GetIndexCount();
-      for (Integer slot = found; slot < count; ++slot) c.FTable->SetIndexDesc(slot, c.FTable->GetIndexDesc(slot + 1));
-      c.FTable->SetIndexCount(count - 1);
+      const Integer count = c.GetTable()->GetIndexCount();
+      for (Integer slot = found; slot < count; ++slot) c.GetTable()->SetIndexDesc(slot, c.GetTable()->GetIndexDesc(slot + 1));
+      c.GetTable()->SetIndexCount(count - 1);
     }
   }
-  std::fill(c.FView.RangeLowKey.begin(), c.FView.RangeLowKey.end(), Byte(0));
-  std::fill(c.FView.RangeHighKey.begin(), c.FView.RangeHighKey.end(), Byte(0));
-  c.FView.Ranged = false;
+  std::fill(FState.View.RangeLowKey.begin(), FState.View.RangeLowKey.end(), Byte(0));
+  std::fill(FState.View.RangeHighKey.begin(), FState.View.RangeHighKey.end(), Byte(0));
+  FState.View.Ranged = false;
   c.SelectIndex(0);
 }
 
@@ -212,8 +212,8 @@ void TRemoteCursorBackend::CreateTable(const TTableCreateParams& params, const T
   RemoteCall(
       REQUEST_CREATETABLE, false,
       [&] {
-        PutTextItem(c.FOptions.TableName);
-        PutByteItem(c.FOptions.Temporary ? 1 : 0);
+        PutTextItem(FState.Options.TableName);
+        PutByteItem(FState.Options.Temporary ? 1 : 0);
         PutIntegerItem(Integer(params.LocaleId));
         Byte word[2];
         StoreU16(word, params.UserMajorVersion);

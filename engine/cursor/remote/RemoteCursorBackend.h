@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/cursor/CursorBackend.h"
+#include "engine/cursor/CursorState.h"
 
 class TDataCursor;
 class TRemotePacket;
@@ -12,7 +13,7 @@ class TRemotePacket;
 class TRemoteCursorBackend final : public TCursorBackend {
  public:
   // noServerCursor: the server's handle arrives later (TDataCursor::ReadOpenInfo).
-  TRemoteCursorBackend(TDataCursor& cursor, bool noServerCursor);
+  TRemoteCursorBackend(TDataCursor& cursor, const TCursorState& state, bool noServerCursor);
 
   bool ReadsTableFiles() const override { return false; }
 
@@ -119,7 +120,7 @@ class TRemoteCursorBackend final : public TCursorBackend {
 
  private:
   // The cursor's position items of a positional request.
-  static void PutPosition(TDataCursor& cursor);
+  static void PutPosition(TDataCursor& cursor, const TCursorViewState& view);
   // The modified BLOB buffers that go with a record write.
   void PutChangedBlobs();
   void DropClientLock(Integer physicalRecord);
@@ -154,4 +155,5 @@ class TRemoteCursorBackend final : public TCursorBackend {
   void DeleteIndexRequest(Word code, const String& name);
 
   TDataCursor& FCursor;
+  TCursorState FState;
 };

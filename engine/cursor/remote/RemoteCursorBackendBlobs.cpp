@@ -19,10 +19,10 @@
 void TRemoteCursorBackend::OpenBlob(Integer field, Byte* record, bool localOnly, Integer& size, bool autoFree,
                                     bool physical, Byte mode) {
   TDataCursor& c = FCursor;
-  const TFieldDesc& desc = *c.LookupField(field, physical);
+  const TFieldDesc& desc = *FState.Steps.LookupField(field, physical);
   const Integer value = blobslots::SlotValue(desc, record);
-  if (c.ReuseOpenBlob(value, mode, autoFree, size)) return;
-  std::unique_ptr<TBlobBuffer> blob = c.NewBlobBuffer(desc, record, value, mode, autoFree);
+  if (FState.Steps.ReuseOpenBlob(value, mode, autoFree, size)) return;
+  std::unique_ptr<TBlobBuffer> blob = FState.Steps.NewBlobBuffer(desc, record, value, mode, autoFree);
   if (!localOnly) {
     RemoteCall(
         REQUEST_OPENBLOB, false,
@@ -30,14 +30,14 @@ void TRemoteCursorBackend::OpenBlob(Integer field, Byte* record, bool localOnly,
           Byte number[2];
           StoreU16(number, Word(field));
           c.PutItem(number, 2);
-          c.PutItem(record, c.FLayout.RecordSize);
+          c.PutItem(record, FState.Layout.RecordSize);
           PutByteItem(mode);
           PutByteItem(physical ? 1 : 0);
           PutByteItem(autoFree ? 1 : 0);
         },
         [&](TRemotePacket& reply) {
-          std::vector<Byte> returned(c.FLayout.RecordSize, 0);
-          c.GetItem(returned.data(), c.FLayout.RecordSize);
+          std::vector<Byte> returned(FState.Layout.RecordSize, 0);
+          c.GetItem(returned.data(), FState.Layout.RecordSize);
           const Integer length = reply.ReadInteger();
           if (length < 0 || length > TBlobBuffer::MaxBlobSize)
             c.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
@@ -46,25 +46,24 @@ void TRemoteCursorBackend::OpenBlob(Integer field, Byte* record, bool localOnly,
             if (Integer(bytes.size()) != length) c.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
             blob->SetData(bytes.data(), length);
           }
-          std::memcpy(record, returned.data(), c.FLayout.RecordSize);
+          std::memcpy(record, returned.data(), FState.Layout.RecordSize);
           const Integer server = blobslots::SlotValue(desc, record);
           blob->ServerHandle = server < 0 ? Cardinal(-Int64(server)) : 0;
         });
   }
   blob->OpenCount = 1;
   size = blob->GetSize();
-  c.StoreBlobHandle(desc, record, *blob);
-  c.FOpenBlobs.push_back(std::move(blob));
+  FState.Steps.StoreBlobHandle(desc, record, *blob);
+  FState.OpenBlobs.push_back(std::move(blob));
 }
 
 Byte* TRemoteCursorBackend::ServerBlobHandles(const Byte* record, std::vector<Byte>& copy) const {
-  const TDataCursor& c = FCursor;
-  copy.assign(record, record + c.FLayout.RecordSize);
-  for (const TFieldDesc& desc : c.FLayout.Descs) {
+  copy.assign(record, record + FState.Layout.RecordSize);
+  for (const TFieldDesc& desc : FState.Layout.Descs) {
     if (!blobslots::IsBlobField(desc)) continue;
-    const Integer position = c.FindBlobIndex(blobslots::SlotValue(desc, copy.data()));
-    if (position >= 0 && c.FOpenBlobs[size_t(position)]->ServerHandle != 0)
-      StoreI32(copy.data() + desc.Offset + 1, -Integer(c.FOpenBlobs[size_t(position)]->ServerHandle));
+    const Integer position = FState.Steps.FindBlobIndex(blobslots::SlotValue(desc, copy.data()));
+    if (position >= 0 && FState.OpenBlobs[size_t(position)]->ServerHandle != 0)
+      StoreI32(copy.data() + desc.Offset + 1, -Integer(FState.OpenBlobs[size_t(position)]->ServerHandle));
   }
   return copy.data();
 }
@@ -81,7 +80,7 @@ void TRemoteCursorBackend::BlobFreed(Integer field, Byte* record, bool passThrou
         Byte number[2];
         StoreU16(number, Word(field));
         c.PutItem(number, 2);
-        c.PutItem(record, c.FLayout.RecordSize);
+        c.PutItem(record, FState.Layout.RecordSize);
         PutByteItem(physical ? 1 : 0);
         PutByteItem(passThrough ? 1 : 0);
       },

@@ -24,8 +24,8 @@ void TRemoteCursorBackend::RemoteCall(Word code, bool positional, const std::fun
   c.CheckConnected();
   c.SetRequestCode(code);
   c.ClearRequest();
-  c.PutItem(&c.FRemote.Handle, 4);
-  if (positional) PutPosition(c);
+  c.PutItem(&FState.Remote.Handle, 4);
+  if (positional) PutPosition(c, FState.View);
   if (items) items();
   c.FinishRequest();
   c.SendRequest();
@@ -43,10 +43,16 @@ void TRemoteCursorBackend::PutIntegerItem(Integer value) {
 
 void TRemoteCursorBackend::PutTextItem(const String& text) { FCursor.PutItem(text.data(), Integer(text.size())); }
 
-void TRemoteCursorBackend::PutPosition(TDataCursor& cursor) {
-  TCursorViewState& view = cursor.FView;
-  if (Integer(view.CurrentKey.size()) < KeyBufferSize) view.CurrentKey.resize(size_t(KeyBufferSize), 0);
-  cursor.PutItem(view.CurrentKey.data(), cursor.GetKeySize());
+void TRemoteCursorBackend::PutPosition(TDataCursor& cursor, const TCursorViewState& view) {
+  const Integer size = cursor.GetKeySize();
+  if (Integer(view.CurrentKey.size()) >= size) {
+    cursor.PutItem(view.CurrentKey.data(), size);
+  } else {
+    // A key shorter than the index's goes out zero-padded.
+    std::vector<Byte> key(view.CurrentKey);
+    key.resize(size_t(KeyBufferSize), 0);
+    cursor.PutItem(key.data(), size);
+  }
   const Byte bof = view.AtBOF ? 1 : 0;
   const Byte eof = view.AtEOF ? 1 : 0;
   cursor.PutItem(&bof, 1);
@@ -55,10 +61,10 @@ void TRemoteCursorBackend::PutPosition(TDataCursor& cursor) {
 
 void TRemoteCursorBackend::PutChangedBlobs() {
   Integer count = 0;
-  for (const auto& blob : FCursor.FOpenBlobs)
+  for (const auto& blob : FState.OpenBlobs)
     if (blob->Modified && blob->OpenMode != BLOB_OPEN_TRIGGER) ++count;
   PutIntegerItem(count);
-  for (const auto& blob : FCursor.FOpenBlobs) {
+  for (const auto& blob : FState.OpenBlobs) {
     if (!blob->Modified || blob->OpenMode == BLOB_OPEN_TRIGGER) continue;
     PutIntegerItem(Integer(blob->ServerHandle));
     PutByteItem(blob->AutoFree);
@@ -68,7 +74,7 @@ void TRemoteCursorBackend::PutChangedBlobs() {
 }
 
 void TRemoteCursorBackend::DropClientLock(Integer physicalRecord) {
-  TDataTable* table = FCursor.FTable;
+  TDataTable* table = FCursor.GetTable();
   if (table && physicalRecord > 0 && table->IsRecordLocked(physicalRecord)) table->UnlockRecord(physicalRecord);
 }
 

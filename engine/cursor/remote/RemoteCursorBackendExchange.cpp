@@ -25,18 +25,18 @@
 
 Word TRemoteCursorBackend::ReadRecord(Word code, Byte* buffer) {
   TDataCursor& c = FCursor;
-  const bool fromExecutedBegin = c.FRemote.AtExecutedBegin && code == REQUEST_GETNEXTRECORD;
-  c.FRemote.AtExecutedBegin = false;
+  const bool fromExecutedBegin = FState.Remote.AtExecutedBegin && code == REQUEST_GETNEXTRECORD;
+  FState.Remote.AtExecutedBegin = false;
   if (c.NeedsFetch(code)) {
-    c.FRemote.ReadAhead.reset();
+    FState.Remote.ReadAhead.reset();
     TSessionLock lock(*c.GetSession());
     c.CheckConnected();
     c.SetRequestCode(code);
     c.ClearRequest();
-    c.PutItem(&c.FRemote.Handle, 4);
-    PutPosition(c);
-    Integer count = c.FSwitches.ReadAheadCount < 1 ? 1 : c.FSwitches.ReadAheadCount;
-    if (fromExecutedBegin) count = std::max(count, c.FRemote.ExecutedReadAhead);
+    c.PutItem(&FState.Remote.Handle, 4);
+    PutPosition(c, FState.View);
+    Integer count = FState.Switches.ReadAheadCount < 1 ? 1 : FState.Switches.ReadAheadCount;
+    if (fromExecutedBegin) count = std::max(count, FState.Remote.ExecutedReadAhead);
     Byte countBytes[4];
     StoreI32(countBytes, count);
     c.PutItem(countBytes, 4);
@@ -50,7 +50,7 @@ Word TRemoteCursorBackend::ReadRecord(Word code, Byte* buffer) {
   const Word result = LoadU16(resultBytes);
   c.ReadBlockPosition();
   if (result == 0 && buffer) {
-    c.GetBlockItem(buffer, c.FLayout.RecordSize);
+    c.GetBlockItem(buffer, FState.Layout.RecordSize);
   } else {
     c.SkipBlockItem();
     if (buffer) c.ClearRecord(buffer);
@@ -76,39 +76,26 @@ void TRemoteCursorBackend::OpenRequest(bool inExchange) {
     c.CheckConnected();
     c.SetRequestCode(REQUEST_OPENCURSOR);
     c.ClearRequest();
-    c.PutItem(&c.FRemote.Handle, 4);
-    c.PutItem(c.FOptions.TableName.data(), Integer(c.FOptions.TableName.size()));
-    const Byte exclusive = c.FOptions.Exclusive ? 1 : 0;
-    const Byte readOnly = c.FOptions.ReadOnly ? 1 : 0;
+    c.PutItem(&FState.Remote.Handle, 4);
+    c.PutItem(FState.Options.TableName.data(), Integer(FState.Options.TableName.size()));
+    const Byte exclusive = FState.Options.Exclusive ? 1 : 0;
+    const Byte readOnly = FState.Options.ReadOnly ? 1 : 0;
     c.PutItem(&exclusive, 1);
     c.PutItem(&readOnly, 1);
     c.FinishRequest();
     c.SendRequest();
     c.CheckReplyError();
   }
-  if (c.FSwitches.ResultCursor != c.FOptions.SourceCursor || c.FTable->GetLayoutUseCount() == 1)
-    c.FTable->LoadRemoteLayout();
-  c.FView.CurrentKey.assign(size_t(KeyBufferSize), 0);
+  if (FState.Switches.ResultCursor != FState.Options.SourceCursor || c.GetTable()->GetLayoutUseCount() == 1)
+    c.GetTable()->LoadRemoteLayout();
+  FState.View.CurrentKey.assign(size_t(KeyBufferSize), 0);
   c.ReadPosition();
   const Byte indexNo = s.GetLink().GetReply().ReadByte();
   lock.reset();
 
-  if (c.FTable->IsReadOnly()) c.FOptions.ReadOnly = true;
-  c.FOpenState.LockFree = c.FTable->GetReadOnlyFiles();
-  if (c.FOpenState.LockFree) c.FOptions.ReadOnly = true;
-  c.FLayout.Locale = c.FTable->GetLocaleId();
-  c.FTextParams.SetLocale(c.FLayout.Locale);
-  c.FLayout.CharOrder = s.GetEngine()->GetLocaleCharOrder(c.FLayout.Locale);
-  c.FKeys.SetKeyLocale(c.FLayout.Locale, c.FLayout.CharOrder);
-  c.FLayout.FieldCount = Word(c.FTable->GetFieldCount());
-  c.FLayout.RecordSize = Word(c.FTable->GetRecordSize());
-  c.LoadFieldDescriptors();
-  for (auto& record : c.FRecords) {
-    record = c.FTable->CreateRecordBuffer();
-    record->SetSize(c.FLayout.RecordSize);
-  }
-  c.FFilterSet.Filtered = false;
-  c.FView.Ranged = false;
+  FState.Steps.TakeOpenTable();
+  FState.FilterSet.Filtered = false;
+  FState.View.Ranged = false;
   c.SelectIndex(indexNo);
 }
 
@@ -122,7 +109,7 @@ bool TRemoteCursorBackend::SetToRecordNumberRequest(Integer n) {
 
 Word TRemoteCursorBackend::CurrentRecord(Word code, Byte* buffer, bool lock) {
   TDataCursor& c = FCursor;
-  const size_t size = c.FLayout.RecordSize;
+  const size_t size = FState.Layout.RecordSize;
   Word result = 0;
   RemoteCall(
       code, true,
@@ -144,9 +131,9 @@ Word TRemoteCursorBackend::CurrentRecord(Word code, Byte* buffer, bool lock) {
           else
             c.ClearRecord(buffer);
         }
-        if (result == 0 && lock && c.FTable && c.GetSession()->GetOptions().LockProtocol == lpPessimistic &&
-            c.FView.PhysicalRecNo > 0 && !c.FTable->IsRecordLocked(c.FView.PhysicalRecNo))
-          c.FTable->LockRecord(c.FView.PhysicalRecNo);
+        if (result == 0 && lock && c.GetTable() && c.GetSession()->GetOptions().LockProtocol == lpPessimistic &&
+            FState.View.PhysicalRecNo > 0 && !c.GetTable()->IsRecordLocked(FState.View.PhysicalRecNo))
+          c.GetTable()->LockRecord(FState.View.PhysicalRecNo);
       });
   return result;
 }

@@ -69,18 +69,18 @@ void TRemoteCursorBackend::FilterChange(Word code, TFilter* filter, bool skipSer
         code, true, [&] { PutIntegerItem(Integer(handle)); },
         [&](TRemotePacket& reply) {
           if (code == REQUEST_ACTIVATEFILTER && c.GetServerVersion() >= FilterTimeVersion)
-            c.FFilterSet.FilterTime = reply.ReadDouble();
+            FState.FilterSet.FilterTime = reply.ReadDouble();
           c.ReadPosition();
         });
   }
   // Our list follows only what the server did.
   if (code == REQUEST_DROPFILTER) {
     if (filter)
-      std::erase_if(c.FFilterSet.Filters, [&](const auto& f) { return f.get() == filter; });
+      std::erase_if(FState.FilterSet.Filters, [&](const auto& f) { return f.get() == filter; });
     else
-      c.FFilterSet.Filters.clear();
+      FState.FilterSet.Filters.clear();
   } else {
-    for (auto& f : c.FFilterSet.Filters) {
+    for (auto& f : FState.FilterSet.Filters) {
       if (filter && f.get() != filter) continue;
       if (code == REQUEST_ACTIVATEFILTER)
         f->Activate();

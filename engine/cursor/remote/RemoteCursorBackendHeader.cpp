@@ -16,10 +16,9 @@
 #include "platform/rtl/ByteIO.h"
 
 void TRemoteCursorBackend::ReadClosedDataHeader(TTableHeaderImage& header, String& password) {
-  TDataCursor& c = FCursor;
-  RemoteCall(REQUEST_GETDATAHEADER, false, [&] { PutTextItem(c.FOptions.TableName); },
+  RemoteCall(REQUEST_GETDATAHEADER, false, [&] { PutTextItem(FState.Options.TableName); },
                [&](TRemotePacket& reply) {
-                 if (reply.ReadValue(header.data(), header.size()) != Integer(header.size())) c.Fail(ZDB_HEADERCORRUPT);
+                 if (reply.ReadValue(header.data(), header.size()) != Integer(header.size())) FState.Steps.Fail(ZDB_HEADERCORRUPT);
                  password = reply.ReadText();
                });
 }

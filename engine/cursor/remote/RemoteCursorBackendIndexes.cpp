@@ -23,8 +23,8 @@ void TRemoteCursorBackend::ChooseIndex(Integer slot, const String* name) {
   if (name) return SetIndexName(*name, slot);
   // No request chooses physical order on the server: chosen here alone, the server would go
   // on reading in its index order while positions travel as record numbers.
-  if (slot == PhysicalOrderIndex) c.FailIndex(ZDB_INVALIDINDEXNAME, IntToStr(slot));
-  SetIndexName(c.FTable->GetIndexDesc(slot).IndexName, slot);
+  if (slot == PhysicalOrderIndex) FState.Steps.FailIndex(ZDB_INVALIDINDEXNAME, IntToStr(slot));
+  SetIndexName(c.GetTable()->GetIndexDesc(slot).IndexName, slot);
 }
 
 // The server's own rules decide about violators; only the callbacks wanted travel.

@@ -12,7 +12,7 @@
 
 void TRemoteCursorBackend::SetToBegin() {
   // The server's cursor already stands there: its next read from this position is the first row.
-  if (FCursor.FRemote.AtExecutedBegin) return;
+  if (FState.Remote.AtExecutedBegin) return;
   PositionRequest(REQUEST_SETTOBEGIN);
 }
 
@@ -24,8 +24,9 @@ void TRemoteCursorBackend::SetToCursor(TDataCursor& other) {
   RemoteCall(
       REQUEST_SETTOCURSOR, true,
       [&] {
-        FCursor.PutItem(&other.FRemote.Handle, 4);
-        PutPosition(other);
+        const Cardinal handle = other.GetRemoteHandle();
+        FCursor.PutItem(&handle, 4);
+        PutPosition(other, other.GetViewState());
       },
       [&](TRemotePacket&) { FCursor.ReadPosition(); });
 }

@@ -67,7 +67,7 @@ void TRemoteCursorBackend::SendRecordBlock(Word code, Integer count, const Byte*
                                            const std::function<void(TRemotePacket& reply)>& reply) {
   TDataCursor& c = FCursor;
   const size_t keySize = size_t(c.GetKeySize());
-  const size_t recordSize = c.FLayout.RecordSize;
+  const size_t recordSize = FState.Layout.RecordSize;
   RemoteCall(
       code, false,
       [&] {
@@ -84,7 +84,7 @@ void TRemoteCursorBackend::SendRecordBlock(Word code, Integer count, const Byte*
 void TRemoteCursorBackend::RefreshRecordBlock(Integer count, Byte* records, Byte* keys) {
   TDataCursor& c = FCursor;
   const size_t keySize = size_t(c.GetKeySize());
-  const size_t recordSize = c.FLayout.RecordSize;
+  const size_t recordSize = FState.Layout.RecordSize;
   SendRecordBlock(REQUEST_REFRESHRECORDBLOCK, count, records, keys, [&](TRemotePacket&) {
     std::vector<Byte> copy(recordSize * size_t(count) + keySize * size_t(count));
     for (Integer i = 0; i < count; ++i) c.GetItem(copy.data() + size_t(i) * recordSize, Integer(recordSize));
@@ -107,7 +107,7 @@ void TRemoteCursorBackend::UpdateRecordBlock(Integer& count, const Byte* fieldVa
 
 void TRemoteCursorBackend::DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* records, Byte* keys) {
   TDataCursor& c = FCursor;
-  const size_t recordSize = c.FLayout.RecordSize;
+  const size_t recordSize = FState.Layout.RecordSize;
   deletedCount = 0;
   SendRecordBlock(REQUEST_DELETERECORDBLOCK, count, records, keys, [&](TRemotePacket& reply) {
     const Integer deleted = reply.ReadInteger();
@@ -131,7 +131,7 @@ Word TRemoteCursorBackend::ReadBlock(Word code, const std::function<void()>& ite
     // The reply overwrites the caller's arrays: never more slots than were asked for.
     if (filled < 0 || filled > asked) c.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
     const size_t keySize = size_t(c.GetKeySize());
-    const size_t recordSize = c.FLayout.RecordSize;
+    const size_t recordSize = FState.Layout.RecordSize;
     std::vector<Byte> copy((recordSize + keySize) * size_t(filled));
     Byte* keyCopy = copy.data() + recordSize * size_t(filled);
     for (Integer i = 0; i < filled; ++i) c.GetItem(copy.data() + size_t(i) * recordSize, Integer(recordSize));
@@ -148,10 +148,10 @@ Word TRemoteCursorBackend::ReadBlock(Word code, const std::function<void()>& ite
 void TRemoteCursorBackend::WriteBlock(Word code, Integer& count, const Byte* fieldValues, Byte* key, Byte* record) {
   TDataCursor& c = FCursor;
   auto items = [&] {
-    c.PutItem(record, c.FLayout.RecordSize);
+    c.PutItem(record, FState.Layout.RecordSize);
     c.PutItem(key, c.GetKeySize());
     const Byte* entry = fieldValues;
-    for (const TFieldDesc& f : c.FLayout.Descs) {
+    for (const TFieldDesc& f : FState.Layout.Descs) {
       if (recordblocks::IsBlob(f)) {
         Byte wire[recordblocks::BlobWireEntrySize] = {};
         wire[0] = entry[0];
@@ -171,9 +171,9 @@ void TRemoteCursorBackend::WriteBlock(Word code, Integer& count, const Byte* fie
     c.ReadPosition();
     const Integer filled = reply.ReadInteger();
     if (filled < 0 || filled > 1) c.GetSession()->GetEngine()->RaiseError(ZDB_UNCOMPRESS, {});
-    std::vector<Byte> recordCopy(c.FLayout.RecordSize);
+    std::vector<Byte> recordCopy(FState.Layout.RecordSize);
     std::vector<Byte> keyCopy(static_cast<size_t>(c.GetKeySize()));
-    c.GetItem(recordCopy.data(), c.FLayout.RecordSize);
+    c.GetItem(recordCopy.data(), FState.Layout.RecordSize);
     c.GetItem(keyCopy.data(), c.GetKeySize());
     std::memcpy(record, recordCopy.data(), recordCopy.size());
     std::memcpy(key, keyCopy.data(), keyCopy.size());

@@ -37,7 +37,7 @@ bool TRemoteCursorBackend::FindNearest(const Byte* keyOrRecord, bool asKey, Inte
       [&](TRemotePacket& r) {
         found = r.ReadBool();
         c.ReadPosition();
-        if (result) c.GetItem(result, c.FLayout.RecordSize);
+        if (result) c.GetItem(result, FState.Layout.RecordSize);
       });
   return found;
 }
@@ -47,19 +47,18 @@ void TRemoteCursorBackend::FindKeyPrefix(const Byte* record, Integer fieldCount)
   // The server's nearest search pads the prefix the same way; past the end it stands on
   // the last record with EOF set, where the prefix search stands on it as a record.
   FindNearest(record, false, fieldCount, true, 0, nullptr);
-  if (c.FView.AtEOF && !c.FView.AtBOF) {
-    std::vector<Byte> last(size_t(c.FLayout.RecordSize), 0);
+  if (FState.View.AtEOF && !FState.View.AtBOF) {
+    std::vector<Byte> last(size_t(FState.Layout.RecordSize), 0);
     c.SetToEnd();
     c.GetPriorRecord(last.data());
   }
 }
 
 bool TRemoteCursorBackend::FindKey(const Byte* record, Byte* result) {
-  TDataCursor& c = FCursor;
   // An exact search over every key field; the server leaves a miss on the next key.
-  std::vector<Byte> found(size_t(c.FLayout.RecordSize), 0);
+  std::vector<Byte> found(size_t(FState.Layout.RecordSize), 0);
   if (!FindNearest(record, false, 0, false, 0, found.data())) return false;
-  if (result) std::memcpy(result, found.data(), size_t(c.FLayout.RecordSize));
+  if (result) std::memcpy(result, found.data(), size_t(FState.Layout.RecordSize));
   return true;
 }
 
@@ -76,7 +75,7 @@ bool TRemoteCursorBackend::Locate(Integer fieldCount, const Word* fields, const 
         Byte list[256] = {};
         for (Integer i = 0; i < fieldCount; ++i) StoreU16(list + 2 * i, fields[i]);
         c.PutItem(list, 256);
-        c.PutItem(values, c.FLayout.RecordSize);
+        c.PutItem(values, FState.Layout.RecordSize);
         PutByteItem(caseInsensitive ? 1 : 0);
         const Byte partial[2] = {Byte(partialLength & 0xFF), Byte((partialLength >> 8) & 0xFF)};
         c.PutItem(partial, 2);
@@ -85,7 +84,7 @@ bool TRemoteCursorBackend::Locate(Integer fieldCount, const Word* fields, const 
       [&](TRemotePacket& r) {
         found = r.ReadBool();
         c.ReadPosition();
-        if (result) c.GetItem(result, c.FLayout.RecordSize);
+        if (result) c.GetItem(result, FState.Layout.RecordSize);
       });
   return found;
 }

@@ -18,16 +18,14 @@
 #include "platform/rtl/Strings.h"
 
 void TRemoteCursorBackend::TableDeleted() {
-  TDataCursor& c = FCursor;
-  RemoteCall(REQUEST_DELETETABLE, false, [&] { PutTextItem(c.FOptions.TableName); }, nullptr);
+  RemoteCall(REQUEST_DELETETABLE, false, [&] { PutTextItem(FState.Options.TableName); }, nullptr);
 }
 
 void TRemoteCursorBackend::TableRenamed(const String& newName) {
-  TDataCursor& c = FCursor;
   RemoteCall(
       REQUEST_RENAMETABLE, false,
       [&] {
-        PutTextItem(c.FOptions.TableName);
+        PutTextItem(FState.Options.TableName);
         PutTextItem(newName);
       },
       nullptr);

@@ -11,15 +11,14 @@
 #include "engine/cursor/remote/RemoteCursorBackend.h"
 #include "engine/cursor/CursorReadGuard.h"
 
-Integer TRemoteCursorBackend::GetRecordCount() const { return FCursor.FRemote.RecordCount; }
+Integer TRemoteCursorBackend::GetRecordCount() const { return FState.Remote.RecordCount; }
 
 // The server sends the record number within the view.
-Integer TRemoteCursorBackend::GetRecordNumber() const { return FCursor.FView.Ordinal; }
+Integer TRemoteCursorBackend::GetRecordNumber() const { return FState.View.Ordinal; }
 
 // The server's number, as it came.
-Integer TRemoteCursorBackend::GetPhysicalRecordNumber() const { return FCursor.FView.PhysicalRecNo; }
+Integer TRemoteCursorBackend::GetPhysicalRecordNumber() const { return FState.View.PhysicalRecNo; }
 
 void TRemoteCursorBackend::ApplyRange(Integer startFieldCount, Integer endFieldCount) {
-  TDataCursor& c = FCursor;
-  SetRange(c.FView.RangeLowKey.data(), startFieldCount, c.FView.RangeHighKey.data(), endFieldCount);
+  SetRange(FState.View.RangeLowKey.data(), startFieldCount, FState.View.RangeHighKey.data(), endFieldCount);
 }
