@@ -11,10 +11,11 @@
 namespace detail {
 namespace {
 
-uint32_t CreationFlags(bool temporary, bool hidden) {
+uint32_t CreationFlags(const TBaseFile& file) {
   uint32_t flags = OS_FILE_SEQUENTIAL;
-  if (temporary) flags |= OS_FILE_TEMPORARY;
-  if (hidden) flags |= OS_FILE_HIDDEN;
+  if (file.Temporary) flags |= OS_FILE_TEMPORARY;
+  if (file.Hidden) flags |= OS_FILE_HIDDEN;
+  if (file.ExactName) flags |= OS_FILE_EXACT_NAME;
   return flags;
 }
 
@@ -43,7 +44,7 @@ TFileResult<Integer> TPhysicalFile::CreateFile() {
   std::unique_lock<std::shared_mutex> state(FStateLock);
   FFile.Close();
   if (!FFile.Open(FName, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::Exclusive,
-                  detail::CreationFlags(Temporary, Hidden)))
+                  detail::CreationFlags(*this)))
     return OsFailure();
   FMapRefused = false;
   ReadOnly = false;
@@ -70,7 +71,7 @@ TFileResult<Integer> TPhysicalFile::OpenFile() {
     ForcedReadOnly = true;
   }
   const OsShare share = Exclusive ? OsShare::Exclusive : OsShare::DenyNone;
-  const uint32_t flags = detail::CreationFlags(Temporary, Hidden);
+  const uint32_t flags = detail::CreationFlags(*this);
   if (!FFile.Open(FName, OsOpenMode::OpenExisting, ReadOnly ? OsAccess::Read : OsAccess::ReadWrite, share, flags)) {
     if (ReadOnly) return OsFailure();
     if (!FFile.Open(FName, OsOpenMode::OpenExisting, OsAccess::Read, share, flags)) return OsFailure();

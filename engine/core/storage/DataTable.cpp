@@ -128,7 +128,8 @@ void TDataTable::SetFileNames(bool withTemporary) {
     f.File->SetOpenOptions({.InMemory = inMemory,
                             .Exclusive = FOpenOptions.Exclusive,
                             .Temporary = withTemporary && FOpenOptions.Temporary,
-                            .ReadOnly = ReadOnly});
+                            .ReadOnly = ReadOnly,
+                            .ExactName = FOpenOptions.MadeName});
   }
 }
 
