@@ -25,8 +25,10 @@ void TEngineFile::RaiseFileError(Word code) {
 
 void TEngineFile::Open() {
   if (FOpen) return;
-  if (!Exists()) RaiseFileError(MissingFileError());
-  const TOpenedFile opened = Check(FRegistry.OpenFile(FileName, FOpenOptions));
+  // Asked only when the open fails: a file that is there opens without a look first.
+  TFileResult<TOpenedFile> attempt = FRegistry.OpenFile(FileName, FOpenOptions);
+  if (!attempt && !Exists()) RaiseFileError(MissingFileError());
+  const TOpenedFile opened = Check(attempt);
   FFile = opened.File;
   FHandle = opened.Handle;
   FOpenOptions.ReadOnly = opened.ReadOnly;
