@@ -92,10 +92,11 @@ std::string OsResolvePath(const std::string& name) {
 
 namespace detail {
 
-bool StatResolved(const std::string& name, std::string& path, struct stat& st) {
+bool StatResolved(const std::string& name, std::string& path, struct stat& st, bool followLink) {
+  const auto query = followLink ? StatPath : LstatPath;
   path = name;
   std::replace(path.begin(), path.end(), '\\', '/');
-  if (StatPath(path.c_str(), &st) == 0) return true;
+  if (query(path.c_str(), &st) == 0) return true;
   if (errno != ENOENT) return false;
   std::string resolved = OsResolvePath(name);
   if (resolved == path) {
@@ -103,7 +104,7 @@ bool StatResolved(const std::string& name, std::string& path, struct stat& st) {
     return false;
   }
   path = std::move(resolved);
-  return StatPath(path.c_str(), &st) == 0;
+  return query(path.c_str(), &st) == 0;
 }
 
 }  // namespace detail
@@ -155,9 +156,9 @@ bool OsSetReadOnly(const std::string& name, bool readOnly) {
 }
 
 bool OsDeleteFile(const std::string& name) {
-  std::string path = OsResolvePath(name);
+  std::string path;
   struct stat st;
-  if (detail::LstatPath(path.c_str(), &st) != 0) {
+  if (!detail::StatResolved(name, path, st, false)) {
     detail::SetErrnoError(errno, path);
     return false;
   }
@@ -188,9 +189,9 @@ bool detail::SysSyncDirectory(const std::string& name) {
 }
 
 bool OsRenameFile(const std::string& oldName, const std::string& newName) {
-  std::string source = OsResolvePath(oldName);
+  std::string source;
   struct stat sourceStat, targetStat;
-  if (detail::LstatPath(source.c_str(), &sourceStat) != 0) {
+  if (!detail::StatResolved(oldName, source, sourceStat, false)) {
     detail::SetErrnoError(errno, source);
     return false;
   }

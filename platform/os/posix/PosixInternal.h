@@ -32,8 +32,9 @@ inline int LstatPath(const char* path, struct stat* st) {
   return ::lstat(path, st);
 }
 // The name as this system reaches it (OsResolvePath) and its status: one query when the name is
-// there as given. False with errno set when it is not there at all.
-bool StatResolved(const std::string& name, std::string& path, struct stat& st);
+// there as given. False with errno set when it is not there at all. Without followLink a link
+// is looked at itself.
+bool StatResolved(const std::string& name, std::string& path, struct stat& st, bool followLink = true);
 inline int StatHandle(int fd, struct stat* st) {
   OsCountCall(OsCall::Lookup);
   return ::fstat(fd, st);
