@@ -29,8 +29,6 @@ LONG_FUNCTION_ROOT = "engine/"
 LONG_FUNCTION_EXCEPTIONS = {
     # The filter optimiser is being reworked with the query plans.
     ("engine/cursor/FilterOptimizer.cpp", "TDataCursor::OptimizeExpression"),
-    # The result table's making is being reworked with the server's result rows.
-    ("engine/sql/QueryResultTable.cpp", "TDataQuery::CreateResultTable"),
 }
 # A body's opening line: a signature ending in "{" at the file's or a class's indent, or "{" alone
 # under a signature.

@@ -55,102 +55,141 @@ void CheapRequest(TDataSession& session) {
   session.GetLink().GetReply().ReadDouble();
 }
 
-// Every worker opens its share of the sessions; all are logged in together at the peak.
-void RunLoad(TServerProcess& server, const TServerBenchOptions& options) {
-  const long idle = ResidentKb(server.Pid());
-  std::atomic<long> peak{idle};
-  std::atomic<bool> sampling{true};
-  std::thread sampler([&] {
-    while (sampling) {
-      peak = std::max(peak.load(), ResidentKb(server.Pid()));
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
-
-  const int workers = std::min(options.Sessions, 100);
-  std::atomic<int> failures{0}, loggedIn{0}, arrived{0};
-  std::mutex firstErrorLock;
-  std::string firstError;
-  std::mutex gateLock;
-  std::condition_variable gate;
-  bool released = false;
-  const auto started = Clock::now();
-  std::atomic<long long> loginNs{0};
-  std::vector<std::thread> threads;
-  for (int w = 0; w < workers; ++w)
-    threads.emplace_back([&, w] {
-      std::vector<std::unique_ptr<TDataSession>> sessions;
-      const auto failed = [&](const std::exception& e) {
-        ++failures;
-        std::lock_guard<std::mutex> guard(firstErrorLock);
-        if (firstError.empty()) firstError = e.what();
-      };
-      for (int i = w; i < options.Sessions; i += workers) {
-        try {
-          auto session = server.NewSession(false, BenchUser, BenchPassword);
-          const auto before = Clock::now();
-          session->GetLink().Connect();
-          session->GetLink().Login();
-          loginNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count();
-          ++loggedIn;
-          sessions.push_back(std::move(session));
-        } catch (const std::exception& e) {
-          failed(e);
-        }
+// The server's largest resident size, sampled every 20 ms until stopped.
+class TPeakSampler {
+ public:
+  explicit TPeakSampler(intptr_t pid) : FPid(pid), FPeak(ResidentKb(pid)) {
+    FThread = std::thread([this] {
+      while (FSampling) {
+        Note();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
-      for (int r = 0; r < options.Requests; ++r)
-        for (auto& session : sessions) try {
-            CheapRequest(*session);
-          } catch (const std::exception& e) {
-            failed(e);
-          }
-      {
-        std::unique_lock<std::mutex> lock(gateLock);
-        ++arrived;
-        gate.notify_all();
-        gate.wait(lock, [&] { return released; });
-      }
-      for (auto& session : sessions) try {
-          session->GetLink().Logout();
-        } catch (const std::exception& e) {
-          failed(e);
-        }
     });
-  {
-    std::unique_lock<std::mutex> lock(gateLock);
-    gate.wait(lock, [&] { return arrived == workers; });
   }
-  const double loadSeconds = std::chrono::duration<double>(Clock::now() - started).count();
-  // Every session is logged in and has run its requests.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  peak = std::max(peak.load(), ResidentKb(server.Pid()));
-  {
-    std::lock_guard<std::mutex> lock(gateLock);
-    released = true;
+  ~TPeakSampler() { Stop(); }
+  void Note() { FPeak = std::max(FPeak.load(), ResidentKb(FPid)); }
+  long Stop() {
+    FSampling = false;
+    if (FThread.joinable()) FThread.join();
+    return FPeak;
   }
-  gate.notify_all();
-  for (std::thread& t : threads) t.join();
-  const auto lastLogout = Clock::now();
-  sampling = false;
-  sampler.join();
 
-  Integer sessionsLeft = -1, connectedLeft = -1;
+ private:
+  intptr_t FPid;
+  std::atomic<long> FPeak;
+  std::atomic<bool> FSampling{true};
+  std::thread FThread;
+};
+
+// What the workers of the sessions load share: their counts, the first failure, and the gate
+// that holds every session logged in until all have arrived.
+struct TLoadState {
+  std::atomic<int> Failures{0}, LoggedIn{0}, Arrived{0};
+  std::atomic<long long> LoginNs{0};
+  std::mutex FirstErrorLock;
+  std::string FirstError;
+  std::mutex GateLock;
+  std::condition_variable Gate;
+  bool Released = false;
+
+  void Failed(const std::exception& e) {
+    ++Failures;
+    std::lock_guard<std::mutex> guard(FirstErrorLock);
+    if (FirstError.empty()) FirstError = e.what();
+  }
+  void ArriveAndWait() {
+    std::unique_lock<std::mutex> lock(GateLock);
+    ++Arrived;
+    Gate.notify_all();
+    Gate.wait(lock, [&] { return Released; });
+  }
+  void WaitForAll(int workers) {
+    std::unique_lock<std::mutex> lock(GateLock);
+    Gate.wait(lock, [&] { return Arrived == workers; });
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(GateLock);
+      Released = true;
+    }
+    Gate.notify_all();
+  }
+};
+
+// One worker: logs in its share of the sessions, runs their requests, waits at the gate, logs out.
+void RunLoadWorker(TServerProcess& server, const TServerBenchOptions& options, TLoadState& state, int first,
+                   int step) {
+  std::vector<std::unique_ptr<TDataSession>> sessions;
+  for (int i = first; i < options.Sessions; i += step) {
+    try {
+      auto session = server.NewSession(false, BenchUser, BenchPassword);
+      const auto before = Clock::now();
+      session->GetLink().Connect();
+      session->GetLink().Login();
+      state.LoginNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count();
+      ++state.LoggedIn;
+      sessions.push_back(std::move(session));
+    } catch (const std::exception& e) {
+      state.Failed(e);
+    }
+  }
+  for (int r = 0; r < options.Requests; ++r)
+    for (auto& session : sessions) try {
+        CheapRequest(*session);
+      } catch (const std::exception& e) {
+        state.Failed(e);
+      }
+  state.ArriveAndWait();
+  for (auto& session : sessions) try {
+      session->GetLink().Logout();
+    } catch (const std::exception& e) {
+      state.Failed(e);
+    }
+}
+
+// The server's sessions, all and connected, once both reach 0 or after 5 s.
+void CountSessionsLeft(TServerProcess& server, Integer& sessionsLeft, Integer& connectedLeft) {
   const auto countDeadline = Clock::now() + std::chrono::seconds(5);
   do {
     auto admin = server.NewAdminSession();
     sessionsLeft = admin->GetLink().GetRemoteSessionCount();
     connectedLeft = admin->GetLink().GetRemoteConnectedSessionCount();
     admin->GetLink().Logout();
-    if (sessionsLeft == 0 && connectedLeft == 0) break;
+    if (sessionsLeft == 0 && connectedLeft == 0) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   } while (Clock::now() < countDeadline);
+}
+
+// Every worker opens its share of the sessions; all are logged in together at the peak.
+void RunLoad(TServerProcess& server, const TServerBenchOptions& options) {
+  const long idle = ResidentKb(server.Pid());
+  TPeakSampler sampler(server.Pid());
+  const int workers = std::min(options.Sessions, 100);
+  TLoadState state;
+  const auto started = Clock::now();
+  std::vector<std::thread> threads;
+  for (int w = 0; w < workers; ++w)
+    threads.emplace_back([&, w] { RunLoadWorker(server, options, state, w, workers); });
+  state.WaitForAll(workers);
+  const double loadSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+  // Every session is logged in and has run its requests.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  sampler.Note();
+  state.Release();
+  for (std::thread& t : threads) t.join();
+  const auto lastLogout = Clock::now();
+  const long peak = sampler.Stop();
+
+  Integer sessionsLeft = -1, connectedLeft = -1;
+  CountSessionsLeft(server, sessionsLeft, connectedLeft);
   std::this_thread::sleep_until(lastLogout + std::chrono::seconds(options.AfterSeconds));
   const long after = ResidentKb(server.Pid());
 
-  std::printf("sessions: %d logged in at once, %d requests each, %d failures%s%s\n", loggedIn.load(), options.Requests,
-              failures.load(), firstError.empty() ? "" : ", first: ", firstError.c_str());
+  const int loggedIn = state.LoggedIn;
+  std::printf("sessions: %d logged in at once, %d requests each, %d failures%s%s\n", loggedIn, options.Requests,
+              state.Failures.load(), state.FirstError.empty() ? "" : ", first: ", state.FirstError.c_str());
   std::printf("  connect and login: %.2f ms on average; all in %.2f s\n",
-              loggedIn ? double(loginNs) / loggedIn / 1e6 : 0.0, loadSeconds);
+              loggedIn ? double(state.LoginNs) / loggedIn / 1e6 : 0.0, loadSeconds);
   std::printf("  server's sessions after: %d (live %d)\n", sessionsLeft, connectedLeft);
   std::printf("  server's resident size: idle %.1f MB, peak %.1f MB, %d s after %.1f MB\n", idle / 1024.0,
               peak / 1024.0, options.AfterSeconds, after / 1024.0);

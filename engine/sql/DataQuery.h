@@ -26,6 +26,7 @@
 #include "platform/rtl/Types.h"
 
 struct TEngineLimits;
+struct TTableCreateParams;
 class TQueryStatementServices;
 class TDataDirectory;
 class TDataSession;
@@ -421,6 +422,11 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
 
   void PrepareResultTable();
   void CreateResultTable();
+  // Its steps: the columns (with hidden aggregate and set-operation fields), the indexes that order
+  // and group the rows, then the files under a name no other maker holds.
+  void AddResultFields(TTableCreateParams& p);
+  void AddResultIndexes(TTableCreateParams& p);
+  void CreateResultTableFiles(const TTableCreateParams& p);
 
   // IExpVerifierOwner: LASTAUTOINC and IDENT_CURRENT tables.
   IExpColumnSource* CreateSourceTable(const String& tableName) override;

@@ -187,8 +187,13 @@ bool TDataQuery::ProduceRows() {
     driverTable->ReadAhead = false;
     driverTable->AheadSortOffset = -1;
     driverTable->AheadAt = driverTable->AheadCount = 0;
-    driverTable->Ahead = {};
-    driverTable->AheadNumbers = {};
+    // A plain batch stays for the next run of a prepared statement (no allocation, nothing
+    // cleared again); a sorted batch's megabytes go.
+    constexpr size_t KeptAheadBytes = size_t(64) << 10;
+    if (driverTable->Ahead.capacity() > KeptAheadBytes) {
+      driverTable->Ahead = {};
+      driverTable->AheadNumbers = {};
+    }
   });
   const std::unique_ptr<TRowSink> sink = ChooseRowSink(builder);
   bool completed = true;

@@ -44,7 +44,7 @@ void TDataQuery::PrepareResultTable() {
   String tableName;
   bool temporary = false;
   if (IntoTableName.empty()) {
-    ResultDatabase = session->OpenDataDirectory(String(), session->GetPrivateDir(), false, false, false);
+    ResultDatabase = session->OpenResultDirectory();
     tableName = RemoveFileExt(ResultDatabase->MakeTempTableName(), options.TableDataTempExtension);
     temporary = true;
   } else {
@@ -87,13 +87,18 @@ void TDataQuery::PrepareResultTable() {
 }
 
 void TDataQuery::CreateResultTable() {
-  TExpressionVerifier& v = Verifier();
   TTableCreateParams p;
   p.LocaleId = LocaleId;
   p.Description = Description;
   p.IndexPageSize = 4096;
   p.Encrypted = Encrypted;
   p.Password = Password;
+  AddResultFields(p);
+  AddResultIndexes(p);
+  CreateResultTableFiles(p);
+}
+
+void TDataQuery::AddResultFields(TTableCreateParams& p) {
   Integer blobBlockSize = std::max<Integer>(512, BlobBlockSize);
   auto addField = [&](const String& name, Byte type, Word size, Byte scale, bool hidden) {
     TFieldDesc d;
@@ -160,6 +165,10 @@ void TDataQuery::CreateResultTable() {
   ResultBlobBlockSize = blobBlockSize;
   p.BlobBlockSize = blobBlockSize;
 
+}
+
+void TDataQuery::AddResultIndexes(TTableCreateParams& p) {
+  TExpressionVerifier& v = Verifier();
   // The primary index orders the rows; RecordID last keeps ties in insertion order.
   TIndexDesc primary = NewIndex(String(), true, kCompressFull);
   if (HasOrderBy && !OrderBy.empty()) {
@@ -209,6 +218,9 @@ void TDataQuery::CreateResultTable() {
   for (const auto& d : secondary) p.Indexes.push_back(d);
   p.SecondaryCount = Integer(secondary.size());
 
+}
+
+void TDataQuery::CreateResultTableFiles(const TTableCreateParams& p) {
   // A password the session lacks is lent to it for the creation only.
   TDataSession* session = GetSession();
   const TEngineOptions& engineOptions = session->GetEngine()->GetOptions();

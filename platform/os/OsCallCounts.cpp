@@ -6,7 +6,7 @@ std::atomic<bool> callCounting{false};
 thread_local OsSocketCalls threadSocketCalls;
 
 namespace {
-std::atomic<uint64_t> readCalls{0}, writeCalls{0}, lockCalls{0}, syncCalls{0}, sizeCalls{0};
+std::atomic<uint64_t> readCalls{0}, writeCalls{0}, lockCalls{0}, syncCalls{0}, sizeCalls{0}, listingCalls{0}, lookupCalls{0};
 }
 
 void CountCall(OsCall call) {
@@ -27,6 +27,12 @@ void CountCall(OsCall call) {
     case OsCall::Size:
       counter = &sizeCalls;
       break;
+    case OsCall::Listing:
+      counter = &listingCalls;
+      break;
+    case OsCall::Lookup:
+      counter = &lookupCalls;
+      break;
   }
   counter->fetch_add(1, std::memory_order_relaxed);
 }
@@ -34,7 +40,8 @@ void CountCall(OsCall call) {
 }  // namespace detail
 
 OsCallCounts operator-(const OsCallCounts& a, const OsCallCounts& b) {
-  return {a.Reads - b.Reads, a.Writes - b.Writes, a.Locks - b.Locks, a.Syncs - b.Syncs, a.Sizes - b.Sizes};
+  return {a.Reads - b.Reads, a.Writes - b.Writes, a.Locks - b.Locks, a.Syncs - b.Syncs, a.Sizes - b.Sizes,
+          a.Listings - b.Listings, a.Lookups - b.Lookups};
 }
 
 void OsSetCallCounting(bool on) { detail::callCounting.store(on, std::memory_order_relaxed); }
@@ -42,7 +49,8 @@ void OsSetCallCounting(bool on) { detail::callCounting.store(on, std::memory_ord
 OsCallCounts OsGetCallCounts() {
   using namespace detail;
   const auto r = std::memory_order_relaxed;
-  return {readCalls.load(r), writeCalls.load(r), lockCalls.load(r), syncCalls.load(r), sizeCalls.load(r)};
+  return {readCalls.load(r), writeCalls.load(r), lockCalls.load(r), syncCalls.load(r), sizeCalls.load(r),
+          listingCalls.load(r), lookupCalls.load(r)};
 }
 
 OsSocketCalls operator-(const OsSocketCalls& a, const OsSocketCalls& b) {

@@ -11,6 +11,8 @@ struct OsCallCounts {
   uint64_t Locks = 0;  // byte-range lock and unlock attempts, refused ones included
   uint64_t Syncs = 0;  // flushes of files and folders to the device
   uint64_t Sizes = 0;  // size queries and changes
+  uint64_t Listings = 0;  // folder listings, the case-insensitive search for a missing name included
+  uint64_t Lookups = 0;   // status queries of a name or a handle (exists, attributes, open's checks)
 };
 
 OsCallCounts operator-(const OsCallCounts& a, const OsCallCounts& b);
@@ -20,7 +22,7 @@ void OsSetCallCounting(bool on);
 OsCallCounts OsGetCallCounts();
 
 namespace detail {
-enum class OsCall { Read, Write, Lock, Sync, Size };
+enum class OsCall { Read, Write, Lock, Sync, Size, Listing, Lookup };
 extern std::atomic<bool> callCounting;
 void CountCall(OsCall call);
 }  // namespace detail

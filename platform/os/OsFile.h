@@ -26,6 +26,9 @@ enum class OsShare {
 constexpr uint32_t OS_FILE_TEMPORARY = 0x1;
 constexpr uint32_t OS_FILE_HIDDEN = 0x2;
 constexpr uint32_t OS_FILE_SEQUENTIAL = 0x4;
+// The name is one the process made itself, in the letter case it made it: taken as given, with no
+// search of its folder for another spelling (see OsFileExistsExact).
+constexpr uint32_t OS_FILE_EXACT_NAME = 0x8;
 
 // Seek origins.
 constexpr int OS_SEEK_BEGIN = 0;

@@ -32,6 +32,9 @@ struct OsFileInfo {
 std::string OsResolvePath(const std::string& name);
 
 bool OsFileExists(const std::string& name);  // a file; directories don't count
+// For a name this process made itself, in the letter case it made it: no search of the folder
+// for another spelling, which on Linux costs a listing of the folder whenever the name is missing.
+bool OsFileExistsExact(const std::string& name);
 bool OsDirectoryExists(const std::string& name);
 bool OsGetFileInfo(const std::string& name, OsFileInfo& info);
 // Read-only as the system shows it (the write bits of the mode on Linux).

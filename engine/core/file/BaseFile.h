@@ -78,6 +78,7 @@ class TBaseFile {
   bool ForcedReadOnly = false;
   bool Temporary = false;
   bool Hidden = false;
+  bool ExactName = false;
 
  protected:
   struct TRegion {

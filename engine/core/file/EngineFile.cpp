@@ -25,8 +25,10 @@ void TEngineFile::RaiseFileError(Word code) {
 
 void TEngineFile::Open() {
   if (FOpen) return;
-  if (!Exists()) RaiseFileError(MissingFileError());
-  const TOpenedFile opened = Check(FRegistry.OpenFile(FileName, FOpenOptions));
+  // Asked only when the open fails: a file that is there opens without a look first.
+  TFileResult<TOpenedFile> attempt = FRegistry.OpenFile(FileName, FOpenOptions);
+  if (!attempt && !Exists()) RaiseFileError(MissingFileError());
+  const TOpenedFile opened = Check(attempt);
   FFile = opened.File;
   FHandle = opened.Handle;
   FOpenOptions.ReadOnly = opened.ReadOnly;
@@ -56,7 +58,10 @@ void TEngineFile::CreateFile() {
   Close();
   TBaseFile* file = nullptr;
   const Integer handle =
-      Check(FRegistry.CreateFile(FileName, {.InMemory = FOpenOptions.InMemory, .Temporary = FOpenOptions.Temporary, .Hidden = FOpenOptions.Hidden}, file));
+      Check(FRegistry.CreateFile(FileName, {.InMemory = FOpenOptions.InMemory,
+                                  .Temporary = FOpenOptions.Temporary,
+                                  .Hidden = FOpenOptions.Hidden,
+                                  .ExactName = FOpenOptions.ExactName}, file));
   FFile = file;
   FHandle = handle;
   FOpenOptions.ReadOnly = false;
@@ -145,7 +150,10 @@ bool TEngineFile::TryLockRegion(bool lock, Int64 offset, Int64 length) {
   return (lock ? FFile->LockRegion(length, offset) : FFile->UnlockRegion(length, offset)).Ok();
 }
 
-bool TEngineFile::Exists() { return FRegistry.FileExists(FileName, FOpenOptions.InMemory); }
+bool TEngineFile::Exists() {
+  return FOpenOptions.ExactName ? FRegistry.MadeFileExists(FileName, FOpenOptions.InMemory)
+                                : FRegistry.FileExists(FileName, FOpenOptions.InMemory);
+}
 
 void TEngineFile::Lock() {
   if (FFile != nullptr) FFile->Lock();

@@ -6,4 +6,6 @@ struct TFileOpenOptions {
   bool Temporary = false;
   bool Hidden = false;
   bool ReadOnly = false;  // asked for; the opening reports the access obtained
+  // A name the process made itself (a result or work table's): taken as spelt, see OS_FILE_EXACT_NAME.
+  bool ExactName = false;
 };

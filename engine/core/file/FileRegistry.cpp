@@ -148,6 +148,12 @@ bool TFileRegistry::FileExists(const String& name, bool inMemory) {
   return !inMemory && OsFileExists(Trim(name));
 }
 
+bool TFileRegistry::MadeFileExists(const String& name, bool inMemory) {
+  Integer index = 0;
+  if (FindFile(name, inMemory, index)) return true;
+  return !inMemory && OsFileExistsExact(Trim(name));
+}
+
 void TFileRegistry::ListFiles(bool inMemory, const String& pattern, TStrings& list, bool withExtensions) {
   if (!inMemory) {
     ListDiskFiles(list, pattern, withExtensions);
@@ -192,6 +198,7 @@ TFileResult<Integer> TFileRegistry::CreateFile(const String& name, const TFileOp
     existing->Exclusive = true;
     existing->Temporary = options.Temporary;
     existing->Hidden = options.Hidden;
+    existing->ExactName = options.ExactName;
     existing->ReadOnly = false;
     TFileResult<Integer> id = existing->CreateFile();
     if (id) file = existing;
@@ -201,6 +208,7 @@ TFileResult<Integer> TFileRegistry::CreateFile(const String& name, const TFileOp
   created->Exclusive = true;
   created->Temporary = options.Temporary;
   created->Hidden = options.Hidden;
+  created->ExactName = options.ExactName;
   TFileResult<Integer> id = created->CreateFile();
   if (!id) return id;
   file = created.get();
@@ -222,6 +230,7 @@ TFileResult<TOpenedFile> TFileRegistry::OpenFile(const String& name, const TFile
       target->Exclusive = options.Exclusive;
       target->Temporary = options.Temporary;
       target->Hidden = options.Hidden;
+      target->ExactName = options.ExactName;
       target->ReadOnly = options.ReadOnly;
     }
   } else {
@@ -230,6 +239,7 @@ TFileResult<TOpenedFile> TFileRegistry::OpenFile(const String& name, const TFile
     created->Exclusive = options.Exclusive;
     created->Temporary = options.Temporary;
     created->Hidden = options.Hidden;
+    created->ExactName = options.ExactName;
     created->ReadOnly = options.ReadOnly;
     target = created.get();
   }

@@ -40,6 +40,8 @@ class TFileRegistry {
   // and surrounding blanks.
   bool FindFile(const String& name, bool inMemory, Integer& index);
   bool FileExists(const String& name, bool inMemory);
+  // For a name the process made itself, as it spelt it: no search for another spelling.
+  bool MadeFileExists(const String& name, bool inMemory);
   void ListFiles(bool inMemory, const String& pattern, TStrings& list, bool withExtensions);
   // The full names of the in-memory files matching the pattern.
   void ListMemoryFileNames(const String& pattern, TStrings& list);

@@ -11,10 +11,11 @@
 namespace detail {
 namespace {
 
-uint32_t CreationFlags(bool temporary, bool hidden) {
+uint32_t CreationFlags(const TBaseFile& file) {
   uint32_t flags = OS_FILE_SEQUENTIAL;
-  if (temporary) flags |= OS_FILE_TEMPORARY;
-  if (hidden) flags |= OS_FILE_HIDDEN;
+  if (file.Temporary) flags |= OS_FILE_TEMPORARY;
+  if (file.Hidden) flags |= OS_FILE_HIDDEN;
+  if (file.ExactName) flags |= OS_FILE_EXACT_NAME;
   return flags;
 }
 
@@ -43,7 +44,7 @@ TFileResult<Integer> TPhysicalFile::CreateFile() {
   std::unique_lock<std::shared_mutex> state(FStateLock);
   FFile.Close();
   if (!FFile.Open(FName, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::Exclusive,
-                  detail::CreationFlags(Temporary, Hidden)))
+                  detail::CreationFlags(*this)))
     return OsFailure();
   FMapRefused = false;
   ReadOnly = false;
@@ -58,6 +59,16 @@ TFileResult<Integer> TPhysicalFile::OpenFile() {
   std::unique_lock<std::shared_mutex> state(FStateLock);
   if (!FHandles.empty() && FFile.IsOpen()) return TBaseFile::OpenFile();
   ForcedReadOnly = false;
+  const OsShare share = Exclusive ? OsShare::Exclusive : OsShare::DenyNone;
+  const uint32_t flags = detail::CreationFlags(*this);
+  // A writable file opened for writing, the usual case, needs no look first: the open refuses a
+  // read-only one, and any refusal takes the way below.
+  if (!ReadOnly && FFile.Open(FName, OsOpenMode::OpenExisting, OsAccess::ReadWrite, share, flags)) {
+    FMapRefused = false;
+    TFileResult<Integer> id = TBaseFile::OpenFile();
+    if (!id) FFile.Close();
+    return id;
+  }
   OsFileInfo info;
   if (!OsGetFileInfo(FName, info)) {
     // Only a name that is not there is a missing file; one the system can't look up is a read error.
@@ -69,8 +80,6 @@ TFileResult<Integer> TPhysicalFile::OpenFile() {
     ReadOnly = true;
     ForcedReadOnly = true;
   }
-  const OsShare share = Exclusive ? OsShare::Exclusive : OsShare::DenyNone;
-  const uint32_t flags = detail::CreationFlags(Temporary, Hidden);
   if (!FFile.Open(FName, OsOpenMode::OpenExisting, ReadOnly ? OsAccess::Read : OsAccess::ReadWrite, share, flags)) {
     if (ReadOnly) return OsFailure();
     if (!FFile.Open(FName, OsOpenMode::OpenExisting, OsAccess::Read, share, flags)) return OsFailure();

@@ -1,5 +1,7 @@
 #include "engine/core/net/Session.h"
 
+#include "engine/core/storage/DataDirectory.h"
+
 #include "engine/core/DataEngine.h"
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/sys/SysWrappers.h"

@@ -86,6 +86,11 @@ class TDataSession final : public TStorageSession {
   // Frees the directory at its last release; an unknown one is ignored. Never raises.
   void CloseDataDirectory(TDataDirectory* directory, bool noRequest);
   const std::vector<TDataDirectory*>& GetDatabases() const { return FDatabases; }
+  // Where statements put their result tables: the private folder's open database when there is
+  // one, else a directory the session keeps for them, so that a statement does not open the
+  // folder (its lock file, its leftovers' removal) anew. Released like an opened one; the kept
+  // directory is not among GetDatabases and goes with the session.
+  TDataDirectory* OpenResultDirectory();
   // Frees every open database without requests.
   void FreeDatabases();
 
@@ -98,6 +103,9 @@ class TDataSession final : public TStorageSession {
   TSessionStopCheck FStopCheck;
   TObject* FHandlerOwner = nullptr;
   std::vector<TDataDirectory*> FDatabases;  // owned
+  std::unique_ptr<TDataDirectory> FResultDirectory;
+  // Kept for a private folder changed since: their results may still be open.
+  std::vector<std::unique_ptr<TDataDirectory>> FFormerResultDirectories;
   // Last: it goes first, before the handlers and databases it may still call on.
   TRemoteLink FLink;
 };

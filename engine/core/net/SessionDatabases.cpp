@@ -5,6 +5,7 @@
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/sys/SysWrappers.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/Strings.h"
 
 namespace detail {
@@ -63,6 +64,22 @@ TDataDirectory* TDataSession::OpenDataDirectory(const String& databaseName, cons
   return FDatabases.back();
 }
 
+TDataDirectory* TDataSession::OpenResultDirectory() {
+  ZDB_ASSERT(!FRemote);
+  const String folder = AppendPathDelimiter(NormalizePathDelimiters(Trim(GetPrivateDir())));
+  for (TDataDirectory* d : FDatabases)
+    if (AnsiSameText(d->GetDirectory(), folder)) {
+      ++d->UseCount;
+      return d;
+    }
+  if (!FResultDirectory || !AnsiSameText(FResultDirectory->GetDirectory(), folder)) {
+    if (FResultDirectory) FFormerResultDirectories.push_back(std::move(FResultDirectory));
+    FResultDirectory = std::make_unique<TDataDirectory>(this, folder, String());
+    FResultDirectory->SetHandlerOwner(FHandlerOwner);
+  }
+  return FResultDirectory.get();
+}
+
 void TDataSession::CloseDataDirectory(TDataDirectory* directory, bool noRequest) {
   auto it = std::find(FDatabases.begin(), FDatabases.end(), directory);
   if (it == FDatabases.end() || directory->UseCount == 0) return;
@@ -84,6 +101,8 @@ void TDataSession::CloseDataDirectory(TDataDirectory* directory, bool noRequest)
 }
 
 void TDataSession::FreeDatabases() {
+  FResultDirectory.reset();
+  FFormerResultDirectories.clear();
   while (!FDatabases.empty()) {
     TDataDirectory* d = FDatabases.back();
     FDatabases.pop_back();
@@ -94,4 +113,6 @@ void TDataSession::FreeDatabases() {
 void TDataSession::SetHandlerOwner(TObject* connectionThread) {
   FHandlerOwner = connectionThread;
   for (TDataDirectory* d : FDatabases) d->SetHandlerOwner(connectionThread);
+  if (FResultDirectory) FResultDirectory->SetHandlerOwner(connectionThread);
+  for (auto& d : FFormerResultDirectories) d->SetHandlerOwner(connectionThread);
 }

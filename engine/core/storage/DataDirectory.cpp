@@ -236,6 +236,7 @@ bool TDataDirectory::TableExists(const String& name, bool openOnly, bool tempora
     FinishRemote();
     return FSession->GetExchange().GetReply().ReadBool();
   }
+  if (MadeTempName(key, temporary)) return FileRegistry().MadeFileExists(FDirectory + key + ext, IsMemory());
   if (FileRegistry().FileExists(FDirectory + key + ext, IsMemory())) return true;
   // A table caught between the renames of a swap is still there.
   return !temporary && TTableSwap::Recover(FDirectory, key, IsMemory()) &&
@@ -246,9 +247,15 @@ String TDataDirectory::MakeTempTableName() {
   const String ext = FSession->GetEngine()->GetOptions().TableDataTempExtension;
   for (Int64 n = 0;; ++n) {
     const String candidate = FTempNamePrefix + IntToStr(n) + ext;
-    if (TableExists(candidate, false, true)) continue;
+    // Every maker spells these names alike, so the exact name is the only one to look for.
+    const String key = RemoveFileExt(candidate, ext);
+    if (FindTable(key, true) || FileRegistry().MadeFileExists(FDirectory + candidate, IsMemory())) continue;
     if (!FTempTables || FTempTables->TryRecord(RemoveFileExt(candidate, ext))) return candidate;
   }
+}
+
+bool TDataDirectory::MadeTempName(const String& tableName, bool temporary) const {
+  return temporary && FTempTables && FTempTables->Holds(tableName);
 }
 
 void TDataDirectory::ReleaseTempTable(const String& tableName) {
@@ -268,6 +275,8 @@ TDataTable* TDataDirectory::OpenTable(const String& tableName, const String& dis
   TTableOpenOptions options = requested;
   options.ReadOnly = options.ReadOnly || ReadOnly;
   const bool sharesLayout = options.ResultCursor == options.SourceCursor;
+  TTableOpenOptions own = options;
+  own.MadeName = MadeTempName(tableName, options.Temporary);
   size_t index = 0;
   if (Find(tableName, options.Temporary, index)) {
     TDataTable* table = FTables[index].get();
@@ -277,7 +286,7 @@ TDataTable* TDataDirectory::OpenTable(const String& tableName, const String& dis
       const bool heldByTransactionOnly = table->GetUseCount() == 0 && table->InTransaction();
       if (!heldByTransactionOnly) Fail(ZDB_OSEACCES, table->GetTableName());
     }
-    if (!table->IsOpen()) table->SetOpenOptions(options);
+    if (!table->IsOpen()) table->SetOpenOptions(own);
     table->Open(options);
     if (sharesLayout) table->AddLayoutUser();
     return table;
@@ -285,7 +294,7 @@ TDataTable* TDataDirectory::OpenTable(const String& tableName, const String& dis
   auto table = std::make_unique<TDataTable>(this);
   table->TableName = tableName;
   table->DisplayName = displayName;
-  table->SetOpenOptions(options);
+  table->SetOpenOptions(own);
   table->Open(options);  // a failed open has closed itself; the object dies here
   if (FInTransaction && !FRestrictedTransaction) {
     TScopeExit close([&] { table->Close(true, options.Uncounted); });
@@ -310,7 +319,7 @@ TDataTable* TDataDirectory::CreateTable(const String& tableName, const String& d
   auto table = std::make_unique<TDataTable>(this);
   table->TableName = tableName;
   table->DisplayName = displayName;
-  table->SetOpenOptions({.Exclusive = exclusive, .Temporary = temporary});
+  table->SetOpenOptions({.Exclusive = exclusive, .Temporary = temporary, .MadeName = MadeTempName(tableName, temporary)});
   table->CreateFiles(params);
   TDataTable* result = table.get();
   InsertTable(std::move(table));
@@ -378,7 +387,7 @@ void TDataDirectory::DeleteTable(const String& tableName, bool temporary) {
   if (!table) {
     TDataTable scratch(this);
     scratch.TableName = tableName;
-    scratch.SetOpenOptions({.Temporary = temporary});
+    scratch.SetOpenOptions({.Temporary = temporary, .MadeName = MadeTempName(tableName, temporary)});
     scratch.DeleteFiles();
     ReleaseTempTable(tableName);
     return;

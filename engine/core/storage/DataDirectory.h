@@ -70,6 +70,8 @@ class TDataDirectory : public TSafeObject {
   // The name is recorded beside the database until its table is gone, so that the next open
   // removes what a killed process left.
   String MakeTempTableName();
+  // A temporary table's name that MakeTempTableName gave and that is still recorded.
+  bool MadeTempName(const String& tableName, bool temporary) const;
   // For a step that renamed such a table away; deleting it through here releases it too.
   void ReleaseTempTable(const String& tableName);
   // A work file (a name inside the folder) recorded the same way while it is made and used;

@@ -128,7 +128,8 @@ void TDataTable::SetFileNames(bool withTemporary) {
     f.File->SetOpenOptions({.InMemory = inMemory,
                             .Exclusive = FOpenOptions.Exclusive,
                             .Temporary = withTemporary && FOpenOptions.Temporary,
-                            .ReadOnly = IsReadOnly()});
+                            .ReadOnly = IsReadOnly(),
+                            .ExactName = FOpenOptions.MadeName});
   }
 }
 

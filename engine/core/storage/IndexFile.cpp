@@ -1,6 +1,7 @@
 #include "engine/core/storage/IndexFile.h"
 
 #include <cstring>
+#include <memory>
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/DataFile.h"
@@ -94,14 +95,16 @@ void TIndexFile::ReadHeader() {
 }
 
 void TIndexFile::ReadIndexDescriptors() {
-  std::vector<Byte> area(IndexDescAreaSize);
-  ReadAt(IndexHeaderSize, area.data(), IndexDescAreaSize);
-  if (GetEncrypted()) Decipher(area.data(), IndexDescAreaSize);
+  // The read fills it whole or fails: no need to clear it first (every open of a table reads it).
+  const auto buffer = std::make_unique_for_overwrite<Byte[]>(size_t(IndexDescAreaSize));
+  Byte* const area = buffer.get();
+  ReadAt(IndexHeaderSize, area, IndexDescAreaSize);
+  if (GetEncrypted()) Decipher(area, IndexDescAreaSize);
   ClearDescriptors();
   const Integer count = std::min<Integer>(GetIndexCount(), MaxSecondaryIndexes);
   for (Integer slot = 0; slot <= count; ++slot)
-    FDescs[size_t(slot)] = ReadIndexDesc(area.data() + size_t(slot) * IndexDescSize);
-  FDescs[TextIndexSlot] = ReadIndexDesc(area.data() + size_t(TextIndexSlot) * IndexDescSize);
+    FDescs[size_t(slot)] = ReadIndexDesc(area + size_t(slot) * IndexDescSize);
+  FDescs[TextIndexSlot] = ReadIndexDesc(area + size_t(TextIndexSlot) * IndexDescSize);
   FDescsModified = false;
 }
 

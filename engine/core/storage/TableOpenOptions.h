@@ -4,6 +4,8 @@
 struct TTableOpenOptions {
   bool Exclusive = false;
   bool Temporary = false;
+  // The directory made the name (a result or work table): its files are taken as spelt.
+  bool MadeName = false;
   // Check the files' headers as they are opened.
   bool Verify = false;
   // Openers whose two layout flags are equal share the table's layout.

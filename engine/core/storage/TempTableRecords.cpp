@@ -38,7 +38,7 @@ TTempTableRecords::TTempTableRecords(const TEngineOptions& options, const String
 TTempTableRecords::~TTempTableRecords() {
   for (auto& [key, held] : FHeld) {
     held.Record->Close();
-    if (!TableFilesExist(held.Name)) OsDeleteFile(RecordName(FDirectory, held.Name));
+    if (!TableFilesExist(held.Name, true)) OsDeleteFile(RecordName(FDirectory, held.Name));
   }
   for (auto& [key, held] : FHeldFiles) {
     held.Record->Close();
@@ -54,17 +54,19 @@ String TTempTableRecords::RecordName(const String& directory, const String& tabl
   return directory + tableName + RecordExtension;
 }
 
+bool TTempTableRecords::Holds(const String& tableName) const { return FHeld.count(AnsiUpperCase(tableName)) > 0; }
+
 bool TTempTableRecords::TryRecord(const String& tableName) {
-  return Hold(RecordName(FDirectory, tableName), FHeld, tableName);
+  return Hold(RecordName(FDirectory, tableName), FHeld, tableName, OS_FILE_EXACT_NAME);
 }
 
 bool TTempTableRecords::TryRecordFile(const String& fileName) {
-  return Hold(FileRecordName(FDirectory, fileName), FHeldFiles, fileName);
+  return Hold(FileRecordName(FDirectory, fileName), FHeldFiles, fileName, 0);
 }
 
-bool TTempTableRecords::Hold(const String& recordName, THeldMap& into, const String& name) {
+bool TTempTableRecords::Hold(const String& recordName, THeldMap& into, const String& name, uint32_t flags) {
   auto record = std::make_unique<OsFile>();
-  if (!record->Open(recordName, OsOpenMode::CreateNew, OsAccess::ReadWrite, OsShare::Exclusive)) {
+  if (!record->Open(recordName, OsOpenMode::CreateNew, OsAccess::ReadWrite, OsShare::Exclusive, flags)) {
     // Another session's name, though it may have let it go since: either way, the next name.
     // Held is taken too: another directory's removal of leftovers can open a record in the
     // moment between its creation and its maker's lock, then delete it.
@@ -88,15 +90,16 @@ void TTempTableRecords::ReleaseFile(const String& fileName) {
 
 void TTempTableRecords::Release(const String& tableName) {
   const auto it = FHeld.find(AnsiUpperCase(tableName));
-  if (it == FHeld.end() || TableFilesExist(tableName)) return;
+  // The held names are the directory's own, spelt as it made them.
+  if (it == FHeld.end() || TableFilesExist(it->second.Name, true)) return;
   it->second.Record->Close();
   OsDeleteFile(RecordName(FDirectory, it->second.Name));
   FHeld.erase(it);
 }
 
-bool TTempTableRecords::TableFilesExist(const String& tableName) const {
+bool TTempTableRecords::TableFilesExist(const String& tableName, bool exactName) const {
   for (const String& name : FileNames(FOptions, FDirectory + tableName))
-    if (OsFileExists(name)) return true;
+    if (exactName ? OsFileExistsExact(name) : OsFileExists(name)) return true;
   return false;
 }
 

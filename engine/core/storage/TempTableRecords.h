@@ -5,6 +5,7 @@
 // table still being made, and never touches a table that was not recorded. Work files (an
 // index file's copy while an index is built, a file a restore expands) are recorded the same
 // way, each by a record of its own name.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -27,6 +28,8 @@ class TTempTableRecords {
 
   // Before the table's files are made; false when the name is recorded already.
   bool TryRecord(const String& tableName);
+  // A name recorded by TryRecord and not yet released: one the directory made.
+  bool Holds(const String& tableName) const;
   // The record goes once the table's files are gone; while they are there it stays.
   void Release(const String& tableName);
   // Before a work file (a name inside the directory) is made; false when it is recorded already.
@@ -41,7 +44,7 @@ class TTempTableRecords {
   static String FileRecordName(const String& directory, const String& fileName);
 
  private:
-  bool TableFilesExist(const String& tableName) const;
+  bool TableFilesExist(const String& tableName, bool exactName) const;
   bool TableInUse(const String& tableName) const;
   bool DeleteTableFiles(const String& tableName) const;
   void RemoveFileLeftovers(const std::vector<OsFileInfo>& records);
@@ -57,5 +60,6 @@ class TTempTableRecords {
   THeldMap FHeld;       // by upper-case name
   THeldMap FHeldFiles;  // by upper-case file name
   // Creates and holds the record; false when it is there already.
-  static bool Hold(const String& recordName, THeldMap& into, const String& name);
+  // flags: for the record's open (OS_FILE_EXACT_NAME for the directory's own names).
+  static bool Hold(const String& recordName, THeldMap& into, const String& name, uint32_t flags);
 };

@@ -13,6 +13,8 @@
 #include "engine/core/net/Session.h"
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/core/text/PathRoutines.h"
+#include "platform/os/OsCallCounts.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
@@ -72,6 +74,31 @@ TEST(DataDirectory, SharingNamesAndTempNames) {
   EXPECT_NE(other->MakeTempTableName().substr(0, 5), prefix);
   EXPECT_TRUE(d->TableExists(prefix + "0", false, false));
   EXPECT_FALSE(d->TableExists(prefix + "0", true, false));
+}
+
+// The names it makes are spelt one way by every maker: a temporary table's whole life asks for no
+// listing of the folder, where a missing name would otherwise be searched for under other spellings.
+TEST(DataDirectory, MadeTempTablesAreNeverSearchedFor) {
+  TestFolder folder;
+  TDataSession session(ActiveEngine());
+  TDataDirectory* d = session.OpenDataDirectory("", folder.Path(), false, false, false);
+  const String ext = ActiveEngine()->GetOptions().TableDataTempExtension;
+  std::ofstream(folder / (d->MakeTempTableName().substr(0, 5) + "1" + ext)).put('x');
+  OsSetCallCounting(true);
+  TScopeExit off([] { OsSetCallCounting(false); });
+  const OsCallCounts before = OsGetCallCounts();
+  for (int round = 0; round < 2; ++round) {
+    const String name = RemoveFileExt(d->MakeTempTableName(), ext);
+    EXPECT_NE(name.back(), '1');  // taken by a file: the next name
+    EXPECT_FALSE(d->TableExists(name, false, true));
+    TDataTable* t = d->CreateTable(name, "", true, true, SmallTableParams(false));
+    EXPECT_TRUE(OsFileExistsExact(folder / (name + ext)));
+    EXPECT_TRUE(d->TableExists(name, false, true));
+    d->CloseTable(t);
+    d->DeleteTable(name, true);
+    EXPECT_FALSE(OsFileExistsExact(folder / (name + ext)));
+  }
+  EXPECT_EQ((OsGetCallCounts() - before).Listings, 0u);
 }
 
 // Only what a temporary name's record vouches for goes, and only once nobody holds it.

@@ -87,7 +87,7 @@ void SetErrnoError(int error, const std::string& path) {
   if (error == ENOENT && !path.empty()) {
     struct stat st;
     std::string parent = ParentOf(path);
-    if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (detail::StatPath(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       OsSetLastError(OS_ERROR_PATH_NOT_FOUND);
       return;
     }

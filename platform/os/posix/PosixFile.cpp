@@ -10,6 +10,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <iterator>
@@ -109,9 +110,15 @@ int LockDescriptor(OsFileState& state) {
 bool OsFile::Open(const std::string& name, OsOpenMode mode, OsAccess access, OsShare share,
                   uint32_t flags) {
   Close();
-  std::string path = OsResolvePath(name);
+  std::string path = name;
   struct stat st;
-  bool exists = ::stat(path.c_str(), &st) == 0;
+  bool exists = false;
+  if (flags & OS_FILE_EXACT_NAME) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    exists = detail::StatPath(path.c_str(), &st) == 0;
+  } else {
+    exists = detail::StatResolved(name, path, st);
+  }
   if (!exists && errno != ENOENT) {
     detail::SetErrnoError(errno, path);
     return false;
@@ -144,7 +151,7 @@ bool OsFile::Open(const std::string& name, OsOpenMode mode, OsAccess access, OsS
       detail::SetErrnoError(errno, path);
     return false;
   }
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (detail::StatHandle(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     OsSetLastError(OS_ERROR_ACCESS_DENIED);
     return false;

@@ -30,6 +30,7 @@ std::string BaseName(const std::string& path) {
 }
 
 bool FindCaseInsensitive(const std::string& dir, const std::string& name, std::string& found) {
+  OsCountCall(detail::OsCall::Listing);
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return false;
   bool ok = false;
@@ -61,7 +62,7 @@ std::string OsResolvePath(const std::string& name) {
   std::string path = name;
   std::replace(path.begin(), path.end(), '\\', '/');
   struct stat st;
-  if (path.empty() || ::lstat(path.c_str(), &st) == 0) return path;
+  if (path.empty() || detail::LstatPath(path.c_str(), &st) == 0) return path;
   std::string result;
   size_t i = 0;
   if (path[0] == '/') {
@@ -74,7 +75,7 @@ std::string OsResolvePath(const std::string& name) {
     i = next == std::string::npos ? path.size() : next + 1;
     if (part.empty()) continue;
     std::string candidate = Join(result, part);
-    if (part != "." && part != ".." && ::lstat(candidate.c_str(), &st) != 0) {
+    if (part != "." && part != ".." && detail::LstatPath(candidate.c_str(), &st) != 0) {
       std::string found;
       if (!FindCaseInsensitive(result, part, found)) {
         // Nothing to resolve from here on: the rest keeps the case it was given.
@@ -89,20 +90,48 @@ std::string OsResolvePath(const std::string& name) {
   return result;
 }
 
+namespace detail {
+
+bool StatResolved(const std::string& name, std::string& path, struct stat& st, bool followLink) {
+  const auto query = followLink ? StatPath : LstatPath;
+  path = name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (query(path.c_str(), &st) == 0) return true;
+  if (errno != ENOENT) return false;
+  std::string resolved = OsResolvePath(name);
+  if (resolved == path) {
+    errno = ENOENT;
+    return false;
+  }
+  path = std::move(resolved);
+  return query(path.c_str(), &st) == 0;
+}
+
+}  // namespace detail
+
 bool OsFileExists(const std::string& name) {
+  std::string path;
   struct stat st;
-  return ::stat(OsResolvePath(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return detail::StatResolved(name, path, st) && !S_ISDIR(st.st_mode);
+}
+
+bool OsFileExistsExact(const std::string& name) {
+  std::string path = name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  struct stat st;
+  return detail::StatPath(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool OsDirectoryExists(const std::string& name) {
+  std::string path;
   struct stat st;
-  return ::stat(OsResolvePath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return detail::StatResolved(name, path, st) && S_ISDIR(st.st_mode);
 }
 
 bool OsGetFileInfo(const std::string& name, OsFileInfo& info) {
-  std::string path = OsResolvePath(name);
+  std::string path;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
+  if (!detail::StatResolved(name, path, st)) {
     detail::SetErrnoError(errno, path);
     return false;
   }
@@ -111,9 +140,9 @@ bool OsGetFileInfo(const std::string& name, OsFileInfo& info) {
 }
 
 bool OsSetReadOnly(const std::string& name, bool readOnly) {
-  std::string path = OsResolvePath(name);
+  std::string path;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
+  if (!detail::StatResolved(name, path, st)) {
     detail::SetErrnoError(errno, path);
     return false;
   }
@@ -127,9 +156,9 @@ bool OsSetReadOnly(const std::string& name, bool readOnly) {
 }
 
 bool OsDeleteFile(const std::string& name) {
-  std::string path = OsResolvePath(name);
+  std::string path;
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) {
+  if (!detail::StatResolved(name, path, st, false)) {
     detail::SetErrnoError(errno, path);
     return false;
   }
@@ -160,14 +189,14 @@ bool detail::SysSyncDirectory(const std::string& name) {
 }
 
 bool OsRenameFile(const std::string& oldName, const std::string& newName) {
-  std::string source = OsResolvePath(oldName);
+  std::string source;
   struct stat sourceStat, targetStat;
-  if (::lstat(source.c_str(), &sourceStat) != 0) {
+  if (!detail::StatResolved(oldName, source, sourceStat, false)) {
     detail::SetErrnoError(errno, source);
     return false;
   }
   std::string target = OsResolvePath(newName);
-  if (::lstat(target.c_str(), &targetStat) == 0) {
+  if (detail::LstatPath(target.c_str(), &targetStat) == 0) {
     bool sameEntry = sourceStat.st_dev == targetStat.st_dev && sourceStat.st_ino == targetStat.st_ino;
     if (!sameEntry) {
       OsSetLastError(OS_ERROR_ALREADY_EXISTS);
@@ -229,6 +258,7 @@ bool OsListFolder(const std::string& pattern, std::vector<OsFileInfo>& entries) 
   std::string dir = slash == std::string::npos ? std::string() : normalised.substr(0, slash + 1);
   std::string mask = slash == std::string::npos ? normalised : normalised.substr(slash + 1);
   if (!dir.empty()) dir = OsResolvePath(dir);
+  OsCountCall(detail::OsCall::Listing);
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!d) {
     int error = errno;
@@ -240,7 +270,7 @@ bool OsListFolder(const std::string& pattern, std::vector<OsFileInfo>& entries) 
     std::string name = e->d_name;
     if (name == "." || name == ".." || !OsMatchFileName(name, mask)) continue;
     struct stat st;
-    if (::stat(Join(dir, name).c_str(), &st) != 0) continue;  // dangling link, or gone meanwhile
+    if (detail::StatPath(Join(dir, name).c_str(), &st) != 0) continue;  // dangling link, or gone meanwhile
     OsFileInfo info;
     FillInfo(st, name, info);
     entries.push_back(std::move(info));

@@ -1,7 +1,11 @@
 #pragma once
 // Helpers shared by the POSIX implementation files.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
+
+#include "platform/os/OsCallCounts.h"
 
 namespace detail {
 uint32_t MapErrno(int error);        // file-system errors
@@ -17,4 +21,22 @@ std::string ParentOf(const std::string& path);
 bool ReadEnvironment(const std::string& name, std::string& value);
 // The system half of OsSyncDirectory.
 bool SysSyncDirectory(const std::string& name);
+
+// Status queries, counted for the audits of what a piece of work asks the system.
+inline int StatPath(const char* path, struct stat* st) {
+  OsCountCall(OsCall::Lookup);
+  return ::stat(path, st);
+}
+inline int LstatPath(const char* path, struct stat* st) {
+  OsCountCall(OsCall::Lookup);
+  return ::lstat(path, st);
+}
+// The name as this system reaches it (OsResolvePath) and its status: one query when the name is
+// there as given. False with errno set when it is not there at all. Without followLink a link
+// is looked at itself.
+bool StatResolved(const std::string& name, std::string& path, struct stat& st, bool followLink = true);
+inline int StatHandle(int fd, struct stat* st) {
+  OsCountCall(OsCall::Lookup);
+  return ::fstat(fd, st);
+}
 }  // namespace detail

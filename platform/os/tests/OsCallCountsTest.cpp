@@ -2,6 +2,7 @@
 
 #include "platform/os/OsCallCounts.h"
 #include "platform/os/OsFile.h"
+#include "platform/os/OsFileSystem.h"
 #include "platform/os/testsupport/TestFolder.h"
 
 namespace {
@@ -46,4 +47,34 @@ TEST(OsCallCounts, EachSystemCallOfAFileCountsOnceAndMappedReadsNone) {
   ASSERT_TRUE(f.Lock(100, 1));
   const OsCallCounts after = OsGetCallCounts() - off;
   EXPECT_EQ(after.Reads + after.Locks, 0u);
+}
+
+// A missing name is searched for under another spelling (a listing of its folder); a name the
+// process made itself is not, and a name that is there as given costs one status query.
+TEST(OsCallCounts, MadeNamesAreNeverSearchedFor) {
+  TestFolder dir;
+  OsFile made;
+  ASSERT_TRUE(made.Open(dir / "Made.tmp", OsOpenMode::CreateNew, OsAccess::ReadWrite, OsShare::DenyNone));
+  TCounting counting;
+  const auto cost = [](const auto& step) {
+    const OsCallCounts before = OsGetCallCounts();
+    step();
+    return OsGetCallCounts() - before;
+  };
+  EXPECT_EQ(cost([&] { EXPECT_FALSE(OsFileExistsExact(dir / "1.tmp")); }).Listings, 0u);
+  OsFile created;
+  EXPECT_EQ(cost([&] {
+              ASSERT_TRUE(created.Open(dir / "2.tmp", OsOpenMode::CreateNew, OsAccess::ReadWrite,
+                                       OsShare::Exclusive, OS_FILE_EXACT_NAME));
+            }).Listings,
+            0u);
+  EXPECT_TRUE(OsFileExistsExact(dir / "2.tmp"));
+#ifndef _WIN32
+  // The system answers the Windows build's queries whatever the case: only this build searches.
+  EXPECT_EQ(cost([&] { EXPECT_FALSE(OsFileExists(dir / "3.tmp")); }).Listings, 1u);
+  EXPECT_EQ(cost([&] { EXPECT_TRUE(OsFileExists(dir / "Made.tmp")); }).Lookups, 1u);
+  EXPECT_EQ(cost([&] { EXPECT_FALSE(OsFileExistsExact(dir / "1.tmp")); }).Lookups, 1u);
+  EXPECT_TRUE(OsFileExists(dir / "MADE.TMP"));
+  EXPECT_FALSE(OsFileExistsExact(dir / "MADE.TMP"));
+#endif
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/os/OsCallCounts.h"
 #include "platform/os/OsError.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/win32/Win32Internal.h"
@@ -36,6 +37,9 @@ bool OsFileExists(const std::string& name) {
   DWORD a = GetFileAttributesA(name.c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+// The system finds a name whatever its case.
+bool OsFileExistsExact(const std::string& name) { return OsFileExists(name); }
 
 bool OsDirectoryExists(const std::string& name) {
   DWORD a = GetFileAttributesA(name.c_str());
@@ -120,6 +124,7 @@ bool OsListFolder(const std::string& pattern, std::vector<OsFileInfo>& entries) 
   // Every entry, matched here: the system's own matching also looks at
   // short names, which the other build doesn't have.
   WIN32_FIND_DATAA data;
+  OsCountCall(detail::OsCall::Listing);
   HANDLE find = FindFirstFileA((dir + "*").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
