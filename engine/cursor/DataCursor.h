@@ -794,6 +794,7 @@ class TDataCursor : public TSafeObject,
   [[noreturn]] void FailText(Word code, const String& field, const String& index) const;
   void CheckOpen() const;
   void LoadFieldDescriptors();
+  void ReloadFieldLayout();
   void FillOrigin(TFieldDesc& field, Integer position) const;
   void ResetLocalState();
   void ReleaseFieldSlots();
