@@ -354,16 +354,23 @@ TEST_P(CursorRepairTest, BrokenFieldDescriptorsAreReportedThenFixed) {
   }
 }
 
-// A type the repair cannot know: reported in both modes, and no record is read through a
-// layout that leaves the field no bytes.
+// A type the repair cannot know: reported in both modes, no record is read through a layout
+// that gives the field no bytes, and the records stay where they are.
 TEST_P(CursorRepairTest, UnknownFieldTypeCannotBeFixed) {
   PatchFieldDescriptor(Folder / "items.dat", 6, [](TFieldDesc& f) { f.DataType = 0; });
+  const String unknown = "Invalid field data type (Unknown) for field Note in table header";
+  auto records = [this] {
+    const std::vector<Byte> bytes = FileBytes(".dat");
+    return std::vector<Byte>(bytes.begin() + DataFileFirstRecordOffset(6), bytes.end());
+  };
+  const std::vector<Byte> before = records();
   const TRunLog verified = Run(true);
   EXPECT_FALSE(verified.Result);
-  EXPECT_EQ(verified.Lines, std::vector<String>{});
+  EXPECT_EQ(verified.Lines, std::vector<String>{unknown});
   const TRunLog repaired = Run(false);
   EXPECT_FALSE(repaired.Result);
-  EXPECT_EQ(repaired.Lines, std::vector<String>{});
+  EXPECT_EQ(repaired.Lines, std::vector<String>{unknown + ", error cannot be fixed"});
+  EXPECT_TRUE(records() == before) << "the repair moved or cut records";
   EXPECT_EQ(OpenError(), ZDB_HEADERCORRUPT);
 }
 
