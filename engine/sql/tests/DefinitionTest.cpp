@@ -237,8 +237,11 @@ TEST_P(DefinitionTest, TransferOptionsAndRoundTrip) {
   EXPECT_EQ(Run("EMPTY TABLE IF EXISTS t").RowsAffected, 5);
 }
 
-TEST_P(DefinitionTest, VerifyAndRepairTableWithDuplicateFieldNames) {
-  PatchFieldDescriptor(Folder / "t.dat", 3, [](TFieldDesc& f) { f.FieldName = "X"; });
+TEST_P(DefinitionTest, VerifyAndRepairTableWithBrokenFieldDescriptors) {
+  PatchFieldDescriptor(Folder / "t.dat", 3, [](TFieldDesc& f) {
+    f.FieldName = "X";
+    f.Offset = 2000;
+  });
   auto logged = [this] {
     std::vector<std::string> lines;
     for (const std::string& e : Events)
@@ -247,9 +250,10 @@ TEST_P(DefinitionTest, VerifyAndRepairTableWithDuplicateFieldNames) {
   };
   const std::string duplicate = "Invalid field name (duplicate) for field ";
   Run("VERIFY TABLE t");
-  EXPECT_THAT(logged(), ElementsAre(duplicate + "x in table header", duplicate + "X in table header"));
+  const std::string offset = "Invalid field offset for field X in table header";
+  EXPECT_THAT(logged(), ElementsAre(duplicate + "x in table header", duplicate + "X in table header", offset));
   Run("REPAIR TABLE t");
-  EXPECT_THAT(logged(), ElementsAre(duplicate + "x in table header, error fixed"));
+  EXPECT_THAT(logged(), ElementsAre(duplicate + "x in table header, error fixed", offset + ", error fixed"));
   EXPECT_THAT(FieldNames("t"), ElementsAre("id", "_2x", "X", "z"));
   Run("VERIFY TABLE t");
   EXPECT_THAT(logged(), ElementsAre());
