@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """Runs check-sources.py over small made-up trees and checks what it flags."""
+import importlib.util
 import os
 import subprocess
 import sys
@@ -34,10 +35,18 @@ LONG_CASES = [
     ("engine/sql/Query.cpp", "void TQuery::Run() {\n  if (a) {\n" + body(40) + "  }\n" + body(30) + "}\n", False),
     # Lines of a comment or a literal are not blocks.
     ("engine/sql/Query.cpp", "// void Run() {\n" + "".join("// x\n" for _ in range(90)) + "// }\n", False),
-    # Only the engine is checked, and a listed exception stays.
+    # Only the engine is checked.
     ("tools/Bench.cpp", "int main() {\n" + body(81) + "}\n", False),
-    ("engine/sql/QueryResultTable.cpp", "void TDataQuery::CreateResultTable() {\n" + body(81) + "}\n", False),
 ]
+
+
+def listed_exception_cases():
+    """A function the script lists as an exception stays, whichever it lists today."""
+    spec = importlib.util.spec_from_file_location("check_sources", SCRIPT)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return [(path, f"void {name}() {{\n" + body(81) + "}\n", False)
+            for path, name in sorted(module.LONG_FUNCTION_EXCEPTIONS)[:1]]
 
 
 def main():
@@ -51,7 +60,8 @@ def main():
             if got != flagged or (result.returncode != 0) != flagged:
                 failures += 1
                 print(f"expected {'a' if flagged else 'no'} fault for: {text.strip()}\n{result.stdout}")
-    for path, text, flagged in LONG_CASES:
+    long_cases = LONG_CASES + listed_exception_cases()
+    for path, text, flagged in long_cases:
         with tempfile.TemporaryDirectory() as root:
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
             with open(os.path.join(root, path), "w") as f:
@@ -61,7 +71,7 @@ def main():
             if got != flagged or (result.returncode != 0) != flagged:
                 failures += 1
                 print(f"expected {'a' if flagged else 'no'} long-function fault in {path}:\n{text[:80]}\n{result.stdout}")
-    total = len(CASES) + len(LONG_CASES)
+    total = len(CASES) + len(long_cases)
     print(f"{total - failures} passed, {failures} failed")
     return 1 if failures else 0
 

@@ -22,6 +22,8 @@ bool TDataCursor::RepairTable(const TRepairOptions& options) {
 void TDataCursor::RepairHeaders(bool verifyOnly, Byte& dataResult, Byte& indexResult, Byte& blobResult) {
   CheckOpen();
   FTable->RepairHeaders(this, verifyOnly, dataResult, indexResult, blobResult);
+  // The open took the layout as it found it; records are read through the repaired one.
+  if (!verifyOnly) ReloadFieldLayout();
 }
 
 bool TDataCursor::CheckBlobChain(bool verifyOnly, Integer& firstBlock, bool upgrade, Integer recordID,

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "engine/core/storage/DataDirectory.h"
+#include "engine/core/storage/DataFile.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/text/PathRoutines.h"
@@ -155,7 +156,8 @@ void TDataCursor::OpenCursor(bool inExchange) {
                                  .Verify = !FSwitches.RepairOpen && !FSwitches.AlterTarget,
                                  .ResultCursor = FSwitches.ResultCursor,
                                  .SourceCursor = FOptions.SourceCursor,
-                                 .Uncounted = FOptions.Uncounted});
+                                 .Uncounted = FOptions.Uncounted,
+                                 .Repair = FSwitches.RepairOpen});
   FOpenState.TableCounted = !FOptions.Uncounted;
   FOpenState.Active = true;
   TScopeExit failed([this] { CloseCursor(true); });
@@ -207,6 +209,15 @@ void TDataCursor::LoadFieldDescriptors() {
     FLayout.Descs.push_back(field);
   }
   FLayout.Expressions.clear();
+}
+
+void TDataCursor::ReloadFieldLayout() {
+  FTable->GetDataFile()->ResetCache();
+  FLayout.FieldCount = Word(FTable->GetFieldCount());
+  FLayout.RecordSize = Word(FTable->GetRecordSize());
+  LoadFieldDescriptors();
+  for (auto& record : FRecords)
+    if (record) record->SetSize(FLayout.RecordSize);
 }
 
 void TDataCursor::FillOrigin(TFieldDesc& field, Integer position) const {

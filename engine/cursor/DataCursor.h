@@ -792,6 +792,7 @@ class TDataCursor final : public TSafeObject,
   [[noreturn]] void FailField(const String& fieldText) const override;
   [[noreturn]] void FailText(Word code, const String& field, const String& index) const;
   void LoadFieldDescriptors() override;
+  void ReloadFieldLayout();
   void FillOrigin(TFieldDesc& field, Integer position) const;
   void ResetLocalState();
   void ReleaseFieldSlots();

@@ -97,6 +97,9 @@ class TDataFile : public TBufferedFile {
 
   // --- descriptors -------------------------------------------------------------------
   const std::vector<TFieldDesc>& GetFieldDescs() const { return FFields; }
+  // Whether records can be read through the header and descriptors held now (a repair
+  // open skips the open's checks).
+  bool HasReadableLayout() const { return IsReadableRecordLayout(Header(), FFields); }
   // −1 and −2 give the pseudo-descriptors, 1..field count the slots; else nullptr.
   TFieldDesc* GetFieldDesc(Integer number);
   // The slot whose field number is number, its position recorded; nullptr when absent.

@@ -100,25 +100,21 @@ void CheckTableHeaderStamp(const Byte* header, const TEngineErrorContext& contex
   if (!IsAcceptedSignature(digest)) RaiseEngineError(ZDB_BADSIGNATURE, context);
 }
 
-void CheckDataHeader(const TDataHeader& header, const TEngineErrorContext& context) {
-  CheckTableHeaderStamp(header.Image, context);
+namespace {
+
+bool IsSoundRecordGeometry(const TDataHeader& header) {
   const Integer fieldCount = header.GetFieldCount();
   const Integer blobCount = header.GetBlobFieldCount();
   const Integer recordLength = header.GetRecordLength();
-  const Integer nextRecord = header.GetNextRecord();
-  const Integer freeHead = header.GetFreeHead();
   // Each field takes at least its not-null byte and one value byte.
-  const bool bad = fieldCount < 1 || fieldCount > MaxTableFieldCount || blobCount > fieldCount ||
-                   blobCount > MaxTableBlobFields || recordLength < RecordSystemSize + 2 * fieldCount ||
-                   recordLength % 8 != 0 || recordLength >= RecordLengthLimit ||
-                   (blobCount > 0 && (header.GetBlobBlockSize() <= BlockHeaderSize ||
-                                      header.GetBlobBlockSize() > MaxBlobBlockSize)) ||
-                   nextRecord < 1 || freeHead < 0 || freeHead >= nextRecord;
-  if (bad) RaiseEngineError(ZDB_HEADERCORRUPT, context);
+  return fieldCount >= 1 && fieldCount <= MaxTableFieldCount && blobCount <= fieldCount &&
+         blobCount <= MaxTableBlobFields && recordLength >= RecordSystemSize + 2 * fieldCount &&
+         recordLength % 8 == 0 && recordLength < RecordLengthLimit &&
+         (blobCount == 0 ||
+          (header.GetBlobBlockSize() > BlockHeaderSize && header.GetBlobBlockSize() <= MaxBlobBlockSize));
 }
 
-void CheckFieldDescriptors(const TDataHeader& header, const std::vector<TFieldDesc>& fields,
-                           const TEngineErrorContext& context) {
+bool AreSoundFieldDescriptors(const TDataHeader& header, const std::vector<TFieldDesc>& fields) {
   const Integer recordLength = header.GetRecordLength();
   Integer blobs = 0;
   for (size_t i = 0; i < fields.size(); ++i) {
@@ -128,10 +124,29 @@ void CheckFieldDescriptors(const TDataHeader& header, const std::vector<TFieldDe
     const bool bad = f.FieldNo != static_cast<Integer>(i) + 1 || f.Computed || f.PhysicalSize == 0 ||
                      expected.PhysicalSize != f.PhysicalSize || f.Offset < RecordSystemSize ||
                      Integer{f.Offset} + 1 + f.PhysicalSize > recordLength;
-    if (bad) RaiseEngineError(ZDB_HEADERCORRUPT, context);
+    if (bad) return false;
     if (f.DataType == FIELD_TYPE_BLOB) ++blobs;
   }
-  if (blobs != header.GetBlobFieldCount()) RaiseEngineError(ZDB_HEADERCORRUPT, context);
+  return blobs == header.GetBlobFieldCount();
+}
+
+}  // namespace
+
+void CheckDataHeader(const TDataHeader& header, const TEngineErrorContext& context) {
+  CheckTableHeaderStamp(header.Image, context);
+  const Integer nextRecord = header.GetNextRecord();
+  const Integer freeHead = header.GetFreeHead();
+  if (!IsSoundRecordGeometry(header) || nextRecord < 1 || freeHead < 0 || freeHead >= nextRecord)
+    RaiseEngineError(ZDB_HEADERCORRUPT, context);
+}
+
+void CheckFieldDescriptors(const TDataHeader& header, const std::vector<TFieldDesc>& fields,
+                           const TEngineErrorContext& context) {
+  if (!AreSoundFieldDescriptors(header, fields)) RaiseEngineError(ZDB_HEADERCORRUPT, context);
+}
+
+bool IsReadableRecordLayout(const TDataHeader& header, const std::vector<TFieldDesc>& fields) {
+  return IsSoundRecordGeometry(header) && AreSoundFieldDescriptors(header, fields);
 }
 
 // --- layout ----------------------------------------------------------------------------------

@@ -124,6 +124,9 @@ void CheckDataHeader(const TDataHeader& header, const TEngineErrorContext& conte
 // fit their type, offsets inside the record, the BLOB field count; 8961 otherwise.
 void CheckFieldDescriptors(const TDataHeader& header, const std::vector<TFieldDesc>& fields,
                            const TEngineErrorContext& context);
+// Whether records can be read through this layout: what the two checks above ask of it,
+// without the record counters.
+bool IsReadableRecordLayout(const TDataHeader& header, const std::vector<TFieldDesc>& fields);
 
 // --- layout ---------------------------------------------------------------------------
 

@@ -405,7 +405,9 @@ class TDataHeaderRepair {
 
   void RepairField(Integer position, TFieldDesc& slot) {
     TFieldDesc f = slot;
-    SetFieldPhysicalSize(f);
+    // An unknown type says nothing of the field's size: the stored one stands, so the record
+    // length and the records after it are not recomputed from a guess (and cut).
+    if (f.DataType != 0) SetFieldPhysicalSize(f);
     CopyFieldDecimals(f);
     const String name = slot.FieldName;
     RepairFieldName(position, f, name);
@@ -461,7 +463,7 @@ class TDataHeaderRepair {
       }
       if (f.Size == 0)
         FLog.Line("Invalid field length for field " + name + kInHeader + " (0)" + FLog.NotFixed());
-    } else if (f.Size != 0) {
+    } else if (f.DataType != 0 && f.Size != 0) {
       FLog.Line("Invalid field length for field " + name + FFieldFixed);
       f.Size = 0;
       SetFieldPhysicalSize(f);

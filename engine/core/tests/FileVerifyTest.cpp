@@ -260,11 +260,14 @@ TEST(FileVerify, DataRepairLines) {
        [](VerifyFixture& t) { EXPECT_EQ(t.Field(2).FieldName, "_9Lives"); }},
       {"unknown type", [](VerifyFixture& t) { t.Field(6).DataType = 0; },
        {"Invalid field data type (Unknown) for field Notes in table header",
-        "Invalid physical record length in table header", "Invalid BLOB field count in table header"},
+        "Invalid BLOB field count in table header"},
        {"Invalid field data type (Unknown) for field Notes in table header, error cannot be fixed",
-        "Invalid physical record length in table header, error fixed",
         "Invalid BLOB field count in table header, error fixed"},
-       nullptr},
+       [](VerifyFixture& t) {
+         // the field keeps its bytes: nothing after it moves
+         EXPECT_EQ(t.Data.GetRecordLength(), ComputeRecordLength(t.Data.GetFieldDescs().data(), Integer(t.Data.GetFieldDescs().size())));
+         EXPECT_NE(t.Field(6).PhysicalSize, 0);
+       }},
       {"size, default, decimals of an integer",
        [](VerifyFixture& t) {
          t.Field(1).Size = 4;

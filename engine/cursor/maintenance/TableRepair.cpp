@@ -10,6 +10,7 @@
 #include "engine/core/storage/FieldTypes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/storage/BlobBuffer.h"
+#include "engine/core/storage/DataFile.h"
 #include "engine/core/storage/BlobFile.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/core/storage/RecordFormat.h"
@@ -108,9 +109,11 @@ bool TTableRepair::Run() {
   const String mode = FVerifyOnly ? "Verification" : "Repair";
   c.DoLogMessage(mode + " of table " + c.GetDisplayName() + " " + "started at " + DateTimeToStr(Now()));
   CheckHeaders();
-  CheckRecords();
-  if (FIndexesValid && !FForceRebuild && FLiveCount > 0) CheckIndexTrees();
-  if (FForceRebuild || !FIndexesValid) {
+  // A layout the header repair could not make whole would misread every record.
+  const bool readable = c.GetTable()->GetDataFile()->HasReadableLayout();
+  if (readable) CheckRecords();
+  if (readable && FIndexesValid && !FForceRebuild && FLiveCount > 0) CheckIndexTrees();
+  if (readable && (FForceRebuild || !FIndexesValid)) {
     const String invalid = "Indexes do not match record data and are invalid";
     if (FVerifyOnly) {
       c.DoLogMessage(invalid);
@@ -121,7 +124,7 @@ bool TTableRepair::Run() {
     }
     if (!FForceRebuild) FResult = false;
   }
-  CheckCounters();
+  if (readable) CheckCounters();
 
   c.DoLogMessage(mode + " of table " + c.GetDisplayName() + " " + "completed at " + DateTimeToStr(Now()));
   if (!FVerifyOnly) c.GetTable()->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "engine/core/storage/BlobFile.h"
+#include "engine/core/testsupport/EngineErrorCode.h"
+#include "engine/core/testsupport/FieldDescriptorPatch.h"
 #include "engine/cursor/tests/EditFixture.h"
 #include "engine/cursor/testsupport/CursorOptions.h"
 
@@ -49,8 +51,10 @@ class CursorRepairTest : public EditFixture {
     TDataCursor* c = Cursor("items");
     c->SetLogEvent(nullptr, [&](TObject*, const String& line) { log.Lines.push_back(line); });
     c->SetSteppedProgressEvent(nullptr, [&](TObject*, const String& s, Word p) { log.Steps.emplace_back(s, p); });
-    log.Result = c->RepairTable({.VerifyOnly = verifyOnly, .ForceRebuild = force});
+    log.Result = c->RepairTable(
+        {.VerifyOnly = verifyOnly, .ForceRebuild = force, .SteppedProgressWanted = true, .LogWanted = true});
     EXPECT_GE(log.Lines.size(), 2u);
+    if (log.Lines.size() < 2) return log;
     const String mode = verifyOnly ? "Verification" : "Repair";
     EXPECT_EQ(log.Lines.front().rfind(mode + " of table items started at ", 0), 0u) << log.Lines.front();
     EXPECT_EQ(log.Lines.back().rfind(mode + " of table items completed at ", 0), 0u) << log.Lines.back();
@@ -100,6 +104,14 @@ class CursorRepairTest : public EditFixture {
   static const TFieldDesc& Memo(TDataCursor& c) { return *c.GetFieldDescByIndex(kMemo); }
 
   std::vector<std::vector<Byte>> AllFiles() { return {FileBytes(".dat"), FileBytes(".idx"), FileBytes(".blb")}; }
+
+  Word OpenError() {
+    return EngineErrorCodeOf([this] {
+      TDataCursor c(Dir, false);
+      c.SetTableName("items");
+      c.OpenCursor();
+    });
+  }
 
   static String Fixed(const String& line) { return line + ", error fixed"; }
 };
@@ -283,6 +295,83 @@ CURSOR_LOCAL_TEST(CursorRepairTest, SteppedProgressNamesEachStage) {
   EXPECT_TRUE(reached("Verifying headers"));
   EXPECT_TRUE(reached("Verifying record, index, and BLOB data"));
   EXPECT_TRUE(reached("Verifying index data"));
+}
+
+// Descriptors broken on disk keep a table from opening, but not from its verification and
+// repair: the header findings, then records read through the repaired layout.
+TEST_P(CursorRepairTest, BrokenFieldDescriptorsAreReportedThenFixed) {
+  const String duplicate = "Invalid field name (duplicate) for field ";
+  struct TCase {
+    const char* Name;
+    Integer Position;
+    std::function<void(TFieldDesc&)> Break;
+    std::vector<String> VerifyLines;
+    std::vector<String> RepairLines;
+    String RepairedName;
+  };
+  const std::vector<TCase> cases = {
+      {"Name and NAME", 6, [](TFieldDesc& f) { f.FieldName = "NAME"; },
+       {duplicate + "Name in table header", duplicate + "NAME in table header"},
+       {Fixed(duplicate + "Name in table header")},
+       "_4Name"},
+      {"blank name", 6, [](TFieldDesc& f) { f.FieldName.clear(); },
+       {"Invalid field name (blank) for field # 6 in table header"},
+       {Fixed("Invalid field name (blank) for field # 6 in table header")},
+       "Repaired_Fld6"},
+      {"offset past the record", 6, [](TFieldDesc& f) { f.Offset = 2000; },
+       {"Invalid field offset for field Note in table header"},
+       {Fixed("Invalid field offset for field Note in table header")},
+       "Note"},
+  };
+  for (const TCase& broken : cases) {
+    SCOPED_TRACE(broken.Name);
+    Cursor("items")->CreateTable(ItemsDefinition(), nullptr, {}, {}, true);
+    Populate();
+    PatchFieldDescriptor(Folder / "items.dat", broken.Position, broken.Break);
+    EXPECT_EQ(OpenError(), ZDB_HEADERCORRUPT);
+
+    const std::vector<std::vector<Byte>> before = AllFiles();
+    const TRunLog verified = Run(true);
+    EXPECT_FALSE(verified.Result);
+    EXPECT_EQ(verified.Lines, broken.VerifyLines);
+    EXPECT_TRUE(AllFiles() == before) << "verification changed the files";
+
+    const TRunLog repaired = Run(false);
+    EXPECT_FALSE(repaired.Result);
+    EXPECT_EQ(repaired.Lines, broken.RepairLines);
+    const TRunLog again = Run(true);
+    EXPECT_TRUE(again.Result);
+    EXPECT_TRUE(again.Lines.empty()) << (again.Lines.empty() ? "" : again.Lines.front());
+
+    std::unique_ptr<TDataCursor> c(Open());
+    const Integer renamed = broken.Name == std::string("Name and NAME") ? 4 : broken.Position;
+    EXPECT_EQ(c->GetFieldDescByIndex(renamed)->FieldName, broken.RepairedName);
+    EXPECT_EQ(c->GetTableRecordCount(), 3);
+    const std::vector<Byte> b = Seek(*c, "b");
+    EXPECT_EQ(IdOf(*c, b.data()), 2);
+    EXPECT_EQ(GetStringField(*c->GetFieldDescByIndex(4), b.data()), "bob");
+    c->CloseCursor(true);
+  }
+}
+
+// A type the repair cannot know: reported in both modes, no record is read through a layout
+// that gives the field no bytes, and the records stay where they are.
+TEST_P(CursorRepairTest, UnknownFieldTypeCannotBeFixed) {
+  PatchFieldDescriptor(Folder / "items.dat", 6, [](TFieldDesc& f) { f.DataType = 0; });
+  const String unknown = "Invalid field data type (Unknown) for field Note in table header";
+  auto records = [this] {
+    const std::vector<Byte> bytes = FileBytes(".dat");
+    return std::vector<Byte>(bytes.begin() + DataFileFirstRecordOffset(6), bytes.end());
+  };
+  const std::vector<Byte> before = records();
+  const TRunLog verified = Run(true);
+  EXPECT_FALSE(verified.Result);
+  EXPECT_EQ(verified.Lines, std::vector<String>{unknown});
+  const TRunLog repaired = Run(false);
+  EXPECT_FALSE(repaired.Result);
+  EXPECT_EQ(repaired.Lines, std::vector<String>{unknown + ", error cannot be fixed"});
+  EXPECT_TRUE(records() == before) << "the repair moved or cut records";
+  EXPECT_EQ(OpenError(), ZDB_HEADERCORRUPT);
 }
 
 TEST_P(CursorRepairTest, VerificationNeedsExclusiveAndRepairWritable) {

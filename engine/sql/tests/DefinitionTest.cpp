@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/core/storage/IndexFileFormat.h"
+#include "engine/core/testsupport/FieldDescriptorPatch.h"
 #include "engine/sql/tests/JoinFixture.h"
 
 using namespace sqltest;
@@ -234,6 +235,30 @@ TEST_P(DefinitionTest, TransferOptionsAndRoundTrip) {
   EXPECT_EQ(emptied.RowsAffected, 5);
   EXPECT_EQ(Run("IMPORT TABLE t FROM \"" + file + "\" WITH HEADERS").RowsAffected, 5);
   EXPECT_EQ(Run("EMPTY TABLE IF EXISTS t").RowsAffected, 5);
+}
+
+TEST_P(DefinitionTest, VerifyAndRepairTableWithBrokenFieldDescriptors) {
+  PatchFieldDescriptor(Folder / "t.dat", 3, [](TFieldDesc& f) {
+    f.FieldName = "X";
+    f.Offset = 2000;
+  });
+  auto logged = [this] {
+    std::vector<std::string> lines;
+    for (const std::string& e : Events)
+      if (e.rfind("log ", 0) == 0 && e.find(" of table t ") == std::string::npos) lines.push_back(e.substr(4));
+    return lines;
+  };
+  const std::string duplicate = "Invalid field name (duplicate) for field ";
+  Run("VERIFY TABLE t");
+  const std::string offset = "Invalid field offset for field X in table header";
+  EXPECT_THAT(logged(), ElementsAre(duplicate + "x in table header", duplicate + "X in table header", offset));
+  Run("REPAIR TABLE t");
+  EXPECT_THAT(logged(), ElementsAre(duplicate + "x in table header, error fixed", offset + ", error fixed"));
+  EXPECT_THAT(FieldNames("t"), ElementsAre("id", "_2x", "X", "z"));
+  Run("VERIFY TABLE t");
+  EXPECT_THAT(logged(), ElementsAre());
+  Run("SELECT id, X FROM t WHERE id = 2");
+  EXPECT_THAT(ResultRows(), ElementsAre("2|20"));
 }
 
 TEST_P(DefinitionTest, MaintenanceRelaysCallbacksAndClosesTheTarget) {
