@@ -414,11 +414,9 @@ class TDataCursor : public TSafeObject,
                        Byte parentCode);
   bool EvaluateFilterRecord(const Byte* record, Integer physicalRecord, const TFilterCallback& callback,
                             TObject* data, TExpToken* tree, TRecordsBitmap* bitmap);
-  // The stored bytes (not-null byte and value) a record holds exactly when the filter
-  // "integer column = constant" passes; false for any other filter.
-  bool ExactFieldImage(const TExpToken* tree, Integer& offset, std::vector<Byte>& image) const;
-  // Appends the comparisons whose conjunction is the tree; false when a part of it is none.
-  bool ExactFieldBounds(const TExpToken* tree, std::vector<TFilter::TExactBound>& bounds) const;
+  // The tree as comparisons of integer fields with constants of their own types, tested on a
+  // record's bytes; false, with the ranges empty, when a part of it is none.
+  bool BuildRecordTests(const TExpToken* tree, TIntegerRanges& ranges) const;
   void RemoveDeletedRecords(TRecordsBitmap& bitmap);
   void UpdateViewForRecord(Integer physicalRecord, const Byte* record);
   void UpdateKeyListForRecord(Integer physicalRecord, const Byte* newRecord, const Byte* oldRecord);
@@ -465,6 +463,14 @@ class TDataCursor : public TSafeObject,
 
   // --- filter optimisation (FilterOptimizer.cpp) ---------------------------------------------------
   Byte OptimizeExpression(TExpToken* node, bool estimate);
+  // OptimizeExpression's steps for each kind of node.
+  Byte OptimizeOr(TExpToken* node, bool estimate);
+  Byte OptimizeAnd(TExpToken* node, bool estimate);
+  Byte OptimizeTextSearch(TExpToken* node, bool estimate);
+  // A comparison, IN list or BETWEEN: what the index it selects answers.
+  Byte OptimizeCondition(TExpToken* node, bool estimate);
+  // The keys of the current index a comparison, IN list or BETWEEN covers.
+  Integer EstimateIndexedCount(TExpToken* node, TExpToken* column, Integer prefix);
   bool ReorderAndChain(TExpToken* node, bool estimate);
   static Byte CombineOptimisationAnd(Byte a, Byte b);
   static Byte CombineOptimisationOr(Byte a, Byte b);
