@@ -4,13 +4,11 @@
 #include "engine/expr/ExpTree.h"
 #include "engine/sql/SourceTable.h"
 
-namespace {
-
 // The evaluator finds a column's field by its number and reads it by its position: only where
 // the two agree is it sure which bytes it reads.
-bool LocateColumn(const TExpToken* column, const TExpToken*, TIntegerFieldPlace& place) {
-  if (column->ColumnSource == nullptr || !column->ColumnSource->IsQuerySourceTable() ||
-      !TIntegerRanges::IsIntegerType(column->DataType))
+bool LocateIntegerColumn(const TExpToken* column, TIntegerFieldPlace& place) {
+  if (column == nullptr || column->Kind != tkColumnName || column->ColumnSource == nullptr ||
+      !column->ColumnSource->IsQuerySourceTable() || !TIntegerRanges::IsIntegerType(column->DataType))
     return false;
   const auto* table = static_cast<const TSourceTable*>(column->ColumnSource);
   TDataCursor* cursor = table->Cursor;
@@ -23,12 +21,13 @@ bool LocateColumn(const TExpToken* column, const TExpToken*, TIntegerFieldPlace&
   return true;
 }
 
-}  // namespace
-
 bool TFastCondition::Build(const TExpToken* tree) {
   FTree = nullptr;
   // A NULL lies in no range, as the evaluator compares it.
-  if (!FRanges.Build(tree, TIntegerRanges::TNullRule::InNoRange, LocateColumn)) return false;
+  const auto locate = [](const TExpToken* column, const TExpToken*, TIntegerFieldPlace& place) {
+    return LocateIntegerColumn(column, place);
+  };
+  if (!FRanges.Build(tree, TIntegerRanges::TNullRule::InNoRange, locate)) return false;
   FTree = tree;
   return true;
 }

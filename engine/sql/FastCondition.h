@@ -6,6 +6,10 @@
 
 class TExpToken;
 
+// Where a query's column of an integer type lies in its source table's row buffer (the place's
+// source is the TSourceTable); false when the evaluator might read other bytes.
+bool LocateIntegerColumn(const TExpToken* column, TIntegerFieldPlace& place);
+
 class TFastCondition {
  public:
   // Takes the tree's shape and its constants as they are now (a parameter's value included);
