@@ -216,6 +216,9 @@ class TDataCursor : public TSafeObject,
   // does not hold from the file in blocks, past the cache: for a scan that does not write the table.
   void SetSequentialRead(bool on);
   bool GetSequentialRead() const { return FScan.On; }
+  // Sequential read is on and this view is one its blocks serve; any other view is read through
+  // the cache.
+  bool SequentialBlocksServeView() const;
   // While on, each appended key is tried right after the previous append's key of its index
   // first: for a run of appends in key order into a table no one else changes meanwhile.
   void SetOrderedAppends(bool on);

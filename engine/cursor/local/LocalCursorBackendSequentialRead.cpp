@@ -63,8 +63,7 @@ bool TLocalCursorBackend::ReadSequentialBlock(Integer number) {
 
 bool TLocalCursorBackend::SequentialViewServed() const {
   const TDataCursor& c = FCursor;
-  return c.FScan.On && c.FTable && c.IsPhysicalOrder() && !c.FFilterSet.Filtered && !c.FView.Ranged &&
-         !c.FLayout.HasComputed && !c.FOptions.RawCopyMode && c.FRecords[0];
+  return c.SequentialBlocksServeView() && c.FRecords[0];
 }
 
 bool TLocalCursorBackend::ServeSequentialRecord(Byte* buffer) {
