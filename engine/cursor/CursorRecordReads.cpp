@@ -120,10 +120,9 @@ Integer TDataCursor::CountPhysicalRun(Integer count, Byte direction) {
   const bool forward = direction != BufferDirectionBackward;
   Integer run = 1;
   if (IsPhysicalOrder()) {
-    // A scan reads each record once and keeps none: records it skips are worth reading with the
-    // run only while they cost less than a request of their own.
-    constexpr Integer ScanGapRecords = 16;
-    const Integer gapLimit = FScan.On ? std::min(count / 4, ScanGapRecords) : count / 4;
+    // A scan reads each record once and keeps none: a record it skips would pass through the
+    // cache for nothing, so its runs are of consecutive records only.
+    const Integer gapLimit = FScan.On ? 0 : count / 4;
     Cardinal position = Cardinal(FView.PhysicalRecNo);
     while (run < count) {
       Cardinal next = position;
