@@ -6,8 +6,8 @@ reports it through ReportUnthrowable or rethrows is not empty). A catch of every
 turns the failure into a value must rethrow, report or hand it on, or say why in a comment.
 Checks use ZDB_ASSERT. A declaration takes at most three bool parameters: more go into an options
 record, so that each is named at the call (an exception below must say why it stays). A function of
-the engine runs to at most 80 lines: a longer one is split into named steps (the exceptions below
-are being split). Tests and test support are not checked. Usage: check-sources.py [ROOT]
+the engine runs to at most 80 lines: a longer one is split into named steps (an exception below
+must say why it stays). Tests and test support are not checked. Usage: check-sources.py [ROOT]
 """
 import os
 import re
@@ -25,11 +25,9 @@ MAX_BOOL_PARAMS = 3
 BOOL_RUN_EXCEPTIONS = set()
 MAX_FUNCTION_LINES = 80
 LONG_FUNCTION_ROOT = "engine/"
-# Functions (file, name) of the engine allowed more lines, and why.
-LONG_FUNCTION_EXCEPTIONS = {
-    # The filter optimiser is being reworked with the query plans.
-    ("engine/cursor/FilterOptimizer.cpp", "TDataCursor::OptimizeExpression"),
-}
+# Functions of the engine allowed more lines, as ("folder/File.cpp", "Class::Name") pairs, each with a
+# comment saying why.
+LONG_FUNCTION_EXCEPTIONS = set()
 # A body's opening line: a signature ending in "{" at the file's or a class's indent, or "{" alone
 # under a signature.
 BODY_OPENING = re.compile(r"^( {0,2})\S.*\)\s*(const)?\s*(noexcept)?\s*(override|final)?\s*(->.*)?\{\s*$")

@@ -81,7 +81,7 @@ struct TBenchWork {
 
   bool Wants(TBenchLine line) const { return Wanted[size_t(line)]; }
   // Whether a line left out must still run: the later lines read the rows it stores.
-  static bool Builds(TBenchLine line) { return line == blAppend || line == blIndexInsert; }
+  static bool Builds(TBenchLine line) { return line == blAppend || line == blImport || line == blIndexInsert; }
   bool WantsAny(std::initializer_list<TBenchLine> lines) const {
     for (TBenchLine l : lines)
       if (Wants(l)) return true;

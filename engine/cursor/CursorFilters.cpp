@@ -191,7 +191,7 @@ void TDataCursor::RebuildRangeBitmap() {
 void TDataCursor::EvaluateFilterInput(TFilter& filter, bool rangeBuilt) {
   const Integer count = FTable->GetPhysicalRecordCount();
   // Taken with each evaluation: the owner of a tree may have changed its constants since.
-  filter.FindExactImage();
+  filter.FindRecordTests();
   if (!filter.Active || count <= 0) return;
   FView.ViewBitmap->SetCount(Cardinal(count));
   filter.Bitmap->SetCount(Cardinal(count));
@@ -311,59 +311,17 @@ bool TDataCursor::EvaluateFilterRecord(const Byte* record, Integer physicalRecor
   return passes;
 }
 
-bool TDataCursor::ExactFieldImage(const TExpToken* tree, Integer& offset, std::vector<Byte>& image) const {
-  if (!tree || tree->Kind != tkBinaryOperator || tree->Code != opEqual || tree->OptimizationLevel != 2) return false;
-  const TExpToken* column = tree->Left;
-  const TExpToken* value = tree->Right;
-  if (!column || !value || column->Kind != tkColumnName || value->Kind != tkConstant || value->IsNull ||
-      value->OuterSource)
-    return false;
-  const TFieldDesc* field = TableFieldByNumber(column->FieldNumber);
-  // Integers alone: equal values are equal bytes, and nothing else is.
-  switch (field ? field->DataType : 0) {
-    case FIELD_TYPE_SMALLINT:
-    case FIELD_TYPE_INTEGER:
-    case FIELD_TYPE_WORD:
-    case FIELD_TYPE_LARGEINT:
-      break;
-    default:
-      return false;
-  }
-  if (field->FieldNo <= 0 || value->DataType != field->DataType || value->Size != field->PhysicalSize ||
-      value->GetValueCapacity() < field->PhysicalSize)
-    return false;
-  offset = field->Offset;
-  image.assign(size_t(field->PhysicalSize) + 1, 1);
-  std::memcpy(image.data() + 1, value->GetValue(), size_t(field->PhysicalSize));
-  return true;
-}
-
-bool TDataCursor::ExactFieldBounds(const TExpToken* tree, std::vector<TFilter::TExactBound>& bounds) const {
-  if (!tree || tree->Kind != tkBinaryOperator) return false;
-  if (tree->Code == opAnd) return ExactFieldBounds(tree->Left, bounds) && ExactFieldBounds(tree->Right, bounds);
-  if (tree->Code < opEqual || tree->Code > opLessEqual) return false;
-  const TExpToken* column = tree->Left;
-  const TExpToken* value = tree->Right;
-  if (!column || !value || column->Kind != tkColumnName || value->Kind != tkConstant || value->IsNull ||
-      value->OuterSource)
-    return false;
-  const TFieldDesc* field = TableFieldByNumber(column->FieldNumber);
-  switch (field ? field->DataType : 0) {
-    case FIELD_TYPE_SMALLINT:
-    case FIELD_TYPE_INTEGER:
-    case FIELD_TYPE_WORD:
-    case FIELD_TYPE_LARGEINT:
-      break;
-    default:
-      return false;
-  }
-  if (field->FieldNo <= 0 || value->DataType != field->DataType || value->Size != field->PhysicalSize) return false;
-  const Int64 v = field->DataType == FIELD_TYPE_SMALLINT ? Int64(value->GetValueSmallInt())
-                  : field->DataType == FIELD_TYPE_WORD   ? Int64(value->GetValueWord())
-                  : field->DataType == FIELD_TYPE_INTEGER ? Int64(value->GetValueInteger())
-                                                          : value->GetValueInt64();
-  bounds.push_back({field->Offset, field->DataType, tree->Code, v});
-  return true;
+bool TDataCursor::BuildRecordTests(const TExpToken* tree, TIntegerRanges& ranges) const {
+  return ranges.Build(tree, TIntegerRanges::TNullRule::Evaluator,
+                      [this](const TExpToken* column, const TExpToken* constant, TIntegerFieldPlace& place) {
+                        const TFieldDesc* field = TableFieldByNumber(column->FieldNumber);
+                        // Of the field's own type: the evaluator converts no other to it.
+                        if (field == nullptr || field->FieldNo <= 0 || !TIntegerRanges::IsIntegerType(field->DataType) ||
+                            constant->DataType != field->DataType || constant->Size != field->PhysicalSize)
+                          return false;
+                        place = {nullptr, field->Offset, field->DataType};
+                        return true;
+                      });
 }
 
 void TDataCursor::EvaluateRecords(TRecordsBitmap& bitmap, TExpToken* tree, const TFilterCallback& callback,

@@ -120,7 +120,9 @@ Integer TDataCursor::CountPhysicalRun(Integer count, Byte direction) {
   const bool forward = direction != BufferDirectionBackward;
   Integer run = 1;
   if (IsPhysicalOrder()) {
-    const Integer gapLimit = count / 4;
+    // A scan reads each record once and keeps none: a record it skips would pass through the
+    // cache for nothing, so its runs are of consecutive records only.
+    const Integer gapLimit = FScan.On ? 0 : count / 4;
     Cardinal position = Cardinal(FView.PhysicalRecNo);
     while (run < count) {
       Cardinal next = position;

@@ -21,3 +21,8 @@ void TDataCursor::SetSequentialRead(bool on) {
   FScan.Servable.shrink_to_fit();
   FScan.Count = 0;
 }
+
+bool TDataCursor::SequentialBlocksServeView() const {
+  return FScan.On && FTable && IsPhysicalOrder() && !FFilterSet.Filtered && !FView.Ranged && !FLayout.HasComputed &&
+         !FOptions.RawCopyMode;
+}

@@ -222,6 +222,9 @@ class TDataCursor final : public TSafeObject,
   // does not hold from the file in blocks, past the cache: for a scan that does not write the table.
   void SetSequentialRead(bool on);
   bool GetSequentialRead() const { return FScan.On; }
+  // Sequential read is on and this view is one its blocks serve; any other view is read through
+  // the cache.
+  bool SequentialBlocksServeView() const;
   // While on, each appended key is tried right after the previous append's key of its index
   // first: for a run of appends in key order into a table no one else changes meanwhile.
   void SetOrderedAppends(bool on);
@@ -420,11 +423,9 @@ class TDataCursor final : public TSafeObject,
                        Byte parentCode);
   bool EvaluateFilterRecord(const Byte* record, Integer physicalRecord, const TFilterCallback& callback,
                             TObject* data, TExpToken* tree, TRecordsBitmap* bitmap);
-  // The stored bytes (not-null byte and value) a record holds exactly when the filter
-  // "integer column = constant" passes; false for any other filter.
-  bool ExactFieldImage(const TExpToken* tree, Integer& offset, std::vector<Byte>& image) const;
-  // Appends the comparisons whose conjunction is the tree; false when a part of it is none.
-  bool ExactFieldBounds(const TExpToken* tree, std::vector<TFilter::TExactBound>& bounds) const;
+  // The tree as comparisons of integer fields with constants of their own types, tested on a
+  // record's bytes; false, with the ranges empty, when a part of it is none.
+  bool BuildRecordTests(const TExpToken* tree, TIntegerRanges& ranges) const;
   void RemoveDeletedRecords(TRecordsBitmap& bitmap);
   void UpdateViewForRecord(Integer physicalRecord, const Byte* record);
   void UpdateKeyListForRecord(Integer physicalRecord, const Byte* newRecord, const Byte* oldRecord);
@@ -471,6 +472,14 @@ class TDataCursor final : public TSafeObject,
 
   // --- filter optimisation (FilterOptimizer.cpp) ---------------------------------------------------
   Byte OptimizeExpression(TExpToken* node, bool estimate);
+  // OptimizeExpression's steps for each kind of node.
+  Byte OptimizeOr(TExpToken* node, bool estimate);
+  Byte OptimizeAnd(TExpToken* node, bool estimate);
+  Byte OptimizeTextSearch(TExpToken* node, bool estimate);
+  // A comparison, IN list or BETWEEN: what the index it selects answers.
+  Byte OptimizeCondition(TExpToken* node, bool estimate);
+  // The keys of the current index a comparison, IN list or BETWEEN covers.
+  Integer EstimateIndexedCount(TExpToken* node, TExpToken* column, Integer prefix);
   bool ReorderAndChain(TExpToken* node, bool estimate);
   static Byte CombineOptimisationAnd(Byte a, Byte b);
   static Byte CombineOptimisationOr(Byte a, Byte b);

@@ -1,6 +1,5 @@
 // A filter of a cursor: its record test and the evaluation of its tree into a bitmap, through
 // the cursor's indexes where they answer a condition and record by record where they do not.
-#include <cstring>
 #include <utility>
 
 #include "engine/core/EngineError.h"
@@ -14,65 +13,6 @@
 namespace {
 
 bool IsComparisonCode(Byte code) { return code >= opEqual && code <= opLessEqual; }
-
-Int64 StoredInteger(const Byte* value, Byte type) {
-  switch (type) {
-    case FIELD_TYPE_SMALLINT: {
-      int16_t v;
-      std::memcpy(&v, value, sizeof v);
-      return v;
-    }
-    case FIELD_TYPE_WORD: {
-      uint16_t v;
-      std::memcpy(&v, value, sizeof v);
-      return v;
-    }
-    case FIELD_TYPE_INTEGER: {
-      int32_t v;
-      std::memcpy(&v, value, sizeof v);
-      return v;
-    }
-    default: {
-      int64_t v;
-      std::memcpy(&v, value, sizeof v);
-      return v;
-    }
-  }
-}
-
-enum class TBoundsOutcome { Fails, Passes, Undecided };
-
-// A NULL field is left to the evaluator, which has its own rules for it.
-TBoundsOutcome TestBounds(const std::vector<TFilter::TExactBound>& bounds, const Byte* record) {
-  bool passes = true;
-  for (const TFilter::TExactBound& b : bounds) {
-    const Byte* stored = record + b.Offset;
-    if (stored[0] == 0) return TBoundsOutcome::Undecided;
-    if (!passes) continue;
-    const Int64 v = StoredInteger(stored + 1, b.DataType);
-    switch (b.Code) {
-      case opEqual:
-        passes = v == b.Value;
-        break;
-      case opNotEqual:
-        passes = v != b.Value;
-        break;
-      case opGreater:
-        passes = v > b.Value;
-        break;
-      case opLess:
-        passes = v < b.Value;
-        break;
-      case opGreaterEqual:
-        passes = v >= b.Value;
-        break;
-      default:
-        passes = v <= b.Value;
-        break;
-    }
-  }
-  return passes ? TBoundsOutcome::Passes : TBoundsOutcome::Fails;
-}
 
 }  // namespace
 
@@ -92,33 +32,23 @@ bool TFilter::EvaluateRecord(Integer physicalRecord, const Byte* record) {
   const Integer count = Cursor->GetPhysicalRecordCount();
   if (Integer(Bitmap->GetCount()) != count) Bitmap->SetCount(Cardinal(std::max<Integer>(count, 0)));
   if (physicalRecord < 1 || physicalRecord > count) return false;
-  if (ExactOffset >= 0) {
+  const TIntegerRanges::TOutcome outcome =
+      RecordTests.Empty() ? TIntegerRanges::TOutcome::Null
+                          : RecordTests.Test([record](const void*) { return record; });
+  if (outcome != TIntegerRanges::TOutcome::Null) {
     // Decided before the bit is touched: a small set would take the record in only to let it go.
-    const bool passes = std::memcmp(record + ExactOffset, ExactImage.data(), ExactImage.size()) == 0;
+    const bool passes = outcome == TIntegerRanges::TOutcome::Passes;
     passes ? Bitmap->Include(Cardinal(physicalRecord)) : Bitmap->Exclude(Cardinal(physicalRecord));
     return passes;
-  }
-  if (!ExactBounds.empty()) {
-    const TBoundsOutcome outcome = TestBounds(ExactBounds, record);
-    if (outcome != TBoundsOutcome::Undecided) {
-      const bool passes = outcome == TBoundsOutcome::Passes;
-      passes ? Bitmap->Include(Cardinal(physicalRecord)) : Bitmap->Exclude(Cardinal(physicalRecord));
-      return passes;
-    }
   }
   Bitmap->Include(Cardinal(physicalRecord));
   return Cursor->EvaluateFilterRecord(record, physicalRecord, Callback, CallbackData, IsCallback ? nullptr : Tree,
                                       Bitmap.get());
 }
 
-void TFilter::FindExactImage() {
-  ExactOffset = -1;
-  ExactImage.clear();
-  ExactBounds.clear();
-  if (IsCallback) return;
-  if (Cursor->ExactFieldImage(Tree, ExactOffset, ExactImage)) return;
-  ExactOffset = -1;
-  if (!Cursor->ExactFieldBounds(Tree, ExactBounds)) ExactBounds.clear();
+void TFilter::FindRecordTests() {
+  RecordTests.Clear();
+  if (!IsCallback) Cursor->BuildRecordTests(Tree, RecordTests);
 }
 
 void TFilter::Evaluate(Byte parentCode) {

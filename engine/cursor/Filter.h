@@ -8,6 +8,7 @@
 
 #include "engine/core/storage/RecordsBitmap.h"
 #include "engine/core/sys/SafeObject.h"
+#include "engine/cursor/IntegerRanges.h"
 #include "engine/expr/ExpTree.h"
 #include "platform/rtl/Types.h"
 
@@ -42,18 +43,9 @@ class TFilter : public TSafeObject {
   bool Incremental = false;
   Cardinal RemoteHandle = 0;
   bool Reordered = false;
-  // Where a record holds ExactImage when it passes (-1: the tree is evaluated instead).
-  Integer ExactOffset = -1;
-  std::vector<Byte> ExactImage;
-  // Otherwise, comparisons whose conjunction is the whole tree, each of an integer field with a
-  // constant of its type: a record is tested on its bytes (empty: the tree is evaluated instead).
-  struct TExactBound {
-    Integer Offset = 0;
-    Byte DataType = 0;
-    Byte Code = 0;
-    Int64 Value = 0;
-  };
-  std::vector<TExactBound> ExactBounds;
+  // The tree as comparisons of integer fields with constants, tested on a record's bytes when a
+  // changed record is tested again (empty: the tree is evaluated instead).
+  TIntegerRanges RecordTests;
 
   void Evaluate(Byte parentCode);
   void EvaluateInto(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode);
@@ -64,8 +56,8 @@ class TFilter : public TSafeObject {
   void Deactivate() { Active = false; }
   // Constants that stand for outer-query expressions take their current values.
   void ResolveOuterValues(TExpToken* node);
-  // Takes ExactOffset, ExactImage and ExactBounds from the current tree.
-  void FindExactImage();
+  // Takes RecordTests from the current tree.
+  void FindRecordTests();
 
   void ScanCondition(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value, TExpToken* column);
   void ScanBetween(TRecordsBitmap& bitmap, Byte op, TExpToken* upper, TExpToken* lower, TExpToken* column);

@@ -575,105 +575,133 @@ bool TDataCursor::EstimateBoundedRange(TExpToken* a, TExpToken* b, Integer& coun
   return true;
 }
 
+namespace {
+
+// A node's level, and with estimates its rows and cost.
+Byte StoreLevel(TExpToken* node, bool estimate, Byte level, Integer count, Int64 cost) {
+  node->OptimizationLevel = level;
+  if (estimate) {
+    node->EstimatedRecords = count;
+    node->EstimatedCost = cost;
+  }
+  return level;
+}
+
+}  // namespace
+
 Byte TDataCursor::OptimizeExpression(TExpToken* node, bool estimate) {
   if (!node) return 0;
   TCursorIndexGuard restore(*this);
   const Integer records = std::max<Integer>(GetPhysicalRecordCount(), 0);
   const Int64 recordSize = GetPhysicalRecordSize();
-  auto store = [&](Byte level, Integer count, Int64 cost) {
-    node->OptimizationLevel = level;
-    if (estimate) {
-      node->EstimatedRecords = count;
-      node->EstimatedCost = cost;
-    }
-    return level;
-  };
-  if (!ReferencesColumn(node)) return store(2, records, records * recordSize);
+  if (!ReferencesColumn(node)) return StoreLevel(node, estimate, 2, records, records * recordSize);
   if (node->Kind == tkUnaryOperator && node->Code == opNot) {
     const Byte level = OptimizeExpression(node->Left, estimate) > 0 ? 1 : 0;
     const Integer count = node->Left->EstimatedRecords;
-    return store(level, count, node->Left->EstimatedCost + count * recordSize);
+    return StoreLevel(node, estimate, level, count, node->Left->EstimatedCost + count * recordSize);
   }
   if (node->Kind == tkUnaryOperator && (node->Code == opNegate || node->Code == opPlusSign)) {
     const Byte level = OptimizeExpression(node->Left, estimate);
-    return store(level, node->Left->EstimatedRecords, node->Left->EstimatedCost);
+    return StoreLevel(node, estimate, level, node->Left->EstimatedRecords, node->Left->EstimatedCost);
   }
-  if (node->Kind == tkBinaryOperator && (node->Code == opAnd || node->Code == opOr)) {
-    TExpToken* a = node->Left;
-    TExpToken* b = node->Right;
-    const Byte la = OptimizeExpression(a, estimate);
-    const Byte lb = OptimizeExpression(b, estimate);
-    if (node->Code == opOr) {
-      const Byte level = CombineOptimisationOr(la, lb);
-      if (level > 0)
-        return store(level, a->EstimatedRecords + b->EstimatedRecords, a->EstimatedCost + b->EstimatedCost);
-      return store(0, records, records * recordSize);
+  if (node->Kind == tkBinaryOperator && node->Code == opOr) return OptimizeOr(node, estimate);
+  if (node->Kind == tkBinaryOperator && node->Code == opAnd) return OptimizeAnd(node, estimate);
+  if (IsTextSearchCondition(node)) return OptimizeTextSearch(node, estimate);
+  return OptimizeCondition(node, estimate);
+}
+
+Byte TDataCursor::OptimizeOr(TExpToken* node, bool estimate) {
+  TExpToken* a = node->Left;
+  TExpToken* b = node->Right;
+  const Byte la = OptimizeExpression(a, estimate);
+  const Byte lb = OptimizeExpression(b, estimate);
+  const Byte level = CombineOptimisationOr(la, lb);
+  if (level > 0)
+    return StoreLevel(node, estimate, level, a->EstimatedRecords + b->EstimatedRecords,
+                      a->EstimatedCost + b->EstimatedCost);
+  const Integer records = std::max<Integer>(GetPhysicalRecordCount(), 0);
+  return StoreLevel(node, estimate, 0, records, records * GetPhysicalRecordSize());
+}
+
+Byte TDataCursor::OptimizeAnd(TExpToken* node, bool estimate) {
+  TExpToken* a = node->Left;
+  TExpToken* b = node->Right;
+  const Byte la = OptimizeExpression(a, estimate);
+  const Byte lb = OptimizeExpression(b, estimate);
+  const Byte level = CombineOptimisationAnd(la, lb);
+  if (!estimate) return StoreLevel(node, estimate, level, 0, 0);
+  // Both bounds of one range: read together, its keys are all either costs; neither half is
+  // worth reading alone.
+  Integer within = 0;
+  Int64 cost = 0;
+  if (EstimateBoundedRange(a, b, within, cost)) {
+    for (TExpToken* side : {a, b}) {
+      side->EstimatedRecords = within;
+      side->EstimatedCost = cost;
     }
-    const Byte level = CombineOptimisationAnd(la, lb);
-    if (!estimate) return store(level, 0, 0);
-    // Both bounds of one range: read together, its keys are all either costs; neither half is
-    // worth reading alone.
-    Integer within = 0;
-    Int64 cost = 0;
-    if (EstimateBoundedRange(a, b, within, cost)) {
-      for (TExpToken* side : {a, b}) {
-        side->EstimatedRecords = within;
-        side->EstimatedCost = cost;
-      }
-      return store(2, within, cost);
-    }
-    if (a->EstimatedCost == b->EstimatedCost)
-      return store(level, std::min(a->EstimatedRecords, b->EstimatedRecords), a->EstimatedCost);
-    TExpToken* cheaper = a->EstimatedCost < b->EstimatedCost ? a : b;
-    TExpToken* other = cheaper == a ? b : a;
-    // The other side then runs only over the cheaper side's records.
-    if (cheaper->EstimatedRecords * recordSize < other->EstimatedCost) {
-      other->OptimizationLevel = 0;
-      other->EstimatedRecords = cheaper->EstimatedRecords;
-      other->EstimatedCost = cheaper->EstimatedRecords * recordSize;
-    }
-    return store(CombineOptimisationAnd(a->OptimizationLevel, b->OptimizationLevel),
-                 std::min(a->EstimatedRecords, b->EstimatedRecords), a->EstimatedCost + b->EstimatedCost);
+    return StoreLevel(node, estimate, 2, within, cost);
   }
-  if (IsTextSearchCondition(node)) {
-    if (!estimate) return store(2, 0, 0);
-    SelectIndex(TextIndexSlot);
-    const TExpToken* words = node->Left->GetArgument(0);
-    const TExpToken* searched = node->Left->GetArgument(1);
-    const String text = words->GetValueText();
-    const Integer count = GetKeyIndex().NoKeyStatistics
-                              ? 0
-                              : EstimateTextSearch(searched->FieldNumber, searched->ColumnName, Integer(text.size()),
-                                                   text.c_str());
-    return store(2, count, IndexCost(count, TextIndexKeyLength, GetKeyIndex().Compression));
+  if (a->EstimatedCost == b->EstimatedCost)
+    return StoreLevel(node, estimate, level, std::min(a->EstimatedRecords, b->EstimatedRecords), a->EstimatedCost);
+  TExpToken* cheaper = a->EstimatedCost < b->EstimatedCost ? a : b;
+  TExpToken* other = cheaper == a ? b : a;
+  // The other side then runs only over the cheaper side's records.
+  const Int64 recordSize = GetPhysicalRecordSize();
+  if (cheaper->EstimatedRecords * recordSize < other->EstimatedCost) {
+    other->OptimizationLevel = 0;
+    other->EstimatedRecords = cheaper->EstimatedRecords;
+    other->EstimatedCost = cheaper->EstimatedRecords * recordSize;
   }
+  return StoreLevel(node, estimate, CombineOptimisationAnd(a->OptimizationLevel, b->OptimizationLevel),
+                    std::min(a->EstimatedRecords, b->EstimatedRecords), a->EstimatedCost + b->EstimatedCost);
+}
+
+Byte TDataCursor::OptimizeTextSearch(TExpToken* node, bool estimate) {
+  if (!estimate) return StoreLevel(node, estimate, 2, 0, 0);
+  SelectIndex(TextIndexSlot);
+  const TExpToken* words = node->Left->GetArgument(0);
+  const TExpToken* searched = node->Left->GetArgument(1);
+  const String text = words->GetValueText();
+  const Integer count =
+      GetKeyIndex().NoKeyStatistics
+          ? 0
+          : EstimateTextSearch(searched->FieldNumber, searched->ColumnName, Integer(text.size()), text.c_str());
+  return StoreLevel(node, estimate, 2, count, IndexCost(count, TextIndexKeyLength, GetKeyIndex().Compression));
+}
+
+Byte TDataCursor::OptimizeCondition(TExpToken* node, bool estimate) {
+  const Int64 recordSize = GetPhysicalRecordSize();
   TExpToken* column = nullptr;
-  if (!(IsComparison(node) || node->Kind == tkExtendedOperator) || !SelectConditionIndex(node, column))
-    return store(0, records, records * recordSize);
+  if (!(IsComparison(node) || node->Kind == tkExtendedOperator) || !SelectConditionIndex(node, column)) {
+    const Integer records = std::max<Integer>(GetPhysicalRecordCount(), 0);
+    return StoreLevel(node, estimate, 0, records, records * recordSize);
+  }
+  const Integer prefix = node->Kind == tkCompareOperator ? node->PrefixLength : 0;
+  const Byte level = prefix > 0 && node->Code == opNotEqual ? 1 : 2;
+  if (!estimate) return StoreLevel(node, estimate, level, 0, 0);
   const Integer keySize = GetKeySize();
   const Byte compression = GetKeyIndex().Compression;
-  Byte level = 2;
-  const Integer prefix = node->Kind == tkCompareOperator ? node->PrefixLength : 0;
-  if (prefix > 0 && node->Code == opNotEqual) level = 1;
-  if (!estimate) return store(level, 0, 0);
-  Integer count = 0;
-  if (IsComparison(node)) {
-    count = EstimateConditionCount(node->Code, column, prefix, node->Right);
-  } else if (node->Code == opInList || node->Code == opNotInList) {
-    for (Integer i = 1; i < node->ArgumentCount(); ++i)
-      count += EstimateConditionCount(node->Code == opInList ? opEqual : opNotEqual, column, 0, node->GetArgument(i));
-  } else {
-    // Both ends of the range at once: either half alone may hold most of the table.
-    count = EstimateBetweenCount(node->GetArgument(1), node->GetArgument(2));
-    if (count < 0)
-      count = std::min(EstimateConditionCount(opGreaterEqual, column, 0, node->GetArgument(1)),
-                       EstimateConditionCount(opLessEqual, column, 0, node->GetArgument(2)));
-    else if (node->Code == opNotBetween)
-      count = std::max<Integer>(CountKeyRange(nullptr, false, nullptr, false) - count, 0);
-  }
+  const Integer count = EstimateIndexedCount(node, column, prefix);
   Int64 cost = IndexCost(count, keySize, compression);
   if (level == 1) cost += count * recordSize;
-  return store(level, count, cost);
+  return StoreLevel(node, estimate, level, count, cost);
+}
+
+Integer TDataCursor::EstimateIndexedCount(TExpToken* node, TExpToken* column, Integer prefix) {
+  if (IsComparison(node)) return EstimateConditionCount(node->Code, column, prefix, node->Right);
+  Integer count = 0;
+  if (node->Code == opInList || node->Code == opNotInList) {
+    for (Integer i = 1; i < node->ArgumentCount(); ++i)
+      count += EstimateConditionCount(node->Code == opInList ? opEqual : opNotEqual, column, 0, node->GetArgument(i));
+    return count;
+  }
+  // Both ends of the range at once: either half alone may hold most of the table.
+  count = EstimateBetweenCount(node->GetArgument(1), node->GetArgument(2));
+  if (count < 0)
+    return std::min(EstimateConditionCount(opGreaterEqual, column, 0, node->GetArgument(1)),
+                    EstimateConditionCount(opLessEqual, column, 0, node->GetArgument(2)));
+  if (node->Code == opNotBetween) return std::max<Integer>(CountKeyRange(nullptr, false, nullptr, false) - count, 0);
+  return count;
 }
 
 namespace {

@@ -2,12 +2,13 @@
 // A row condition made only of comparisons between integer columns and integer constants joined
 // by AND: tested on the rows' bytes, where the evaluator would walk the tree and copy every column
 // into its node for each row a scan reads.
-#include <vector>
-
-#include "platform/rtl/Types.h"
+#include "engine/cursor/IntegerRanges.h"
 
 class TExpToken;
-class TSourceTable;
+
+// Where a query's column of an integer type lies in its source table's row buffer (the place's
+// source is the TSourceTable); false when the evaluator might read other bytes.
+bool LocateIntegerColumn(const TExpToken* column, TIntegerFieldPlace& place);
 
 class TFastCondition {
  public:
@@ -20,19 +21,7 @@ class TFastCondition {
   bool Passes() const;
 
  private:
-  // Every comparison is a range of values, or the values outside one for <>; a NULL lies in none.
-  struct TTest {
-    const TSourceTable* Table;
-    Integer Offset;  // of the field's not-null byte, the value following it
-    Byte Type;
-    bool Outside;
-    Int64 Low;
-    Int64 High;
-  };
-  bool Add(const TExpToken* node);
-  bool AddRange(const TExpToken* column, bool outside, Int64 low, Int64 high);
-  bool AddComparison(Byte op, const TExpToken* column, const TExpToken* constant);
-
   const TExpToken* FTree = nullptr;
-  std::vector<TTest> FTests;
+  // Each test's source is its TSourceTable.
+  TIntegerRanges FRanges;
 };

@@ -10,6 +10,7 @@
 #include "engine/expr/ExpEvaluator.h"
 #include "engine/expr/ExpOperators.h"
 #include "engine/sql/DataQuery.h"
+#include "engine/sql/FastCondition.h"
 #include "engine/sql/ResultValues.h"
 
 namespace detail {
@@ -106,6 +107,15 @@ TResultBuilder::TResultBuilder(TDataQuery& q) : Q(q), Result(*q.ResultCursor) {
     if (c->AggregateKind != akNone) Aggregates.push_back(c.get());
     Copies.push_back(PlainCopy(*c));
   }
+  for (TResultField* c : Aggregates) {
+    TDirectArgument d;
+    TIntegerFieldPlace place;
+    const bool counted = c->AggregateKind == akCount || c->AggregateKind == akSum || c->AggregateKind == akAvg;
+    if (counted && !IsCountStarColumn(*c) && c->Expression != nullptr &&
+        LocateIntegerColumn(c->Expression->GetArgument(0), place))
+      d = {static_cast<const TSourceTable*>(place.Source), place.Offset, place.Type};
+    FDirect.push_back(d);
+  }
   for (size_t i = 0; i < Q.SelectList.size(); ++i) {
     TResultField* c = Q.SelectList[i].get();
     if (c->AggregateKind == akNone && !c->OverAggregates)
@@ -157,7 +167,19 @@ void TResultBuilder::BuildRow(TGroup& g) {
 }
 
 void TResultBuilder::FoldAggregates(TGroup& g) {
-  for (size_t i = 0; i < Aggregates.size(); ++i) Fold(*Aggregates[i], g.Accumulators[i]);
+  for (size_t i = 0; i < Aggregates.size(); ++i)
+    if (!FoldDirect(FDirect[i], *Aggregates[i], g.Accumulators[i])) Fold(*Aggregates[i], g.Accumulators[i]);
+}
+
+bool TResultBuilder::FoldDirect(const TDirectArgument& d, TResultField& c, TAccumulator& a) {
+  if (d.Table == nullptr) return false;
+  // A missing row's columns are NULL, and NULLs take no part.
+  if (d.Table->NullRow || d.Table->RecordBuffer.empty()) return true;
+  const Byte* stored = d.Table->RecordBuffer.data() + d.Offset;
+  if (stored[0] == 0) return true;
+  ++a.Count;
+  if (c.AggregateKind != akCount) a.IntSum += TIntegerRanges::ValueOf(d.Type, stored + 1);
+  return true;
 }
 
 // A plain column's value from its source row.

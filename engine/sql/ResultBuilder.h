@@ -11,6 +11,7 @@
 #include "platform/rtl/Compiler.h"
 
 class TDataQuery;
+class TSourceTable;
 
 namespace detail {
 
@@ -91,6 +92,15 @@ class TResultBuilder {
     const TFieldCopy* Copy;  // of a plain column; nil: an expression
   };
   std::vector<TColumnStep> FSteps;
+  // An aggregate's argument that is an integer column, counted or summed from its row's bytes
+  // without the evaluator; nil Table: evaluated.
+  struct TDirectArgument {
+    const TSourceTable* Table = nullptr;
+    Integer Offset = 0;
+    Byte Type = 0;
+  };
+  std::vector<TDirectArgument> FDirect;  // one per aggregate
+  bool FoldDirect(const TDirectArgument& d, TResultField& c, TAccumulator& a);
   TExpToken FValue;  // a plain column's value on its way, its buffer kept from row to row
 };
 

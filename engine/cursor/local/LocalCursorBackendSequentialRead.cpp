@@ -63,8 +63,7 @@ bool TLocalCursorBackend::ReadSequentialBlock(Integer number) {
 
 bool TLocalCursorBackend::SequentialViewServed() const {
   const TDataCursor& c = FCursor;
-  return FState.Scan.On && c.GetTable() && c.IsPhysicalOrder() && !FState.FilterSet.Filtered && !FState.View.Ranged &&
-         !FState.Layout.HasComputed && !FState.Options.RawCopyMode && FState.Records[0];
+  return c.SequentialBlocksServeView() && FState.Records[0];
 }
 
 bool TLocalCursorBackend::ServeSequentialRecord(Byte* buffer) {

@@ -474,7 +474,7 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, ComparisonFiltersFollowChangedRecords) {
   after[5].ageNull = true;   // a value becomes NULL
   Integer round = 0;
   for (const char* text : {"Age >= -5 AND Age < 7", "Age <> 3", "Age > 0 AND Age <= 8 AND Weight < 6", "Age = 8",
-                           "Age < 1"}) {
+                           "Age < 1", "Age BETWEEN 1 AND 7", "7 > Age AND Weight >= 2"}) {
     for (bool indexes : {true, false}) {
       for (bool throughOther : {false, true}) {
         SCOPED_TRACE(std::string(text) + (indexes ? " indexed" : "") + (throughOther ? " through another" : ""));

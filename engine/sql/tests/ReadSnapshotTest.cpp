@@ -38,6 +38,8 @@ TEST_F(ReadSnapshotTest, StatementsCheckAndLockOncePerTable) {
       {"SELECT id FROM wide WHERE val = 3", true},
       {"SELECT id FROM wide WHERE id >= 10 AND val <> 3", false},
       {"SELECT a.id FROM wide a INNER JOIN wide b ON a.id = b.id WHERE b.val = 5", false},
+      // A range of the key filters the scan: its records, in one physical run, still come by the block.
+      {"SELECT COUNT(*), SUM(val) FROM wide WHERE id >= 100 AND id <= 900", true},
   };
   for (Integer id = 1; id <= 16; ++id)
     RunSql(Dir, "INSERT INTO wide (id, val, pad) VALUES (" + std::to_string(id) + ", " + std::to_string(id % 7) +
