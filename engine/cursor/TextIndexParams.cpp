@@ -114,14 +114,15 @@ void TTextIndexParams::TakeWords(const std::vector<String>& words) {
 
 void TTextIndexParams::Set(const TStrings* stopWords, const TTextCharSet& spaceChars,
                            const TTextCharSet& includeChars) {
-  ClearWords();
-  if (stopWords != nullptr) {
+  // Its own list stays as it is: clearing first would empty the source.
+  if (stopWords != &FStopWords) {
+    ClearWords();
     const TLocaleStringList& defaults = DefaultStopWords(FStopWords.GetLocale());
-    if (stopWords == &defaults || SameStopWords(defaults, *stopWords)) {
+    if (stopWords == &defaults || (stopWords != nullptr && SameStopWords(defaults, *stopWords))) {
       FDefaultWords = &defaults;
-    } else {
+    } else if (stopWords != nullptr && stopWords->GetCount() > 0) {
       for (Integer i = 0; i < stopWords->GetCount(); ++i) FStopWords.Add(stopWords->Get(i));
-      if (stopWords->GetCount() > 0) CountStopWordListFilled();
+      CountStopWordListFilled();
     }
   }
   FSpaceChars = spaceChars;

@@ -334,3 +334,12 @@ TEST(TextIndexParamsTest, ForgedWordCountInReplyRaisesBadPacket) {
 }
 
 }  // namespace
+
+TEST(TextIndexParamsTest, SettingItsOwnWordsKeepsThem) {
+  TTextIndexParams params;
+  TStringList own;
+  own.Add("und");
+  params.Set(&own, {}, {});
+  params.Set(&params.GetStopWords(), CharSet(" "), {});
+  EXPECT_EQ(Words(params.GetStopWords()), std::vector<String>{"und"});
+}
