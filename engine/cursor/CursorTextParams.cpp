@@ -5,7 +5,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/CursorReadGuard.h"
 
-TLocaleStringList& TDataCursor::GetStopWords() {
+const TLocaleStringList& TDataCursor::GetStopWords() {
   LoadTextIndexParams();
   return FTextParams.GetStopWords();
 }

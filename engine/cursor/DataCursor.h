@@ -651,7 +651,7 @@ class TDataCursor final : public TSafeObject,
   String GetPassword();
 
   // --- text-index parameters (CursorTextParams.cpp) ---------------------------------------------------
-  TLocaleStringList& GetStopWords();
+  const TLocaleStringList& GetStopWords();
   void GetSpaceChars(TTextCharSet& chars);
   void GetIncludeChars(TTextCharSet& chars);
   void LoadTextIndexParams();

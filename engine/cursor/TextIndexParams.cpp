@@ -11,6 +11,7 @@
 #include "engine/core/storage/IndexPageFormat.h"
 #include "engine/core/codec/RemotePacket.h"
 #include "engine/core/storage/TextParamPages.h"
+#include "engine/core/text/DefaultStopWords.h"
 #include "engine/core/text/TextRoutines.h"
 #include "engine/cursor/IndexTree.h"
 
@@ -91,24 +92,57 @@ void TTextIndexParams::Load(const std::function<void()>& load) {
   FLoaded = true;
 }
 
+void TTextIndexParams::SetLocale(Cardinal localeId) {
+  FStopWords.SetLocale(localeId);
+  if (FDefaultWords != nullptr) FDefaultWords = &DefaultStopWords(localeId);
+}
+
+void TTextIndexParams::ClearWords() {
+  FStopWords.Clear();
+  FDefaultWords = nullptr;
+}
+
+void TTextIndexParams::TakeWords(const std::vector<String>& words) {
+  const TLocaleStringList& defaults = DefaultStopWords(FStopWords.GetLocale());
+  if (SameStopWords(defaults, words)) {
+    FDefaultWords = &defaults;
+    return;
+  }
+  for (const String& word : words) FStopWords.Add(word);
+  if (!words.empty()) CountStopWordListFilled();
+}
+
 void TTextIndexParams::Set(const TStrings* stopWords, const TTextCharSet& spaceChars,
                            const TTextCharSet& includeChars) {
-  FStopWords.Clear();
-  if (stopWords != nullptr)
-    for (Integer i = 0; i < stopWords->GetCount(); ++i) FStopWords.Add(stopWords->Get(i));
+  // Its own list stays as it is: clearing first would empty the source.
+  if (stopWords != &FStopWords) {
+    ClearWords();
+    const TLocaleStringList& defaults = DefaultStopWords(FStopWords.GetLocale());
+    if (stopWords == &defaults || (stopWords != nullptr && SameStopWords(defaults, *stopWords))) {
+      FDefaultWords = &defaults;
+    } else if (stopWords != nullptr && stopWords->GetCount() > 0) {
+      for (Integer i = 0; i < stopWords->GetCount(); ++i) FStopWords.Add(stopWords->Get(i));
+      CountStopWordListFilled();
+    }
+  }
   FSpaceChars = spaceChars;
   FIncludeChars = includeChars;
   FChanged = true;
   FLoaded = true;
 }
 
+void TTextIndexParams::SetDefaultWords(const TTextCharSet& spaceChars, const TTextCharSet& includeChars) {
+  Set(&DefaultStopWords(FStopWords.GetLocale()), spaceChars, includeChars);
+}
+
 void TTextIndexParams::ReadPages(TIndexFile& index, Cardinal localeId, TBufferCursor* cursor) {
   FStopWords.SetLocale(localeId);
-  FStopWords.Clear();
+  ClearWords();
   FSpaceChars.Clear();
   FIncludeChars.Clear();
   if (index.GetTextParamPage(TextIndexSlot) == 0) {
-    Engine()->GetTextIndexDefaults(&FStopWords, FSpaceChars, FIncludeChars);
+    Engine()->GetTextIndexDefaults(nullptr, FSpaceChars, FIncludeChars);
+    FDefaultWords = &DefaultStopWords(localeId);
     FChanged = false;
     return;
   }
@@ -118,7 +152,7 @@ void TTextIndexParams::ReadPages(TIndexFile& index, Cardinal localeId, TBufferCu
   Integer attempt = 0;
   while (!ReadChain(index, cursor, words, spaceChars, includeChars))
     if (++attempt >= MaxParamRestarts) RaiseCorrupt(index);
-  for (const String& word : words) FStopWords.Add(word);
+  TakeWords(words);
   FSpaceChars = spaceChars;
   FIncludeChars = includeChars;
   FChanged = false;
@@ -158,8 +192,9 @@ void TTextIndexParams::WritePages(TIndexFile& index, TBufferCursor* cursor) {
     return usePage(next);
   });
   std::vector<String> words;
-  words.reserve(size_t(FStopWords.GetCount()));
-  for (Integer i = 0; i < FStopWords.GetCount(); ++i) words.push_back(FStopWords.Get(i));
+  const TLocaleStringList& stopWords = GetStopWords();
+  words.reserve(size_t(stopWords.GetCount()));
+  for (Integer i = 0; i < stopWords.GetCount(); ++i) words.push_back(stopWords.Get(i));
   if (!WriteTextParams(writer, words, FSpaceChars, FIncludeChars)) RaiseCorrupt(index);
   FChanged = false;
 }
@@ -169,9 +204,11 @@ void TTextIndexParams::WritePages(TDataTable& table, TBufferCursor* cursor) {
 }
 
 void TTextIndexParams::ReadReply(TRemotePacket& reply) {
-  FStopWords.Clear();
+  ClearWords();
   const Integer count = reply.ReadInteger();
-  for (Integer i = 0; i < count; ++i) FStopWords.Add(reply.ReadText());
+  std::vector<String> words;
+  for (Integer i = 0; i < count; ++i) words.push_back(reply.ReadText());
+  TakeWords(words);
   TCharSet set = TextToCharSet(reply.ReadText());
   FSpaceChars.Clear();
   for (size_t c = 0; c < 256; ++c)

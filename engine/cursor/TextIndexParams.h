@@ -3,6 +3,7 @@
 // space characters and include characters, loaded once, stored in a chain of
 // kind-4 pages of the index file and sent as items of remote requests.
 #include <functional>
+#include <vector>
 
 #include "engine/core/text/LocaleStringList.h"
 #include "engine/core/text/TextWords.h"
@@ -20,8 +21,8 @@ class TTextIndexParams {
   TTextIndexParams(const TTextIndexParams&) = delete;
   TTextIndexParams& operator=(const TTextIndexParams&) = delete;
 
-  TLocaleStringList& GetStopWords() { return FStopWords; }
-  const TLocaleStringList& GetStopWords() const { return FStopWords; }
+  // The engine's defaults are the locale's shared list, not a copy.
+  const TLocaleStringList& GetStopWords() const { return FDefaultWords ? *FDefaultWords : FStopWords; }
   const TTextCharSet& GetSpaceChars() const { return FSpaceChars; }
   const TTextCharSet& GetIncludeChars() const { return FIncludeChars; }
   bool GetLoaded() const { return FLoaded; }
@@ -29,13 +30,15 @@ class TTextIndexParams {
   bool GetChanged() const { return FChanged; }
   void SetChanged(bool value) { FChanged = value; }
   // The table's locale orders the stop words; the cursor sets it when it opens.
-  void SetLocale(Cardinal localeId) { FStopWords.SetLocale(localeId); }
+  void SetLocale(Cardinal localeId);
 
   // Runs load (the remote request or the local page read) unless already loaded.
   void Load(const std::function<void()>& load);
   // Replaces all three; no list empties the stop words. The values count as
   // loaded, so a later load cannot overwrite them before they are written.
   void Set(const TStrings* stopWords, const TTextCharSet& spaceChars, const TTextCharSet& includeChars);
+  // Set with the engine's default stop words of the list's locale.
+  void SetDefaultWords(const TTextCharSet& spaceChars, const TTextCharSet& includeChars);
 
   // --- local storage ----------------------------------------------------------------------
   // The engine's defaults when the table has no parameter pages. 8965 for a chain
@@ -51,7 +54,12 @@ class TTextIndexParams {
   void ReadReply(TRemotePacket& reply);
 
  private:
+  void ClearWords();
+  // Shares the defaults when the words are exactly them, else fills the own list.
+  void TakeWords(const std::vector<String>& words);
+
   TLocaleStringList FStopWords;
+  const TLocaleStringList* FDefaultWords = nullptr;
   TTextCharSet FSpaceChars;
   TTextCharSet FIncludeChars;
   bool FLoaded = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/text/DefaultStopWords.h"
 #include "engine/core/text/LocaleStringList.h"
 
 void GetTextIndexDefaults(TStringList* stopWords, TTextCharSet& spaceChars, TTextCharSet& includeChars) {
@@ -10,6 +11,7 @@ void GetTextIndexDefaults(TStringList* stopWords, TTextCharSet& spaceChars, TTex
   if (stopWords != nullptr) {
     stopWords->SetCapacity(std::max<Integer>(22, stopWords->GetCount()));
     for (const char* w : defaults) stopWords->Add(w);
+    CountStopWordListFilled();
   }
 
   spaceChars.Clear();

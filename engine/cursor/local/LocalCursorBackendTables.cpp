@@ -31,18 +31,15 @@ void TLocalCursorBackend::CreateTable(const TTableCreateParams& params, const TS
     TScopeExit closeOnFailure([&c] { c.CloseCursor(false); });
     FState.Layout.Locale = c.GetTable()->GetLocaleId();
     FState.TextParams.SetLocale(FState.Layout.Locale);
-    TLocaleStringList words;
-    words.SetLocale(FState.Layout.Locale);
     TTextCharSet spaces;
     TTextCharSet includes;
-    c.GetSession()->GetEngine()->GetTextIndexDefaults(&words, spaces, includes);
-    if (stopWords != nullptr) {
-      words.Clear();
-      for (Integer i = 0; i < stopWords->GetCount(); ++i) words.Add(stopWords->Get(i));
-    }
+    c.GetSession()->GetEngine()->GetTextIndexDefaults(nullptr, spaces, includes);
     if (!(spaceChars == TTextCharSet{})) spaces = spaceChars;
     if (!(includeChars == TTextCharSet{})) includes = includeChars;
-    c.SetTextIndexParams(&words, spaces, includes);
+    if (stopWords != nullptr)
+      c.SetTextIndexParams(stopWords, spaces, includes);
+    else
+      FState.TextParams.SetDefaultWords(spaces, includes);
     closeOnFailure.Dismiss();
   }
   c.CloseCursor(false);

@@ -155,12 +155,10 @@ void TTableRepair::CheckTextParams() {
   } catch (const Exception&) {
     Finding("Invalid or corrupt text indexing parameters in index");
     if (FVerifyOnly) return;
-    TLocaleStringList words;
-    words.SetLocale(FState.Layout.Locale);
     TTextCharSet spaces;
     TTextCharSet includes;
-    c.GetSession()->GetEngine()->GetTextIndexDefaults(&words, spaces, includes);
-    c.SetTextIndexParams(&words, spaces, includes);
+    c.GetSession()->GetEngine()->GetTextIndexDefaults(nullptr, spaces, includes);
+    FState.TextParams.SetDefaultWords(spaces, includes);
     FState.TextParams.SetChanged(true);
     FIndexesValid = false;
   }

@@ -2,6 +2,7 @@
 // disk, and one read of the pages per open.
 #include <gtest/gtest.h>
 
+#include "engine/core/text/DefaultStopWords.h"
 #include "engine/core/text/TextWords.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
 #include "platform/rtl/ByteIO.h"
@@ -12,7 +13,7 @@ namespace {
 
 class CursorTextParamsTest : public TableDefinitionFixture {};
 
-std::vector<String> Words(TStrings& list) {
+std::vector<String> Words(const TStrings& list) {
   std::vector<String> words;
   for (Integer i = 0; i < list.GetCount(); ++i) words.push_back(list.Get(i));
   return words;
@@ -55,7 +56,7 @@ TEST_F(CursorTextParamsTest, ChangedParametersSurviveCloseAndReopen) {
   c->CloseCursor(true);
 
   c->OpenCursor();
-  TLocaleStringList& read = c->GetStopWords();
+  const TLocaleStringList& read = c->GetStopWords();
   ASSERT_EQ(read.GetCount(), 300);
   for (Integer i = 0; i < 300; ++i) EXPECT_NE(read.IndexOf("word" + IntToStr(i)), -1);
   TTextCharSet readSet;
@@ -87,6 +88,29 @@ TEST_F(CursorTextParamsTest, OneCursorReadsThePagesOnce) {
   reader->CloseCursor(true);
   reader->OpenCursor();
   EXPECT_EQ(Words(reader->GetStopWords()), std::vector<String>{"new"});
+}
+
+// One list of the defaults per locale serves every table: creating, reading, emptying and copying
+// a table with them fills none; a table with words of its own fills its own.
+TEST_F(CursorTextParamsTest, TheDefaultStopWordsAreSharedNotRebuilt) {
+  ASSERT_EQ(CreateCode("first", PlainDefinition()), 0);  // the locale's list, unless already built
+  const UInt64 before = StopWordListsFilled();
+  ASSERT_EQ(CreateCode("second", PlainDefinition()), 0);
+  TDataCursor* c = Cursor("second");
+  c->OpenCursor();
+  const TLocaleStringList& words = c->GetStopWords();
+  EXPECT_EQ(&words, &DefaultStopWords(c->GetTable()->GetLocaleId()));
+  c->EmptyTable();
+  ASSERT_EQ(CreateCode("copy", PlainDefinition(), false, &words), 0);
+  c->CloseCursor(true);
+  c->OpenCursor();
+  EXPECT_EQ(&c->GetStopWords(), &words);
+  EXPECT_EQ(StopWordListsFilled(), before);
+
+  TStringList given;
+  given.Add("only");
+  ASSERT_EQ(CreateCode("custom", PlainDefinition(), false, &given), 0);
+  EXPECT_EQ(StopWordListsFilled(), before + 1);
 }
 
 }  // namespace

@@ -299,7 +299,9 @@ TEST(TextIndexParamsTest, WireFormRoundTrips) {
   PutTextIndexParams(request, &list, space, CharSet("-'"));
   TRemotePacket reply = Received(request);
   TTextIndexParams params;
-  params.GetStopWords().Add("stale");
+  TStringList stale;
+  stale.Add("stale");
+  params.Set(&stale, {}, {});
   params.ReadReply(reply);
   EXPECT_EQ(Words(params.GetStopWords()), (std::vector<String>{"oder", "und"}));
   EXPECT_TRUE(params.GetSpaceChars() == space);
@@ -332,3 +334,12 @@ TEST(TextIndexParamsTest, ForgedWordCountInReplyRaisesBadPacket) {
 }
 
 }  // namespace
+
+TEST(TextIndexParamsTest, SettingItsOwnWordsKeepsThem) {
+  TTextIndexParams params;
+  TStringList own;
+  own.Add("und");
+  params.Set(&own, {}, {});
+  params.Set(&params.GetStopWords(), CharSet(" "), {});
+  EXPECT_EQ(Words(params.GetStopWords()), std::vector<String>{"und"});
+}

@@ -1,7 +1,9 @@
 // What a new statement asks of the file system: its result table's names are its own, so none is
-// searched for under another spelling (a listing of the temporary folder each time).
+// searched for under another spelling (a listing of the temporary folder each time). And what its
+// result table costs besides: the default stop words are shared, not sorted into a list again.
 #include <gtest/gtest.h>
 
+#include "engine/core/text/DefaultStopWords.h"
 #include "engine/sql/tests/JoinFixture.h"
 #include "platform/os/OsCallCounts.h"
 #include "platform/rtl/ScopeExit.h"
@@ -55,4 +57,11 @@ TEST_F(NewStatementFilesTest, ANewStatementListsNoFolder) {
   // room; two queries for every name that is there would pass it.
   EXPECT_LE(used.Lookups, 3u * 25u);
 #endif
+}
+
+TEST_F(NewStatementFilesTest, ANewStatementFillsNoStopWordList) {
+  SelectOne(1);
+  const UInt64 before = StopWordListsFilled();
+  for (Integer id : {2, 30}) SelectOne(id);
+  EXPECT_EQ(StopWordListsFilled(), before);
 }
