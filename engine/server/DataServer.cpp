@@ -6,7 +6,6 @@
 
 #include "engine/core/text/Calendar.h"
 #include "engine/core/net/Session.h"
-#include "engine/core/storage/SharedReadSlots.h"
 #include "engine/server/AdminSession.h"
 #include "engine/server/AdminThread.h"
 #include "engine/server/ConfigurationSupport.h"
@@ -38,11 +37,6 @@ void FreeAll(std::vector<TBaseSession*>& sessions) {
 }  // namespace detail
 
 // --- creation and destruction ---------------------------------------------------------------------------------
-
-namespace {
-// Long enough to bridge a client's round trip; a writer of another process polls every few ms.
-constexpr Cardinal ServerReadLingerMs = 1;
-}  // namespace
 
 TDataServer::TDataServer(TDataEngine& engine, const TDataServerSettings& settings)
     : ServerName(detail::ShortText(settings.ServerName)),
@@ -186,8 +180,6 @@ void TDataServer::StartMainServer() {
     FMainListener.SetActive(true);
     FMainStartTime = GetNow();
     FMainStopped = false;
-    // Sessions that keep reading the same tables then join one hold of each, with no system call.
-    TSharedReadSlots::SetLingerMs(ServerReadLingerMs);
     FEngine.DoServerStart();
   } catch (const std::exception& e) {
     LogServer(ServerLogError, ServerEventStart, "Internal error starting server [" + String(e.what()) + "]");
@@ -201,7 +193,6 @@ void TDataServer::StopMainServer() {
   try {
     FMainStopped = true;
     FMainListener.SetActive(false);
-    TSharedReadSlots::SetLingerMs(0);
     FEngine.DoServerStop();
   } catch (const std::exception& e) {
     LogServer(ServerLogError, ServerEventStop, "Internal error stopping server [" + String(e.what()) + "]");

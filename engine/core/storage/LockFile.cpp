@@ -6,7 +6,6 @@
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/codec/EngineRandom.h"
-#include "engine/core/file/BaseFile.h"
 #include "engine/core/file/FileRegistry.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/text/TextRoutines.h"
@@ -91,23 +90,10 @@ bool TDataTableLocks::ReadLockTable() {
     const Int64 base = ReadRegionBase();
     // A reader may wait for a writer as long as it would wait for the region.
     const Cardinal gateWaitMs = Cardinal(e.TableReadLockRetryCount + 1) * e.TableReadLockWaitTime;
-    // Through the file object alone: the reaper may give the byte back after this entry is gone.
-    TBaseFile* file = Owner->GetLockFileObjectForLinger();
-    const Int64 transByte = TransByteOffset();
-    const TLinger linger{
-        .Drop = [file, base](Word r) { return file->UnlockRegion(1, base + r - 1).Ok(); },
-        // A writer of any process takes the table's transaction byte first and keeps it while it
-        // waits for the write region.
-        .WriterWaiting =
-            [file, transByte] {
-              if (!file->LockRegion(1, transByte).Ok()) return true;
-              return !file->UnlockRegion(1, transByte).Ok();
-            },
-    };
     const bool taken = TSharedReadSlots::Acquire(
         Owner->GetLockFileObject(), base,
         [&](Word& r) { return Owner->LockRandomSlot(r, e.TableReadLockRetryCount, e.TableReadLockWaitTime, base); },
-        gateWaitMs, &ReadHold, file != nullptr ? &linger : nullptr);
+        gateWaitMs, &ReadHold);
     if (!taken) Fail(ZDB_READLOCK);
   }
   Held |= LockHeldRead;
@@ -132,8 +118,6 @@ bool TDataTableLocks::WriteLockTable(bool withTransByte) {
   const TEngineLimits& e = Owner->GetLimits();
   const bool disabled = Owner->LocksDisabled;
   bool took = false;
-  // The process's own idle hold of the read region would keep this writer out.
-  if (!disabled) TSharedReadSlots::EndLinger(Owner->GetLockFileObject(), ReadRegionBase());
   if (withTransByte && !(Held & LockHeldTrans)) {
     if (!disabled &&
         !Owner->LockRegion(e.TableWriteLockRetryCount, e.TableWriteLockWaitTime, 1, TransByteOffset()))
@@ -197,11 +181,7 @@ TDataDirectoryLocks::TDataDirectoryLocks(TDataEngine* engine, const String& dire
   FLockFile.SetOpenOptions({.InMemory = inMemory});
 }
 
-TDataDirectoryLocks::~TDataDirectoryLocks() {
-  // The object may close with this file: no hold may stay behind on it.
-  TSharedReadSlots::EndLingers(GetLockFileObject());
-  FLockFile.Close();
-}
+TDataDirectoryLocks::~TDataDirectoryLocks() { FLockFile.Close(); }
 
 String TDataDirectoryLocks::GetDatabaseName() const {
   if (DisplayName) return DisplayName();
@@ -269,7 +249,6 @@ void TDataDirectoryLocks::Open() {
   for (Integer attempt = 0; attempt < detail::OpenAttempts; ++attempt) {
     if (attempt > 0) Sleep(detail::OpenAttemptWait);
     try {
-      TSharedReadSlots::EndLingers(GetLockFileObject());
       FLockFile.Close();
       FLockFile.SetOpenOptions({.InMemory = FLockFile.IsInMemory()});
       FLockFile.Open();
@@ -440,7 +419,6 @@ void TDataDirectoryLocks::TransUnlockAll() {
 }
 
 void TDataDirectoryLocks::WriteLockAllTables() {
-  if (!LocksDisabled) TSharedReadSlots::EndLingers(GetLockFileObject());
   if (!LocksDisabled &&
       !LockRegion(FLimits.TableWriteLockRetryCount, FLimits.TableWriteLockWaitTime, FLimits.AllTablesRegionSize,
                   FLimits.TableWriteRegionBase - FLimits.AllTablesRegionSize))

@@ -93,8 +93,6 @@ class TDataDirectoryLocks {
   String GetFileName() const { return FLockFile.FileName; }
   // The process's one object for the lock file: what every session's hold on it is keyed by.
   const void* GetLockFileObject() const { return FLockFile.GetFile(); }
-  // The same object, for what must reach it when no entry of this one is left.
-  TBaseFile* GetLockFileObjectForLinger() const { return FLockFile.GetFile(); }
   TDataEngine* GetEngine() const { return FEngine; }
   // Lock waits, retries and the regions: the engine's, fixed when it was activated.
   const TEngineLimits& GetLimits() const { return FLimits; }

@@ -8,14 +8,6 @@
 
 #include "platform/rtl/Types.h"
 
-// What a lingering hold needs when no reader is there to tell: how to give its byte back, and
-// whether a writer (of any process) wants the table, which ends the lingering at once. Both are
-// called with no reader inside, so they may not reach the object that took the hold.
-struct TLinger {
-  std::function<bool(Word)> Drop;
-  std::function<bool()> WriterWaiting;
-};
-
 class TSharedReadSlots {
  public:
   // The region of a file object (the process's one object for a lock file) at a base.
@@ -25,23 +17,12 @@ class TSharedReadSlots {
   // keep overlapping would hold the byte for ever.
   // `hold` receives the number of the process's unbroken hold it joined: the same number means
   // the byte stayed held in between, so no writer, of this process or another, got the region.
-  // With `linger` (and lingering on, SetLingerMs), the process keeps the byte a little after its
-  // last reader left, so that the next one joins the same hold without a system call.
   static bool Acquire(const void* file, Int64 regionBase, const std::function<bool(Word&)>& take,
-                      Cardinal gateWaitMs = 0, UInt64* hold = nullptr, const TLinger* linger = nullptr);
+                      Cardinal gateWaitMs = 0, UInt64* hold = nullptr);
   // drop unlocks the byte take reported; it runs for the last holder only, and its false is
   // passed on with the hold kept.
   static bool Release(const void* file, Int64 regionBase, const std::function<bool(Word)>& drop);
-  // Whether the process keeps the region's byte past its readers.
-  static bool Lingering(const void* file, Int64 regionBase);
-  // A writer of this process ends the region's lingering hold before it asks for the region; the
-  // file's closer ends every one of the file's (nothing may stay held through a closed object).
-  static void EndLinger(const void* file, Int64 regionBase);
-  static void EndLingers(const void* file);
-  // How long an idle hold lingers, in milliseconds; 0 (the default) gives the byte back with the
-  // last reader. For a process whose sessions keep reading the same tables, such as a server.
-  static void SetLingerMs(Cardinal ms);
-  // How many readers of this process hold the region (a lingering hold counts none).
+  // How many holders the region has in this process.
   static Integer Holders(const void* file, Int64 regionBase);
   // How many writers of this process wait for the region, and how many readers wait behind them.
   static Integer WaitingWriters(const void* file, Int64 regionBase);

@@ -5,13 +5,11 @@
 
 #include <functional>
 #include <sstream>
-#include <thread>
 
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/core/storage/LockFile.h"
-#include "engine/core/storage/SharedReadSlots.h"
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "platform/os/OsFileSystem.h"
@@ -21,7 +19,6 @@
 #include "platform/os/OsFile.h"
 #include "platform/os/OsSystem.h"
 #include "platform/rtl/ByteIO.h"
-#include "platform/rtl/ScopeExit.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/core/testsupport/TestDatabase.h"
 
@@ -410,10 +407,6 @@ TEST(DataTableChild, DISABLED_Act) {
     if (a.at(0) == "create") {
       db.Dir->CloseTable(db.Make(a.at(2), false));
       code = 0;
-    } else if (a.at(0) == "insert") {
-      TDataTable* t = db.Dir->OpenTable(a.at(2), "", {});
-      InsertSmallRow(*t, std::stoi(a.at(3)), a.at(4));
-      code = 0;
     } else if (a.at(0) == "hold") {
       TDataTable* t = db.Dir->OpenTable(a.at(2), "", {});
       t->LockRecord(std::stoi(a.at(3)));
@@ -533,43 +526,5 @@ TEST(DataTableChildProcess, AnotherProcessMeetsTheRecordAndBulkLocks) {
     SCOPED_TRACE(phase.what);
     phase.step();
     EXPECT_EQ(childRefused(), phase.refused);
-  }
-}
-
-// A process whose idle read holds linger (as a server's do) still lets another process write:
-// after one read, and while it keeps reading more often than a hold lingers; each time the next
-// read sees the other's commit.
-TEST(DataTableChildProcess, AnotherProcessWritesPastLingeringReadHolds) {
-  TestFolder folder;
-  Db db(folder.Path());
-  TDataTable* t = db.Make("shared", false);
-  InsertSmallRow(*t, 1, "a");
-  TSharedReadSlots::SetLingerMs(1);
-  TScopeExit off([] { TSharedReadSlots::SetLingerMs(0); });
-  const auto read = [&] {
-    const bool changed = t->BeginRead();
-    const Integer count = t->GetRecordCount();
-    t->EndRead();
-    return std::make_pair(changed, count);
-  };
-  EXPECT_EQ(read().second, 1);
-  EXPECT_TRUE(TSharedReadSlots::Lingering(db.Dir->GetLocks()->GetLockFileObject(),
-                                          db.Dir->GetLocks()->GetTableLocks("shared")->ReadRegionBase()));
-
-  for (Integer id : {2, 3}) {
-    OsProcess child;
-    ASSERT_TRUE(StartChild(child, "insert|" + folder.Path() + "|shared|" + std::to_string(id) + "|b"));
-    std::pair<bool, Integer> seen{false, 0};
-    // The first time the process reads no more; the second it reads every 200 µs.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (seen.second < id && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::microseconds(id == 2 ? 20000 : 200));
-      seen = read();
-    }
-    EXPECT_TRUE(seen.first);
-    EXPECT_EQ(seen.second, id);
-    int exitCode = -1;
-    ASSERT_TRUE(child.Wait(120000, exitCode));
-    EXPECT_EQ(exitCode, 0);
   }
 }
