@@ -29,21 +29,6 @@ Integer TDataCursor::GetNextRecords(Byte* records, Integer* numbers, Integer max
 
 Word TDataCursor::GetPriorRecord(Byte* buffer) { return FBackend->GetPriorRecord(buffer); }
 
-bool TDataCursor::ReadPhysicalRecord(Integer n, Byte* buffer) {
-  ZDB_ASSERT(FBackend->ReadsTableFiles());
-  if (!FTable) return false;
-  TCursorReadGuard read(*this);
-  if (n < 1 || n > FTable->GetPhysicalRecordCount()) return false;
-  TBuffer* stored = nullptr;
-  while (!ReadRecord(n, BufferDirectionNone, false, stored, false)) {
-  }
-  std::memcpy(buffer, stored->GetDataPtr(), size_t(std::min<Integer>(FLayout.RecordSize, stored->GetSize())));
-  ReleaseRecord(stored);
-  if (::GetRecordStatus(buffer) == RECORD_STATUS_DELETED) return false;
-  ComputeFields(buffer);
-  return true;
-}
-
 void TDataCursor::ClearRecord(Byte* buffer) const { std::memset(buffer, 0, size_t(FLayout.RecordSize)); }
 
 // --- record blocks -----------------------------------------------------------------------------------------

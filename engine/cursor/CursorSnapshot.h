@@ -5,10 +5,10 @@
 
 class TCursorSnapshot {
  public:
-  explicit TCursorSnapshot(TDataCursor& cursor) : FCursor(cursor) { FCursor.BeginReadSnapshot(); }
+  explicit TCursorSnapshot(TDataCursor& cursor) : FCursor(cursor) { FCursor.Scan().BeginReadSnapshot(); }
   ~TCursorSnapshot() {
     try {
-      FCursor.EndReadSnapshot();
+      FCursor.Scan().EndReadSnapshot();
     } catch (...) {
       ReportUnthrowable("Internal error releasing the read lock of the table " + FCursor.GetTableName());
     }

@@ -129,11 +129,7 @@ bool TDataCursor::KeyAboveRange(const Byte* key) const {
   return FView.Ranged && CompareKeys(key, FView.RangeHighKey.data(), GetKeySize()) > 0;
 }
 
-bool TDataCursor::InView(Integer physicalRecord) const {
-  if (!FView.BitmapView) return true;
-  return physicalRecord >= 1 && Cardinal(physicalRecord) <= FView.ViewBitmap->GetCount() &&
-         FView.ViewBitmap->IsSet(Cardinal(physicalRecord));
-}
+bool TDataCursor::InView(Integer physicalRecord) const { return FView.Includes(physicalRecord); }
 
 bool TDataCursor::EntryVisible(const TPage& page, Integer entry) const {
   return InView(page.GetEntryPointer(entry));

@@ -33,6 +33,13 @@ struct TCursorViewState {
   bool BitmapView = false;
   std::unique_ptr<TRecordsBitmap> ViewBitmap;
   std::unique_ptr<TRecordsBitmap> RangeBitmap;
+
+  // Whether the active filters (and range) let the physical record through.
+  bool Includes(Integer physicalRecord) const {
+    if (!BitmapView) return true;
+    return physicalRecord >= 1 && Cardinal(physicalRecord) <= ViewBitmap->GetCount() &&
+           ViewBitmap->IsSet(Cardinal(physicalRecord));
+  }
   // Server side: the cursor already stands where the client's next positional request expects.
   bool InStep = false;
   // The record the cursor stood on left the view under another cursor's change, and the cursor

@@ -29,6 +29,8 @@
 #include "engine/cursor/CursorOpenOptions.h"
 #include "engine/cursor/CursorOpenState.h"
 #include "engine/cursor/CursorRemoteState.h"
+#include "engine/cursor/CursorScan.h"
+#include "engine/cursor/CursorScanSteps.h"
 #include "engine/cursor/CursorState.h"
 #include "engine/cursor/CursorSteps.h"
 #include "engine/cursor/CursorSwitches.h"
@@ -67,7 +69,8 @@ class TDataCursor final : public TSafeObject,
                     public IExpErrorNames,
                     public IExpColumnSource,
                     public IDirectoryMember,
-                    private ICursorSteps {
+                    private ICursorSteps,
+                    private ICursorScanSteps {
  public:
   // noServerCursor: a remote cursor whose server handle arrives later (ReadOpenInfo).
   TDataCursor(TDataDirectory* database, bool noServerCursor);
@@ -105,8 +108,6 @@ class TDataCursor final : public TSafeObject,
   void SetAlterTarget(bool on) { FSwitches.AlterTarget = on; }
   // A statement's result: set on an open source cursor when it is its own result.
   void SetResultCursor(bool on) { FSwitches.ResultCursor = on; }
-  bool GetChangeDetectionSuspended() const { return FSwitches.ChangeDetectionSuspended; }
-  void SetChangeDetectionSuspended(bool on) { FSwitches.ChangeDetectionSuspended = on; }
   Integer GetReadAheadCount() const { return FSwitches.ReadAheadCount; }
   void SetReadAheadCount(Integer count) { FSwitches.ReadAheadCount = count; }
   // Made by the database components for trigger handlers; freed by closing.
@@ -118,7 +119,6 @@ class TDataCursor final : public TSafeObject,
   void OpenCursor(const TCursorOpenOptions& options, bool inExchange = false);
   void CloseCursor(bool final);
   bool GetActive() const { return FOpenState.Active; }
-  bool GetLockFree() const { return FOpenState.LockFree; }
   void CheckClosed() const;
   void CheckOpen() const;
   void CheckExclusive() const;
@@ -136,12 +136,9 @@ class TDataCursor final : public TSafeObject,
   void EndRead();
   void RefreshIfChanged();
   void Refresh();
-  // A read snapshot of the table (TDataTable::BeginSnapshot) for the reads until the matching
-  // end: the records, keys and BLOBs read meanwhile are of one committed state. The cursor
-  // resynchronises when the table had changed. Nothing for a cursor that takes no locks or
-  // reads no table files; they nest; closing the cursor ends those it holds.
-  void BeginReadSnapshot();
-  void EndReadSnapshot();
+  // What SQL's planner and executor and a filter's evaluation reach beyond the face's routines
+  // (CursorScan.h): taken once per statement, lookup or filter step.
+  TCursorScan Scan() { return TCursorScan(*this, FView, *this); }
 
   // --- keys of the current index (Keys.cpp) ------------------------------------------------------
   const TDataCursorKeys& GetKeys() const { return FKeys; }
@@ -170,7 +167,6 @@ class TDataCursor final : public TSafeObject,
   bool GetRanged() const { return FView.Ranged; }
   // Set while filters are active or physical order is selected.
   bool GetBitmapView() const { return FView.BitmapView; }
-  Integer GetVisibleCount() const { return FView.VisibleCount; }
   void ComputeRangeBounds();
   Integer GetRecordCount() const;
   Integer GetRecordNumber() const;
@@ -208,20 +204,10 @@ class TDataCursor final : public TSafeObject,
   bool SetToRecordNumber(Integer n);
   void SetToCursor(TDataCursor& other);
   void SetToPhysicalRecord(Integer n);
-  // A live record by its physical number, computed fields filled, without moving the cursor;
-  // false for a number outside the table or a deleted record.
-  bool ReadPhysicalRecord(Integer n, Byte* buffer);
   // Result codes 0, ZDB_BOF, ZDB_EOF, ZDB_NOCURRREC; buffer may be null (move only).
   Word GetCurrentRecord(Byte* buffer, bool lock);
   Word CloneCurrentRecord(Byte* buffer);
   Word GetNextRecord(Byte* buffer);
-  // Up to max next records, each with its physical number, as that many GetNextRecord calls would
-  // give them; fewer only at the end. The cursor is left on the last.
-  Integer GetNextRecords(Byte* records, Integer* numbers, Integer max);
-  // While on, forward steps in physical order without a filter or range take the records the cache
-  // does not hold from the file in blocks, past the cache: for a scan that does not write the table.
-  void SetSequentialRead(bool on);
-  bool GetSequentialRead() const { return FScan.On; }
   // Sequential read is on and this view is one its blocks serve; any other view is read through
   // the cache.
   bool SequentialBlocksServeView() const;
@@ -266,9 +252,6 @@ class TDataCursor final : public TSafeObject,
                    Byte* result);
   void FindKeyPrefix(const Byte* record, Integer fieldCount);
   bool FindKey(const Byte* record, Byte* result);
-  // The physical numbers of the current index's entries whose first fieldCount fields equal the
-  // record's, in index order; read from the leaves, not from the records.
-  void FindKeyEntries(const Byte* record, Integer fieldCount, std::vector<Integer>& numbers);
   // fields: fieldCount 1-based field numbers (1..128); partialLength: characters of the
   // last field, 0 for whole values; result may be null.
   bool Locate(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
@@ -404,8 +387,6 @@ class TDataCursor final : public TSafeObject,
   // field's type, and the tree is no deeper than a stored one may be.
   bool FitsReceivedFilterTree(const TExpToken* tree) const;
   TFilter* GetFilter(Integer i) const { return FFilterSet.Filters[size_t(i)].get(); }
-  // Whether the active filters (and range) let the record through.
-  bool PassesView(Integer physicalRecord) const { return InView(physicalRecord); }
   // Seconds of the last local activation.
   Double GetFilterTime() const { return FFilterSet.FilterTime; }
   TExpToken* ParseFilterExpression(const String& text);
@@ -423,9 +404,6 @@ class TDataCursor final : public TSafeObject,
                        Byte parentCode);
   bool EvaluateFilterRecord(const Byte* record, Integer physicalRecord, const TFilterCallback& callback,
                             TObject* data, TExpToken* tree, TRecordsBitmap* bitmap);
-  // The tree as comparisons of integer fields with constants of their own types, tested on a
-  // record's bytes; false, with the ranges empty, when a part of it is none.
-  bool BuildRecordTests(const TExpToken* tree, TIntegerRanges& ranges) const;
   void RemoveDeletedRecords(TRecordsBitmap& bitmap);
   void UpdateViewForRecord(Integer physicalRecord, const Byte* record);
   void UpdateKeyListForRecord(Integer physicalRecord, const Byte* newRecord, const Byte* oldRecord);
@@ -439,10 +417,6 @@ class TDataCursor final : public TSafeObject,
   // wildcard keeps "*" inside words (search texts); counting lists each word once with its count.
   void SplitTextWords(const String& tableName, const String& fieldName, bool wildcard, bool counting,
                       TLocaleStringList& words, Integer length, const char* text);
-  // The words a field's text gives the text index: through the engine's filter, then split.
-  void IndexedTextWords(const String& fieldName, Integer length, const char* text, TLocaleStringList& words);
-  // The words of a record's own text for TEXTSEARCH and TEXTOCCURS (counted, as a search needs).
-  void RecordTextWords(const String& columnName, Integer length, const char* text, TLocaleStringList& words);
   void AddTextWords(SmallInt field, const String& fieldName, Integer physicalRecord, Integer recordId,
                     Integer length, const char* text);
   void DeleteTextWords(SmallInt field, const String& fieldName, Integer recordId, Integer length, const char* text);
@@ -459,9 +433,6 @@ class TDataCursor final : public TSafeObject,
   // The words of a stored record, its memos read from the file.
   void TextIndexDeleteStoredRecord(const Byte* record);
   Integer EstimateTextSearch(SmallInt field, const String& columnName, Integer length, const char* text);
-  // The records whose text index holds every word of the text.
-  void ScanTextSearch(TRecordsBitmap& bitmap, SmallInt field, Integer length, const char* text,
-                      const String& columnName);
   // IExpColumnSource: a cursor is its filters' column source.
   bool IsQuerySourceTable() const override { return false; }
   String GetSourceTableName() const override { return FOptions.TableName; }
@@ -472,14 +443,6 @@ class TDataCursor final : public TSafeObject,
 
   // --- filter optimisation (FilterOptimizer.cpp) ---------------------------------------------------
   Byte OptimizeExpression(TExpToken* node, bool estimate);
-  // OptimizeExpression's steps for each kind of node.
-  Byte OptimizeOr(TExpToken* node, bool estimate);
-  Byte OptimizeAnd(TExpToken* node, bool estimate);
-  Byte OptimizeTextSearch(TExpToken* node, bool estimate);
-  // A comparison, IN list or BETWEEN: what the index it selects answers.
-  Byte OptimizeCondition(TExpToken* node, bool estimate);
-  // The keys of the current index a comparison, IN list or BETWEEN covers.
-  Integer EstimateIndexedCount(TExpToken* node, TExpToken* column, Integer prefix);
   bool ReorderAndChain(TExpToken* node, bool estimate);
   static Byte CombineOptimisationAnd(Byte a, Byte b);
   static Byte CombineOptimisationOr(Byte a, Byte b);
@@ -491,19 +454,6 @@ class TDataCursor final : public TSafeObject,
   Integer CountKeysInRange(const Byte* start, const Byte* end);
   void ScanKeyRange(const Byte* start, const Byte* end, TRecordsBitmap& bitmap);
   Integer EstimateConditionCount(Byte op, TExpToken* column, Integer prefixLength, TExpToken* value);
-  // An AND of a lower and an upper bound of one column that one index answers: the keys between.
-  bool EstimateBoundedRange(TExpToken* a, TExpToken* b, Integer& count, Int64& cost);
-  // The keys of the current index from one value to another; -1 when a bound is NULL.
-  Integer EstimateBetweenCount(TExpToken* lower, TExpToken* upper);
-  // The records of one comparison of the current index's first field with a value (nil: NULL).
-  void ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value);
-  // Both comparisons of the current index's first field at once, when they bound it from
-  // both sides with non-NULL values: one walk instead of two half-index walks.
-  bool ScanComparisonPair(TRecordsBitmap& bitmap, Byte op1, TExpToken* value1, Byte op2, TExpToken* value2);
-  // Whether an index of the table answers the condition; selects it. column gets the tested column.
-  bool SelectConditionIndex(TExpToken* node, TExpToken*& column);
-  // TEXTSEARCH(constant words IN an indexed column) = TRUE.
-  bool IsTextSearchCondition(const TExpToken* node) const;
 
   // --- events ------------------------------------------------------------------------------------
   void SetSteppedProgressEvent(TObject* user, TCursorSteppedProgressEvent proc);
@@ -942,6 +892,39 @@ class TDataCursor final : public TSafeObject,
                                   bool textRebuilt = false) override;
   // Drops, activates or deactivates one filter (nil: every filter) and rebuilds the view.
   void ChangeFilter(TFilter* filter, TFilterChange change, bool skipServer);
+  // The words a field's text gives the text index: through the engine's filter, then split.
+  void IndexedTextWords(const String& fieldName, Integer length, const char* text, TLocaleStringList& words);
+  // The words of a record's own text for TEXTSEARCH and TEXTOCCURS (counted, as a search needs).
+  void RecordTextWords(const String& columnName, Integer length, const char* text, TLocaleStringList& words);
+  // OptimizeExpression's steps for each kind of node.
+  Byte OptimizeOr(TExpToken* node, bool estimate);
+  Byte OptimizeAnd(TExpToken* node, bool estimate);
+  Byte OptimizeTextSearch(TExpToken* node, bool estimate);
+  // A comparison, IN list or BETWEEN: what the index it selects answers.
+  Byte OptimizeCondition(TExpToken* node, bool estimate);
+  // The keys of the current index a comparison, IN list or BETWEEN covers.
+  Integer EstimateIndexedCount(TExpToken* node, TExpToken* column, Integer prefix);
+  // An AND of a lower and an upper bound of one column that one index answers: the keys between.
+  bool EstimateBoundedRange(TExpToken* a, TExpToken* b, Integer& count, Int64& cost);
+  // The keys of the current index from one value to another; -1 when a bound is NULL.
+  Integer EstimateBetweenCount(TExpToken* lower, TExpToken* upper);
+
+  // ICursorScanSteps (CursorScanSteps.h), handed out only inside a TCursorScan.
+  bool SelectConditionIndex(TExpToken* node, TExpToken*& column) override;
+  bool IsTextSearchCondition(const TExpToken* node) const override;
+  void ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value) override;
+  bool ScanComparisonPair(TRecordsBitmap& bitmap, Byte op1, TExpToken* value1, Byte op2, TExpToken* value2) override;
+  void ScanTextSearch(TRecordsBitmap& bitmap, SmallInt field, Integer length, const char* text,
+                      const String& columnName) override;
+  bool BuildRecordTests(const TExpToken* tree, TIntegerRanges& ranges) const override;
+  void FindKeyEntries(const Byte* record, Integer fieldCount, std::vector<Integer>& numbers) override;
+  Integer GetNextRecords(Byte* records, Integer* numbers, Integer max) override;
+  void SetSequentialRead(bool on) override;
+  bool GetSequentialRead() const override { return FScan.On; }
+  void BeginReadSnapshot() override;
+  void EndReadSnapshot() override;
+  void SetChangeDetectionSuspended(bool on) override { FSwitches.ChangeDetectionSuspended = on; }
+  bool GetChangeDetectionSuspended() const override { return FSwitches.ChangeDetectionSuspended; }
 
   TDataDirectory* FDatabase;
   TDataCursorKeys FKeys;

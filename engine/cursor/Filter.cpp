@@ -48,7 +48,7 @@ bool TFilter::EvaluateRecord(Integer physicalRecord, const Byte* record) {
 
 void TFilter::FindRecordTests() {
   RecordTests.Clear();
-  if (!IsCallback) Cursor->BuildRecordTests(Tree, RecordTests);
+  if (!IsCallback) Cursor->Scan().BuildRecordTests(Tree, RecordTests);
 }
 
 void TFilter::Evaluate(Byte parentCode) {
@@ -158,7 +158,7 @@ void TFilter::EvaluateInto(TRecordsBitmap& bitmap, TExpToken* node, Byte parentC
 void TFilter::EvaluateComparison(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode) {
   TCursorIndexGuard restore(*Cursor);
   TExpToken* column = nullptr;
-  if (Cursor->IsTextSearchCondition(node)) {
+  if (Cursor->Scan().IsTextSearchCondition(node)) {
     TExpToken* words = node->Left->GetArgument(0);
     TExpToken* searched = node->Left->GetArgument(1);
     const String text = words->GetValueText();
@@ -168,7 +168,7 @@ void TFilter::EvaluateComparison(TRecordsBitmap& bitmap, TExpToken* node, Byte p
     bitmap.Assign(work);
     return;
   }
-  if (!Cursor->SelectConditionIndex(node, column)) {
+  if (!Cursor->Scan().SelectConditionIndex(node, column)) {
     EvaluateByRecord(bitmap, node, parentCode);
     return;
   }
@@ -190,11 +190,11 @@ bool TFilter::EvaluateBoundedRange(TRecordsBitmap& bitmap, TExpToken* node) {
   if (!plain(a) || !plain(b) || a->Left->FieldNumber != b->Left->FieldNumber) return false;
   TCursorIndexGuard restore(*Cursor);
   TExpToken* column = nullptr;
-  if (!Cursor->SelectConditionIndex(a, column)) return false;
+  if (!Cursor->Scan().SelectConditionIndex(a, column)) return false;
   const Integer index = Cursor->GetIndexNumber();
-  if (!Cursor->SelectConditionIndex(b, column) || Cursor->GetIndexNumber() != index) return false;
+  if (!Cursor->Scan().SelectConditionIndex(b, column) || Cursor->GetIndexNumber() != index) return false;
   TRecordsBitmap work(bitmap.GetCount());
-  if (!Cursor->ScanComparisonPair(work, a->Code, a->Right, b->Code, b->Right)) return false;
+  if (!Cursor->Scan().ScanComparisonPair(work, a->Code, a->Right, b->Code, b->Right)) return false;
   work.AndWith(bitmap);
   bitmap.Assign(work);
   return true;
@@ -203,7 +203,7 @@ bool TFilter::EvaluateBoundedRange(TRecordsBitmap& bitmap, TExpToken* node) {
 void TFilter::EvaluateInList(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode) {
   TCursorIndexGuard restore(*Cursor);
   TExpToken* column = nullptr;
-  if (!Cursor->SelectConditionIndex(node, column)) {
+  if (!Cursor->Scan().SelectConditionIndex(node, column)) {
     EvaluateByRecord(bitmap, node, parentCode);
     return;
   }
@@ -229,7 +229,7 @@ void TFilter::EvaluateInList(TRecordsBitmap& bitmap, TExpToken* node, Byte paren
 void TFilter::EvaluateBetween(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode) {
   TCursorIndexGuard restore(*Cursor);
   TExpToken* column = nullptr;
-  if (!Cursor->SelectConditionIndex(node, column)) {
+  if (!Cursor->Scan().SelectConditionIndex(node, column)) {
     EvaluateByRecord(bitmap, node, parentCode);
     return;
   }
@@ -242,13 +242,13 @@ void TFilter::EvaluateBetween(TRecordsBitmap& bitmap, TExpToken* node, Byte pare
 void TFilter::ScanCondition(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value,
                             TExpToken* column) {
   (void)column;
-  Cursor->ScanComparison(bitmap, op, prefixLength, value && value->IsNull ? nullptr : value);
+  Cursor->Scan().ScanComparison(bitmap, op, prefixLength, value && value->IsNull ? nullptr : value);
 }
 
 void TFilter::ScanBetween(TRecordsBitmap& bitmap, Byte op, TExpToken* upper, TExpToken* lower, TExpToken* column) {
   // The evaluator's >= lower AND <= upper, each with its own NULL rule.
   TRecordsBitmap high(bitmap.GetCount());
-  if (!Cursor->ScanComparisonPair(bitmap, opGreaterEqual, lower, opLessEqual, upper)) {
+  if (!Cursor->Scan().ScanComparisonPair(bitmap, opGreaterEqual, lower, opLessEqual, upper)) {
     ScanCondition(bitmap, opGreaterEqual, 0, lower, column);
     ScanCondition(high, opLessEqual, 0, upper, column);
     bitmap.AndWith(high);
@@ -265,5 +265,5 @@ void TFilter::ScanBetween(TRecordsBitmap& bitmap, Byte op, TExpToken* upper, TEx
 
 void TFilter::ScanTextSearch(TRecordsBitmap& bitmap, SmallInt field, Integer length, const char* text,
                              const String& columnName) {
-  Cursor->ScanTextSearch(bitmap, field, length, text, columnName);
+  Cursor->Scan().ScanTextSearch(bitmap, field, length, text, columnName);
 }

@@ -99,6 +99,9 @@ std::unique_ptr<TJoinLookup> TJoinLookup::Create(TDataCursor& cursor, TFilter& f
   return lookup;
 }
 
+TJoinLookup::TJoinLookup(TDataCursor& cursor, TFilter& filter)
+    : FCursor(cursor), FScan(cursor.Scan()), FFilter(filter) {}
+
 TJoinLookup::~TJoinLookup() {
   // The hash of a big target is megabytes the process would otherwise keep.
   ReleaseWorkBuffer(FImages);
@@ -269,9 +272,9 @@ void TJoinLookup::BuildHash() {
   else
     FKeys.ResizeUninitialised(room * words);
   // The pass only reads the target: its records may come from the file in blocks, many a call.
-  const bool sequential = FCursor.GetSequentialRead();
-  FCursor.SetSequentialRead(true);
-  TScopeExit scanEnd([this, sequential] { FCursor.SetSequentialRead(sequential); });
+  const bool sequential = FScan.GetSequentialRead();
+  FScan.SetSequentialRead(true);
+  TScopeExit scanEnd([this, sequential] { FScan.SetSequentialRead(sequential); });
   constexpr size_t Batch = 256;
   std::vector<Byte> records(FKeepImages ? 0 : Batch * size);
   Integer numbers[Batch];
@@ -289,7 +292,7 @@ void TJoinLookup::BuildHash() {
     }
     const size_t asked = FKeepImages ? std::min(Batch, room - entries) : Batch;
     Byte* read = FKeepImages ? FImages.data() + entries * size : records.data();
-    const size_t got = size_t(FCursor.GetNextRecords(read, numbers, Integer(asked)));
+    const size_t got = size_t(FScan.GetNextRecords(read, numbers, Integer(asked)));
     for (size_t i = 0; i < got; ++i) {
       const Byte* record = read + i * size;
       if (IsRecordDeleted(record)) continue;
@@ -421,7 +424,7 @@ void TJoinLookup::ProbeIndex() {
     return;
   }
   FKeyDecides = exact && FTermsAreCondition && FIndexTerms == FTerms.size();
-  FCursor.FindKeyEntries(FRecord.data(), Integer(FIndexTerms), FFound);
+  FScan.FindKeyEntries(FRecord.data(), Integer(FIndexTerms), FFound);
   // The filter hands out its rows in physical order.
   std::sort(FFound.begin(), FFound.end());
   SetRows(FFound.data(), FFound.size(), false);
@@ -539,18 +542,18 @@ bool TJoinLookup::Read(bool restart, bool backward, Byte* buffer) {
     }
     Integer n = FRows[FAt - 1];
     if (FRowsAreEntries && FKeepImages) {
-      if (FFiltered && !FCursor.PassesView(EntryNumber(size_t(n)))) continue;
+      if (FFiltered && !FScan.PassesView(EntryNumber(size_t(n)))) continue;
       std::memcpy(buffer, FImages.data() + size_t(n) * FRecord.size(), FRecord.size());
       if (FKeyDecides) return true;
       n = EntryNumber(size_t(n));
     } else {
       if (FRowsAreEntries) n = EntryNumber(size_t(n));
-      if (FFiltered && !FCursor.PassesView(n)) continue;
+      if (FFiltered && !FScan.PassesView(n)) continue;
       if (FKeyDecides && FRecordUnused && FIndexSlot >= 0) {
         std::memcpy(buffer, FRecord.data(), FRecord.size());
         return true;
       }
-      if (!FCursor.ReadPhysicalRecord(n, buffer)) continue;
+      if (!FScan.ReadPhysicalRecord(n, buffer)) continue;
       if (FKeyDecides) return true;
     }
     if (FCursor.EvaluateFilterRecord(buffer, n, {}, nullptr, FFilter.Tree, nullptr)) return true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/sys/WorkVector.h"
+#include "engine/cursor/CursorScan.h"
 #include "engine/expr/ExpTree.h"
 #include "platform/rtl/Types.h"
 
@@ -89,7 +90,7 @@ class TJoinLookup {
     Integer Offset = -1;
   };
 
-  TJoinLookup(TDataCursor& cursor, TFilter& filter) : FCursor(cursor), FFilter(filter) {}
+  TJoinLookup(TDataCursor& cursor, TFilter& filter);
   // The index whose leading fields the most terms give; -1 when none.
   Integer FindIndex();
   void UseIndex(Integer slot);
@@ -117,6 +118,7 @@ class TJoinLookup {
   void SetRows(const Integer* rows, size_t count, bool entries);
 
   TDataCursor& FCursor;
+  TCursorScan FScan;
   TFilter& FFilter;
   std::vector<TTerm> FTerms;
   std::vector<TDirectValue> FDirect;  // one per term once any is set

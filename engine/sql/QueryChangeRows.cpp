@@ -135,10 +135,10 @@ std::vector<Integer> ChooseRows(TDataQuery& query, TSourceTable& target) {
       rows.push_back(cursor.GetPhysicalRecordNumber());
     return rows;
   }
-  cursor.SetSequentialRead(true);
+  cursor.Scan().SetSequentialRead(true);
   target.ReadAhead = true;
   TScopeExit scanEnd([&] {
-    cursor.SetSequentialRead(false);
+    cursor.Scan().SetSequentialRead(false);
     target.ReadAhead = false;
     target.AheadAt = target.AheadCount = 0;
     target.Ahead = {};
@@ -162,7 +162,7 @@ void TDataQuery::SuspendChangeDetection(bool suspend) {
   TSourceTable* target = GetTargetTable();
   for (auto& t : FromTables)
     if (t->Database == target->Database && AnsiSameText(t->TableName, target->TableName))
-      t->Cursor->SetChangeDetectionSuspended(suspend);
+      t->Cursor->Scan().SetChangeDetectionSuspended(suspend);
 }
 
 void TDataQuery::StoreValues(TSourceTable& target, bool update, Byte* subQueryRow) {

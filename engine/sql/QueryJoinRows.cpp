@@ -252,7 +252,7 @@ Word TDataQuery::ReadNextRow(TSourceTable* table, Byte* buffer) {
     table->Ahead.resize(size_t(rows) * size);
     table->AheadNumbers.resize(size_t(rows));
     table->AheadAt = 0;
-    table->AheadCount = table->Cursor->GetNextRecords(table->Ahead.data(), table->AheadNumbers.data(), rows);
+    table->AheadCount = table->Cursor->Scan().GetNextRecords(table->Ahead.data(), table->AheadNumbers.data(), rows);
     if (table->AheadCount == 0) return ZDB_EOF;
     if (sorted) SortAhead(*table);
   }

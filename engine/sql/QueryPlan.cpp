@@ -291,7 +291,7 @@ void WriteIndexPaths(TDataQuery& q, TDataCursor& cursor, TExpToken* node) {
   }
   TCursorIndexGuard restore(cursor);
   TExpToken* column = nullptr;
-  if (!cursor.SelectConditionIndex(node, column)) return;
+  if (!cursor.Scan().SelectConditionIndex(node, column)) return;
   String how = "a key range";
   if (node->Kind == tkExtendedOperator && node->Code == opInList)
     how = "a key list of " + IntToStr(node->ArgumentCount() - 1) + " keys";

@@ -176,14 +176,14 @@ bool TDataQuery::ProduceRows() {
   TSourceTable* driverTable = GetDriverTable();
   TDataCursor* scanned = driverTable != nullptr ? driverTable->Cursor : nullptr;
   if (scanned != nullptr) {
-    scanned->SetSequentialRead(true);
+    scanned->Scan().SetSequentialRead(true);
     driverTable->ReadAhead = true;
   }
   RowsInAnyOrder = FoldsInAnyOrder(*this);
   TScopeExit scanEnd([this, scanned, driverTable] {
     RowsInAnyOrder = false;
     if (scanned == nullptr) return;
-    scanned->SetSequentialRead(false);
+    scanned->Scan().SetSequentialRead(false);
     driverTable->ReadAhead = false;
     driverTable->AheadSortOffset = -1;
     driverTable->AheadAt = driverTable->AheadCount = 0;

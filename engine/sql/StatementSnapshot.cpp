@@ -11,7 +11,7 @@ TStatementSnapshot::TStatementSnapshot(TDataQuery& query) {
   Collect(query, cursors);
   TScopeExit failed([this] { End(); });
   for (TDataCursor* c : cursors) {
-    c->BeginReadSnapshot();
+    c->Scan().BeginReadSnapshot();
     FHeld.push_back(c);
   }
   failed.Dismiss();
@@ -31,7 +31,7 @@ void TStatementSnapshot::End() noexcept {
     TDataCursor* c = FHeld.back();
     FHeld.pop_back();
     try {
-      c->EndReadSnapshot();
+      c->Scan().EndReadSnapshot();
     } catch (...) {
       ReportUnthrowable("Internal error releasing the read lock of a statement's table");
     }

@@ -43,7 +43,7 @@ void TLocalCursorBackend::EndClose() {
   FState.View.AtBOF = FState.View.AtEOF = false;
   FState.FilterSet.FilteredKeysIndex = -1;
   while (FState.OpenState.ReadLocks > 0) c.EndRead();
-  while (FState.OpenState.ReadSnapshots > 0) c.EndReadSnapshot();
+  while (FState.OpenState.ReadSnapshots > 0) c.Scan().EndReadSnapshot();
 }
 
 void TLocalCursorBackend::Refresh() {

@@ -234,7 +234,7 @@ CURSOR_LOCAL_TEST(CursorLocksTest, SequentialReadMeetsAnotherProcessesAppend) {
   mine->Resync();
   mine->GetTable()->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
   mine->GetTable()->DiscardBuffers(true, false, false);
-  mine->SetSequentialRead(true);
+  mine->Scan().SetSequentialRead(true);
   std::vector<Byte> r(mine->GetRecordSize(), 0);
   mine->SetToBegin();
   ASSERT_EQ(mine->GetNextRecord(r.data()), 0);
@@ -242,7 +242,7 @@ CURSOR_LOCAL_TEST(CursorLocksTest, SequentialReadMeetsAnotherProcessesAppend) {
   RunChildAppend();
   if (HasFatalFailure()) return;
   while (mine->GetNextRecord(r.data()) == 0) seen.push_back(CodeOf(*mine, r.data()));
-  mine->SetSequentialRead(false);
+  mine->Scan().SetSequentialRead(false);
   EXPECT_EQ(seen, (std::vector<String>{"a", "b", "c", "0first"}));
 }
 

@@ -152,7 +152,7 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadMeetsWhatTheStepsMeet) {
   const Integer visible = c->GetRecordCount();
   t.DiscardBuffers(true, false, false);
 
-  c->SetSequentialRead(true);
+  c->Scan().SetSequentialRead(true);
   EXPECT_EQ(Walk(*c), expected);
   EXPECT_EQ(c->GetRecordCount(), visible);
 
@@ -167,7 +167,7 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadMeetsWhatTheStepsMeet) {
   while (c->GetNextRecord(r.data()) == 0 && seen.size() < 20) seen.push_back(IdOf(*c, r));
   expected = {4, 6, 7, 8, 9, 7777, 11, 12, 13, 14, 15, 16, 17, 18, 19, 8888, 21, 22, 23, 24};
   EXPECT_EQ(seen, expected);
-  c->SetSequentialRead(false);
+  c->Scan().SetSequentialRead(false);
 }
 
 // Another cursor's edits to records inside the block a sequential read holds, gone from the cache
@@ -181,7 +181,7 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadMeetsEditsMadeAfterItsBloc
   t.DiscardBuffers(true, false, false);
   c->SelectIndex(PhysicalOrderIndex);
   c->Resync();
-  c->SetSequentialRead(true);
+  c->Scan().SetSequentialRead(true);
   std::vector<Byte> r(c->GetRecordSize(), 0);
   c->SetToBegin();
   std::vector<Integer> seen;
@@ -214,7 +214,7 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadMeetsEditsMadeAfterItsBloc
   t.DiscardBuffers(true, false, false);
 
   while (c->GetNextRecord(r.data()) == 0) seen.push_back(IdOf(*c, r));
-  c->SetSequentialRead(false);
+  c->Scan().SetSequentialRead(false);
   EXPECT_EQ(seen, Walk(*other));
   EXPECT_EQ(seen.size(), 59u);
   EXPECT_EQ(seen[9], 7777);
@@ -241,7 +241,7 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, RecordRunsMatchTheSteps) {
     std::vector<Integer> numbers(static_cast<size_t>(max));
     c->SetToBegin();
     for (Integer got = max; got == max;) {
-      got = c->GetNextRecords(records.data(), numbers.data(), max);
+      got = c->Scan().GetNextRecords(records.data(), numbers.data(), max);
       for (Integer i = 0; i < got; ++i) {
         std::vector<Byte> one(records.begin() + std::ptrdiff_t(size_t(i) * size),
                               records.begin() + std::ptrdiff_t(size_t(i + 1) * size));
@@ -251,14 +251,14 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, RecordRunsMatchTheSteps) {
     return runs;
   };
   for (const bool sequential : {false, true}) {
-    c->SetSequentialRead(sequential);
+    c->Scan().SetSequentialRead(sequential);
     for (const Integer max : {1, 7, 256, 5000}) EXPECT_EQ(take(max), steps) << sequential << " " << max;
   }
 
   std::vector<Byte> records(size_t(c->GetRecordSize()) * 10);
   std::vector<Integer> numbers(10);
   c->SetToBegin();
-  ASSERT_EQ(c->GetNextRecords(records.data(), numbers.data(), 10), 10);
+  ASSERT_EQ(c->Scan().GetNextRecords(records.data(), numbers.data(), 10), 10);
   TDataCursor* other = NewCursor();
   other->SelectIndex(PhysicalOrderIndex);
   other->Resync();
@@ -269,13 +269,13 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, RecordRunsMatchTheSteps) {
   const Integer changed = other->GetPhysicalRecordNumber();
   PutIntegerField(*other->GetFieldDescByIndex(1), o.data(), 7777);
   other->ModifyRecord(o.data(), true, false, true);
-  ASSERT_EQ(c->GetNextRecords(records.data(), numbers.data(), 10), 10);
+  ASSERT_EQ(c->Scan().GetNextRecords(records.data(), numbers.data(), 10), 10);
   const auto at = std::find(numbers.begin(), numbers.end(), changed);
   ASSERT_NE(at, numbers.end());
   std::vector<Byte> seen(records.begin() + std::ptrdiff_t(size_t(at - numbers.begin()) * size_t(c->GetRecordSize())),
                          records.begin() + std::ptrdiff_t(size_t(at - numbers.begin() + 1) * size_t(c->GetRecordSize())));
   EXPECT_EQ(IdOf(*c, seen), 7777);
-  c->SetSequentialRead(false);
+  c->Scan().SetSequentialRead(false);
 }
 
 CURSOR_TEST_MODES(CursorNavigationTest);

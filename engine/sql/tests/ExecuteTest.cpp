@@ -129,7 +129,7 @@ TEST_P(ExecuteTest, FailedUpdateRollsBackAndResumesChangeDetection) {
   EXPECT_THROW(ExecuteStatement(), EZDBEngineError);
   EXPECT_FALSE(Dir->InTransaction());
   if (!RemoteMode()) {
-    EXPECT_FALSE(Statement->Query->FromTables.front()->Cursor->GetChangeDetectionSuspended());
+    EXPECT_FALSE(Statement->Query->FromTables.front()->Cursor->Scan().GetChangeDetectionSuspended());
   }
   EXPECT_THAT(Select("SELECT id, x FROM k ORDER BY id"), ElementsAre("1|1", "2|2", "3|3"));
 }

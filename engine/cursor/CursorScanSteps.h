@@ -1,0 +1,56 @@
+#pragma once
+// The face's steps behind TCursorScan: what SQL's planner and executor, and a filter's
+// evaluation, take on a cursor beyond its own routines. The face implements them privately and
+// hands them out only inside a TCursorScan, so they stay off the face other callers use.
+#include <vector>
+
+#include "platform/rtl/Types.h"
+
+class TExpToken;
+class TIntegerRanges;
+class TRecordsBitmap;
+
+class ICursorScanSteps {
+ public:
+  // --- index choice and key-range scans ----------------------------------------------------------
+  // Whether an index of the table answers the condition; selects it. column gets the tested column.
+  virtual bool SelectConditionIndex(TExpToken* node, TExpToken*& column) = 0;
+  // TEXTSEARCH(constant words IN an indexed column) = TRUE.
+  virtual bool IsTextSearchCondition(const TExpToken* node) const = 0;
+  // The records of one comparison of the current index's first field with a value (nil: NULL).
+  virtual void ScanComparison(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value) = 0;
+  // Both comparisons of the current index's first field at once, when they bound it from both
+  // sides with non-NULL values: one walk instead of two half-index walks.
+  virtual bool ScanComparisonPair(TRecordsBitmap& bitmap, Byte op1, TExpToken* value1, Byte op2,
+                                  TExpToken* value2) = 0;
+  // The records whose text index holds every word of the text.
+  virtual void ScanTextSearch(TRecordsBitmap& bitmap, SmallInt field, Integer length, const char* text,
+                              const String& columnName) = 0;
+  // The tree as comparisons of integer fields with constants of their own types, tested on a
+  // record's bytes; false, with the ranges empty, when a part of it is none.
+  virtual bool BuildRecordTests(const TExpToken* tree, TIntegerRanges& ranges) const = 0;
+  // The physical numbers of the current index's entries whose first fieldCount fields equal the
+  // record's, in index order; read from the leaves, not from the records.
+  virtual void FindKeyEntries(const Byte* record, Integer fieldCount, std::vector<Integer>& numbers) = 0;
+
+  // --- reads of a statement ------------------------------------------------------------------------
+  // Up to max next records, each with its physical number, as that many GetNextRecord calls would
+  // give them; fewer only at the end. The cursor is left on the last.
+  virtual Integer GetNextRecords(Byte* records, Integer* numbers, Integer max) = 0;
+  // While on, forward steps in physical order without a filter or range take the records the cache
+  // does not hold from the file in blocks, past the cache: for a scan that does not write the table.
+  virtual void SetSequentialRead(bool on) = 0;
+  virtual bool GetSequentialRead() const = 0;
+  // A read snapshot of the table (TDataTable::BeginSnapshot) for the reads until the matching
+  // end: the records, keys and BLOBs read meanwhile are of one committed state. The cursor
+  // resynchronises when the table had changed. Nothing for a cursor that takes no locks or
+  // reads no table files; they nest; closing the cursor ends those it holds.
+  virtual void BeginReadSnapshot() = 0;
+  virtual void EndReadSnapshot() = 0;
+  // A statement that writes the table it reads keeps its own changes from counting as another's.
+  virtual void SetChangeDetectionSuspended(bool on) = 0;
+  virtual bool GetChangeDetectionSuspended() const = 0;
+
+ protected:
+  ~ICursorScanSteps() = default;
+};
