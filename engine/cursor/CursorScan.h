@@ -50,6 +50,8 @@ class TCursorScan {
   void EndReadSnapshot() { FSteps.EndReadSnapshot(); }
   void SetChangeDetectionSuspended(bool on) { FSteps.SetChangeDetectionSuspended(on); }
   bool GetChangeDetectionSuspended() const { return FSteps.GetChangeDetectionSuspended(); }
+  bool BeginBulkChange() { return FSteps.BeginBulkChange(); }
+  void EndBulkChange() { FSteps.EndBulkChange(); }
 
  private:
   TDataCursor& FCursor;

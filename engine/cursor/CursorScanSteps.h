@@ -33,7 +33,7 @@ class ICursorScanSteps {
   // record's, in index order; read from the leaves, not from the records.
   virtual void FindKeyEntries(const Byte* record, Integer fieldCount, std::vector<Integer>& numbers) = 0;
 
-  // --- reads of a statement ------------------------------------------------------------------------
+  // --- a statement's reads and brackets -----------------------------------------------------------
   // Up to max next records, each with its physical number, as that many GetNextRecord calls would
   // give them; fewer only at the end. The cursor is left on the last.
   virtual Integer GetNextRecords(Byte* records, Integer* numbers, Integer max) = 0;
@@ -50,6 +50,10 @@ class ICursorScanSteps {
   // A statement that writes the table it reads keeps its own changes from counting as another's.
   virtual void SetChangeDetectionSuspended(bool on) = 0;
   virtual bool GetChangeDetectionSuspended() const = 0;
+  // A change of many records ahead: their locks go under the table's lock range when that is free.
+  // True when it was taken; each true is ended by EndBulkChange.
+  virtual bool BeginBulkChange() = 0;
+  virtual void EndBulkChange() = 0;
 
  protected:
   ~ICursorScanSteps() = default;

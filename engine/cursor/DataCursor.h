@@ -29,6 +29,7 @@
 #include "engine/cursor/CursorOpenOptions.h"
 #include "engine/cursor/CursorOpenState.h"
 #include "engine/cursor/CursorRemoteState.h"
+#include "engine/cursor/CursorResultTable.h"
 #include "engine/cursor/CursorScan.h"
 #include "engine/cursor/CursorScanSteps.h"
 #include "engine/cursor/CursorState.h"
@@ -70,7 +71,8 @@ class TDataCursor final : public TSafeObject,
                     public IExpColumnSource,
                     public IDirectoryMember,
                     private ICursorSteps,
-                    private ICursorScanSteps {
+                    private ICursorScanSteps,
+                    private ICursorResultTable {
  public:
   // noServerCursor: a remote cursor whose server handle arrives later (ReadOpenInfo).
   TDataCursor(TDataDirectory* database, bool noServerCursor);
@@ -106,8 +108,6 @@ class TDataCursor final : public TSafeObject,
   void SetKeepRecordIDs(bool on) { FSwitches.KeepRecordIDs = on; }
   // The new table of an alteration or upgrade, built on this side: opened without verification.
   void SetAlterTarget(bool on) { FSwitches.AlterTarget = on; }
-  // A statement's result: set on an open source cursor when it is its own result.
-  void SetResultCursor(bool on) { FSwitches.ResultCursor = on; }
   Integer GetReadAheadCount() const { return FSwitches.ReadAheadCount; }
   void SetReadAheadCount(Integer count) { FSwitches.ReadAheadCount = count; }
   // Made by the database components for trigger handlers; freed by closing.
@@ -139,6 +139,8 @@ class TDataCursor final : public TSafeObject,
   // What SQL's planner and executor and a filter's evaluation reach beyond the face's routines
   // (CursorScan.h): taken once per statement, lookup or filter step.
   TCursorScan Scan() { return TCursorScan(*this, FView, *this); }
+  // What a statement does to the cursor holding its result (CursorResultTable.h).
+  ICursorResultTable& ResultTable() { return *this; }
 
   // --- keys of the current index (Keys.cpp) ------------------------------------------------------
   const TDataCursorKeys& GetKeys() const { return FKeys; }
@@ -211,9 +213,6 @@ class TDataCursor final : public TSafeObject,
   // Sequential read is on and this view is one its blocks serve; any other view is read through
   // the cache.
   bool SequentialBlocksServeView() const;
-  // While on, each appended key is tried right after the previous append's key of its index
-  // first: for a run of appends in key order into a table no one else changes meanwhile.
-  void SetOrderedAppends(bool on);
   Word GetPriorRecord(Byte* buffer);
   void ClearRecord(Byte* buffer) const;
   void InitRecordDefaults(Byte* buffer);
@@ -259,11 +258,6 @@ class TDataCursor final : public TSafeObject,
 
   // --- record edits and triggers (CursorEdits.cpp) -----------------------------------------------
   void AppendRecord(Byte* record, const TAppendOptions& options = {});
-  // Appends with computed digests, in this order, to a query's private result table (open
-  // exclusively, without triggers): no edit bracket, lock or flush per record. Any other table
-  // takes AppendRecord one by one. keys, when given, holds each row's key of the primary index
-  // as BuildKey made it of the row (the index selected then as now).
-  void AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys = nullptr);
   void ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition);
   void DeleteRecord(Byte* record, bool reposition);
   void CancelRecord();
@@ -284,10 +278,6 @@ class TDataCursor final : public TSafeObject,
   void UnlockTable();
   bool LockSemaphore(Integer n);
   bool UnlockSemaphore(Integer n);
-  // A change of many records ahead: their locks go under the table's lock range when that is free.
-  // True when it was taken; each true is ended by EndBulkChange.
-  bool BeginBulkChange();
-  void EndBulkChange();
   Int64 GetTableSize() const;
   void BeginWrite();
   void EndWrite();
@@ -332,12 +322,6 @@ class TDataCursor final : public TSafeObject,
   void CheckReplyError();
   Integer GetItem(void* destination, Integer capacity);
   void ReadPosition();
-  void ReadPositionFrom(TRemotePacket& packet);
-  // Answers the server's callback of this kind in the middle of a request.
-  void ServeCallback(Word kind);
-  // The position an execution's reply gives its result; rows: the result's row count when only
-  // the execution changes the result, else 0.
-  void ReadExecutedPosition(Integer rows);
   void LoadReadAheadBlock();
   Integer GetBlockItem(void* destination, Integer capacity);
   Integer SkipBlockItem();
@@ -473,15 +457,11 @@ class TDataCursor final : public TSafeObject,
   // Checked as table creation checks them (computed fields allowed, offsets as given).
   void SetResultFields(const std::vector<TFieldDesc>& fields);
   void RecomputeFieldLayout();
-  // The compiled expression of a computed field (1-based position); the cursor owns it.
-  void SetFieldExpression(Integer position, TExpTreePtr tree);
   // A remote statement's result fields from the current reply: a count, then each
   // descriptor and, for a computed one, its expression tree (legacy kinds from old servers).
   void ReadResultFields();
   // A remote live SELECT * takes the table's own fields as its columns, each with its origin.
   void PrepareStarColumns();
-  // A remote result the server executed again: the read-ahead rows and the in-step mark are stale.
-  void ClearCachedState();
   TExpToken* GetFieldExpression(const TFieldDesc& field) const;
 
   // --- table creation and removal (CursorTables.cpp) ---------------------------------------------------
@@ -925,6 +905,19 @@ class TDataCursor final : public TSafeObject,
   void EndReadSnapshot() override;
   void SetChangeDetectionSuspended(bool on) override { FSwitches.ChangeDetectionSuspended = on; }
   bool GetChangeDetectionSuspended() const override { return FSwitches.ChangeDetectionSuspended; }
+  bool BeginBulkChange() override;
+  void EndBulkChange() override;
+  // ICursorResultTable (CursorResultTable.h).
+  void SetResultCursor(bool on) override { FSwitches.ResultCursor = on; }
+  void SetFieldExpression(Integer position, TExpTreePtr tree) override;
+  void AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) override;
+  void SetOrderedAppends(bool on) override;
+  void ClearCachedState() override;
+  void ReadExecutedPosition(Integer rows) override;
+  // The remote exchange's steps inside a request.
+  void ReadPositionFrom(TRemotePacket& packet);
+  // Answers the server's callback of this kind in the middle of a request.
+  void ServeCallback(Word kind);
 
   TDataDirectory* FDatabase;
   TDataCursorKeys FKeys;

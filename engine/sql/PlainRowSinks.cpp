@@ -50,7 +50,7 @@ void THeldRowSink::Finish() {
 }
 
 void THeldRowSink::Append(const TWorkVector<Byte*>& rows, const TWorkVector<const Byte*>& keys) {
-  if (!rows.empty()) Q.ResultCursor->AppendResultRecords(rows.data(), rows.size(), keys.data());
+  if (!rows.empty()) Q.ResultCursor->ResultTable().AppendResultRecords(rows.data(), rows.size(), keys.data());
   Builder.Stored += Integer(rows.size());
 }
 

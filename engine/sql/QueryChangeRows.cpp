@@ -49,7 +49,7 @@ class TChangeRun {
   ~TChangeRun() {
     // After the transaction: the records it kept locked hold the range until they go.
     TScopeExit endBulk([this] {
-      if (Bulk) Target.EndBulkChange();
+      if (Bulk) Target.Scan().EndBulkChange();
     });
     if (Suspended) Q.SuspendChangeDetection(false);
     if (!Own || Ended) return;
@@ -66,7 +66,7 @@ class TChangeRun {
   // A record lock of its own per row costs the system more with every lock held: a run of many
   // rows takes the table's range once, when no other process holds a record of the table.
   void ExpectRows(Integer rows) {
-    if (!Bulk && rows >= BulkRows) Bulk = Target.BeginBulkChange();
+    if (!Bulk && rows >= BulkRows) Bulk = Target.Scan().BeginBulkChange();
   }
 
   // False when the callback asked to stop after this row.

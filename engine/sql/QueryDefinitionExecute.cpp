@@ -56,7 +56,7 @@ void TDataQuery::InstallCursorCallbacks(bool progress, bool stepped, bool dataLo
 
 void TDataQuery::ExecuteDefinition() {
   TDataCursor& cursor = *ResultCursor;
-  cursor.SetResultCursor(false);
+  cursor.ResultTable().SetResultCursor(false);
   TCursorOpenOptions options = cursor.GetOpenOptions();
   options.Temporary = false;
   options.Exclusive = true;

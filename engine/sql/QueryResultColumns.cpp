@@ -466,7 +466,7 @@ void TDataQuery::SetLiveColumns() {
   for (const auto& c : SelectList)
     if (c->IsExpression || c->FieldNumber <= 0) {
       TExpTreePtr tree(CopyExpTree(c->Expression));
-      cursor.SetFieldExpression(c->ColumnNumber, std::move(tree));
+      cursor.ResultTable().SetFieldExpression(c->ColumnNumber, std::move(tree));
     }
   if (SubQueryKind == sqNone && SetOperationKind == soNone && OuterQuery == nullptr && cursor.GetTable() != nullptr) {
     cursor.GetTable()->AddUser();

@@ -240,7 +240,7 @@ void TDataQuery::CreateResultTableFiles(const TTableCreateParams& p) {
   options.Exclusive = true;
   options.NoTriggers = true;
   cursor.SetOpenOptions(options);
-  cursor.SetResultCursor(true);
+  cursor.ResultTable().SetResultCursor(true);
   // Server sessions share one temporary folder: a name taken meanwhile (its files there, or held
   // open by their maker) gives way to the next.
   for (Integer attempt = 0;; ++attempt) {

@@ -285,7 +285,7 @@ void TQueryStatement::RefreshRemoteResult() {
   RemoteResultCursor->FreeAllBlobs(true, true);
   // The server's cursor has none of the client's filters after a run.
   RemoteResultCursor->DropFilter(nullptr, true);
-  RemoteResultCursor->ClearCachedState();
+  RemoteResultCursor->ResultTable().ClearCachedState();
   // A live result is the table's rows, which others change: its count is no promise.
-  RemoteResultCursor->ReadExecutedPosition(ResultIsLive ? 0 : RowsAffected);
+  RemoteResultCursor->ResultTable().ReadExecutedPosition(ResultIsLive ? 0 : RowsAffected);
 }

@@ -102,7 +102,7 @@ void TDataQuery::ValidateSelect() {
     if (SubQueryKind == sqNone && SetOperationKind == soNone) {
       // Result and source at once: a user of the table's layout from now on, as its close counts it
       // (a remote client counts its copy the same way).
-      source->Cursor->SetResultCursor(true);
+      source->Cursor->ResultTable().SetResultCursor(true);
       if (source->Cursor->GetTable() != nullptr) source->Cursor->GetTable()->AddLayoutUser();
     }
     OpenFunctionTables();

@@ -116,8 +116,8 @@ class TSortedRows {
     // What the sort took goes back with the rows' blocks at the end.
     NoteFreedMemory(Int64(order.capacity() * sizeof(size_t) + 2 * rows.capacity() * sizeof(Byte*)));
     // Nothing but these appends changes the result meanwhile.
-    FResult.SetOrderedAppends(true);
-    TScopeExit appended([this] { FResult.SetOrderedAppends(false); });
+    FResult.ResultTable().SetOrderedAppends(true);
+    TScopeExit appended([this] { FResult.ResultTable().SetOrderedAppends(false); });
     store(rows, rowKeys);
     FRows.clear();
     FKeys.clear();

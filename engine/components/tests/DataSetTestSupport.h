@@ -67,7 +67,7 @@ class TTestDataSet : public TZDBDBDataSet {
     cursor->SetTableName(TableName);
     ChangeOpenOptions(*cursor, [&](TCursorOpenOptions& o) { o.ReadOnly = ReadOnly; });
     cursor->OpenCursor();
-    cursor->SetResultCursor(LiveResult);
+    cursor->ResultTable().SetResultCursor(LiveResult);
     if (AfterCursorOpen) AfterCursorOpen(cursor.get());
     LastCursor = cursor.get();
     return cursor.release();

@@ -140,7 +140,7 @@ void AddNameCopy(TDataCursor* cursor) {
   copy.Computed = true;
   columns.push_back(copy);
   cursor->SetResultFields(columns);
-  cursor->SetFieldExpression(4, ColumnOf(kItemsName, FIELD_TYPE_STRING));
+  cursor->ResultTable().SetFieldExpression(4, ColumnOf(kItemsName, FIELD_TYPE_STRING));
 }
 
 TEST_F(FetchTest, WritingAnInputNotifiesTheComputedColumns) {

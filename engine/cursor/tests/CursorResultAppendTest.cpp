@@ -52,7 +52,7 @@ class CursorResultAppendTest : public TableDefinitionFixture, public ::testing::
     Cursor(table)->CreateTable(ResultDefinition(GetParam().Secondary), nullptr, {}, {}, false);
     TDataCursor* c = Cursor(table, exclusive);
     ChangeOpenOptions(*c, [](TCursorOpenOptions& o) { o.NoTriggers = true; });
-    c->SetResultCursor(true);
+    c->ResultTable().SetResultCursor(true);
     c->SetKeepRecordIDs(GetParam().OwnIDs);
     c->OpenCursor();
     c->SetIndexNumber(0);
@@ -94,11 +94,11 @@ TEST_P(CursorResultAppendTest, BatchLeavesTheFilesOfSingleAppends) {
   const Integer count = GetParam().Count;
   const TRowOrder order = GetParam().Order;
   std::vector<std::vector<Byte>> one = Rows(*single, count, order), all = Rows(*batch, count, order);
-  single->SetOrderedAppends(true);
+  single->ResultTable().SetOrderedAppends(true);
   Word singleCode = 0;
   for (size_t i = 0; i < one.size() && singleCode == 0; ++i)
     singleCode = EngineErrorCodeOf([&] { single->AppendRecord(one[i].data()); });
-  single->SetOrderedAppends(false);
+  single->ResultTable().SetOrderedAppends(false);
   Word batchCode = 0;
   std::vector<Byte*> records;
   for (std::vector<Byte>& r : all) records.push_back(r.data());
@@ -112,13 +112,13 @@ TEST_P(CursorResultAppendTest, BatchLeavesTheFilesOfSingleAppends) {
   const size_t first = order == TRowOrder::TwoBatches ? records.size() / 2 : records.size();
   for (auto [from, to] : {std::pair{size_t(0), first}, std::pair{first, records.size()}}) {
     if (from == to) continue;
-    batch->SetOrderedAppends(true);
+    batch->ResultTable().SetOrderedAppends(true);
     if (batchCode == 0)
       batchCode = EngineErrorCodeOf([&] {
-        batch->AppendResultRecords(records.data() + from, to - from,
+        batch->ResultTable().AppendResultRecords(records.data() + from, to - from,
                                    GetParam().HandKeys ? handed.data() + from : nullptr);
       });
-    batch->SetOrderedAppends(false);
+    batch->ResultTable().SetOrderedAppends(false);
   }
   const Integer stored = most > 0 ? std::min(most, count) : count;
   EXPECT_EQ(singleCode, stored < count ? ZDB_TABLEFULL : 0);

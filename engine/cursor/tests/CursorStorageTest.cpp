@@ -162,7 +162,7 @@ TEST_P(CursorStorageTest, ComputedFieldsFollowTheirSources) {
   c->SetResultFields(fields);
   EXPECT_EQ(c->GetFieldDesc(7)->Offset, before);
   EXPECT_EQ(c->GetRecordSize(), before + copy.PhysicalSize + 1);
-  c->SetFieldExpression(7, ColumnNode(2, FIELD_TYPE_STRING));
+  c->ResultTable().SetFieldExpression(7, ColumnNode(2, FIELD_TYPE_STRING));
 
   std::vector<Byte> r(c->GetRecordSize(), 0);
   const String name = "abc";

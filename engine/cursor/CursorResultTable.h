@@ -1,0 +1,33 @@
+#pragma once
+// What a statement does to the cursor that holds its result beyond the face's routines: marking
+// it as the result, its computed columns, its rows appended in batches, and a remote result's
+// position after the server executed it again. The face implements it privately and hands it out
+// by TDataCursor::ResultTable(); every call is per statement or per batch of rows.
+#include <cstddef>
+
+#include "engine/expr/ExpTree.h"
+#include "platform/rtl/Types.h"
+
+class ICursorResultTable {
+ public:
+  // A statement's result: set on an open source cursor when it is its own result.
+  virtual void SetResultCursor(bool on) = 0;
+  // The compiled expression of a computed field (1-based position); the cursor owns it.
+  virtual void SetFieldExpression(Integer position, TExpTreePtr tree) = 0;
+  // Appends with computed digests, in this order, to a query's private result table (open
+  // exclusively, without triggers): no edit bracket, lock or flush per record. Any other table
+  // takes AppendRecord one by one. keys, when given, holds each row's key of the primary index
+  // as BuildKey made it of the row (the index selected then as now).
+  virtual void AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) = 0;
+  // While on, each appended key is tried right after the previous append's key of its index
+  // first: for a run of appends in key order into a table no one else changes meanwhile.
+  virtual void SetOrderedAppends(bool on) = 0;
+  // A remote result the server executed again: the read-ahead rows and the in-step mark are stale.
+  virtual void ClearCachedState() = 0;
+  // The position an execution's reply gives its result; rows: the result's row count when only
+  // the execution changes the result, else 0.
+  virtual void ReadExecutedPosition(Integer rows) = 0;
+
+ protected:
+  ~ICursorResultTable() = default;
+};
