@@ -278,4 +278,37 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, RecordRunsMatchTheSteps) {
   c->Scan().SetSequentialRead(false);
 }
 
+// A read by physical number leaves the cursor where it stands and refuses a slot that holds no
+// live record; the view test follows the active filter.
+CURSOR_LOCAL_TEST(CursorNavigationTest, PhysicalReadsAndTheViewTestOfAScan) {
+  TDataCursor* c = RowsWithGaps();
+  TCursorScan scan = c->Scan();
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  c->SetToBegin();
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  const Integer at = c->GetPhysicalRecordNumber();
+  const struct {
+    Integer Number;
+    bool Live;
+  } reads[] = {{1, true}, {4, true}, {5, false}, {1500, false}, {2000, true}, {0, false}, {2001, false}};
+  for (const auto& read : reads) {
+    EXPECT_EQ(scan.ReadPhysicalRecord(read.Number, r.data()), read.Live) << read.Number;
+    if (read.Live) {
+      EXPECT_EQ(IdOf(*c, r), read.Number);
+    }
+  }
+  EXPECT_EQ(c->GetPhysicalRecordNumber(), at);
+
+  EXPECT_TRUE(scan.PassesView(7));
+  TFilter* f = c->AddFilter(nullptr, "Id > 1000");
+  c->ActivateFilter(f);
+  EXPECT_FALSE(scan.PassesView(7));
+  EXPECT_TRUE(scan.PassesView(1001));
+  EXPECT_FALSE(scan.PassesView(1500));
+  EXPECT_FALSE(scan.PassesView(0));
+  EXPECT_FALSE(scan.PassesView(2001));
+  c->DeactivateFilter(f);
+  EXPECT_TRUE(scan.PassesView(7));
+}
+
 CURSOR_TEST_MODES(CursorNavigationTest);
