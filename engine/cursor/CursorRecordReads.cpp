@@ -29,6 +29,22 @@ Integer TDataCursor::GetNextRecords(Byte* records, Integer* numbers, Integer max
 
 Word TDataCursor::GetPriorRecord(Byte* buffer) { return FBackend->GetPriorRecord(buffer); }
 
+bool TCursorScan::ReadPhysicalRecord(Integer n, Byte* buffer) {
+  ZDB_ASSERT(!FCursor.IsRemote());
+  TDataTable* table = FCursor.GetTable();
+  if (!table) return false;
+  TCursorReadGuard read(FCursor);
+  if (n < 1 || n > table->GetPhysicalRecordCount()) return false;
+  TBuffer* stored = nullptr;
+  while (!FCursor.ReadRecord(n, BufferDirectionNone, false, stored, false)) {
+  }
+  std::memcpy(buffer, stored->GetDataPtr(), size_t(std::min<Integer>(FCursor.GetRecordSize(), stored->GetSize())));
+  FCursor.ReleaseRecord(stored);
+  if (::GetRecordStatus(buffer) == RECORD_STATUS_DELETED) return false;
+  FCursor.ComputeFields(buffer);
+  return true;
+}
+
 void TDataCursor::ClearRecord(Byte* buffer) const { std::memset(buffer, 0, size_t(FLayout.RecordSize)); }
 
 // --- record blocks -----------------------------------------------------------------------------------------
