@@ -556,6 +556,7 @@ TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number, Integer count, Byt
   // Deciphered pages stay with the sessions that know the key.
   if (slot == TSharedPageCache::IndexSlot && !GetEncrypted())
     return ReadSharedPage(*cache, stamp, budget, kind, number);
+  if (slot != TSharedPageCache::IndexSlot && !FTable->GetLimits().SharedPageCacheRecords) return nullptr;
   // A BLOB is read whole, many blocks at once; a record read ahead is mostly a lookup's.
   if (slot == TSharedPageCache::BlobSlot && count > 1) return nullptr;
   const Integer disk = GetDiskBufferSize();
