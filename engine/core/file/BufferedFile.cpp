@@ -556,7 +556,10 @@ TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number, Integer count, Byt
   // Deciphered pages stay with the sessions that know the key.
   if (slot == TSharedPageCache::IndexSlot && !GetEncrypted())
     return ReadSharedPage(*cache, stamp, budget, kind, number);
-  if (slot != TSharedPageCache::IndexSlot && !FTable->GetLimits().SharedPageCacheRecords) return nullptr;
+  // Records come from the system then, and no further ahead than from the images: a lookup's run of
+  // the records after it in key order would be read and taken into buffers for nothing.
+  if (slot != TSharedPageCache::IndexSlot && !FTable->GetLimits().SharedPageCacheRecords)
+    return ReadBuffers(kind, number, std::min(count, SharedReadAhead), direction);
   // A BLOB is read whole, many blocks at once; a record read ahead is mostly a lookup's.
   if (slot == TSharedPageCache::BlobSlot && count > 1) return nullptr;
   const Integer disk = GetDiskBufferSize();
