@@ -35,6 +35,9 @@ String RiradaUsage(const String& programName) {
          IntToStr(DefaultSendTimeoutMs / 1000) + ")\n"
          "  Max Statement Tables     tables one SQL statement may name (default " +
          IntToStr(DefaultMaxStatementTables) + ")\n"
+         "  Page Cache Size          MiB of table pages and records the sessions share (default " +
+         IntToStr(DefaultPageCacheMb) + ")\n"
+         "  Page Cache Records       1: records are kept there too, not only index pages (default 0)\n"
          "The server stops, saving its configuration, on SIGINT or SIGTERM (Ctrl-C or closing the\n"
          "console window on Windows). Exit codes: 0 stopped cleanly, 1 could not start, 2 bad arguments.\n";
 }
@@ -70,4 +73,7 @@ void ReadRiradaIni(const String& iniFileName, TRiradaOptions& options) {
   options.MaxPendingLogins = ReadBound(ini, "Max Pending Logins", defaults.MaxPendingLogins, INT32_MAX);
   options.SendTimeout = ReadBound(ini, "Send Timeout", defaults.SendTimeout, MaxTimeout);
   options.MaxStatementTables = ReadBound(ini, "Max Statement Tables", defaults.MaxStatementTables, INT32_MAX);
+  // The engine counts the cache's bytes in 32 bits.
+  options.PageCacheSize = ReadBound(ini, "Page Cache Size", defaults.PageCacheSize, 4095);
+  options.PageCacheRecords = ini.ReadInteger(ServerParametersSection, "Page Cache Records", 0) == 1;
 }

@@ -8,6 +8,7 @@
 // The ports the console assumes when its server ini names none.
 inline constexpr Integer DefaultServerPort = 12015;
 inline constexpr Integer DefaultAdministrationPort = 12016;
+inline constexpr Integer DefaultPageCacheMb = 32;
 inline constexpr const char* ServerParametersSection = "Server Parameters";
 
 struct TRiradaOptions {
@@ -24,6 +25,11 @@ struct TRiradaOptions {
   // Seconds a reply waits for its client to read; tables one statement may name.
   Integer SendTimeout = DefaultSendTimeoutMs / 1000;
   Integer MaxStatementTables = DefaultMaxStatementTables;
+  // MiB the sessions share of the tables' pages and records they read.
+  Integer PageCacheSize = DefaultPageCacheMb;
+  // Whether records are kept there too; otherwise only index pages, and records come from the
+  // system's file cache.
+  bool PageCacheRecords = false;
 };
 
 // The usage text, naming the program as it was started.

@@ -37,6 +37,8 @@ bool TRiradaServer::Start(const TRiradaOptions& options, String& error) {
   FEngine->SetServerAdminAddress(options.AdministrationAddress);
   FEngine->SetServerAdminPort(options.AdministrationPort);
   FEngine->SetServerConfigFileName(RiradaConfigFileName);
+  FEngine->GetDataEngine()->SetSharedPageCacheSize(Cardinal(options.PageCacheSize) << 20);
+  FEngine->GetDataEngine()->SetSharedPageCacheRecords(options.PageCacheRecords);
   SetServerBounds({.LoginTimeoutMs = options.LoginTimeout * 1000,
                    .MaxPendingLogins = options.MaxPendingLogins,
                    .SendTimeoutMs = options.SendTimeout * 1000,

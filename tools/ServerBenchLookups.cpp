@@ -227,7 +227,7 @@ bool RunLookupModes(TServerProcess& server, const TServerBenchOptions& options, 
   const auto fillStarted = Clock::now();
   FillTable(server.Engine, folder, options.Rows);
   const double fillSeconds = std::chrono::duration<double>(Clock::now() - fillStarted).count();
-  server.Start();
+  server.Start(options.PageCacheMb, options.PageCacheRecords);
   {
     const int most = *std::max_element(options.Clients.begin(), options.Clients.end());
     const Word room = Word(std::min(most + 50, 65000));

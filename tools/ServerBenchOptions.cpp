@@ -9,7 +9,8 @@
 const char* const ServerBenchUsage =
     "usage: zdb-server-bench [--rirada PATH] [--mode sessions | --mode cursor|sql|prepared[,...]]\n"
     "  sessions mode: [--sessions N] [--requests N] [--round-trips N] [--after-seconds N]\n"
-    "  lookup modes:  [--clients C1,C2,...] [--seconds T] [--warm-up T] [--rows N] [--pgbench]\n"
+    "  lookup modes:  [--clients C1,C2,...] [--seconds T] [--warm-up T] [--rows N] [--page-cache MB] [--cache-records]\n"
+    "                 [--pgbench]\n"
     "                 (T in seconds, fractions allowed)\n";
 
 const char* ModeName(TServerBenchMode mode) {
@@ -97,6 +98,10 @@ TServerBenchOptions ParseServerBenchOptions(const std::vector<std::string>& argu
       options.Pgbench = true;
       continue;
     }
+    if (name == "--cache-records") {
+      options.PageCacheRecords = true;
+      continue;
+    }
     if (i + 1 >= arguments.size()) throw std::invalid_argument(name + " wants a value");
     const std::string& value = arguments[++i];
     if (name == "--rirada")
@@ -119,6 +124,8 @@ TServerBenchOptions ParseServerBenchOptions(const std::vector<std::string>& argu
       options.WarmUpSeconds = ParseSeconds(name, value, true);
     else if (name == "--rows")
       options.Rows = ParseCount(name, value, 1, 100000000);
+    else if (name == "--page-cache")
+      options.PageCacheMb = ParseCount(name, value, 1, 4095);
     else
       throw std::invalid_argument("unknown argument \"" + name + "\"");
   }

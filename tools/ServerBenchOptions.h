@@ -24,6 +24,10 @@ struct TServerBenchOptions {
   double Seconds = 10;
   double WarmUpSeconds = 1;
   int Rows = 1000000;
+  // The server's shared page cache in MiB; 0 leaves its own default.
+  int PageCacheMb = 0;
+  // Records kept in it too (the server's ini key), not only index pages.
+  bool PageCacheRecords = false;
   // PostgreSQL's pgbench -S beside them, when it is installed.
   bool Pgbench = false;
 

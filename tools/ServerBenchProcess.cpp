@@ -45,10 +45,13 @@ TServerProcess::~TServerProcess() {
   std::filesystem::remove_all(Folder, ignored);
 }
 
-void TServerProcess::Start() {
-  std::ofstream(Folder + "/rirada.ini") << "[Server Parameters]\nServer Address=127.0.0.1\nServer Port=" << DataPort
-                                        << "\nAdministration Address=127.0.0.1\nAdministration Port=" << AdminPort
-                                        << "\n";
+void TServerProcess::Start(int pageCacheMb, bool pageCacheRecords) {
+  std::ofstream ini(Folder + "/rirada.ini");
+  ini << "[Server Parameters]\nServer Address=127.0.0.1\nServer Port=" << DataPort
+      << "\nAdministration Address=127.0.0.1\nAdministration Port=" << AdminPort << "\n";
+  if (pageCacheMb > 0) ini << "Page Cache Size=" << pageCacheMb << "\n";
+  if (pageCacheRecords) ini << "Page Cache Records=1\n";
+  ini.close();
   if (!FProcess.Start(FProgram, {"--folder", Folder})) BenchFail("cannot start " + FProgram);
   const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (Clock::now() < deadline) {

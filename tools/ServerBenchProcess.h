@@ -29,8 +29,8 @@ class TServerProcess {
   TServerProcess(const TServerProcess&) = delete;
   TServerProcess& operator=(const TServerProcess&) = delete;
 
-  // Returns once the administration port answers a login.
-  void Start();
+  // Returns once the administration port answers a login; a page cache of 0 MiB is the server's default.
+  void Start(int pageCacheMb = 0, bool pageCacheRecords = false);
   // A session of this engine set to the data port, or to the administration port (enciphered).
   std::unique_ptr<TDataSession> NewSession(bool admin, const String& user, const String& password);
   // Logged in as the administrator.

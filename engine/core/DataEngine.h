@@ -166,6 +166,7 @@ class TDataEngine {
   void SetMappedReads(bool value) { FLimits.MappedReads = value; }
   // Before tables are read from more than one thread.
   void SetSharedPageCacheSize(Cardinal bytes) { FLimits.SharedPageCacheSize = bytes; }
+  void SetSharedPageCacheRecords(bool value) { FLimits.SharedPageCacheRecords = value; }
   void SetCreateTempTablesInDatabase(bool value);
   void SetServerEngine(bool value);
   void SetEngineSignature(const String& text);

@@ -29,6 +29,10 @@ struct TEngineLimits {
   // Bytes the sessions of the process may keep of all tables' disk images for one another
   // (TSharedPageCache); 0 keeps none. The server sets it; other programs have one session a table.
   Cardinal SharedPageCacheSize = 0;
+  // Whether records and BLOB blocks are kept there too, or only index pages. Random lookups over a
+  // table larger than the budget hit few kept records, and each miss then paid for an image's
+  // allocation and another's eviction on top of the system read.
+  bool SharedPageCacheRecords = true;
   // Largest decoded remote reply this side accepts; a larger one fails with 15002.
   Cardinal MaxReplySize = 64u << 20;
 

@@ -79,17 +79,20 @@ TEST(RiradaOptions, ArgumentsAndTheIniFile) {
     const char* Pending;
     const char* Send;
     const char* Tables;
+    const char* Cache;
     Integer WantTimeout;
     Integer WantPending;
     Integer WantSend;
     Integer WantTables;
-  } cases[] = {{"5", "10", "7", "3", 5, 10, 7, 3},
-               {"0", "-3", "0", "-1", 30, 256, 30, 64},
-               {"86401", "x", "86401", "y", 30, 256, 30, 64},
-               {"86400", "1", "86400", "100000", 86400, 1, 86400, 100000}};
+    Integer WantCache;
+  } cases[] = {{"5", "10", "7", "3", "8", 5, 10, 7, 3, 8},
+               {"0", "-3", "0", "-1", "0", 30, 256, 30, 64, DefaultPageCacheMb},
+               {"86401", "x", "86401", "y", "4096", 30, 256, 30, 64, DefaultPageCacheMb},
+               {"86400", "1", "86400", "100000", "4095", 86400, 1, 86400, 100000, 4095}};
   for (const auto& c : cases) {
     std::ofstream(ini) << "[Server Parameters]\nLogin Timeout=" << c.Timeout << "\nMax Pending Logins=" << c.Pending
-                       << "\nSend Timeout=" << c.Send << "\nMax Statement Tables=" << c.Tables << "\n";
+                       << "\nSend Timeout=" << c.Send << "\nMax Statement Tables=" << c.Tables
+                       << "\nPage Cache Size=" << c.Cache << "\n";
     TRiradaOptions bounds;
     ReadRiradaIni(ini, bounds);
     SCOPED_TRACE(c.Timeout);
@@ -97,6 +100,7 @@ TEST(RiradaOptions, ArgumentsAndTheIniFile) {
     EXPECT_EQ(bounds.MaxPendingLogins, c.WantPending);
     EXPECT_EQ(bounds.SendTimeout, c.WantSend);
     EXPECT_EQ(bounds.MaxStatementTables, c.WantTables);
+    EXPECT_EQ(bounds.PageCacheSize, c.WantCache);
   }
 }
 

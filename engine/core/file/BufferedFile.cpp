@@ -556,6 +556,12 @@ TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number, Integer count, Byt
   // Deciphered pages stay with the sessions that know the key.
   if (slot == TSharedPageCache::IndexSlot && !GetEncrypted())
     return ReadSharedPage(*cache, stamp, budget, kind, number);
+  // Records come from the system then, and no further ahead than from the images: a lookup's run of
+  // the records after it in key order would be read and taken into buffers for nothing. A BLOB is
+  // still read whole.
+  if (slot != TSharedPageCache::IndexSlot && !FTable->GetLimits().SharedPageCacheRecords)
+    return slot == TSharedPageCache::BlobSlot ? nullptr
+                                              : ReadBuffers(kind, number, std::min(count, SharedReadAhead), direction);
   // A BLOB is read whole, many blocks at once; a record read ahead is mostly a lookup's.
   if (slot == TSharedPageCache::BlobSlot && count > 1) return nullptr;
   const Integer disk = GetDiskBufferSize();

@@ -27,6 +27,7 @@
 
 class TDataDirectory;
 class TDataTableLocks;
+class TReadHoldHeader;
 class TRecordLockTable;
 struct TRecordLockGeometry;
 class TRemotePacket;
@@ -339,6 +340,8 @@ class TDataTable : public TBufferedTable {
   bool TryDataLock(bool lock, Int64 offset, Int64 length);
   // The process's record and table locks of the data file; nullptr while it is not open.
   TRecordLockTable* ProcessLocks() const;
+  // The header the process's sessions read under their holds of the read region; null without a file.
+  TReadHoldHeader* HoldHeader();
   TRecordLockGeometry LockGeometry() const;
   // One attempt through the process's table.
   bool TryRecordLock(Integer n);
@@ -398,4 +401,7 @@ class TDataTable : public TBufferedTable {
   // The shared cache of the data file object it was found on.
   TSharedPageCache* FSharedCache = nullptr;
   const TBaseFile* FSharedCacheFile = nullptr;
+  // The same for the header the process's sessions read under their holds.
+  TReadHoldHeader* FHoldHeader = nullptr;
+  const TBaseFile* FHoldHeaderFile = nullptr;
 };

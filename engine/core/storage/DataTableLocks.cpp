@@ -4,6 +4,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/DataTable.h"
 #include "engine/core/storage/LockFile.h"
+#include "engine/core/storage/ReadHoldHeader.h"
 #include "engine/core/storage/RecordLockTable.h"
 #include "engine/core/storage/TableJournal.h"
 #include "platform/rtl/ScopeExit.h"
@@ -208,10 +209,17 @@ bool TDataTable::BeginRead(bool& took) {
   // Every writer takes the write region, which the process's byte of the read region keeps from
   // it: while that byte stayed held since this session's last look, the header stands.
   const UInt64 hold = FLockEntry->ReadHold;
-  const bool unbroken = hold != 0 && hold == FCheckedHold && FDataFile->GetDiskHeader() != nullptr &&
-                        !FDataFile->GetHeaderModified();
+  const Byte* known = FDataFile->GetHeaderModified() ? nullptr : FDataFile->GetDiskHeader();
+  TReadHoldHeader* checked = hold != 0 && known != nullptr ? HoldHeader() : nullptr;
+  // Or another session of the process read the header under the same hold, and it is this one's.
+  const bool unbroken =
+      known != nullptr && hold != 0 && (hold == FCheckedHold || (checked != nullptr && checked->Matches(hold, known)));
   FCheckedHold = 0;
   const bool changed = unbroken ? false : ReloadIfChanged();
+  // A header that changed may have been put back by a rollback since it was read: not noted.
+  if (!unbroken && !changed && checked != nullptr && !FDataFile->GetHeaderModified() &&
+      FDataFile->GetDiskHeader() != nullptr)
+    checked->Note(hold, FDataFile->GetDiskHeader());
   FCheckedHold = hold;
   failed.Dismiss();
   took = true;
@@ -273,6 +281,16 @@ void TDataTable::ReleaseWriteLock(bool withTransByte) noexcept {
     ReportUnthrowable("Internal error releasing the write lock of the table " + TableName +
                       "; the next write or the close of the table releases it");
   }
+}
+
+TReadHoldHeader* TDataTable::HoldHeader() {
+  TBaseFile* dataFile = FDataFile->GetFile();
+  if (dataFile == nullptr) return nullptr;
+  if (FHoldHeaderFile != dataFile) {
+    FHoldHeader = &TReadHoldHeader::Of(*dataFile);
+    FHoldHeaderFile = dataFile;
+  }
+  return FHoldHeader;
 }
 
 bool TDataTable::ReloadIfChanged() {

@@ -36,7 +36,8 @@ bool TLocalCursorBackend::FindNearest(const Byte* keyOrRecord, bool asKey, Integ
   TDataCursor& c = FCursor;
   if (!c.GetTable()) return false;
   TCursorReadGuard read(c);
-  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  // On the stack: two heap blocks a lookup were waits on the allocator's locks with many sessions.
+  std::array<Byte, KeyBufferSize> key{};
   if (asKey)
     std::memcpy(key.data(), keyOrRecord, size_t(c.GetKeySize()));
   else
@@ -60,7 +61,7 @@ bool TLocalCursorBackend::FindNearest(const Byte* keyOrRecord, bool asKey, Integ
     found = false;
   }
   if (found && !nearest) {
-    std::vector<Byte> reached(size_t(KeyBufferSize), 0);
+    std::array<Byte, KeyBufferSize> reached{};
     c.BuildKey(FState.Records[0]->GetDataPtr(), reached.data());
     found = c.HasCurrentRecord() && c.CompareKeys(reached.data(), key.data(), length) == 0;
   }

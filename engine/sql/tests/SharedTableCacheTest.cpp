@@ -154,6 +154,58 @@ TEST_F(SharedTableCacheTest, LookupsWhileTheProcessKeepsReadingMakeNoSystemCall)
   EXPECT_EQ(counts.Reads() + counts.Locks(), 0u);
 }
 
+// Records left to the system's file cache: a lookup another session made still finds its index pages
+// shared, and reads its record from the system.
+TEST_F(SharedTableCacheTest, RecordsLeftToTheSystemAreReadFromItWithThePagesShared) {
+  Settings.Limits([](TEngineLimits& l) { l.SharedPageCacheRecords = false; });
+  TTestDatabase one(Folder.Path()), other(Folder.Path());
+  auto first = Items(one.Dir);
+  auto second = Items(other.Dir);
+  EXPECT_EQ(Lookup(*first, 1000), "item 8");
+  Integer recordReads = 0, pageReads = 0;
+  TScopedFaultSeam reads([&](OsFileOp op, const std::string& name, uint64_t position, size_t) {
+    if (op != OsFileOp::Read || position == 0) return uint32_t(OS_ERROR_SUCCESS);
+    if (TScopedFaultSeam::NameEndsWith(name, "items.dat")) ++recordReads;
+    if (TScopedFaultSeam::NameEndsWith(name, "items.idx")) ++pageReads;
+    return uint32_t(OS_ERROR_SUCCESS);
+  });
+  const UInt64 decodedBefore = PageImagesDecoded();
+  EXPECT_EQ(Lookup(*second, 1000), "item 8");
+  EXPECT_EQ(pageReads, 0);
+  EXPECT_EQ(PageImagesDecoded() - decodedBefore, 0u);
+  EXPECT_EQ(recordReads, 1);
+}
+
+// A session that joins a hold of the read region another session of the process began and read the
+// header under takes that reading for its own: its first lookup there makes no system call either.
+TEST_F(SharedTableCacheTest, ASessionJoiningAHoldAnotherCheckedReadsNoHeader) {
+  TTestDatabase one(Folder.Path()), other(Folder.Path()), third(Folder.Path());
+  auto holder = Items(one.Dir);
+  auto first = Items(other.Dir);
+  auto second = Items(third.Dir);
+  // Every page and record the lookups below want is in the shared images already.
+  EXPECT_EQ(Lookup(*first, 2000), "item 16");
+  EXPECT_EQ(Lookup(*second, 2000), "item 16");
+  TCursorSnapshot holding(*holder);
+  TFileCallCounts counts(Folder.Path());
+  EXPECT_EQ(Lookup(*first, 2000), "item 16");
+  EXPECT_EQ(Lookup(*second, 2000), "item 16");
+  EXPECT_EQ(counts.Reads() + counts.Locks(), 0u);
+}
+
+// The reading another session noted under the hold is of the header after a write: a session that
+// still knows the one before reads the table again and sees the write.
+TEST_F(SharedTableCacheTest, ASessionWithAnOlderHeaderThanTheHoldsReadsAgain) {
+  TTestDatabase other(Folder.Path());
+  auto reader = Items(other.Dir);
+  EXPECT_EQ(Lookup(*reader, 5), "item 5");
+  Sql(Dir, "UPDATE items SET name = 'renamed' WHERE id = 5");
+  // The writer's session knows the header it wrote; its snapshot begins the hold and notes it.
+  auto writers = Items(Dir);
+  TCursorSnapshot holding(*writers);
+  EXPECT_EQ(Lookup(*reader, 5), "renamed");
+}
+
 TEST_F(SharedTableCacheTest, AWriterOfTheProcessLeavesNoStaleImageAndKeepsTheRest) {
   TTestDatabase other(Folder.Path());
   auto reader = Items(other.Dir);
