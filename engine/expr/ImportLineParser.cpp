@@ -73,12 +73,17 @@ String TImportParser::GetTokenText() const {
 }
 
 String TImportParser::GetTokenValue() const {
-  if (FTokenKind == itSingleQuoted || FTokenKind == itDoubleQuoted) {
-    if (FTokenEnd - FTokenStart < 2) return String();
-    const String inner(FTokenStart + 1, static_cast<size_t>(FTokenEnd - FTokenStart - 2));
-    return UndoubleQuotes(FTokenKind == itSingleQuoted ? '\'' : '"', inner);
-  }
-  return UndoubleQuotes(0, GetTokenText());
+  const bool quoted = FTokenKind == itSingleQuoted || FTokenKind == itDoubleQuoted;
+  if (quoted && FTokenEnd - FTokenStart < 2) return String();
+  if (FTokenStart == nullptr || FTokenEnd <= FTokenStart) return String();
+  const char* from = quoted ? FTokenStart + 1 : FTokenStart;
+  const size_t length = static_cast<size_t>(FTokenEnd - FTokenStart) - (quoted ? 2 : 0);
+  const char quote = FTokenKind == itSingleQuoted ? '\'' : (FTokenKind == itDoubleQuoted ? '"' : 0);
+  // Most values hold no quote at all: taken as they stand, without a second copy.
+  const bool anyQuote = quote != 0 ? std::memchr(from, quote, length) != nullptr
+                                   : std::memchr(from, '\'', length) != nullptr || std::memchr(from, '"', length) != nullptr;
+  if (!anyQuote) return String(from, length);
+  return UndoubleQuotes(quote, String(from, length));
 }
 
 Integer TImportParser::TokenColumn() const {
