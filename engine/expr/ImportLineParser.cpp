@@ -1,5 +1,6 @@
 #include "engine/expr/ImportLineParser.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/EngineError.h"
@@ -80,8 +81,9 @@ String TImportParser::GetTokenValue() const {
   const size_t length = static_cast<size_t>(FTokenEnd - FTokenStart) - (quoted ? 2 : 0);
   const char quote = FTokenKind == itSingleQuoted ? '\'' : (FTokenKind == itDoubleQuoted ? '"' : 0);
   // Most values hold no quote at all: taken as they stand, without a second copy.
-  const bool anyQuote = quote != 0 ? std::memchr(from, quote, length) != nullptr
-                                   : std::memchr(from, '\'', length) != nullptr || std::memchr(from, '"', length) != nullptr;
+  const bool anyQuote = std::any_of(from, from + length, [quote](char c) {
+    return quote != 0 ? c == quote : (c == '\'' || c == '"');
+  });
   if (!anyQuote) return String(from, length);
   return UndoubleQuotes(quote, String(from, length));
 }
