@@ -18,4 +18,7 @@ struct TCursorEditState {
   bool OrderedAppends = false;
   // Per index slot, while ordered appends are on.
   std::vector<TInsertPlace> AppendPlaces;
+  // Edits under way, and whether the keys were described for the selected index during them.
+  Integer SelectionEdits = 0;
+  bool SelectedInEdit = false;
 };

@@ -92,7 +92,7 @@ void TDataCursor::CheckUniqueKeys(const Byte* record, const Byte* oldRecord, boo
     if (freshRecordID && std::find(desc.FieldNumbers.begin(), desc.FieldNumbers.begin() + desc.FieldCount,
                                    KEYFIELD_RECORDID) != desc.FieldNumbers.begin() + desc.FieldCount)
       continue;
-    SelectIndex(slot);
+    SelectIndexForEdit(slot);
     if (IsPhysicalOrder()) continue;
     Byte* key = EditKeyScratch(0);
     BuildKey(record, key);
@@ -115,7 +115,7 @@ void TDataCursor::CheckUniqueKeys(const Byte* record, const Byte* oldRecord, boo
 
 void TDataCursor::InsertKeys(const Byte* record, Integer recordNumber) {
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
-    SelectIndex(slot);
+    SelectIndexForEdit(slot);
     InsertSelectedKey(slot, record, recordNumber);
   }
   for (TCursorEditState::TCheckedPlace& checked : FEdits.CheckedPlaces) checked.Place.Valid = false;
@@ -157,7 +157,7 @@ void TDataCursor::DeleteKeys(const Byte* record) {
   // Any other change may move what the places point at.
   if (FEdits.OrderedAppends) SetOrderedAppends(true);
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
-    SelectIndex(slot);
+    SelectIndexForEdit(slot);
     if (IsPhysicalOrder()) continue;
     Byte* key = EditKeyScratch(0);
     BuildKey(record, key);
@@ -169,7 +169,7 @@ bool TDataCursor::ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Inte
   if (FEdits.OrderedAppends) SetOrderedAppends(true);
   bool changed = false;
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
-    SelectIndex(slot);
+    SelectIndexForEdit(slot);
     if (IsPhysicalOrder()) continue;
     Byte* key = EditKeyScratch(0);
     Byte* oldKey = EditKeyScratch(1);

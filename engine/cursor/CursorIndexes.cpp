@@ -137,6 +137,9 @@ struct TDataCursor::TIndexBuild {
   const bool RemoveViolators;
   const String Directory;
   Integer Number = 0;
+  // A new secondary index is taken back by its removal; a primary one replaces what was there and
+  // needs the copy of the index file.
+  bool Copied = true;
   bool DoContinue = true;
   bool StopAsking = false;
   // The failure that ended the build with nobody to ask, raised once the files are restored.
@@ -157,14 +160,15 @@ void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeVi
   if (total > limit || (!primary && total == 0)) FailIndex(ZDB_INVALIDKEY, primary ? "Primary" : desc.IndexName);
 
   TIndexBuild build(desc, removeViolators, FDatabase->GetDirectory());
+  build.Copied = primary;
   const Integer previous = FView.IndexNo;
   // What a killed build leaves of the index file's copy goes at the next open of the database.
   const String backupFile = FTable->TableName + GetSession()->GetEngine()->GetOptions().TableIndexBackupExtension;
-  const bool recorded = FDatabase->RecordWorkFile(backupFile);
+  const bool recorded = build.Copied && FDatabase->RecordWorkFile(backupFile);
   TScopeExit unrecord([&] {
     if (recorded) FDatabase->ReleaseWorkFile(backupFile);
   });
-  FTable->BackupIndexFile(build.Directory);
+  if (build.Copied) FTable->BackupIndexFile(build.Directory);
   DefineIndexSlot(build, primary, previous);
   if (GetRecordCount() > 0 || FTable->GetRecordCount() > 0) BuildIndexKeys(build);
   EndIndexBuild(build, previous);
@@ -177,8 +181,9 @@ void TDataCursor::RestoreIndexCopy(const String& directory) {
 }
 
 void TDataCursor::DefineIndexSlot(TIndexBuild& build, bool primary, Integer previous) {
+  // Adding a secondary descriptor checks everything before it changes anything.
   TScopeExit failed([&] {
-    RestoreIndexCopy(build.Directory);
+    if (build.Copied) RestoreIndexCopy(build.Directory);
     SelectIndex(previous);
   });
   if (primary) {
@@ -282,7 +287,10 @@ void TDataCursor::AnswerBuildFailure(TIndexBuild& build, Integer n, const std::v
 
 void TDataCursor::EndIndexBuild(TIndexBuild& build, Integer previous) {
   if (build.DoContinue) {
-    FTable->RestoreIndexFile(build.Directory, true, true);
+    if (build.Copied) FTable->RestoreIndexFile(build.Directory, true, true);
+  } else if (!build.Copied) {
+    // Its pages go back to the free chain; the records already removed are out of the other indexes.
+    DeleteIndexByNumber(build.Number, false);
   } else {
     RestoreIndexCopy(build.Directory);
     // Records already removed stay removed: their keys leave the restored indexes too.

@@ -388,6 +388,23 @@ void TDataCursor::SelectIndex(Integer indexNo) {
   FView.BitmapView = FFilterSet.Filtered || FView.IndexNo == PhysicalOrderIndex;
 }
 
+void TDataCursor::BeginEditSelections() {
+  ++FEdits.SelectionEdits;
+  FEdits.SelectedInEdit = false;
+}
+
+void TDataCursor::EndEditSelections() {
+  ZDB_ASSERT(FEdits.SelectionEdits > 0);  // enforced by TEditFinally, which pairs the calls
+  --FEdits.SelectionEdits;
+  FEdits.SelectedInEdit = false;
+}
+
+void TDataCursor::SelectIndexForEdit(Integer indexNo) {
+  if (FEdits.SelectedInEdit && FView.IndexNo == indexNo) return;
+  SelectIndex(indexNo);
+  FEdits.SelectedInEdit = FEdits.SelectionEdits > 0;
+}
+
 const TFieldDesc* TDataCursor::TableFieldByNumber(SmallInt number) const {
   if (number == KEYFIELD_RECORDID) return &RecordIDFieldDesc();
   if (number == KEYFIELD_RECORDHASH) return &RecordHashFieldDesc();

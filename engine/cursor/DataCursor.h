@@ -161,6 +161,11 @@ class TDataCursor final : public TSafeObject,
   Integer GetIndexNumber() const { return FView.IndexNo; }
   // 0..30, 31 (text index) or 255 (physical order); only switches the key index.
   void SelectIndex(Integer indexNo);
+  // Within an edit the table's index definitions hold still: an index the edit selected already
+  // is not described again, which costs more than the key built with it. Edits nest.
+  void BeginEditSelections();
+  void EndEditSelections();
+  void SelectIndexForEdit(Integer indexNo);
   bool GetBOF() const { return FView.AtBOF; }
   bool GetEOF() const { return FView.AtEOF; }
   Integer GetOrdinal() const { return FView.Ordinal; }

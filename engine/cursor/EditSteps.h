@@ -29,10 +29,18 @@ struct TEditFinally {
   bool writeLocked = false;
   bool written = false;
   bool committed = false;
+  // Last: the selections end after the destructor's own.
+  struct TSelections {
+    TDataCursor& c;
+    explicit TSelections(TDataCursor& cursor) : c(cursor) { c.BeginEditSelections(); }
+    ~TSelections() { c.EndEditSelections(); }
+    TSelections(const TSelections&) = delete;
+    TSelections& operator=(const TSelections&) = delete;
+  } selections{c};
   ~TEditFinally() {
     if (written && !committed) c.GetTable()->DropFailedFlush();
     try {
-      if (savedIndex != NoIndexSelected) c.SelectIndex(savedIndex);
+      if (savedIndex != NoIndexSelected) c.SelectIndexForEdit(savedIndex);
       if (committed && view) view();
     } catch (...) {
       ReportUnthrowable("Internal error restoring the index after an edit");

@@ -240,11 +240,12 @@ bool TConversion::FromText() {
   if (FTargetType == FIELD_TYPE_BYTES || FTargetType == FIELD_TYPE_VARBYTES) return true;
   if (!TargetFits()) return Fail();
   const String text = SourceText();
-  const String routineText = text.substr(0, kMaxRoutineText);
+  // Integers parse the whole text; only the other routines take it cut, and only they pay for the copy.
+  const auto routine = [&text] { return text.substr(0, kMaxRoutineText); };
   switch (FTargetType) {
     case FIELD_TYPE_DATE:
       try {
-        StoreI32(FBuffer, DateTimeToDayNumber(TextToDate(routineText)));
+        StoreI32(FBuffer, DateTimeToDayNumber(TextToDate(routine())));
         return true;
       } catch (const EConvertError&) {
         StoreI32(FBuffer, DateDelta);
@@ -252,7 +253,7 @@ bool TConversion::FromText() {
       }
     case FIELD_TYPE_BOOLEAN:
       try {
-        StoreU16(FBuffer, TextToBoolean(routineText) ? 1 : 0);
+        StoreU16(FBuffer, TextToBoolean(routine()) ? 1 : 0);
         return true;
       } catch (const EConvertError&) {
         return Fail();
@@ -272,7 +273,7 @@ bool TConversion::FromText() {
     }
     case FIELD_TYPE_FLOAT:
       try {
-        return PutDouble(TextToFloat(routineText));
+        return PutDouble(TextToFloat(routine()));
       } catch (const EConvertError&) {
         return Fail();
       }
@@ -283,14 +284,14 @@ bool TConversion::FromText() {
     }
     case FIELD_TYPE_TIME:
       try {
-        StoreI32(FBuffer, DateTimeToTimeMSecs(TextToTime(routineText)));
+        StoreI32(FBuffer, DateTimeToTimeMSecs(TextToTime(routine())));
         return true;
       } catch (const EConvertError&) {
         return Fail();
       }
     case FIELD_TYPE_TIMESTAMP:
       try {
-        return PutDouble(DateTimeToTimeStampMSecs(TextToDateTime(routineText)));
+        return PutDouble(DateTimeToTimeStampMSecs(TextToDateTime(routine())));
       } catch (const EConvertError&) {
         StoreDouble(FBuffer, DateDelta * kMSecsPerDay);
         return false;

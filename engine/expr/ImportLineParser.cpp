@@ -1,5 +1,6 @@
 #include "engine/expr/ImportLineParser.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/EngineError.h"
@@ -73,12 +74,18 @@ String TImportParser::GetTokenText() const {
 }
 
 String TImportParser::GetTokenValue() const {
-  if (FTokenKind == itSingleQuoted || FTokenKind == itDoubleQuoted) {
-    if (FTokenEnd - FTokenStart < 2) return String();
-    const String inner(FTokenStart + 1, static_cast<size_t>(FTokenEnd - FTokenStart - 2));
-    return UndoubleQuotes(FTokenKind == itSingleQuoted ? '\'' : '"', inner);
-  }
-  return UndoubleQuotes(0, GetTokenText());
+  const bool quoted = FTokenKind == itSingleQuoted || FTokenKind == itDoubleQuoted;
+  if (quoted && FTokenEnd - FTokenStart < 2) return String();
+  if (FTokenStart == nullptr || FTokenEnd <= FTokenStart) return String();
+  const char* from = quoted ? FTokenStart + 1 : FTokenStart;
+  const size_t length = static_cast<size_t>(FTokenEnd - FTokenStart) - (quoted ? 2 : 0);
+  const char quote = FTokenKind == itSingleQuoted ? '\'' : (FTokenKind == itDoubleQuoted ? '"' : 0);
+  // Most values hold no quote at all: taken as they stand, without a second copy.
+  const bool anyQuote = std::any_of(from, from + length, [quote](char c) {
+    return quote != 0 ? c == quote : (c == '\'' || c == '"');
+  });
+  if (!anyQuote) return String(from, length);
+  return UndoubleQuotes(quote, String(from, length));
 }
 
 Integer TImportParser::TokenColumn() const {

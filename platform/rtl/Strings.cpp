@@ -70,6 +70,11 @@ bool ParseInt(const String& s, int bits, int64_t& out) {
   const uint64_t limit = hex ? (bits == 64 ? std::numeric_limits<uint64_t>::max() : 0xFFFFFFFFull)
                              : (bits == 64 ? static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (neg ? 1 : 0)
                                            : 0x7FFFFFFFull + (neg ? 1 : 0));
+  const unsigned base = hex ? 16 : 10;
+  // v * base + d stays within limit while v is below the cut-off, or at it with d up to the rest:
+  // one division for the text instead of one a digit.
+  const uint64_t cutoff = limit / base;
+  const unsigned rest = unsigned(limit % base);
   uint64_t v = 0;
   for (; i < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -78,8 +83,7 @@ bool ParseInt(const String& s, int bits, int64_t& out) {
     else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
     else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
     else return false;
-    const unsigned base = hex ? 16 : 10;
-    if (v > (limit - d) / base) return false;
+    if (v > cutoff || (v == cutoff && d > rest)) return false;
     v = v * base + d;
   }
   out = static_cast<int64_t>(v);

@@ -14,6 +14,20 @@
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"
 
+namespace {
+
+// The read and write buffers are filled whole before any byte of them is used: a kept one keeps
+// its size and only growth is zeroed, instead of clearing every page of every run again.
+void SizeWorkBuffer(std::vector<Byte>& buffer, size_t length) {
+  if (buffer.size() < length) buffer.resize(length);
+}
+
+void EndWorkBufferUse(std::vector<Byte>& buffer) {
+  if (buffer.capacity() > KeptWorkBufferBytes) ReleaseWorkBuffer(buffer);
+}
+
+}  // namespace
+
 TBufferedFile::TBufferedFile(TBufferedTable* table) : TEngineFile(), FTable(table ? table : &FOwnTable) {}
 
 TBufferedFile::TBufferedFile(TBufferedTable* table, TFileRegistry& registry)
@@ -486,12 +500,12 @@ TBuffer* TBufferedFile::ReadBuffers(Byte kind, Integer number, Integer count, By
   TScopeExit rangeGuard([this] {
     FReadOffset = 0;
     FReadLength = 0;
-    ReleaseWorkBuffer(FReadBuffer);
+    EndWorkBufferUse(FReadBuffer);
   });
   FReadOffset = offset;
   FReadLength = length;
   // Only whole buffers that were read are handed on, so no byte needs clearing first.
-  if (FReadBuffer.size() < size_t(length)) FReadBuffer.resize(size_t(length));
+  SizeWorkBuffer(FReadBuffer, size_t(length));
 
   // Deciphering costs far more than the system read a view would save.
   if (FFile != nullptr && !GetEncrypted() && FTable->GetLimits().MappedReads)
@@ -575,11 +589,11 @@ TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number, Integer count, Byt
   TScopeExit rangeGuard([this] {
     FReadOffset = 0;
     FReadLength = 0;
-    ReleaseWorkBuffer(FReadBuffer);
+    EndWorkBufferUse(FReadBuffer);
   });
   FReadOffset = BufferOffset(first);
   FReadLength = length;
-  if (FReadBuffer.size() < size_t(length)) FReadBuffer.resize(size_t(length));
+  SizeWorkBuffer(FReadBuffer, size_t(length));
   // A few buffers ahead within the chunk: the rest are a copy away, and a lookup that reads ahead
   // for a walk that never comes would pay for taking them all in.
   const bool backward = direction == BufferDirectionBackward;
@@ -633,11 +647,11 @@ TBuffer* TBufferedFile::ReadSharedPage(TSharedPageCache& cache, const Byte* stam
     TScopeExit rangeGuard([this] {
       FReadOffset = 0;
       FReadLength = 0;
-      ReleaseWorkBuffer(FReadBuffer);
+      EndWorkBufferUse(FReadBuffer);
     });
     FReadOffset = BufferOffset(number);
     FReadLength = disk;
-    if (FReadBuffer.size() < size_t(disk)) FReadBuffer.resize(size_t(disk));
+    SizeWorkBuffer(FReadBuffer, size_t(disk));
     ReadAt(FReadOffset, FReadBuffer.data(), disk);
     loaded->LoadFromDisk(FReadBuffer.data(), disk);
     thread_local std::vector<Byte> state;
@@ -728,7 +742,7 @@ bool TBufferedFile::FlushBuffers(bool makingRoom) {
   if (disk <= 0) RaiseCorruptError();
 
   TScopeExit writeGuard([this] {
-    ReleaseWorkBuffer(FWriteBuffer);
+    EndWorkBufferUse(FWriteBuffer);
     FScratch.clear();
   });
 
@@ -741,7 +755,7 @@ bool TBufferedFile::FlushBuffers(bool makingRoom) {
       ++j;
     const size_t runCount = j - i + 1;
     const Integer length = Integer(runCount) * disk;
-    FWriteBuffer.assign(size_t(length), 0);
+    SizeWorkBuffer(FWriteBuffer, size_t(length));
     {
       // Not on disk: the buffers keep their changes.
       TScopeExit keep([&] {

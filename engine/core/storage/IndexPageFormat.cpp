@@ -29,6 +29,24 @@ inline void CopyShort(Byte* dest, const Byte* source, size_t n) {
   }
 }
 
+// Copies count entries of n bytes, from source every sourceStride bytes to dest every destStride
+// bytes. Most fixed entries (a short key and its pointer) take 9 to 16 bytes: two words each,
+// with the length decided once for the page rather than once per entry.
+inline void CopyEntries(Byte* dest, size_t destStride, const Byte* source, size_t sourceStride, size_t n,
+                        Integer count) {
+  if (n > 8 && n <= 16) {
+    for (Integer i = 0; i < count; ++i, dest += destStride, source += sourceStride) {
+      uint64_t head, tail;
+      std::memcpy(&head, source, 8);
+      std::memcpy(&tail, source + n - 8, 8);
+      std::memcpy(dest, &head, 8);
+      std::memcpy(dest + n - 8, &tail, 8);
+    }
+    return;
+  }
+  for (Integer i = 0; i < count; ++i, dest += destStride, source += sourceStride) CopyShort(dest, source, n);
+}
+
 inline void ZeroShort(Byte* dest, size_t n) {
   for (size_t i = 0; i < n; ++i) dest[i] = 0;
 }
@@ -118,9 +136,8 @@ Integer EncodePageEntries(Byte kind, const TIndexGeometry& g, Integer count, con
     // Fixed-size entries: key and pointer, then the count on inner pages that keep it.
     const Integer size = EncodedEntrySize(kind, g, 0, 0);
     if (Int64(count) * size > destSize) return -1;
-    for (Integer i = 0; i < count; ++i)
-      CopyShort(dest + static_cast<size_t>(i) * size, entries + static_cast<size_t>(i) * stride,
-                static_cast<size_t>(size));
+    CopyEntries(dest, static_cast<size_t>(size), entries, static_cast<size_t>(stride), static_cast<size_t>(size),
+                count);
     return count * size;
   }
   Integer pos = 0;
@@ -185,8 +202,8 @@ bool DecodePageEntries(Byte kind, const TIndexGeometry& g, Integer count, const 
     } else {
       // A leaf entry stands for one key; inner entries without statistics count none.
       const Cardinal entryCount = IsInnerPageKind(kind) ? 0 : 1;
-      for (Integer i = 0; i < count; ++i, e += stride, in += size) {
-        CopyShort(e, in, keyAndPointer);
+      CopyEntries(e, static_cast<size_t>(stride), in, static_cast<size_t>(size), keyAndPointer, count);
+      for (Integer i = 0; i < count; ++i, e += stride) {
         StoreU32(e + k + 4, entryCount);
         e[k + 8] = 0;
         e[k + 9] = 0;

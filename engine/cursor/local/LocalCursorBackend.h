@@ -106,6 +106,12 @@ class TLocalCursorBackend final : public TCursorBackend {
   void LoadFromStream(const Byte* block, Integer length, Byte mode, bool progress, bool errorHandler) override;
 
  private:
+  // The record an append wrote, for the view once its edit ends.
+  struct TAppended {
+    Integer Number;
+    bool Reposition;
+  };
+  void ShowAppended(const TAppended& appended);
   struct TStreamLoad;
   struct TResultRowHashes;
   // A query's private result table, open exclusively without triggers: rows skip the edit bracket.

@@ -49,7 +49,8 @@ void TLocalCursorBackend::AppendRecord(Byte* record, const TAppendOptions& optio
   Byte* old = FState.Records[editsteps::RecordBufferOld]->GetDataPtr();
   Byte* work = FState.Records[editsteps::RecordBufferWork]->GetDataPtr();
   Byte* current = FState.Records[editsteps::RecordBufferCurrent]->GetDataPtr();
-  Integer number = 0;
+  TAppended appended{0, options.Reposition};
+  Integer& number = appended.Number;
   FState.Steps.RunEdit(0, -1, record, [&] {
     std::memset(old, 0, size_t(FState.Layout.RecordSize));
     FState.Steps.CallTrigger(0, old, record, -1);
@@ -79,15 +80,19 @@ void TLocalCursorBackend::AppendRecord(Byte* record, const TAppendOptions& optio
       const bool blobsWritten = FState.Steps.WriteAppendedRecord(record, number, nullptr);
       c.FlushBuffers({.BlobsChanged = blobsWritten, .IndexChanged = true, .DataChanged = true});
       fin.committed = true;
-      fin.view = [&c, number, reposition = options.Reposition, current] {
-        c.UpdateViewAfterWrite(number, current, nullptr);
-        if (reposition) c.SetCurrentRecord(number);
-      };
+      // Two words, which the function holds without an allocation.
+      fin.view = [this, &appended] { ShowAppended(appended); };
       (void)shared;
     }
     FState.Steps.CallTrigger(1, old, current, number);
     std::memset(old, 0, size_t(FState.Layout.RecordSize));
   });
+}
+
+void TLocalCursorBackend::ShowAppended(const TAppended& appended) {
+  FCursor.UpdateViewAfterWrite(appended.Number, FState.Records[editsteps::RecordBufferCurrent]->GetDataPtr(),
+                               nullptr);
+  if (appended.Reposition) FCursor.SetCurrentRecord(appended.Number);
 }
 
 namespace {

@@ -220,12 +220,12 @@ void TTableImportExport::StoreImportValue(TImportRun& run) {
     return;
   }
   const String value = parser.GetTokenValue();
-  const String text = value.substr(0, MaxImportValueLength);
+  const size_t kept = std::min(value.size(), MaxImportValueLength);
   if (FCursor.OnImportValueCut && IsCutOnImport(*desc, value))
     FCursor.OnImportValueCut(parser.GetLine(), parser.TokenColumn());
   std::vector<Byte>& work = run.Work;
   std::fill(work.begin(), work.end(), Byte(0));
-  std::memcpy(work.data(), text.data(), text.size());
+  std::memcpy(work.data(), value.data(), kept);
   bool ok = true;
   if (IsDateTimeType(desc->DataType))
     ok = FormattedTextToDateTimeField(work.data(), Integer(work.size()), desc->DataType, run.DateFormat,
@@ -234,7 +234,7 @@ void TTableImportExport::StoreImportValue(TImportRun& run) {
     ok = FormattedTextToNumberField(work.data(), Integer(work.size()), desc->DataType, desc->Decimals,
                                     run.DecimalSeparator);
   else
-    ok = ConvertFieldValue(FIELD_TYPE_STRING, Word(text.size() + 1), 0, desc->DataType, desc->PhysicalSize,
+    ok = ConvertFieldValue(FIELD_TYPE_STRING, Word(kept + 1), 0, desc->DataType, desc->PhysicalSize,
                            desc->PhysicalDecimals, work.data(), Integer(work.size()));
   if (!ok) parser.RaiseInvalidValue();
   FCursor.SetFieldValue(desc->FieldNo, record, false, work.data());

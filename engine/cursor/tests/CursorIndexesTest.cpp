@@ -4,6 +4,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/tests/CursorNavFixture.h"
 #include "engine/cursor/testsupport/CursorOptions.h"
+#include "platform/os/OsFileSystem.h"
 
 namespace {
 
@@ -83,6 +84,32 @@ TEST_F(CursorIndexesTest, RefusalsComeBeforeAnyChange) {
   c->AddSecondaryIndex(NameIndex("U", true), {.RemoveViolators = true});
   EXPECT_EQ(c->GetTableRecordCount(), 1);
   EXPECT_TRUE(c->IsUniqueIndex(2));
+}
+
+TEST_F(CursorIndexesTest, AGivenUpBuildGoesWithItsPagesAndLeavesASoundTable) {
+  TDataCursor* c = ExclusiveCursor();
+  // Distinct names over many pages, then a duplicate: the build fails with its tree grown.
+  for (Integer i = 1; i <= 600; ++i) AddRow(*c, i, "n" + IntToStr(100000 + i));
+  AddRow(*c, 601, "n100001");
+  TIndexFile& file = *c->GetTable()->GetIndexFile();
+  const Integer pagesBefore = file.GetPhysicalCount();
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->AddSecondaryIndex(NameIndex("U", true)); }), ZDB_KEYVIOL);
+  EXPECT_EQ(c->GetIndexCount(), 1);
+  EXPECT_EQ(Walk(*c).size(), 601u);
+  const Integer pagesAfterFailure = file.GetPhysicalCount();
+  EXPECT_GT(pagesAfterFailure, pagesBefore + 2);
+  EXPECT_FALSE(OsFileExists(Folder / "people.ibk"));
+  // The same build without the duplicate takes its pages from the free chain.
+  DeleteRow(*c, 601);
+  c->AddSecondaryIndex(NameIndex("U", true));
+  EXPECT_EQ(c->GetIndexCount(), 2);
+  EXPECT_LE(file.GetPhysicalCount(), pagesAfterFailure);
+  c->SetIndexName("U");
+  EXPECT_EQ(Names(*c).size(), 600u);
+  c->CloseCursor(true);
+  TDataCursor* check = NewCursor(false);
+  ChangeOpenOptions(*check, [](TCursorOpenOptions& o) { o.Exclusive = true; });
+  EXPECT_TRUE(check->RepairTable({.VerifyOnly = true}));
 }
 
 TEST_F(CursorIndexesTest, ChoosingByNameAndNumber) {
