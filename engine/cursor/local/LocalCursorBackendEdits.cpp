@@ -79,8 +79,8 @@ void TLocalCursorBackend::AppendRecord(Byte* record, const TAppendOptions& optio
       const bool blobsWritten = FState.Steps.WriteAppendedRecord(record, number, nullptr);
       c.FlushBuffers({.BlobsChanged = blobsWritten, .IndexChanged = true, .DataChanged = true});
       fin.committed = true;
-      fin.view = [&c, number, reposition = options.Reposition, current] {
-        c.UpdateViewAfterWrite(number, current, nullptr);
+      fin.view = [&c, &steps = FState.Steps, number, reposition = options.Reposition, current] {
+        steps.UpdateViewAfterWrite(number, current, nullptr);
         if (reposition) c.SetCurrentRecord(number);
       };
       (void)shared;
@@ -211,7 +211,7 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
       FState.Steps.WriteAppendedRecord(record, number, oneIndex ? &run : nullptr);
     }
     if (!oneIndex && savedIndex != NoIndexSelected) c.SelectIndex(savedIndex);
-    c.UpdateViewAfterWrite(number, current, nullptr);
+    FState.Steps.UpdateViewAfterWrite(number, current, nullptr);
   }
   if (block) block->Write();
   run.Release();
@@ -221,7 +221,7 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
 void TLocalCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
   TDataCursor& c = FCursor;
   TDataTable& t = FState.Steps.Table();
-  if (!c.HasCurrentRecord()) FState.Steps.Fail(ZDB_NOCURRREC);
+  if (!FState.View.HasCurrentRecord()) FState.Steps.Fail(ZDB_NOCURRREC);
   Byte* old = FState.Records[editsteps::RecordBufferOld]->GetDataPtr();
   Byte* work = FState.Records[editsteps::RecordBufferWork]->GetDataPtr();
   Byte* current = FState.Records[editsteps::RecordBufferCurrent]->GetDataPtr();
@@ -282,8 +282,8 @@ void TLocalCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCh
       // Under pessimistic locking the edit's lock ends only when asked.
       if (heldBefore && !optimistic) fin.lockedRecord = unlock ? number : 0;
       std::vector<Byte> previous = before;
-      fin.view = [&c, number, reposition, current, previous] {
-        c.UpdateViewAfterWrite(number, current, previous.data());
+      fin.view = [&c, &steps = FState.Steps, number, reposition, current, previous] {
+        steps.UpdateViewAfterWrite(number, current, previous.data());
         if (reposition) c.SetCurrentRecord(number);
       };
     }
@@ -305,7 +305,7 @@ void TLocalCursorBackend::CancelRecord() {
 void TLocalCursorBackend::DeleteRecord(Byte* record, bool reposition) {
   TDataCursor& c = FCursor;
   TDataTable& t = FState.Steps.Table();
-  if (!c.HasCurrentRecord()) FState.Steps.Fail(ZDB_NOCURRREC);
+  if (!FState.View.HasCurrentRecord()) FState.Steps.Fail(ZDB_NOCURRREC);
   Byte* old = FState.Records[editsteps::RecordBufferOld]->GetDataPtr();
   Byte* current = FState.Records[editsteps::RecordBufferCurrent]->GetDataPtr();
   const Integer number = FState.View.PhysicalRecNo;
@@ -351,8 +351,8 @@ void TLocalCursorBackend::DeleteRecord(Byte* record, bool reposition) {
       c.FlushBuffers({.BlobsChanged = blobsWritten, .IndexChanged = true, .DataChanged = true});
       fin.committed = true;
       std::vector<Byte> removed = before;
-      fin.view = [&c, number, reposition, removed] {
-        c.UpdateViewAfterDelete(number, removed.data());
+      fin.view = [&c, &steps = FState.Steps, number, reposition, removed] {
+        steps.UpdateViewAfterDelete(number, removed.data());
         if (reposition) c.Reposition();
       };
     }
