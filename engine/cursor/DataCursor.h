@@ -349,9 +349,6 @@ class TDataCursor final : public TSafeObject,
   void CheckReplyError();
   Integer GetItem(void* destination, Integer capacity);
   void ReadPosition();
-  void ReadPositionFrom(TRemotePacket& packet);
-  // Answers the server's callback of this kind in the middle of a request.
-  void ServeCallback(Word kind);
   // The position an execution's reply gives its result; rows: the result's row count when only
   // the execution changes the result, else 0.
   void ReadExecutedPosition(Integer rows);
@@ -757,8 +754,6 @@ class TDataCursor final : public TSafeObject,
 
   Word GetCursorFieldCount() const { return FLayout.FieldCount; }
   Word GetRecordSize() const { return FLayout.RecordSize; }
-  // The bytes of a record the table stores: computed fields lie beyond them.
-  size_t StoredRecordBytes() const;
   TRecord* GetRecordBuffer(Integer n) const { return FRecords[size_t(n)].get(); }
   const std::vector<TFieldDesc>& GetFieldDescs() const { return FLayout.Descs; }
   Cardinal GetLocale() const { return FLayout.Locale; }
@@ -910,6 +905,10 @@ class TDataCursor final : public TSafeObject,
   void InsertSelectedKeyBytes(Integer slot, const Byte* key, Integer recordNumber, TIndexAppendRun* run);
   void DeleteKeys(const Byte* record) override;
   void UpdateViewAfterWrite(Integer recordNumber, const Byte* newRecord, const Byte* oldRecord) override;
+  size_t StoredRecordBytes() const override;
+  void ReadPositionFrom(TRemotePacket& packet);
+  // Answers the server's callback of this kind in the middle of a request.
+  void ServeCallback(Word kind);
   void UpdateViewAfterDelete(Integer recordNumber, const Byte* record) override;
   void TextIndexDeleteStoredRecord(const Byte* record) override;
   bool ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Integer recordNumber) override;

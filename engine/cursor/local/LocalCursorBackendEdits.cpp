@@ -240,7 +240,7 @@ void TLocalCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCh
         TPinnedRecord disk(c);
         while (!c.ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
         }
-        std::memcpy(before.data(), disk.Data(), c.StoredRecordBytes());
+        std::memcpy(before.data(), disk.Data(), FState.Steps.StoredRecordBytes());
       }
       const bool optimistic = c.GetSession()->GetOptions().LockProtocol == lpOptimistic;
       if (shared && (optimistic || !heldBefore)) {
@@ -267,15 +267,15 @@ void TLocalCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCh
       while (!c.ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
       }
       Byte* image = slot.Data();
-      std::memcpy(image, work, c.StoredRecordBytes());
+      std::memcpy(image, work, FState.Steps.StoredRecordBytes());
       ::SetRecordStatus(image, FState.Options.RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
       if (FState.Switches.KeepRecordIDs) c.AssignRecordID(image, true);
       bool keysChanged = FState.Steps.ReplaceKeys(before.data(), image, number);
       keysChanged = c.TextIndexUpdateRecord(image, before.data()) || keysChanged;
       const bool blobsWritten = t.GetBlobFieldCount() > 0 && FState.Steps.PostBlobs(image, number);
       slot.Buffer->SetModified(true);
-      std::memcpy(current, image, c.StoredRecordBytes());
-      std::memcpy(work, image, c.StoredRecordBytes());
+      std::memcpy(current, image, FState.Steps.StoredRecordBytes());
+      std::memcpy(work, image, FState.Steps.StoredRecordBytes());
       slot.Release();
       c.FlushBuffers({.BlobsChanged = blobsWritten, .IndexChanged = keysChanged, .DataChanged = true});
       fin.committed = true;
@@ -321,7 +321,7 @@ void TLocalCursorBackend::DeleteRecord(Byte* record, bool reposition) {
         TPinnedRecord disk(c);
         while (!c.ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
         }
-        std::memcpy(before.data(), disk.Data(), c.StoredRecordBytes());
+        std::memcpy(before.data(), disk.Data(), FState.Steps.StoredRecordBytes());
       }
       if (::IsRecordDeleted(before.data())) FState.Steps.Fail(ZDB_KEYORRECDELETED);
       if (!FState.Options.Exclusive && ::GetRecordHash(before.data()) != ::GetRecordHash(record))
@@ -344,9 +344,9 @@ void TLocalCursorBackend::DeleteRecord(Byte* record, bool reposition) {
       while (!c.ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
       }
       // The freed record keeps no reference to the blocks it just gave back.
-      if (t.GetBlobFieldCount() > 0) std::memcpy(slot.Data(), image.data(), c.StoredRecordBytes());
+      if (t.GetBlobFieldCount() > 0) std::memcpy(slot.Data(), image.data(), FState.Steps.StoredRecordBytes());
       c.FreeRecord(*slot.Buffer);
-      std::memcpy(current, slot.Data(), c.StoredRecordBytes());
+      std::memcpy(current, slot.Data(), FState.Steps.StoredRecordBytes());
       slot.Release();
       c.FlushBuffers({.BlobsChanged = blobsWritten, .IndexChanged = true, .DataChanged = true});
       fin.committed = true;
