@@ -97,7 +97,7 @@ TExpTreePtr ReadFilterTree(TCursorRequest& r) {
   ReadExpTree(bytes.data(), bytes.size(), read, legacy);
   TExpTreePtr tree(read);
   if (legacy) DecodeLegacyTokenKinds(tree.get());
-  if (!tree || !r.Cursor().FitsReceivedFilterTree(tree.get()))
+  if (!tree || !r.Cursor().Served().FitsReceivedFilterTree(tree.get()))
     r.Host.Fail(ZDB_INVALIDFILTER, TEngineErrorContext{.Table = r.Cursor().GetTableName()});
   return tree;
 }
@@ -131,7 +131,7 @@ void AddCallbackFilter(TCursorRequest& r) {
 TFilter* ReadFilter(TCursorRequest& r) {
   TServedCursor(r.Cursor()).ReadRequestPosition(r.In);
   const Cardinal handle = r.In.ReadCardinal();
-  TFilter* filter = handle == 0 ? nullptr : r.Cursor().GetFilterByHandle(handle);
+  TFilter* filter = handle == 0 ? nullptr : r.Cursor().Served().GetFilterByHandle(handle);
   if (handle != 0 && !filter) r.Host.Fail(ZDB_NOSUCHFILTER, TEngineErrorContext{.Table = r.Cursor().GetTableName()});
   return filter;
 }
@@ -143,7 +143,7 @@ void DropFilter(TCursorRequest& r) {
 
 void ActivateFilter(TCursorRequest& r) {
   r.Cursor().ActivateFilter(ReadFilter(r));
-  if (r.Expects("filter time")) r.Out.WriteDouble(r.Cursor().GetFilterTime());
+  if (r.Expects("filter time")) r.Out.WriteDouble(r.Cursor().Served().GetFilterTime());
   r.PutPosition();
 }
 

@@ -133,7 +133,7 @@ std::vector<Byte> ReadFieldValues(TCursorRequest& r, std::vector<std::vector<Byt
     }
   }
   // The layout TDataCursor::ApplyFieldValues walks, entry by entry.
-  ZDB_ASSERT(Integer(values.size()) == r.Cursor().GetFieldValuesSize());
+  ZDB_ASSERT(Integer(values.size()) == r.Cursor().Served().GetFieldValuesSize());
   return values;
 }
 

@@ -151,7 +151,7 @@ void GetNextOrPriorRecord(TCursorRequest& r) {
   TServedCursor(cursor).ReadRequestPosition(r.In);
   const Integer count = r.BlockCount();
   // A read-ahead leaves the cursor where the client will not think it is.
-  if (count > 1) cursor.ClearInStep();
+  if (count > 1) cursor.Served().ClearInStep();
   std::vector<Byte> record(size_t(cursor.GetRecordSize()), 0);
   for (Integer i = 0; i < count; ++i) {
     const Word result = r.Code == REQUEST_GETNEXTRECORD ? cursor.GetNextRecord(record.data())
@@ -178,7 +178,7 @@ void ApplyChangedBlobs(TCursorRequest& r) {
       bytes = r.In.ReadBytes();
       if (bytes.size() != size_t(size)) r.Bad();
     }
-    if (handle <= 0 || cursor.GetOpenBlobCount() == 0) r.Host.Fail(ZDB_REMOTEINVREQUEST);
+    if (handle <= 0 || cursor.Served().GetOpenBlobCount() == 0) r.Host.Fail(ZDB_REMOTEINVREQUEST);
     TBlobBuffer* blob = nullptr;
     try {
       Integer position = 0;

@@ -75,6 +75,13 @@ class ICursorSteps {
   virtual void DeleteKeys(const Byte* record) = 0;
   // Keys of the indexes whose key differs; true when one changed.
   virtual bool ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Integer recordNumber) = 0;
+  // The bytes of a record the table stores: computed fields lie beyond them.
+  virtual size_t StoredRecordBytes() const = 0;
+  // The view after one record was written (oldRecord null for an insert) or deleted.
+  virtual void UpdateViewAfterWrite(Integer recordNumber, const Byte* newRecord, const Byte* oldRecord) = 0;
+  virtual void UpdateViewAfterDelete(Integer recordNumber, const Byte* record) = 0;
+  // The text-index words of a stored record, its memos read from the file.
+  virtual void TextIndexDeleteStoredRecord(const Byte* record) = 0;
   // textRebuilt: the text index is being rebuilt and does not hold the record's words yet.
   virtual void RemoveRecordOutsideRebuild(Integer physicalRecord, const std::vector<bool>& rebuilt,
                                           bool textRebuilt = false) = 0;

@@ -46,6 +46,8 @@ struct TCursorViewState {
   // now rests on its follower (+1) or predecessor (-1): that record is the next step that way.
   Integer Landed = 0;
 
+  bool HasCurrentRecord() const { return PhysicalRecNo != 0 && !AtBOF && !AtEOF; }
+
   // The first entry of a table just opened, its whole extent in range, no current key.
   void ResetForOpen(Integer recordCount) {
     CurrentPage = 0;

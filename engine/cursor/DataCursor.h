@@ -46,6 +46,7 @@
 #include "engine/cursor/RecordIDAllocation.h"
 #include "engine/cursor/RepairOptions.h"
 #include "engine/cursor/SequentialReadBlock.h"
+#include "engine/cursor/ServedCursor.h"
 #include "engine/cursor/TextIndexParams.h"
 #include "engine/expr/ExpOwner.h"
 #include "engine/expr/ExpTokenizer.h"
@@ -72,7 +73,8 @@ class TDataCursor final : public TSafeObject,
                     public IDirectoryMember,
                     private ICursorSteps,
                     private ICursorScanSteps,
-                    private ICursorResultTable {
+                    private ICursorResultTable,
+                    private IServedCursor {
  public:
   // noServerCursor: a remote cursor whose server handle arrives later (ReadOpenInfo).
   TDataCursor(TDataDirectory* database, bool noServerCursor);
@@ -92,6 +94,9 @@ class TDataCursor final : public TSafeObject,
   TDataSession* GetSession() const;
   bool IsRemote() const;
   TDataTable* GetTable() const { return FTable; }
+  // What only a server asks of the cursor it serves to a client.
+  IServedCursor& Served() { return *this; }
+  const IServedCursor& Served() const { return *this; }
   Integer GetServerVersion() const;
   Integer GetProgressStep() const;
 
@@ -183,16 +188,12 @@ class TDataCursor final : public TSafeObject,
   void SetRange(const Byte* start, Integer startFieldCount, const Byte* end, Integer endFieldCount, bool asKeys);
   void ResetRange();
   void RecomputeView();
-  // The view after one record was written (oldRecord null for an insert) or deleted.
-  void UpdateViewAfterWrite(Integer recordNumber, const Byte* newRecord, const Byte* oldRecord);
-  void UpdateViewAfterDelete(Integer recordNumber, const Byte* record);
   void Reposition();
   void SetEmpty();
   // Not deleted, key inside the range, every active filter true; keeps the bitmaps current.
   bool RecordPassesView(Integer physicalRecord, const Byte* record);
   // Puts the cursor on a live record (its key and record loaded), or the empty state.
   void SetCurrentRecord(Integer physicalRecord);
-  bool HasCurrentRecord() const { return FView.PhysicalRecNo != 0 && !FView.AtBOF && !FView.AtEOF; }
   // The position as it stands, current record or not (what a server reports to its client).
   const TCursorViewState& GetViewState() const { return FView; }
 
@@ -309,7 +310,6 @@ class TDataCursor final : public TSafeObject,
   void AssignBlobIds(Byte* record, bool physical);
   bool WriteBlobs();
   void StoreBlobBlocks(Byte* record, bool physical);
-  Integer GetOpenBlobCount() const { return Integer(FOpenBlobs.size()); }
 
   // --- the remote exchange (CursorRemote.cpp) ---------------------------------------------------
   void LockSession();
@@ -350,8 +350,6 @@ class TDataCursor final : public TSafeObject,
   void AddRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record);
   void UpdateRecordBlock(Integer& count, const Byte* fieldValues, Byte* key, Byte* record);
   void DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* records, Byte* keys);
-  // Bytes of the field value entries of one record.
-  Integer GetFieldValuesSize() const;
 
   // --- filtered key list ---------------------------------------------------------------------
   std::vector<std::vector<Byte>>& GetFilteredKeys() { return FFilterSet.FilteredKeys; }
@@ -370,14 +368,7 @@ class TDataCursor final : public TSafeObject,
   void ReevaluateFilter(TFilter* filter);
   void DropAllFilters();
   Integer GetFilterCount() const { return Integer(FFilterSet.Filters.size()); }
-  // A handle from the wire: a live filter of this cursor, else 10050.
-  TFilter* GetFilterByHandle(Cardinal handle) const;
-  // A server's check of a tree a client sent: every column names a field of this cursor with the
-  // field's type, and the tree is no deeper than a stored one may be.
-  bool FitsReceivedFilterTree(const TExpToken* tree) const;
   TFilter* GetFilter(Integer i) const { return FFilterSet.Filters[size_t(i)].get(); }
-  // Seconds of the last local activation.
-  Double GetFilterTime() const { return FFilterSet.FilterTime; }
   TExpToken* ParseFilterExpression(const String& text);
   void VerifyFilterExpression(TExpToken* tree);
   static void NormalizeFilterComparisons(TExpToken* tree);
@@ -419,8 +410,6 @@ class TDataCursor final : public TSafeObject,
   void TextIndexDeleteRecord(const Byte* record);
   void TextIndexRebuildRecord(const Byte* record);
   bool TextIndexCheckRecord(const Byte* record);
-  // The words of a stored record, its memos read from the file.
-  void TextIndexDeleteStoredRecord(const Byte* record);
   Integer EstimateTextSearch(SmallInt field, const String& columnName, Integer length, const char* text);
   // IExpColumnSource: a cursor is its filters' column source.
   bool IsQuerySourceTable() const override { return false; }
@@ -467,7 +456,6 @@ class TDataCursor final : public TSafeObject,
   void ReadResultFields();
   // A remote live SELECT * takes the table's own fields as its columns, each with its origin.
   void PrepareStarColumns();
-  TExpToken* GetFieldExpression(const TFieldDesc& field) const;
 
   // --- table creation and removal (CursorTables.cpp) ---------------------------------------------------
   // On a closed, exclusive, writable cursor; closed again afterwards. The index list is
@@ -669,8 +657,6 @@ class TDataCursor final : public TSafeObject,
   bool SetToBookmark(const Byte* bookmark, bool restore, bool readLockHeld);
   // Server side: puts the cursor on the client's place unless it is in step.
   void RestorePosition(const Byte* bookmark, bool bof, bool eof);
-  bool GetInStep() const { return FView.InStep; }
-  void ClearInStep() { FView.InStep = false; }
 
   // value may be null to read only the null flag.
   void GetFieldValue(Integer field, const Byte* record, bool& isNull, Byte* value);
@@ -706,8 +692,6 @@ class TDataCursor final : public TSafeObject,
 
   Word GetCursorFieldCount() const { return FLayout.FieldCount; }
   Word GetRecordSize() const { return FLayout.RecordSize; }
-  // The bytes of a record the table stores: computed fields lie beyond them.
-  size_t StoredRecordBytes() const;
   TRecord* GetRecordBuffer(Integer n) const { return FRecords[size_t(n)].get(); }
   const std::vector<TFieldDesc>& GetFieldDescs() const { return FLayout.Descs; }
   Cardinal GetLocale() const { return FLayout.Locale; }
@@ -858,6 +842,10 @@ class TDataCursor final : public TSafeObject,
   void InsertSelectedKey(Integer slot, const Byte* record, Integer recordNumber, TIndexAppendRun* run = nullptr);
   void InsertSelectedKeyBytes(Integer slot, const Byte* key, Integer recordNumber, TIndexAppendRun* run);
   void DeleteKeys(const Byte* record) override;
+  void UpdateViewAfterWrite(Integer recordNumber, const Byte* newRecord, const Byte* oldRecord) override;
+  size_t StoredRecordBytes() const override;
+  void UpdateViewAfterDelete(Integer recordNumber, const Byte* record) override;
+  void TextIndexDeleteStoredRecord(const Byte* record) override;
   bool ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Integer recordNumber) override;
   // Scratch of at least the current index's key size, kept between edits; which: 0 or 1.
   Byte* EditKeyScratch(Integer which);
@@ -923,6 +911,17 @@ class TDataCursor final : public TSafeObject,
   void ReadPositionFrom(TRemotePacket& packet);
   // Answers the server's callback of this kind in the middle of a request.
   void ServeCallback(Word kind);
+  bool HasCurrentRecord() const { return FView.HasCurrentRecord(); }
+
+  // IServedCursor.
+  bool GetInStep() const override { return FView.InStep; }
+  void ClearInStep() override { FView.InStep = false; }
+  TFilter* GetFilterByHandle(Cardinal handle) const override;
+  bool FitsReceivedFilterTree(const TExpToken* tree) const override;
+  Double GetFilterTime() const override { return FFilterSet.FilterTime; }
+  Integer GetOpenBlobCount() const override { return Integer(FOpenBlobs.size()); }
+  Integer GetFieldValuesSize() const override;
+  TExpToken* GetFieldExpression(const TFieldDesc& field) const override;
 
   TDataDirectory* FDatabase;
   TDataCursorKeys FKeys;

@@ -14,7 +14,7 @@ void TServedCursor::PutReplyPosition(TRemotePacket& packet) const {
   const TCursorViewState& view = c.GetViewState();
   TDataTable& table = *c.GetTable();
   packet.WriteInteger(c.GetRecordNumber());
-  packet.WriteInteger(c.HasCurrentRecord() ? view.PhysicalRecNo : 0);
+  packet.WriteInteger(view.HasCurrentRecord() ? view.PhysicalRecNo : 0);
   packet.WriteInteger(c.GetRecordCount());
   packet.WriteInteger(table.GetPhysicalRecordCount());
   packet.WriteInteger(table.GetDataFile()->GetLastAutoInc());
@@ -40,6 +40,6 @@ void TServedCursor::ReadRequestPosition(TRemotePacket& packet) {
   packet.ReadValue(key.data(), Integer(key.size()));
   const bool bof = packet.ReadBool();
   const bool eof = packet.ReadBool();
-  FCursor.ClearInStep();
+  FCursor.Served().ClearInStep();
   FCursor.RestorePosition(key.data(), bof, eof);
 }

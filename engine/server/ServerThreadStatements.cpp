@@ -81,7 +81,7 @@ void TServerThread::WriteStatementResult(TQueryStatement& statement) {
     const std::vector<Byte> image = EncodeFieldDescriptors({field});
     reply.WriteValue(image.data(), Cardinal(image.size()));
     if (!field.Computed) continue;
-    TExpToken* tree = cursor.GetFieldExpression(field);
+    TExpToken* tree = cursor.Served().GetFieldExpression(field);
     TExpTreePtr copy(tree ? CopyExpTree(tree) : nullptr);
     if (copy && ClientVersion <= LegacyTokenKindsVersion) EncodeLegacyTokenKinds(copy.get());
     std::vector<Byte> bytes;

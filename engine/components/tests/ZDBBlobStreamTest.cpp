@@ -61,22 +61,22 @@ TEST_F(BlobStreamTest, WriteStreamsEmptyAtOnceShareTheEditAndPost) {
 TEST_F(BlobStreamTest, ReadStreamsReleaseTheirBufferInBrowseState) {
   OpenWithMemo("hello world");
   TDataCursor* cursor = ds->GetCursor();
-  const Integer before = cursor->GetOpenBlobCount();
+  const Integer before = cursor->Served().GetOpenBlobCount();
   for (int pass = 0; pass < 2; ++pass) {
     TStreamPtr s(ds->CreateBlobStream(notes, bmRead));
-    EXPECT_EQ(cursor->GetOpenBlobCount(), before + 1);
+    EXPECT_EQ(cursor->Served().GetOpenBlobCount(), before + 1);
     char part[5] = {};
     s->Seek(6, soBeginning);
     EXPECT_EQ(s->Read(part, 5), 5);
     EXPECT_EQ(std::string(part, 5), "world");
     EXPECT_EQ(s->Read(part, 5), 0);
     s.reset();
-    EXPECT_EQ(cursor->GetOpenBlobCount(), before);
+    EXPECT_EQ(cursor->Served().GetOpenBlobCount(), before);
   }
   TBlobByteData data;
   EXPECT_EQ(ds->GetBlobFieldData(kItemsNotes, data), 11);
   EXPECT_EQ(std::string(data.begin(), data.end()), "hello world");
-  EXPECT_EQ(cursor->GetOpenBlobCount(), before);
+  EXPECT_EQ(cursor->Served().GetOpenBlobCount(), before);
 }
 
 TEST_F(BlobStreamTest, SizeTruncateAndTheChangeNotification) {

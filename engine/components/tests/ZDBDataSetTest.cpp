@@ -173,14 +173,14 @@ TEST_F(DataSetTest, CopyOnAppendClonesTheCurrentRecordAndCancelFreesItsBlobs) {
   ds->Open();
   ds->SetRecNo(2);
   TDataCursor* cursor = ds->GetCursor();
-  const Integer openBlobs = cursor->GetOpenBlobCount();
+  const Integer openBlobs = cursor->Served().GetOpenBlobCount();
   ds->Insert();
   EXPECT_EQ(ds->FieldByName("Name")->GetAsString(), "n00002");
   EXPECT_TRUE(ds->FieldByName("Id")->IsNull());  // no auto-increment value
   EXPECT_EQ(ds->FieldByName("Name")->GetOldValue().AsString(), "n00002");
-  EXPECT_EQ(cursor->GetOpenBlobCount(), openBlobs + 1);  // a copy of its own
+  EXPECT_EQ(cursor->Served().GetOpenBlobCount(), openBlobs + 1);  // a copy of its own
   ds->Cancel();
-  EXPECT_EQ(cursor->GetOpenBlobCount(), openBlobs);
+  EXPECT_EQ(cursor->Served().GetOpenBlobCount(), openBlobs);
 
   ds->SetRecNo(1);
   ds->Insert();

@@ -90,8 +90,8 @@ void TLocalCursorBackend::AppendRecord(Byte* record, const TAppendOptions& optio
 }
 
 void TLocalCursorBackend::ShowAppended(const TAppended& appended) {
-  FCursor.UpdateViewAfterWrite(appended.Number, FState.Records[editsteps::RecordBufferCurrent]->GetDataPtr(),
-                               nullptr);
+  FState.Steps.UpdateViewAfterWrite(appended.Number, FState.Records[editsteps::RecordBufferCurrent]->GetDataPtr(),
+                                    nullptr);
   if (appended.Reposition) FCursor.SetCurrentRecord(appended.Number);
 }
 
@@ -216,7 +216,7 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
       FState.Steps.WriteAppendedRecord(record, number, oneIndex ? &run : nullptr);
     }
     if (!oneIndex && savedIndex != NoIndexSelected) c.SelectIndex(savedIndex);
-    c.UpdateViewAfterWrite(number, current, nullptr);
+    FState.Steps.UpdateViewAfterWrite(number, current, nullptr);
   }
   if (block) block->Write();
   run.Release();
@@ -226,7 +226,7 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
 void TLocalCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCheck, bool reposition) {
   TDataCursor& c = FCursor;
   TDataTable& t = FState.Steps.Table();
-  if (!c.HasCurrentRecord()) FState.Steps.Fail(ZDB_NOCURRREC);
+  if (!FState.View.HasCurrentRecord()) FState.Steps.Fail(ZDB_NOCURRREC);
   Byte* old = FState.Records[editsteps::RecordBufferOld]->GetDataPtr();
   Byte* work = FState.Records[editsteps::RecordBufferWork]->GetDataPtr();
   Byte* current = FState.Records[editsteps::RecordBufferCurrent]->GetDataPtr();
@@ -245,7 +245,7 @@ void TLocalCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCh
         TPinnedRecord disk(c);
         while (!c.ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
         }
-        std::memcpy(before.data(), disk.Data(), c.StoredRecordBytes());
+        std::memcpy(before.data(), disk.Data(), FState.Steps.StoredRecordBytes());
       }
       const bool optimistic = c.GetSession()->GetOptions().LockProtocol == lpOptimistic;
       if (shared && (optimistic || !heldBefore)) {
@@ -272,23 +272,23 @@ void TLocalCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCh
       while (!c.ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
       }
       Byte* image = slot.Data();
-      std::memcpy(image, work, c.StoredRecordBytes());
+      std::memcpy(image, work, FState.Steps.StoredRecordBytes());
       ::SetRecordStatus(image, FState.Options.RawCopyMode ? RECORD_STATUS_RAWCOPY : RECORD_STATUS_LIVE);
       if (FState.Switches.KeepRecordIDs) c.AssignRecordID(image, true);
       bool keysChanged = FState.Steps.ReplaceKeys(before.data(), image, number);
       keysChanged = c.TextIndexUpdateRecord(image, before.data()) || keysChanged;
       const bool blobsWritten = t.GetBlobFieldCount() > 0 && FState.Steps.PostBlobs(image, number);
       slot.Buffer->SetModified(true);
-      std::memcpy(current, image, c.StoredRecordBytes());
-      std::memcpy(work, image, c.StoredRecordBytes());
+      std::memcpy(current, image, FState.Steps.StoredRecordBytes());
+      std::memcpy(work, image, FState.Steps.StoredRecordBytes());
       slot.Release();
       c.FlushBuffers({.BlobsChanged = blobsWritten, .IndexChanged = keysChanged, .DataChanged = true});
       fin.committed = true;
       // Under pessimistic locking the edit's lock ends only when asked.
       if (heldBefore && !optimistic) fin.lockedRecord = unlock ? number : 0;
       std::vector<Byte> previous = before;
-      fin.view = [&c, number, reposition, current, previous] {
-        c.UpdateViewAfterWrite(number, current, previous.data());
+      fin.view = [&c, &steps = FState.Steps, number, reposition, current, previous] {
+        steps.UpdateViewAfterWrite(number, current, previous.data());
         if (reposition) c.SetCurrentRecord(number);
       };
     }
@@ -310,7 +310,7 @@ void TLocalCursorBackend::CancelRecord() {
 void TLocalCursorBackend::DeleteRecord(Byte* record, bool reposition) {
   TDataCursor& c = FCursor;
   TDataTable& t = FState.Steps.Table();
-  if (!c.HasCurrentRecord()) FState.Steps.Fail(ZDB_NOCURRREC);
+  if (!FState.View.HasCurrentRecord()) FState.Steps.Fail(ZDB_NOCURRREC);
   Byte* old = FState.Records[editsteps::RecordBufferOld]->GetDataPtr();
   Byte* current = FState.Records[editsteps::RecordBufferCurrent]->GetDataPtr();
   const Integer number = FState.View.PhysicalRecNo;
@@ -326,7 +326,7 @@ void TLocalCursorBackend::DeleteRecord(Byte* record, bool reposition) {
         TPinnedRecord disk(c);
         while (!c.ReadRecord(number, BufferDirectionNone, true, disk.Buffer, false)) {
         }
-        std::memcpy(before.data(), disk.Data(), c.StoredRecordBytes());
+        std::memcpy(before.data(), disk.Data(), FState.Steps.StoredRecordBytes());
       }
       if (::IsRecordDeleted(before.data())) FState.Steps.Fail(ZDB_KEYORRECDELETED);
       if (!FState.Options.Exclusive && ::GetRecordHash(before.data()) != ::GetRecordHash(record))
@@ -349,15 +349,15 @@ void TLocalCursorBackend::DeleteRecord(Byte* record, bool reposition) {
       while (!c.ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
       }
       // The freed record keeps no reference to the blocks it just gave back.
-      if (t.GetBlobFieldCount() > 0) std::memcpy(slot.Data(), image.data(), c.StoredRecordBytes());
+      if (t.GetBlobFieldCount() > 0) std::memcpy(slot.Data(), image.data(), FState.Steps.StoredRecordBytes());
       c.FreeRecord(*slot.Buffer);
-      std::memcpy(current, slot.Data(), c.StoredRecordBytes());
+      std::memcpy(current, slot.Data(), FState.Steps.StoredRecordBytes());
       slot.Release();
       c.FlushBuffers({.BlobsChanged = blobsWritten, .IndexChanged = true, .DataChanged = true});
       fin.committed = true;
       std::vector<Byte> removed = before;
-      fin.view = [&c, number, reposition, removed] {
-        c.UpdateViewAfterDelete(number, removed.data());
+      fin.view = [&c, &steps = FState.Steps, number, reposition, removed] {
+        steps.UpdateViewAfterDelete(number, removed.data());
         if (reposition) c.Reposition();
       };
     }

@@ -144,7 +144,7 @@ void TLocalCursorBackend::SetToCursor(TDataCursor& other) {
   const Byte* source = other.GetRecordBuffer(0)->GetDataPtr();
   if (c.IsPhysicalOrder()) {
     const Integer number = other.IsPhysicalOrder() ? other.GetViewState().PhysicalRecNo : ::GetRecordLink(source);
-    if (!other.HasCurrentRecord() || !FState.Steps.InView(number)) FState.Steps.Fail(ZDB_RECNOTFOUND);
+    if (!other.GetViewState().HasCurrentRecord() || !FState.Steps.InView(number)) FState.Steps.Fail(ZDB_RECNOTFOUND);
     FState.View.PhysicalRecNo = number;
     FState.View.Ordinal = 0;
     FState.View.AtBOF = FState.View.AtEOF = false;
@@ -158,7 +158,7 @@ void TLocalCursorBackend::SetToCursor(TDataCursor& other) {
   TPageRef leaf(*c.GetTable()->GetIndexFile());
   Integer entry = 0;
   Integer ordinal = 0;
-  if (!other.HasCurrentRecord() || !FState.Steps.FindNearest(key.data(), leaf, entry, ordinal)) FState.Steps.Fail(ZDB_RECNOTFOUND);
+  if (!other.GetViewState().HasCurrentRecord() || !FState.Steps.FindNearest(key.data(), leaf, entry, ordinal)) FState.Steps.Fail(ZDB_RECNOTFOUND);
   FState.Steps.StorePosition(*leaf, entry, ordinal);
   leaf.Release();
   FState.View.AtBOF = FState.View.AtEOF = false;

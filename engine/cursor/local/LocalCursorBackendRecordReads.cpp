@@ -26,7 +26,7 @@ Word TLocalCursorBackend::GetCurrentRecord(Byte* buffer, bool lock) {
   // The caller sees the record the cursor rests on: the next step goes past it.
   FState.View.Landed = 0;
   Byte* current = FState.Records[0]->GetDataPtr();
-  if (lock && c.HasCurrentRecord()) {
+  if (lock && FState.View.HasCurrentRecord()) {
     const bool optimistic = c.GetSession()->GetOptions().LockProtocol == lpOptimistic;
     const Integer number = FState.View.PhysicalRecNo;
     // Pessimistic: the lock comes first, so what is compared is what the edit will change.

@@ -63,7 +63,7 @@ bool TLocalCursorBackend::FindNearest(const Byte* keyOrRecord, bool asKey, Integ
   if (found && !nearest) {
     std::array<Byte, KeyBufferSize> reached{};
     c.BuildKey(FState.Records[0]->GetDataPtr(), reached.data());
-    found = c.HasCurrentRecord() && c.CompareKeys(reached.data(), key.data(), length) == 0;
+    found = FState.View.HasCurrentRecord() && c.CompareKeys(reached.data(), key.data(), length) == 0;
   }
   if (result) std::memcpy(result, FState.Records[0]->GetDataPtr(), size_t(FState.Layout.RecordSize));
   return found;
@@ -155,16 +155,16 @@ bool TLocalCursorBackend::LocateByIndex(Integer indexNo, Integer fieldCount, con
   std::vector<Byte> reached(size_t(KeyBufferSize), 0);
   if (remembered == indexNo) {
     c.BuildKey(FState.Records[0]->GetDataPtr(), reached.data());
-    found = found && c.HasCurrentRecord() && c.CompareKeys(reached.data(), key.data(), length) == 0;
+    found = found && FState.View.HasCurrentRecord() && c.CompareKeys(reached.data(), key.data(), length) == 0;
   } else {
     // Confirm on the found record's own key before leaving the fitting index.
     c.BuildKey(FState.Records[0]->GetDataPtr(), reached.data());
-    found = found && c.HasCurrentRecord() && c.CompareKeys(reached.data(), key.data(), length) == 0;
-    const Integer physical = c.HasCurrentRecord() ? FState.View.PhysicalRecNo : 0;
+    found = found && FState.View.HasCurrentRecord() && c.CompareKeys(reached.data(), key.data(), length) == 0;
+    const Integer physical = FState.View.HasCurrentRecord() ? FState.View.PhysicalRecNo : 0;
     c.SelectIndex(remembered);
     if (physical > 0) {
       c.SetCurrentRecord(physical);
-      found = found && c.HasCurrentRecord();
+      found = found && FState.View.HasCurrentRecord();
     } else {
       c.Reposition();
     }

@@ -468,7 +468,7 @@ void TTableRepair::RebuildRecordKeys(Integer n) {
       if (e.EngineErrorCode != ZDB_KEYVIOL) throw;
       c.DoLogMessage("Error rebuilding index keys" + RecordPlace(n, id) + "), " +
                      "error fixed but physical record deleted");
-      c.TextIndexDeleteStoredRecord(NumberedCopy(data, n, table.GetRecordSize()).data());
+      FState.Steps.TextIndexDeleteStoredRecord(NumberedCopy(data, n, table.GetRecordSize()).data());
       for (const TFieldDesc& field : FState.Layout.Descs) {
         if (field.DataType != FIELD_TYPE_BLOB || IsFieldNull(field, data)) continue;
         const Integer first = GetBlobFirstBlock(field, data);

@@ -53,11 +53,11 @@ CURSOR_LOCAL_TEST(CursorBlobsTest, SameFieldOpenedTwiceSharesOneBuffer) {
   EXPECT_EQ(LoadI32(r.data() + Memo(*c).Offset + 1), handle);
   Integer position = 0;
   EXPECT_EQ(c->CheckBlobHandle(handle, position)->OpenCount, 2);
-  EXPECT_EQ(c->GetOpenBlobCount(), 1);
+  EXPECT_EQ(c->Served().GetOpenBlobCount(), 1);
   c->FreeBlob(kMemo, r.data(), false, false);
   EXPECT_EQ(LoadI32(r.data() + Memo(*c).Offset + 1), handle);  // still open
   c->FreeBlob(kMemo, r.data(), false, false);
-  EXPECT_EQ(c->GetOpenBlobCount(), 0);
+  EXPECT_EQ(c->Served().GetOpenBlobCount(), 0);
   EXPECT_EQ(r, Stored(*c, n));  // the block number is back
 }
 
@@ -99,7 +99,7 @@ CURSOR_LOCAL_TEST(CursorBlobsTest, TruncatedToNothingAndPostedFreesEveryBlock) {
   const std::vector<Byte> stored = Stored(*c, n);
   EXPECT_EQ(LoadI32(stored.data() + Memo(*c).Offset + 1), 0);
   EXPECT_EQ(stored[Memo(*c).Offset], 0);
-  EXPECT_EQ(c->GetOpenBlobCount(), 0);  // the auto-free buffer went with the post
+  EXPECT_EQ(c->Served().GetOpenBlobCount(), 0);  // the auto-free buffer went with the post
   // The blocks were freed: the same value again needs no new block.
   AddWithMemo(*c, "b", big);
   EXPECT_EQ(c->GetBlobFileSize(), blobFileSize);
@@ -135,7 +135,7 @@ CURSOR_LOCAL_TEST(CursorBlobsTest, LimitsAndStaleHandles) {
             ZDB_OPENBLOBLIMIT);
   EXPECT_NE(error.Message().find("Too many BLOBs opened in the table 'items'"), String::npos);
   c->FreeAllBlobs(true, false);
-  EXPECT_EQ(c->GetOpenBlobCount(), 0);
+  EXPECT_EQ(c->Served().GetOpenBlobCount(), 0);
 
   // A handle of a freed buffer is stale where an open expects a block number.
   std::vector<Byte> stale = copies[0];
@@ -183,7 +183,7 @@ CURSOR_LOCAL_TEST(CursorBlobsTest, CloneGetsItsOwnBlobsAndNoAutoIncrement) {
   EXPECT_TRUE(IsFieldNull(*c->GetFieldDescByIndex(1), clone.data()));
   PutStringField(*c->GetFieldDescByIndex(2), clone.data(), "copy", 0);
   const Integer n = Append(*c, clone);
-  EXPECT_EQ(c->GetOpenBlobCount(), 0);
+  EXPECT_EQ(c->Served().GetOpenBlobCount(), 0);
   const std::vector<Byte> original = Seek(*c, "a");
   const std::vector<Byte> copy = Stored(*c, n);
   EXPECT_EQ(IdOf(*c, copy.data()), 2);
@@ -213,7 +213,7 @@ CURSOR_LOCAL_TEST(CursorBlobsTest, ErrorHandlerReleasesTheSecondRecordsBlobsEven
   });
   Byte action = 0;
   EXPECT_THROW(c->CallErrorHandler(1, r.data(), action, false, 1, nullptr, r.data()), Exception);
-  EXPECT_EQ(c->GetOpenBlobCount(), 0);
+  EXPECT_EQ(c->Served().GetOpenBlobCount(), 0);
   EXPECT_EQ(r, stored);
 }
 

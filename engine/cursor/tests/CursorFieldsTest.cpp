@@ -214,11 +214,11 @@ CURSOR_LOCAL_TEST(CursorFieldsTest, RestorePositionRunsOncePerStep) {
   StoreI32(mark, 3);
   c->RestorePosition(mark, false, false);
   EXPECT_EQ(c->GetPhysicalRecordNumber(), 3);
-  EXPECT_TRUE(c->GetInStep());
+  EXPECT_TRUE(c->Served().GetInStep());
   c->SetCurrentRecord(1);  // the server served a read-ahead block
   c->RestorePosition(mark, false, false);
   EXPECT_EQ(c->GetPhysicalRecordNumber(), 1);  // in step: nothing done
-  c->ClearInStep();
+  c->Served().ClearInStep();
   c->RestorePosition(mark, false, false);  // the next request restores again
   EXPECT_EQ(c->GetPhysicalRecordNumber(), 3);
 }

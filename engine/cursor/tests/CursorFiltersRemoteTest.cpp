@@ -130,7 +130,7 @@ TEST_F(CursorFiltersRemoteTest, FilterRequestsFollowTheServerVersion) {
     const TItems reply = Harness->GetLastReply();
     ASSERT_EQ(reply.size(), t.Time ? 11u : 10u);
     if (t.Time) {
-      EXPECT_EQ(reply[0], ItemF8(ServerCursor().GetFilterTime()));
+      EXPECT_EQ(reply[0], ItemF8(ServerCursor().Served().GetFilterTime()));
     }
     // The server read the tree as it was meant.
     EXPECT_EQ(c->GetRecordCount(), 3);
@@ -221,10 +221,10 @@ TEST_F(CursorFiltersRemoteTest, TheServerRefusesATreeThatDoesNotFitItsTable) {
   TFilter* f = c->AddFilter(nullptr, "Id > 7");
   TExpTreePtr tree(CopyExpTree(f->Tree));
   ASSERT_EQ(tree->Left->Kind, tkColumnName);
-  EXPECT_TRUE(c->FitsReceivedFilterTree(tree.get()));
+  EXPECT_TRUE(c->Served().FitsReceivedFilterTree(tree.get()));
   for (SmallInt field : {SmallInt(0), SmallInt(2), SmallInt(99), SmallInt(-1)}) {
     tree->Left->FieldNumber = field;
-    EXPECT_FALSE(c->FitsReceivedFilterTree(tree.get())) << field;
+    EXPECT_FALSE(c->Served().FitsReceivedFilterTree(tree.get())) << field;
   }
   delete c;
 }

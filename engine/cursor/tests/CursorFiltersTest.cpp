@@ -144,13 +144,13 @@ TEST_P(CursorFiltersTest, FilterErrorsCarryTheirMessages) {
   EXPECT_THAT(error.Message(), ::testing::HasSubstr("Invalid filter handle specified for the table 'stats'"));
   EXPECT_EQ(EngineErrorCodeOf([&] { c->DropFilter(foreign); }), ZDB_NOSUCHFILTER);
   // Handles from the wire: only a live filter of this very cursor.
-  EXPECT_EQ(EngineErrorCodeOf([&] { c->GetFilterByHandle(foreign->GetHandle()); }), ZDB_NOSUCHFILTER);
-  EXPECT_EQ(EngineErrorCodeOf([&] { c->GetFilterByHandle(0); }), ZDB_NOSUCHFILTER);
-  EXPECT_EQ(EngineErrorCodeOf([&] { c->GetFilterByHandle(c->GetHandle()); }), ZDB_NOSUCHFILTER);
-  EXPECT_EQ(other->GetFilterByHandle(foreign->GetHandle()), foreign);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->Served().GetFilterByHandle(foreign->GetHandle()); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->Served().GetFilterByHandle(0); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(EngineErrorCodeOf([&] { c->Served().GetFilterByHandle(c->GetHandle()); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(other->Served().GetFilterByHandle(foreign->GetHandle()), foreign);
   const Cardinal dropped = foreign->GetHandle();
   other->DropFilter(foreign);
-  EXPECT_EQ(EngineErrorCodeOf([&] { other->GetFilterByHandle(dropped); }), ZDB_NOSUCHFILTER);
+  EXPECT_EQ(EngineErrorCodeOf([&] { other->Served().GetFilterByHandle(dropped); }), ZDB_NOSUCHFILTER);
   EXPECT_EQ(EngineErrorCodeOf([&] { c->AddFilter(nullptr, "Age + 1"); }, &error), ZDB_INVALIDFILTER);
   EXPECT_THAT(error.Message(), ::testing::HasSubstr("filter expression must be a boolean expression"));
   EXPECT_EQ(EngineErrorCodeOf([&] { c->AddFilter(nullptr, ""); }, &error), ZDB_INVALIDFILTER);
@@ -183,7 +183,7 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, ConstantFiltersShowAllLiveRecordsOrNone) {
   TFilter* f = c->AddFilter(nullptr, "1 = 1");
   c->ActivateFilter(f);
   EXPECT_EQ(c->GetRecordCount(), 4);
-  EXPECT_GE(c->GetFilterTime(), 0.0);
+  EXPECT_GE(c->Served().GetFilterTime(), 0.0);
 }
 
 CURSOR_LOCAL_TEST(CursorFiltersTest, AllRecordsDeletedLeaveNothingVisible) {

@@ -143,7 +143,7 @@ TEST_P(CursorImportExportTest, BlobValuesAreStoredWhole) {
   Write("in.txt", "1,'two words',raw\r\n2,,\r\n3,\"" + long700 + "\",''\r\n");
   // A remote import answers no count.
   EXPECT_EQ(Import(*c, "in.txt"), Mode == TCursorTestMode::Local ? 3 : 0);
-  EXPECT_EQ(c->GetOpenBlobCount(), 0);
+  EXPECT_EQ(c->Served().GetOpenBlobCount(), 0);
   std::vector<String> seen;
   std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
   c->SetToBegin();

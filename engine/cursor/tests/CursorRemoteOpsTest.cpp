@@ -442,8 +442,8 @@ TEST_F(CursorRemoteOpsTest, ResultFieldExpressionsOfOldServersAreRenumbered) {
       c->ReadResultFields();
     }
     ASSERT_EQ(c->GetFieldDescs().size(), 2u);
-    EXPECT_EQ(c->GetFieldExpression(c->GetFieldDescs()[0]), nullptr);
-    const TExpToken* read = c->GetFieldExpression(c->GetFieldDescs()[1]);
+    EXPECT_EQ(c->Served().GetFieldExpression(c->GetFieldDescs()[0]), nullptr);
+    const TExpToken* read = c->Served().GetFieldExpression(c->GetFieldDescs()[1]);
     ASSERT_NE(read, nullptr);
     kinds.clear();
     KindsInPreOrder(read, kinds);
@@ -482,7 +482,7 @@ TEST_F(CursorRemoteOpsTest, BlobsAreOpenedOnTheServerAndPostedWithTheRecord) {
   EXPECT_EQ(append[9], ItemB4(Cardinal(text.size())));
   c->FreeBlob(memo, r.data(), false, false);
   EXPECT_EQ(Harness->Count(REQUEST_FREEBLOB), 1);
-  EXPECT_EQ(c->GetOpenBlobCount(), 0);
+  EXPECT_EQ(c->Served().GetOpenBlobCount(), 0);
 
   ASSERT_TRUE(c->SetToRecordNumber(2));
   ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
@@ -495,7 +495,7 @@ TEST_F(CursorRemoteOpsTest, BlobsAreOpenedOnTheServerAndPostedWithTheRecord) {
   EXPECT_EQ(read, text);
   c->FreeAllBlobs(true, false);
   EXPECT_EQ(Harness->Count(REQUEST_FREEALLBLOBS), 1);
-  EXPECT_EQ(c->GetOpenBlobCount(), 0);
+  EXPECT_EQ(c->Served().GetOpenBlobCount(), 0);
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST_F(TextIndexTest, RepairChecksTheWordsAndRebuildsThem) {
   C->CloseCursor(true);
   TDataCursor* exclusive = Cursor("docs");
   exclusive->OpenCursor();
-  exclusive->TextIndexDeleteStoredRecord(r.data());
+  exclusive->TextIndexDeleteRecord(r.data());
   exclusive->CloseCursor(true);
   C->OpenCursor();
   ASSERT_EQ(Keys(kTitle, "fox"), 0);
