@@ -355,6 +355,15 @@ class TDataCursor final : public TSafeObject,
   // The position an execution's reply gives its result; rows: the result's row count when only
   // the execution changes the result, else 0.
   void ReadExecutedPosition(Integer rows);
+  // The first read of the result, sent right behind an execution's request (under the session
+  // lock, before its reply): false when the cursor cannot foretell where the execution leaves it.
+  bool PostReadAfterExecution();
+  // Takes that read's reply off the line once the execution's reply was read (or failed): kept
+  // as the read-ahead when the execution left the result where the read assumed. Never raises:
+  // a lost connection is found by the next request.
+  void TakeReadAfterExecution() noexcept;
+  // The server took that read in the middle of the execution: its reply was already taken.
+  void DropReadAfterExecution();
   void LoadReadAheadBlock();
   Integer GetBlockItem(void* destination, Integer capacity);
   Integer SkipBlockItem();
