@@ -9,6 +9,7 @@
 
 #include "engine/core/net/Session.h"
 #include "engine/core/sys/WorkMemory.h"
+#include "engine/cursor/Filter.h"
 #include "engine/sql/tests/JoinFixture.h"
 #include "platform/os/testsupport/FileCallCounts.h"
 
@@ -142,6 +143,37 @@ TEST_P(PreparedSelectTest, APointSelectIsOneExchangeThroughAServer) {
   EXPECT_EQ(rows.front(), Row(1));
   EXPECT_EQ(rows.back(), Row(100));
   EXPECT_EQ(ResultRows(), rows);
+}
+
+// Run again with other values, a prepared SELECT binds them into the filter it built the first
+// time; a value that makes another filter (NULL) and a plan asked for build it anew.
+TEST_P(PreparedSelectTest, RunAgainBindsTheValuesIntoItsFilter) {
+  if (RemoteMode()) GTEST_SKIP() << "reads the statement's query";
+  NewStatement().Prepare("SELECT * FROM keyed WHERE id = ?");
+  const auto filter = [&] {
+    const TDataCursor& c = *Statement->Query->FromTables.front()->Cursor;
+    return c.GetFilterCount() == 1 ? c.GetFilter(0)->GetHandle() : Cardinal(0);
+  };
+  const auto run = [&](const TParamBlock& params, bool plan = false) {
+    Statement->Execute(params, plan, PlanText);
+    return ResultRows();
+  };
+  EXPECT_THAT(run(IntegerParam(7)), ElementsAre(Row(7)));
+  const Cardinal built = filter();
+  ASSERT_NE(built, 0u);
+  for (Integer id : {1000, 1001, 8}) {
+    EXPECT_EQ(run(IntegerParam(id)), id <= 1000 ? std::vector<std::string>{Row(id)} : std::vector<std::string>{});
+    EXPECT_EQ(filter(), built) << id;
+  }
+  TParamBlock null = IntegerParam(0);
+  null.Record[0] = 0;
+  EXPECT_TRUE(run(null).empty());
+  EXPECT_NE(filter(), built);
+  EXPECT_THAT(run(IntegerParam(9)), ElementsAre(Row(9)));
+  const Cardinal again = filter();
+  EXPECT_THAT(run(IntegerParam(10), true), ElementsAre(Row(10)));
+  EXPECT_NE(filter(), again);
+  EXPECT_FALSE(PlanText.empty());
 }
 
 // Each execution shows its own rows, however many the one before found, whether it failed, and
