@@ -160,7 +160,7 @@ void TDataCursor::ChangeFilter(TFilter* filter, TFilterChange change, bool skipS
   FBackend->ChangeFilter(filter, Byte(change), skipServer);
 }
 
-void TDataCursor::ReevaluateFilter(TFilter* filter) {
+void TDataCursor::ReevaluateFilter(TFilter* filter, bool reposition) {
   if (!filter || filter->IsCallback) return;
   filter->ResolveOuterValues(filter->Tree);
   if (!FTable) return;
@@ -169,7 +169,7 @@ void TDataCursor::ReevaluateFilter(TFilter* filter) {
   EvaluateFilter(filter);
   UpdateFilterView();
   BuildFilteredKeyList();
-  Reposition();
+  if (reposition) Reposition();
 }
 
 void TDataCursor::DropAllFilters() {

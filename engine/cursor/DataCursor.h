@@ -404,7 +404,8 @@ class TDataCursor final : public TSafeObject,
   void DropFilter(TFilter* filter, bool skipServer = false);
   void ActivateFilter(TFilter* filter);
   void DeactivateFilter(TFilter* filter);
-  void ReevaluateFilter(TFilter* filter);
+  // reposition false: the caller moves the cursor next, so where it stood need not be found again.
+  void ReevaluateFilter(TFilter* filter, bool reposition = true);
   void DropAllFilters();
   Integer GetFilterCount() const { return Integer(FFilterSet.Filters.size()); }
   // A handle from the wire: a live filter of this cursor, else 10050.

@@ -313,7 +313,8 @@ bool TDataQuery::RebindKeptFilter(TSourceTable& table, const TExpToken* conditio
   TFilter* filter = cursor.GetFilter(0);
   if (!SameFilterShape(filter->Tree, fresh)) return false;
   CopyFilterConstants(filter->Tree, fresh);
-  cursor.ReevaluateFilter(filter);
+  // The rows are taken from the table's beginning.
+  cursor.ReevaluateFilter(filter, false);
   OptimizedFilterInstalled = true;
   InstalledFilterCost += filter->Tree->EstimatedCost;
   return true;
