@@ -160,7 +160,7 @@ void TDataCursor::ChangeFilter(TFilter* filter, TFilterChange change, bool skipS
   FBackend->ChangeFilter(filter, Byte(change), skipServer);
 }
 
-void TDataCursor::ReevaluateFilter(TFilter* filter, bool reposition) {
+void TDataCursor::ReevaluateFilter(TFilter* filter) {
   if (!filter || filter->IsCallback) return;
   filter->ResolveOuterValues(filter->Tree);
   if (!FTable) return;
@@ -169,7 +169,7 @@ void TDataCursor::ReevaluateFilter(TFilter* filter, bool reposition) {
   EvaluateFilter(filter);
   UpdateFilterView();
   BuildFilteredKeyList();
-  if (reposition) Reposition();
+  Reposition();
 }
 
 void TDataCursor::DropAllFilters() {

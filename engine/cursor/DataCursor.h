@@ -404,8 +404,7 @@ class TDataCursor final : public TSafeObject,
   void DropFilter(TFilter* filter, bool skipServer = false);
   void ActivateFilter(TFilter* filter);
   void DeactivateFilter(TFilter* filter);
-  // reposition false: the caller moves the cursor next, so where it stood need not be found again.
-  void ReevaluateFilter(TFilter* filter, bool reposition = true);
+  void ReevaluateFilter(TFilter* filter);
   void DropAllFilters();
   Integer GetFilterCount() const { return Integer(FFilterSet.Filters.size()); }
   // A handle from the wire: a live filter of this cursor, else 10050.

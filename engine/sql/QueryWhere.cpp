@@ -313,8 +313,7 @@ bool TDataQuery::RebindKeptFilter(TSourceTable& table, const TExpToken* conditio
   TFilter* filter = cursor.GetFilter(0);
   if (!SameFilterShape(filter->Tree, fresh)) return false;
   CopyFilterConstants(filter->Tree, fresh);
-  // The rows are taken from the table's beginning.
-  cursor.ReevaluateFilter(filter, false);
+  cursor.ReevaluateFilter(filter);
   OptimizedFilterInstalled = true;
   InstalledFilterCost += filter->Tree->EstimatedCost;
   return true;
