@@ -1,6 +1,8 @@
 // The exchange every remote cursor operation and remote statement goes through: the request
 // under the session lock, the server's callbacks while it works, one reconnect after a transport
 // failure, the position items and the read-ahead block.
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include "engine/core/storage/DataDirectory.h"
@@ -53,6 +55,7 @@ void TDataCursor::FinishRequest() {
 void TDataCursor::SendRequestOnce() {
   TDataSession& s = *GetSession();
   FRemote.AtExecutedBegin = false;
+  FRemote.ServerAhead = false;
   s.GetLink().PostRequest();
   if (!IsNonPositioningRequest(s.GetLink().GetRequestCode()))
     FRemote.LastPositioning = s.GetLink().GetLastRequestHeader();
@@ -108,6 +111,62 @@ void TDataCursor::ReadExecutedPosition(Integer rows) {
   FRemote.AtExecutedBegin = FView.AtBOF;
   const bool small = rows > 0 && rows < MaxRowsWithEnd && (rows + 1) * Integer(FLayout.RecordSize) <= MaxBytesWithEnd;
   FRemote.ExecutedReadAhead = small ? rows + 1 : 0;
+  // The read posted behind the execution asked for the rows from before the first one.
+  FRemote.PostedReadMatches = FRemote.ReadPosted && FView.AtBOF;
+  FRemote.ServerAhead = false;
+}
+
+bool TDataCursor::PostReadAfterExecution() {
+  DropReadAfterExecution();
+  if (FRemote.Handle == 0) return false;
+  // The count the first step from the executed begin would ask for, by the last result's rows;
+  // at least a row and the end, which is all of a point SELECT.
+  const Integer count = std::max({FSwitches.ReadAheadCount, Integer(2), FRemote.ExecutedReadAhead});
+  // Before the first row, on no record: the bookmark of a cursor at its beginning, so the server
+  // reads on from where the execution left it without looking for a record.
+  std::array<Byte, KeyBufferSize> key{};
+  const Byte bof = 1;
+  const Byte eof = 0;
+  TRemoteLink& link = GetSession()->GetLink();
+  SetRequestCode(REQUEST_GETNEXTRECORD);
+  ClearRequest();
+  PutItem(&FRemote.Handle, 4);
+  PutItem(key.data(), GetKeySize());
+  PutItem(&bof, 1);
+  PutItem(&eof, 1);
+  Byte countBytes[4];
+  StoreI32(countBytes, count);
+  PutItem(countBytes, 4);
+  FinishRequest();
+  link.PostRequest();
+  FRemote.ReadPosted = true;
+  FRemote.PostedReadHeader = link.GetLastRequestHeader();
+  return true;
+}
+
+void TDataCursor::DropReadAfterExecution() {
+  FRemote.ReadPosted = false;
+  FRemote.PostedReadMatches = false;
+}
+
+void TDataCursor::TakeReadAfterExecution() noexcept {
+  const bool matches = FRemote.PostedReadMatches;
+  DropReadAfterExecution();
+  // Whatever its reply says, the read moved the server's cursor.
+  FRemote.ServerAhead = true;
+  TRemoteLink& link = GetSession()->GetLink();
+  try {
+    Word kind = 0;
+    link.WaitReply(kind);
+    const Word code = link.GetReplyCode();
+    // A question now would put the exchange out of step.
+    if (code == ZDB_REMOTECALLBACK) link.Disconnect();
+    if (code != 0 || !matches) return;
+    LoadReadAheadBlock();
+    FRemote.LastPositioning = FRemote.PostedReadHeader;
+  } catch (...) {
+    // The execution stands; a lost connection shows at the next request.
+  }
 }
 
 void TDataCursor::LoadReadAheadBlock() {

@@ -20,6 +20,13 @@ struct TCursorRemoteState {
   bool AtExecutedBegin = false;
   // The fewest rows the first step forward from there asks for: a small result comes with its end.
   Integer ExecutedReadAhead = 0;
+  // A first read went out behind an execution; its reply is still due.
+  bool ReadPosted = false;
+  std::array<Byte, RemoteHeaderSize> PostedReadHeader{};
+  // The execution's reply left the result before its first row, where the posted read began.
+  bool PostedReadMatches = false;
+  // That read moved the server's cursor while the client still stands at the executed begin.
+  bool ServerAhead = false;
   // Set when the client's own callback handler failed during the exchange: no resend then.
   bool HandlerFailed = false;
   // The visible count as the last positional reply gave it.

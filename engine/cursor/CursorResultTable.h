@@ -1,8 +1,9 @@
 #pragma once
 // What a statement does to the cursor that holds its result beyond the face's routines: marking
-// it as the result, its computed columns, its rows appended in batches, and a remote result's
-// position after the server executed it again. The face implements it privately and hands it out
-// by TDataCursor::ResultTable(); every call is per statement or per batch of rows.
+// it as the result, its computed columns, its rows appended in batches, a remote result's position
+// after the server executed it again and the read sent right behind that execution. The face
+// implements it privately and hands it out by TDataCursor::ResultTable(); every call is per
+// statement or per batch of rows.
 #include <cstddef>
 
 #include "engine/expr/ExpTree.h"
@@ -27,6 +28,15 @@ class ICursorResultTable {
   // The position an execution's reply gives its result; rows: the result's row count when only
   // the execution changes the result, else 0.
   virtual void ReadExecutedPosition(Integer rows) = 0;
+  // The first read of the result, sent right behind an execution's request (under the session
+  // lock, before its reply): false when the cursor cannot foretell where the execution leaves it.
+  virtual bool PostReadAfterExecution() = 0;
+  // Takes that read's reply off the line once the execution's reply was read (or failed): kept
+  // as the read-ahead when the execution left the result where the read assumed. Never raises:
+  // a lost connection is found by the next request.
+  virtual void TakeReadAfterExecution() noexcept = 0;
+  // The server took that read in the middle of the execution: its reply was already taken.
+  virtual void DropReadAfterExecution() = 0;
 
  protected:
   ~ICursorResultTable() = default;

@@ -907,6 +907,9 @@ class TDataCursor final : public TSafeObject,
   void SetOrderedAppends(bool on) override;
   void ClearCachedState() override;
   void ReadExecutedPosition(Integer rows) override;
+  bool PostReadAfterExecution() override;
+  void TakeReadAfterExecution() noexcept override;
+  void DropReadAfterExecution() override;
   // The remote exchange's steps inside a request.
   void ReadPositionFrom(TRemotePacket& packet);
   // Answers the server's callback of this kind in the middle of a request.

@@ -333,6 +333,10 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void ApplyWhereConditions(bool firstPass);
   void ApplyWhereTree(bool firstPass, TExpToken* node);
   void ApplyTableCondition(bool firstPass, TExpToken* condition, TSourceTable* table);
+  // The table's kept filter made of this condition takes the values of the fresh prepared copy;
+  // false when there is none or the copy would make another filter.
+  bool RebindKeptFilter(TSourceTable& table, const TExpToken* condition, const TExpToken* fresh);
+  void DropKeptFilter(TSourceTable& table);
   // The WHERE passes, join ordering and the plan sections up to "Join Execution", for an
   // execution of a checked SELECT, UPDATE or DELETE.
   void PrepareCandidateRows();

@@ -306,6 +306,7 @@ void WriteIndexPaths(TDataQuery& q, TDataCursor& cursor, TExpToken* node) {
 }  // namespace
 
 void TDataQuery::WriteFilterPlan(TExpToken* condition, TFilter* filter, TSourceTable* table) {
+  if (!GetPlanRequested()) return;
   WriteExpression(*this, condition);
   AddPlanLine(FilterLevelText(filter) + ", covers " + IntToStr(filter->Tree->EstimatedRecords) +
               " rows or index keys, costs " + IntToStr(filter->Tree->EstimatedCost) +

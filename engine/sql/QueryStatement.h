@@ -104,8 +104,10 @@ class TQueryStatement : public TSafeObject, public TQueryStatementServices, publ
   void RemoteFree();
   // Runs one request: `items` writes the body after the code, `reply` reads the final reply. A
   // transport failure is retried once, unless the server had begun executing (`guarded`).
+  // `readAfter`: a result cursor whose first read goes out right behind the request, its reply
+  // taken after this one's (a resend goes alone).
   void RemoteRequest(Word code, const std::function<void()>& items, const std::function<void()>& reply,
-                     bool guarded = false);
+                     bool guarded = false, TDataCursor* readAfter = nullptr);
   // Serves interim callback replies until the final one; `interim` is set at the first.
   void ReceiveReply(bool& interim);
   void OpenRemoteResult();

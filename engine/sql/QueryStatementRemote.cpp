@@ -11,6 +11,7 @@
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/sql/QueryStatement.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ const char* const RemoteQueryDatabase = "Remote_Query";
 }  // namespace
 
 void TQueryStatement::RemoteRequest(Word code, const std::function<void()>& items, const std::function<void()>& reply,
-                                    bool guarded) {
+                                    bool guarded, TDataCursor* readAfter) {
   TDataSession& s = *Database->GetSession();
   TSessionLock lock(s);
   s.GetLink().EnsureConnected();
@@ -36,10 +37,20 @@ void TQueryStatement::RemoteRequest(Word code, const std::function<void()>& item
   // Callback answers reuse the request packet: a resend needs the request itself.
   const TRemotePacket original = s.GetLink().GetRequest();
   bool executing = false;
+  bool readPosted = false;
   FHandlerFailed = false;
   try {
     s.GetLink().PostRequest();
+    const Cardinal answered = s.GetLink().AnsweredCallbacks;
+    readPosted = readAfter != nullptr && readAfter->ResultTable().PostReadAfterExecution();
     ReceiveReply(executing);
+    if (readPosted && s.GetLink().AnsweredCallbacks != answered) {
+      // Waiting for our answer the server served the read, in the middle of the work: that was
+      // its reply, and of no use.
+      readPosted = false;
+      readAfter->ResultTable().DropReadAfterExecution();
+      ReceiveReply(executing);
+    }
   } catch (const EAbort&) {
     throw;
   } catch (const Exception&) {
@@ -53,11 +64,17 @@ void TQueryStatement::RemoteRequest(Word code, const std::function<void()>& item
     }
     s.GetLink().GetRequest() = original;
     s.GetLink().Disconnect();
+    if (readPosted) readAfter->ResultTable().DropReadAfterExecution();
+    readPosted = false;
     s.GetLink().Reconnect();
     s.GetLink().PostRequest();
     bool unused = false;
     ReceiveReply(unused);
   }
+  // Also when the request failed: its error is reported, the read's reply never taken for a later one.
+  TScopeExit takeRead([&] {
+    if (readPosted) readAfter->ResultTable().TakeReadAfterExecution();
+  });
   s.GetLink().CheckReply();
   if (reply) reply();
 }
@@ -108,6 +125,7 @@ void TQueryStatement::ReceiveReply(bool& interim) {
       default:
         return;
     }
+    ++s.GetLink().AnsweredCallbacks;
     s.GetLink().SetRequestCode(REQUEST_CALLBACKRESPONSE);
     s.GetLink().ClearRequest();
     for (Byte b : answer) s.GetLink().WriteValue(&b, 1);
@@ -163,6 +181,11 @@ TDataCursor* TQueryStatement::RemoteExecute(const TParamBlock& params, bool want
   TDataSession& s = *Database->GetSession();
   PlanRequested = wantPlan;
   std::vector<String> tables;
+  // A canned result's first rows come back with the execution: the server, taking a connection's
+  // requests in order, runs the read once the execution is done. Not with callbacks: an answer
+  // would have to go out behind the read.
+  const bool readAhead = Kind == skSelect && RemoteResultCursor != nullptr && !ResultIsLive && !callbacks.Progress &&
+                         !callbacks.DataLost && !callbacks.Log;
   RemoteRequest(
       REQUEST_EXECUTESTMT,
       [&] {
@@ -193,7 +216,7 @@ TDataCursor* TQueryStatement::RemoteExecute(const TParamBlock& params, bool want
           for (Integer i = 0; i < count; ++i) tables.push_back(r.ReadText());
         }
       },
-      true);
+      true, readAhead ? RemoteResultCursor : nullptr);
   // The client's database mirrors the transaction state the server's statement left.
   switch (Kind) {
     case skStartTransaction:

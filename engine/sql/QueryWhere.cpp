@@ -1,6 +1,7 @@
 // The WHERE clause: split while the statement is checked into table conditions, join conditions
 // and the scan expression; installed as filters at each execution; and the candidate rows.
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/Filter.h"
 #include "engine/expr/ExpPrepare.h"
 #include "engine/expr/ExpVerifier.h"
 #include "engine/sql/DataQuery.h"
@@ -174,7 +175,14 @@ void TDataQuery::ResetJoinsAndFilters() {
       j->PlanWritten = false;
     }
     t->NullRow = false;
-    if (t->Cursor != nullptr && t->Cursor->GetActive() && t->Cursor->GetFilterCount() > 0) t->Cursor->DropFilter(nullptr);
+    TDataCursor* cursor = t->Cursor != nullptr && t->Cursor->GetActive() ? t->Cursor : nullptr;
+    // A kept filter stays, alone on its cursor, until its condition is applied again.
+    if (cursor != nullptr && t->KeptFilter != 0 && cursor->GetFilterCount() == 1 &&
+        cursor->GetFilter(0)->GetHandle() == t->KeptFilter)
+      continue;
+    t->KeptFilter = 0;
+    t->KeptCondition = nullptr;
+    if (cursor != nullptr && cursor->GetFilterCount() > 0) cursor->DropFilter(nullptr);
   }
   OptimizedFilterInstalled = false;
   InstalledFilterCost = 0;
@@ -231,7 +239,11 @@ void TDataQuery::ApplyTableCondition(bool firstPass, TExpToken* condition, TSour
     if (firstPass) activate(install(prepare()));
     return;
   }
+  // Kept only when the first pass installed it as an indexed filter: nothing more to do then.
+  if (!firstPass && table->KeptFilter != 0 && table->KeptCondition == condition) return;
   TExpTreePtr copy = prepare();
+  if (firstPass && RebindKeptFilter(*table, condition, copy.get())) return;
+  if (firstPass) DropKeptFilter(*table);
   // Only the level is read here; the filter made of it counts its keys once, when installed.
   const Byte level = cursor.OptimizeExpression(copy.get(), false);
   const bool outerSide = HasJoins && IsOnOuterJoinSide(jkLeftOuter, table);
@@ -248,6 +260,11 @@ void TDataQuery::ApplyTableCondition(bool firstPass, TExpToken* condition, TSour
     TFilter* filter = install(std::move(copy));
     if (level != 0) OptimizedFilterInstalled = true;
     activate(filter);
+    // A single table's SELECT runs the same filter with other parameter values next time.
+    if (level != 0 && Kind == skSelect && FromTables.size() == 1 && SubQueries.empty() && Partners.empty()) {
+      table->KeptFilter = filter->GetHandle();
+      table->KeptCondition = condition;
+    }
     return;
   }
   if (level != 0 || beforeJoins) return;
@@ -256,6 +273,57 @@ void TDataQuery::ApplyTableCondition(bool firstPass, TExpToken* condition, TSour
     WriteOuterJoinConditionPlan(condition, table);
   else
     WritePerRowConditionPlan(condition, level, table);
+}
+
+namespace {
+
+// The prepared copies of one condition for other parameter values: the same nodes, and constants
+// of the same type, size and nullness, so the filter's optimisation holds for both.
+bool SameFilterShape(const TExpToken* kept, const TExpToken* fresh) {
+  if (kept == nullptr || fresh == nullptr) return kept == fresh;
+  const TExpToken& a = *kept;
+  const TExpToken& b = *fresh;
+  if (a.Kind != b.Kind || a.Code != b.Code || a.DataType != b.DataType || a.SubType != b.SubType ||
+      a.Size != b.Size || a.Scale != b.Scale || a.FieldNumber != b.FieldNumber || a.ColumnName != b.ColumnName ||
+      a.TableQualifier != b.TableQualifier || a.ColumnSource != b.ColumnSource || a.Query != b.Query ||
+      a.OuterSource != b.OuterSource || a.PrefixLength != b.PrefixLength || a.CaseInsensitive != b.CaseInsensitive ||
+      a.Converted != b.Converted || a.Arguments.size() != b.Arguments.size())
+    return false;
+  if (a.Kind == tkConstant && a.IsNull != b.IsNull) return false;
+  for (size_t i = 0; i < a.Arguments.size(); ++i)
+    if (!SameFilterShape(a.Arguments[i], b.Arguments[i])) return false;
+  return SameFilterShape(a.Left, b.Left) && SameFilterShape(a.Right, b.Right);
+}
+
+void CopyFilterConstants(TExpToken* kept, const TExpToken* fresh) {
+  if (kept == nullptr) return;
+  if (kept->Kind == tkConstant) kept->AssignValue(*fresh);
+  for (size_t i = 0; i < kept->Arguments.size(); ++i) CopyFilterConstants(kept->Arguments[i], fresh->Arguments[i]);
+  CopyFilterConstants(kept->Left, fresh->Left);
+  CopyFilterConstants(kept->Right, fresh->Right);
+}
+
+}  // namespace
+
+bool TDataQuery::RebindKeptFilter(TSourceTable& table, const TExpToken* condition, const TExpToken* fresh) {
+  // A plan asked for is written from a filter estimated for these values.
+  if (table.KeptFilter == 0 || table.KeptCondition != condition || GetPlanRequested()) return false;
+  TDataCursor& cursor = *table.Cursor;
+  // ResetJoinsAndFilters left it alone on the cursor.
+  TFilter* filter = cursor.GetFilter(0);
+  if (!SameFilterShape(filter->Tree, fresh)) return false;
+  CopyFilterConstants(filter->Tree, fresh);
+  cursor.ReevaluateFilter(filter);
+  OptimizedFilterInstalled = true;
+  InstalledFilterCost += filter->Tree->EstimatedCost;
+  return true;
+}
+
+void TDataQuery::DropKeptFilter(TSourceTable& table) {
+  if (table.KeptFilter == 0) return;
+  table.KeptFilter = 0;
+  table.KeptCondition = nullptr;
+  table.Cursor->DropFilter(nullptr);
 }
 
 void TDataQuery::PrepareCandidateRows() {

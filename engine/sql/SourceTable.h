@@ -60,6 +60,11 @@ class TSourceTable : public IExpColumnSource {
   bool NullRow = false;
   // Set when the join that targets this table finds its rows by key or hash, not by its filter.
   std::unique_ptr<TJoinLookup> Lookup;
+  // The WHERE filter a prepared SELECT keeps on the cursor between executions (its handle, 0 for
+  // none) and the condition it was made of: the next execution binds its values into it instead
+  // of building and estimating it again.
+  Cardinal KeptFilter = 0;
+  const TExpToken* KeptCondition = nullptr;
   // While set, forward steps take the cursor's records many at a time and hand them out from
   // Ahead: the cursor is on the last record taken, not on the row handed out.
   bool ReadAhead = false;

@@ -69,6 +69,9 @@ class TRemoteLink final : public TRemoteExchange {
   TDataEngine* GetEngine() const { return FEngine; }
 
   bool StopAsking = false;
+  // Callbacks answered so far: while a server waits for an answer it serves the requests that
+  // came before it, so a request sent behind another is answered first then.
+  Cardinal AnsweredCallbacks = 0;
   // Set by the ping timer's thread, cleared by the ping thread.
   std::atomic<bool> PingPending{false};
   Cardinal SessionId = 0;

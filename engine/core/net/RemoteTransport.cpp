@@ -473,6 +473,7 @@ void TRemoteLink::WaitReply(Word& kind) {
       return;  // the cursor's callback loop answers the other kinds
     }
     if (!original) original.emplace(FRequest);
+    ++AnsweredCallbacks;
     SetRequestCode(REQUEST_CALLBACKRESPONSE);
     ClearRequest();
     FRequest.WriteByte(answer);

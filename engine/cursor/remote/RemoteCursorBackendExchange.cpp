@@ -27,6 +27,7 @@ Word TRemoteCursorBackend::ReadRecord(Word code, Byte* buffer) {
   TDataCursor& c = FCursor;
   const bool fromExecutedBegin = FState.Remote.AtExecutedBegin && code == REQUEST_GETNEXTRECORD;
   FState.Remote.AtExecutedBegin = false;
+  FState.Remote.ServerAhead = false;
   if (c.NeedsFetch(code)) {
     FState.Remote.ReadAhead.reset();
     TSessionLock lock(*c.GetSession());

@@ -23,11 +23,14 @@ Word TRemoteCursorBackend::ReadFirstRecordBlock(Integer& count, Byte* records, B
 }
 
 Word TRemoteCursorBackend::ReadNextRecordBlock(Integer& count, Byte* records, Byte* keys) {
+  // The server's cursor went on with the read that followed the execution; the client did not.
+  if (FState.Remote.ServerAhead) PositionRequest(REQUEST_SETTOBEGIN);
   const Integer asked = count;
   return ReadBlock(REQUEST_READNEXTRECORDBLOCK, [&] { FCursor.PutItem(&asked, 4); }, count, records, keys);
 }
 
 Word TRemoteCursorBackend::ReadPriorRecordBlock(Integer& count, Byte* records, Byte* keys) {
+  if (FState.Remote.ServerAhead) PositionRequest(REQUEST_SETTOBEGIN);
   const Integer asked = count;
   return ReadBlock(REQUEST_READPRIORRECORDBLOCK, [&] { FCursor.PutItem(&asked, 4); }, count, records, keys);
 }

@@ -7,12 +7,14 @@
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/storage/DataDirectory.h"
+#include "engine/core/storage/RecordFormat.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/core/testsupport/FakeRemoteServer.h"
 #include "engine/core/testsupport/TestDatabase.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/ServedCursor.h"
 #include "engine/cursor/testsupport/CursorHarness.h"
+#include "platform/os/testsupport/TestFolder.h"
 #include "engine/sql/QueryStatement.h"
 
 namespace {
@@ -53,6 +55,7 @@ class QueryStatementRemoteTest : public ::testing::Test {
       case REQUEST_CREATESTMT:
         return c.Reply(0, [](TRemotePacket& p) { p.WriteCardinal(5); });
       case REQUEST_PREPARESTMT:
+        if (CannedSource != nullptr) return c.Reply(0, [&](TRemotePacket& p) { WriteCannedResult(p); });
         if (LiveSource != nullptr) return c.Reply(0, [&](TRemotePacket& p) { WriteLiveResult(p); });
         return c.Reply(0, [&](TRemotePacket& p) {
           p.WriteByte(Kind);
@@ -70,6 +73,18 @@ class QueryStatementRemoteTest : public ::testing::Test {
           return c.Close();
         }
         for (const auto& step : Interim) step(c);
+        if (FailExecutions > 0) {
+          --FailExecutions;
+          return c.Failure(ZDB_REMOTEINVREQUEST);
+        }
+        if (CannedSource != nullptr) {
+          CannedSource->SetToBegin();
+          return c.Reply(0, [&](TRemotePacket& p) {
+            p.WriteDouble(0.5);
+            p.WriteInteger(CannedSource->GetRecordCount());
+            TServedCursor(*CannedSource).PutReplyPosition(p);
+          });
+        }
         return c.Reply(0, [&](TRemotePacket& p) {
           p.WriteDouble(0.5);
           p.WriteInteger(4);
@@ -83,9 +98,49 @@ class QueryStatementRemoteTest : public ::testing::Test {
           }
         });
       }
+      case REQUEST_GETNEXTRECORD:
+        if (CannedSource == nullptr) break;
+        if (DropReads > 0) {
+          --DropReads;
+          return c.Close();
+        }
+        return c.Reply(0, [&](TRemotePacket& p) { ServeRead(request, p); });
       default:
-        return Server.Answer(c, request);
+        break;
     }
+    Server.Answer(c, request);
+  }
+  // A served cursor's step with its read-ahead, over the canned result's rows.
+  void ServeRead(TRemotePacket& request, TRemotePacket& p) {
+    TDataCursor& source = *CannedSource;
+    request.ReadCardinal();
+    TServedCursor(source).ReadRequestPosition(request);
+    const Integer count = request.ReadInteger();
+    std::vector<Byte> record(size_t(source.GetRecordSize()), 0);
+    for (Integer i = 0; i < count; ++i) {
+      const Word result = source.GetNextRecord(record.data());
+      p.WriteWord(result);
+      TServedCursor(source).PutReplyPosition(p);
+      p.WriteValue(record.data(), Cardinal(record.size()));
+      if (result != 0) break;
+    }
+  }
+  // A canned SELECT over CannedSource's table: the result cursor 300 of the server's own database.
+  void WriteCannedResult(TRemotePacket& p) {
+    p.WriteByte(skSelect);
+    p.WriteBool(false);
+    p.WriteBool(false);
+    p.WriteBool(false);
+    p.WriteInteger(1);
+    p.WriteCardinal(300);
+    p.WriteText(CannedSource->GetTableName());
+    p.WriteBool(false);
+    p.WriteBool(true);
+    p.WriteBool(true);
+    p.WriteBool(false);
+    WriteRemoteTableLayout(p, *CannedSource->GetTable(), Server.Version);
+    TServedCursor(*CannedSource).PutReplyPosition(p);
+    p.WriteByte(0);
   }
   // A live SELECT * over LiveSource's table, held by the server's database "other" (handle 77).
   void WriteLiveResult(TRemotePacket& p) {
@@ -143,7 +198,37 @@ class QueryStatementRemoteTest : public ::testing::Test {
   int Executions = 0;
   int DropExecutions = 0;
   TDataCursor* LiveSource = nullptr;
+  TDataCursor* CannedSource = nullptr;
+  int FailExecutions = 0;
+  int DropReads = 0;
 };
+
+// A local table of people (id, name) for a scripted result.
+void MakePeople(TTestDatabase& local, std::initializer_list<const char*> names) {
+  TTableCreateParams params;
+  params.IndexPageSize = 4096;
+  for (const char* name : {"id", "name"}) {
+    TFieldDesc d;
+    d.FieldNo = SmallInt(params.Fields.size() + 1);
+    d.FieldName = name;
+    d.DataType = d.FieldNo == 1 ? FIELD_TYPE_INTEGER : FIELD_TYPE_STRING;
+    d.Size = d.FieldNo == 1 ? 0 : 20;
+    params.Fields.push_back(d);
+  }
+  local.Dir->CloseTable(local.Dir->CreateTable("people", "", false, false, params));
+  TDataCursor c(local.Dir, false);
+  c.SetTableName("people");
+  c.OpenCursor();
+  std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+  Integer id = 0;
+  for (const char* name : names) {
+    c.ClearRecord(r.data());
+    PutIntegerField(c.GetFieldDescs()[0], r.data(), ++id);
+    PutStringField(c.GetFieldDescs()[1], r.data(), name, 0);
+    c.AppendRecord(r.data());
+  }
+  c.CloseCursor(true);
+}
 
 TEST_F(QueryStatementRemoteTest, ItemsFollowTheServersVersion) {
   struct Case {
@@ -284,6 +369,73 @@ TEST_F(QueryStatementRemoteTest, ALostConnectionIsResentOnlyBeforeTheServerBegan
   Callback(2, [](TRemotePacket& p) { p.WriteWord(10); }, false);
   EXPECT_EQ(EngineErrorCodeOf([&] { Statement->Execute({}, false, plan); }), ZDB_REMOTECOMMLOST);
   EXPECT_EQ(Executions, 1);
+}
+
+// A SELECT's first read goes out behind its execution. An execution that fails reports its own
+// error, a connection lost before the read's reply costs only the read, and a read the server
+// served while it waited for an answer is not taken for the execution's reply or its rows.
+TEST_F(QueryStatementRemoteTest, TheReadBehindAnExecutionIsTakenOnlyForItsRows) {
+  TestFolder folder;
+  TTestDatabase local(folder.Path());
+  MakePeople(local, {"Ann", "Bob", "Cy"});
+  TDataCursor source(local.Dir, false);
+  source.SetTableName("people");
+  source.OpenCursor();
+  CannedSource = &source;
+  Connect(42600);
+  Statement->Prepare("SELECT * FROM people WHERE id > ?");
+  const auto names = [&] {
+    TDataCursor& c = *Statement->RemoteResultCursor;
+    std::vector<std::string> out;
+    std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+    c.SetToBegin();
+    while (c.GetNextRecord(r.data()) == 0) {
+      bool isNull = false;
+      char name[32] = {};
+      c.GetFieldValue(2, r.data(), isNull, reinterpret_cast<Byte*>(name));
+      out.push_back(name);
+    }
+    return out;
+  };
+  const std::vector<std::string> all = {"Ann", "Bob", "Cy"};
+  String plan;
+  const auto execute = [&] { Statement->Execute({}, false, plan); };
+  execute();
+  EXPECT_EQ(names(), all);
+  execute();
+  EXPECT_EQ(names(), all);
+
+  FailExecutions = 1;
+  EXPECT_EQ(EngineErrorCodeOf(execute), ZDB_REMOTEINVREQUEST);
+  execute();
+  EXPECT_EQ(Statement->RowsAffected, 3);
+  EXPECT_EQ(names(), all);
+
+  DropReads = 1;
+  execute();
+  EXPECT_EQ(Statement->RowsAffected, 3);
+  EXPECT_EQ(names(), all);
+  EXPECT_EQ(Server.Connections(), 2);
+
+  Interim.push_back([&](TFakeConnection& c) {
+    c.Reply(ZDB_REMOTECALLBACK, [](TRemotePacket& p) { p.WriteWord(0); });
+    TRemotePacket next;
+    TFakeRequest seen;
+    ASSERT_TRUE(c.ReadRequest(next, seen));
+    EXPECT_EQ(seen.Code, REQUEST_GETNEXTRECORD);
+    c.Reply(0, [&](TRemotePacket& p) { ServeRead(next, p); });
+    ASSERT_TRUE(c.ReadRequest(next, seen));
+    EXPECT_EQ(seen.Code, REQUEST_CALLBACKRESPONSE);
+  });
+  execute();
+  Interim.clear();
+  EXPECT_EQ(Statement->RowsAffected, 3);
+  EXPECT_EQ(names(), all);
+  execute();
+  EXPECT_EQ(names(), all);
+  Statement.reset();
+  Client.reset();
+  source.CloseCursor(true);
 }
 
 }  // namespace
