@@ -39,6 +39,7 @@
 #include "engine/cursor/IndexAddOptions.h"
 #include "engine/cursor/IndexTree.h"
 #include "engine/cursor/KeyBounds.h"
+#include "engine/cursor/KeyProbeMemo.h"
 #include "engine/cursor/Keys.h"
 #include "engine/cursor/RecordIDAllocation.h"
 #include "engine/cursor/RepairOptions.h"
@@ -267,8 +268,10 @@ class TDataCursor final : public TSafeObject,
   void FindKeyPrefix(const Byte* record, Integer fieldCount);
   bool FindKey(const Byte* record, Byte* result);
   // The physical numbers of the current index's entries whose first fieldCount fields equal the
-  // record's, in index order; read from the leaves, not from the records.
-  void FindKeyEntries(const Byte* record, Integer fieldCount, std::vector<Integer>& numbers);
+  // record's, in index order; read from the leaves, not from the records. memo (may be null)
+  // carries the place of one probe to the next, for probes in ascending key order.
+  void FindKeyEntries(const Byte* record, Integer fieldCount, std::vector<Integer>& numbers,
+                      TKeyProbeMemo* memo = nullptr);
   // fields: fieldCount 1-based field numbers (1..128); partialLength: characters of the
   // last field, 0 for whole values; result may be null.
   bool Locate(Integer fieldCount, const Word* fields, const Byte* values, bool caseInsensitive,
@@ -855,6 +858,9 @@ class TDataCursor final : public TSafeObject,
   bool CurrentPositionHolds(TPageRef& leaf);
   // The place of key as the last key walk met it, when the index has not changed since.
   bool FindInWalkMemo(const Byte* key, TPageRef& leaf, Integer& entry, Integer& ordinal);
+  // The first entry at or above key from where the last probe started, when the index has not
+  // changed since and key is no lower than that probe's; false leaves the search to a descent.
+  bool FindFromProbeMemo(const TKeyProbeMemo& memo, const Byte* key, TPageRef& leaf, Integer& entry);
   // One step along the leaf chain onto the listed key at index, when it is the neighbouring entry.
   bool StepToListed(Integer index, bool forward);
   void MoveToEdge(bool last);

@@ -421,7 +421,7 @@ void TJoinLookup::ProbeIndex() {
     return;
   }
   FKeyDecides = exact && FTermsAreCondition && FIndexTerms == FTerms.size();
-  FCursor.FindKeyEntries(FRecord.data(), Integer(FIndexTerms), FFound);
+  FCursor.FindKeyEntries(FRecord.data(), Integer(FIndexTerms), FFound, FProbesAscending ? &FProbeMemo : nullptr);
   // The filter hands out its rows in physical order.
   std::sort(FFound.begin(), FFound.end());
   SetRows(FFound.data(), FFound.size(), false);
