@@ -147,7 +147,7 @@ bool TDataCursor::FindKeyPosition(const Byte* key, bool nearest, bool keepEnds) 
 
 // --- find nearest and find key ------------------------------------------------------------------------------
 
-bool TDataCursor::FindFromProbeMemo(const TKeyProbeMemo& memo, const Byte* key, TPageRef& leaf, Integer& entry) {
+bool TDataCursor::FindFromProbeMemo(TKeyProbeMemo& memo, const Byte* key, TPageRef& leaf, Integer& entry) {
   const Integer size = GetKeySize();
   if (memo.Page == 0 || memo.Index != FView.IndexNo || memo.Changes != FTable->GetIndexChangeCount() ||
       CompareKeys(memo.Key.data(), key, size) > 0)
@@ -159,6 +159,7 @@ bool TDataCursor::FindFromProbeMemo(const TKeyProbeMemo& memo, const Byte* key, 
   // A first entry below the key leaves every entry of the leaves before below it too: whatever
   // changed meanwhile, the answer is not behind this leaf.
   if (leaf->GetPriorPage() != 0 && CompareKeys(leaf->GetEntryKey(1), key, size) >= 0) return false;
+  memo.Next = leaf->GetNextPage();
   // Ascending probes meet the key on this leaf or the next; further on, a descent reads fewer pages.
   for (Integer hop = 0; hop < 2; ++hop) {
     Integer last = leaf->GetKeyCount();
@@ -166,7 +167,8 @@ bool TDataCursor::FindFromProbeMemo(const TKeyProbeMemo& memo, const Byte* key, 
       tree.SearchPage(*leaf, key, size, TPageSearch::NearestAfter, entry);
       return true;
     }
-    if (hop == 1 || StepEntry(leaf, last, true) != TStep::Moved) return false;
+    if (hop == 1) memo.Hops = false;
+    if (hop == 1 || !memo.Hops || StepEntry(leaf, last, true) != TStep::Moved) return false;
   }
   return false;
 }
@@ -192,6 +194,8 @@ void TDataCursor::FindKeyEntries(const Byte* record, Integer fieldCount, std::ve
       return;
     }
     if (memo != nullptr) {
+      if (!near && memo->Next != 0 && leaf->GetNumber() == memo->Next) memo->Hops = true;
+      memo->Next = 0;
       memo->Index = FView.IndexNo;
       memo->Changes = FTable->GetIndexChangeCount();
       memo->Page = leaf->GetNumber();

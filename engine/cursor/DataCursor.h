@@ -860,7 +860,7 @@ class TDataCursor final : public TSafeObject,
   bool FindInWalkMemo(const Byte* key, TPageRef& leaf, Integer& entry, Integer& ordinal);
   // The first entry at or above key from where the last probe started, when the index has not
   // changed since and key is no lower than that probe's; false leaves the search to a descent.
-  bool FindFromProbeMemo(const TKeyProbeMemo& memo, const Byte* key, TPageRef& leaf, Integer& entry);
+  bool FindFromProbeMemo(TKeyProbeMemo& memo, const Byte* key, TPageRef& leaf, Integer& entry);
   // One step along the leaf chain onto the listed key at index, when it is the neighbouring entry.
   bool StepToListed(Integer index, bool forward);
   void MoveToEdge(bool last);

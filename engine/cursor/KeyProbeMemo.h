@@ -7,5 +7,9 @@
 
 struct TKeyProbeMemo {
   Integer Index = NoIndexSelected, Changes = 0, Page = 0;  // Page 0: none
+  // The leaf after Page, once read. Probes further apart than a leaf stop trying the next one
+  // (a read that may miss the cache) until a descent lands there again.
+  Integer Next = 0;
+  bool Hops = true;
   std::array<Byte, KeyBufferSize> Key{};  // the probe's key, padded as searched
 };

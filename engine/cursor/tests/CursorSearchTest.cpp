@@ -143,7 +143,11 @@ CURSOR_LOCAL_TEST(CursorSearchTest, AscendingProbesFindWhatADescentFinds) {
   for (Integer id = -2; id <= 120; ++id) probe(id);
   EXPECT_EQ(probe(120), 3u);
   EXPECT_EQ(probe(122), 0u);
-  for (Integer id : {700, 701, 999, 1000, 1001}) probe(id);
+  // A jump over many leaves stops the tries of the next leaf until a descent lands there again.
+  probe(700);
+  EXPECT_FALSE(memo.Hops);
+  for (Integer id = 701; id <= 1001; ++id) probe(id);
+  EXPECT_TRUE(memo.Hops);
   // Added between probes: the entries are found, the split leaves stepped or descended again.
   memo = {};
   for (Integer id = 300; id <= 310; ++id) {
