@@ -38,8 +38,9 @@ class TCursorScan {
   bool BuildRecordTests(const TExpToken* tree, TIntegerRanges& ranges) const {
     return FSteps.BuildRecordTests(tree, ranges);
   }
-  void FindKeyEntries(const Byte* record, Integer fieldCount, std::vector<Integer>& numbers) {
-    FSteps.FindKeyEntries(record, fieldCount, numbers);
+  void FindKeyEntries(const Byte* record, Integer fieldCount, std::vector<Integer>& numbers,
+                      TKeyProbeMemo* memo = nullptr) {
+    FSteps.FindKeyEntries(record, fieldCount, numbers, memo);
   }
   Integer GetNextRecords(Byte* records, Integer* numbers, Integer max) {
     return FSteps.GetNextRecords(records, numbers, max);

@@ -9,6 +9,7 @@
 class TExpToken;
 class TIntegerRanges;
 class TRecordsBitmap;
+struct TKeyProbeMemo;
 
 class ICursorScanSteps {
  public:
@@ -30,8 +31,10 @@ class ICursorScanSteps {
   // record's bytes; false, with the ranges empty, when a part of it is none.
   virtual bool BuildRecordTests(const TExpToken* tree, TIntegerRanges& ranges) const = 0;
   // The physical numbers of the current index's entries whose first fieldCount fields equal the
-  // record's, in index order; read from the leaves, not from the records.
-  virtual void FindKeyEntries(const Byte* record, Integer fieldCount, std::vector<Integer>& numbers) = 0;
+  // record's, in index order; read from the leaves, not from the records. memo (may be null)
+  // carries the place of one probe to the next, for probes in ascending key order.
+  virtual void FindKeyEntries(const Byte* record, Integer fieldCount, std::vector<Integer>& numbers,
+                              TKeyProbeMemo* memo) = 0;
 
   // --- a statement's reads and brackets -----------------------------------------------------------
   // Up to max next records, each with its physical number, as that many GetNextRecord calls would

@@ -147,7 +147,34 @@ bool TDataCursor::FindKeyPosition(const Byte* key, bool nearest, bool keepEnds) 
 
 // --- find nearest and find key ------------------------------------------------------------------------------
 
-void TDataCursor::FindKeyEntries(const Byte* record, Integer fieldCount, std::vector<Integer>& numbers) {
+bool TDataCursor::FindFromProbeMemo(TKeyProbeMemo& memo, const Byte* key, TPageRef& leaf, Integer& entry) {
+  const Integer size = GetKeySize();
+  if (memo.Page == 0 || memo.Index != FView.IndexNo || memo.Changes != FTable->GetIndexChangeCount() ||
+      CompareKeys(memo.Key.data(), key, size) > 0)
+    return false;
+  TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+  if (!tree.ReadTreePage(memo.Page, leaf) || !IsLeafPageKind(leaf->GetPageType()) ||
+      leaf->GetIndexNumber() != FView.IndexNo || leaf->GetKeyCount() == 0)
+    return false;
+  // A first entry below the key leaves every entry of the leaves before below it too: whatever
+  // changed meanwhile, the answer is not behind this leaf.
+  if (leaf->GetPriorPage() != 0 && CompareKeys(leaf->GetEntryKey(1), key, size) >= 0) return false;
+  memo.Next = leaf->GetNextPage();
+  // Ascending probes meet the key on this leaf or the next; further on, a descent reads fewer pages.
+  for (Integer hop = 0; hop < 2; ++hop) {
+    Integer last = leaf->GetKeyCount();
+    if (CompareKeys(leaf->GetEntryKey(last), key, size) >= 0) {
+      tree.SearchPage(*leaf, key, size, TPageSearch::NearestAfter, entry);
+      return true;
+    }
+    if (hop == 1) memo.Hops = false;
+    if (hop == 1 || !memo.Hops || StepEntry(leaf, last, true) != TStep::Moved) return false;
+  }
+  return false;
+}
+
+void TDataCursor::FindKeyEntries(const Byte* record, Integer fieldCount, std::vector<Integer>& numbers,
+                                 TKeyProbeMemo* memo) {
   ZDB_ASSERT(FBackend->ReadsTableFiles() && !IsPhysicalOrder() && fieldCount >= 1);
   numbers.clear();
   if (!FTable) return;
@@ -161,7 +188,19 @@ void TDataCursor::FindKeyEntries(const Byte* record, Integer fieldCount, std::ve
     TPageRef leaf(*FTable->GetIndexFile());
     Integer entry = 0;
     Integer ordinal = 0;
-    if (!FindNearest(key.data(), leaf, entry, ordinal)) return;
+    const bool near = memo != nullptr && attempt == 0 && FindFromProbeMemo(*memo, key.data(), leaf, entry);
+    if (!near && !FindNearest(key.data(), leaf, entry, ordinal)) {
+      if (memo != nullptr) memo->Page = 0;
+      return;
+    }
+    if (memo != nullptr) {
+      if (!near && memo->Next != 0 && leaf->GetNumber() == memo->Next) memo->Hops = true;
+      memo->Next = 0;
+      memo->Index = FView.IndexNo;
+      memo->Changes = FTable->GetIndexChangeCount();
+      memo->Page = leaf->GetNumber();
+      std::memcpy(memo->Key.data(), key.data(), size_t(GetKeySize()));
+    }
     TStep step = TStep::Moved;
     while (step == TStep::Moved && CompareKeys(leaf->GetEntryKey(entry), key.data(), length) == 0) {
       numbers.push_back(leaf->GetEntryPointer(entry));

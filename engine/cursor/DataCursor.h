@@ -42,6 +42,7 @@
 #include "engine/cursor/IndexAddOptions.h"
 #include "engine/cursor/IndexTree.h"
 #include "engine/cursor/KeyBounds.h"
+#include "engine/cursor/KeyProbeMemo.h"
 #include "engine/cursor/Keys.h"
 #include "engine/cursor/RecordIDAllocation.h"
 #include "engine/cursor/RepairOptions.h"
@@ -774,6 +775,9 @@ class TDataCursor final : public TSafeObject,
   bool CurrentPositionHolds(TPageRef& leaf);
   // The place of key as the last key walk met it, when the index has not changed since.
   bool FindInWalkMemo(const Byte* key, TPageRef& leaf, Integer& entry, Integer& ordinal);
+  // The first entry at or above key from where the last probe started, when the index has not
+  // changed since and key is no lower than that probe's; false leaves the search to a descent.
+  bool FindFromProbeMemo(TKeyProbeMemo& memo, const Byte* key, TPageRef& leaf, Integer& entry);
   // One step along the leaf chain onto the listed key at index, when it is the neighbouring entry.
   bool StepToListed(Integer index, bool forward);
   void MoveToEdge(bool last);
@@ -890,7 +894,8 @@ class TDataCursor final : public TSafeObject,
   void ScanTextSearch(TRecordsBitmap& bitmap, SmallInt field, Integer length, const char* text,
                       const String& columnName) override;
   bool BuildRecordTests(const TExpToken* tree, TIntegerRanges& ranges) const override;
-  void FindKeyEntries(const Byte* record, Integer fieldCount, std::vector<Integer>& numbers) override;
+  void FindKeyEntries(const Byte* record, Integer fieldCount, std::vector<Integer>& numbers,
+                      TKeyProbeMemo* memo) override;
   Integer GetNextRecords(Byte* records, Integer* numbers, Integer max) override;
   void SetSequentialRead(bool on) override;
   bool GetSequentialRead() const override { return FScan.On; }

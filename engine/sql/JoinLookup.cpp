@@ -358,8 +358,14 @@ void TJoinLookup::BuildKeyTable() {
   // The slots land anywhere: each entry's is fetched a few entries ahead of its insertion.
   constexpr size_t Ahead = 8;
   size_t hashes[Ahead];
+  // Keys made of the images are made once, when fetched, and kept until inserted.
+  std::vector<uint64_t> made(FKeepImages ? 2 * Ahead * words : 0);
+  auto keyOf = [&](size_t e) {
+    return FKeepImages ? made.data() + (e % (2 * Ahead)) * words : FKeys.data() + e * words;
+  };
   auto fetch = [&](size_t e) {
-    const size_t hash = HashKey(EntryKey(e), words);
+    if (FKeepImages) RecordKey(FImages.data() + e * FRecord.size(), keyOf(e));
+    const size_t hash = HashKey(keyOf(e), words);
     hashes[e % Ahead] = hash;
     PrefetchWrite(table + SlotOf(hash, FSlotCount) * stride);
   };
@@ -367,7 +373,7 @@ void TJoinLookup::BuildKeyTable() {
   for (size_t e = 0; e < entries; ++e) {
     const size_t hash = hashes[e % Ahead];
     if (e + Ahead < entries) fetch(e + Ahead);
-    const uint64_t* key = EntryKey(e);
+    const uint64_t* key = keyOf(e);
     uint64_t* slot = table + FindSlot(key, hash) * stride;
     if (*slot == 0) {
       *slot = (uint64_t(1) << 32) | uint64_t(e);
@@ -424,7 +430,7 @@ void TJoinLookup::ProbeIndex() {
     return;
   }
   FKeyDecides = exact && FTermsAreCondition && FIndexTerms == FTerms.size();
-  FScan.FindKeyEntries(FRecord.data(), Integer(FIndexTerms), FFound);
+  FScan.FindKeyEntries(FRecord.data(), Integer(FIndexTerms), FFound, FProbesAscending ? &FProbeMemo : nullptr);
   // The filter hands out its rows in physical order.
   std::sort(FFound.begin(), FFound.end());
   SetRows(FFound.data(), FFound.size(), false);

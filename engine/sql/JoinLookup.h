@@ -11,6 +11,7 @@
 
 #include "engine/core/sys/WorkVector.h"
 #include "engine/cursor/CursorScan.h"
+#include "engine/cursor/KeyProbeMemo.h"
 #include "engine/expr/ExpTree.h"
 #include "platform/rtl/Types.h"
 
@@ -71,6 +72,10 @@ class TJoinLookup {
   // stands as the probe's record.
   void SetRecordUnused(bool unused) { FRecordUnused = unused; }
   bool RecordUnused() const { return FRecordUnused; }
+  // The probes come in ascending order of the index's key: each starts on the leaf where the last
+  // one did, not at the root.
+  void SetProbesAscending(bool ascending) { FProbesAscending = ascending; }
+  bool ProbesAscending() const { return FProbesAscending && FIndexSlot >= 0; }
 
   // Which path joins take; tests compare them.
   static TJoinPath ForcedPath;
@@ -128,6 +133,8 @@ class TJoinLookup {
   bool FTermsAreCondition = false;
   bool FKeyDecides = false;
   bool FRecordUnused = false;
+  bool FProbesAscending = false;
+  TKeyProbeMemo FProbeMemo;
   // Other filters of the target narrow its rows: a candidate must be in their view.
   bool FFiltered = false;
   Integer FIndexSlot = -1;

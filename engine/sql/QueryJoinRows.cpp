@@ -236,6 +236,7 @@ void TDataQuery::OrderSourceByLookup(TJoin& join) {
     if (v.Table == source && v.Field != nullptr && v.Field->FieldNo >= 0 && IsExactType(v.Field->DataType)) {
       source->AheadSortOffset = v.Field->Offset;
       source->AheadSortType = v.Field->DataType;
+      join.Target->Lookup->SetProbesAscending(true);
     }
     return;
   }

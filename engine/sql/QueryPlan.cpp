@@ -325,6 +325,7 @@ void TDataQuery::WriteJoinPathPlan(TJoin& join) {
     line += "looked up through its index " + IndexNameText(*join.Target->Cursor, lookup->IndexSlot()) +
             " for each row of the " + TableText(join.Source) +
             (join.Source->AheadSortOffset >= 0 ? ", those rows taken in the order of their join value" : "") +
+            (lookup->ProbesAscending() ? ", each probe stepping on from the leaf of the one before" : "") +
             (lookup->RecordUnused() ? "; a match the index key decides is counted without reading its record" : "");
   else
     line += "read once into a hash of its join values, probed for each row of the " + TableText(join.Source);

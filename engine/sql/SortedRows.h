@@ -55,9 +55,6 @@ class TSortedRows {
 
   template <class TStore>
   void Flush(TStore&& store) {
-    TWorkVector<size_t> order;
-    order.ResizeUninitialised(FCount);
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     const Byte* keys = FKeys.data();
     const size_t width = FKeySize;
     const bool asBytes = FResult.GetKeys().ComparesAsBytes();
@@ -70,7 +67,20 @@ class TSortedRows {
       inOrder = (asBytes ? detail::CompareKeyBytes(a, b, Integer(width))
                          : FResult.CompareKeys(a, b, Integer(width))) <= 0;
     }
-    if (!inOrder && asBytes) {
+    // Taken once the sort is done, where its spare memory may be had again.
+    TWorkVector<Byte*> rows;
+    TWorkVector<const Byte*> rowKeys;
+    auto place = [&](auto from) {
+      rows.ResizeUninitialised(FCount);
+      rowKeys.ResizeUninitialised(FCount);
+      for (size_t i = 0; i < FCount; ++i) {
+        rows[i] = &FRows[from(i) * FRowSize];
+        rowKeys[i] = keys + from(i) * width;
+      }
+    };
+    if (inOrder) {
+      place([](size_t i) { return i; });
+    } else if (asBytes) {
       // The first eight bytes as one big-endian number settle most comparisons without a
       // look into the keys; the rest of the key, then the arrival order, break ties.
       TWorkVector<TRanked> ranked;
@@ -98,23 +108,20 @@ class TSortedRows {
                                                               Integer(width - head)) < 0;
                              });
         }
-      for (size_t i = 0; i < FCount; ++i) order[i] = ranked[i].At;
+      place([&](size_t i) { return ranked[i].At; });
       NoteFreedMemory(Int64(2 * ranked.capacity() * sizeof(TRanked)));
-    } else if (!inOrder) {
+    } else {
+      TWorkVector<size_t> order;
+      order.ResizeUninitialised(FCount);
+      for (size_t i = 0; i < FCount; ++i) order[i] = i;
       std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         return FResult.CompareKeys(keys + a * width, keys + b * width, Integer(width)) < 0;
       });
-    }
-    TWorkVector<Byte*> rows;
-    TWorkVector<const Byte*> rowKeys;
-    rows.ResizeUninitialised(FCount);
-    rowKeys.ResizeUninitialised(FCount);
-    for (size_t i = 0; i < FCount; ++i) {
-      rows[i] = &FRows[order[i] * FRowSize];
-      rowKeys[i] = keys + order[i] * width;
+      place([&](size_t i) { return order[i]; });
+      NoteFreedMemory(Int64(order.capacity() * sizeof(size_t)));
     }
     // What the sort took goes back with the rows' blocks at the end.
-    NoteFreedMemory(Int64(order.capacity() * sizeof(size_t) + 2 * rows.capacity() * sizeof(Byte*)));
+    NoteFreedMemory(Int64(2 * rows.capacity() * sizeof(Byte*)));
     // Nothing but these appends changes the result meanwhile.
     FResult.ResultTable().SetOrderedAppends(true);
     TScopeExit appended([this] { FResult.ResultTable().SetOrderedAppends(false); });

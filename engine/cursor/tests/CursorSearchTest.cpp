@@ -120,6 +120,45 @@ CURSOR_LOCAL_TEST(CursorSearchTest, LocateThroughAnIndexOrByScan) {
   EXPECT_EQ(IdOf(*c, r), 1);
 }
 
+// Probes in ascending key order, each starting where the one before did, find what a descent
+// from the root finds: runs of equal keys across leaves, missing keys, keys beyond the last, a
+// repeated key, a jump over many leaves, and entries added (leaves split) between two probes.
+CURSOR_LOCAL_TEST(CursorSearchTest, AscendingProbesFindWhatADescentFinds) {
+  TDataCursor* c = NewCursor();
+  // Each id three times, every seventh one missing.
+  for (Integer i = 0; i < 3000; ++i)
+    if ((i / 3) % 7 != 3) AddRow(*c, i / 3, "x");
+  c->SetIndexNumber(1);
+  auto entries = [&](Integer id, TKeyProbeMemo* memo) {
+    std::vector<Integer> numbers;
+    c->Scan().FindKeyEntries(RecordWithId(*c, id).data(), 1, numbers, memo);
+    return numbers;
+  };
+  TKeyProbeMemo memo;
+  auto probe = [&](Integer id) {
+    const std::vector<Integer> descended = entries(id, nullptr);
+    EXPECT_EQ(entries(id, &memo), descended) << id;
+    return descended.size();
+  };
+  for (Integer id = -2; id <= 120; ++id) probe(id);
+  EXPECT_EQ(probe(120), 3u);
+  EXPECT_EQ(probe(122), 0u);
+  // A jump over many leaves stops the tries of the next leaf until a descent lands there again.
+  probe(700);
+  EXPECT_FALSE(memo.Hops);
+  for (Integer id = 701; id <= 1001; ++id) probe(id);
+  EXPECT_TRUE(memo.Hops);
+  // Added between probes: the entries are found, the split leaves stepped or descended again.
+  memo = {};
+  for (Integer id = 300; id <= 310; ++id) {
+    probe(id);
+    for (Integer k = 0; k < 150; ++k) AddRow(*c, id + (k % 2), "y");
+    probe(id);
+    AddRow(*c, 2, "low");
+  }
+  EXPECT_EQ(probe(305), 3u + 150u);
+}
+
 }  // namespace
 
 CURSOR_TEST_MODES(CursorSearchTest);

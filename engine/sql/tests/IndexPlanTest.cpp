@@ -112,7 +112,7 @@ TEST_P(IndexPlanTest, EachShapeNamesItsIndexAndDriver) {
       {"SELECT COUNT(*), SUM(a.x), MAX(b.v) FROM a JOIN b ON b.ax = a.id WHERE b.id <= 5",
        {"The driver table is the b table (b)",
         "The a table (a) is looked up through its index Primary for each row of the b table (b), those rows taken "
-        "in the order of their join value"},
+        "in the order of their join value, each probe stepping on from the leaf of the one before"},
        "5|45|5"},
       {"SELECT a.id, b.id FROM b, a WHERE a.id = b.ax AND a.x IN (2, 3)",
        {"a.x IN (2 , 3) is read through the index ax as a key list of 2 keys", "The driver table is the a table (a)",

@@ -175,6 +175,35 @@ TEST_F(JoinKeyWidthTest, EveryWidthMatchesAsTheFilterDoes) {
   }
 }
 
+class JoinProbeOrderTest : public JoinPathTest {};
+
+// Probes of a target's index in the order of the driver's join values, each starting on the leaf
+// of the one before, over a target of many leaves with runs of equal keys, NULLs and deleted
+// records: the same folds as the target's filter evaluated again for each row.
+TEST_F(JoinProbeOrderTest, AscendingProbesFoldTheFiltersRows) {
+  std::mt19937 random(20261215);
+  Make(random, "a", 250, 700, true);
+  Make(random, "b", 3000, 700, true);
+  const char* statements[] = {
+      "SELECT COUNT(*), SUM(b.id), MIN(b.z) FROM a, b WHERE b.x = a.id AND a.id BETWEEN 20 AND 230",
+      "SELECT COUNT(*), SUM(a.id), MAX(b.id) FROM a, b WHERE b.x = a.x AND a.id BETWEEN 10 AND 240",
+      "SELECT COUNT(*) FROM a, b WHERE b.x = a.x AND a.y = 2",
+  };
+  for (const char* sql : statements) {
+    TJoinLookup::ForcedPath = TJoinPath::Plain;
+    NewStatement().Prepare(sql);
+    ExecuteStatement();
+    const std::vector<std::string> plain = ResultRows();
+    TJoinLookup::ForcedPath = TJoinPath::Index;
+    ExecuteStatement(true);
+    TJoinLookup::ForcedPath = TJoinPath::Automatic;
+    EXPECT_EQ(ResultRows(), plain) << sql;
+    String plan = PlanText;
+    for (size_t at; (at = plan.find("\r\n")) != String::npos;) plan.erase(at, 2);
+    EXPECT_NE(plan.find("each probe stepping on from the leaf of the one before"), String::npos) << plan;
+  }
+}
+
 class JoinRepeatTest : public JoinFixture {};
 
 TEST_F(JoinRepeatTest, ARepeatedJoinSeesItsTargetsNewRows) {
