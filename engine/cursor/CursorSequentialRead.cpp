@@ -23,6 +23,5 @@ void TDataCursor::SetSequentialRead(bool on) {
 }
 
 bool TDataCursor::SequentialBlocksServeView() const {
-  return FScan.On && FTable && IsPhysicalOrder() && !FFilterSet.Filtered && !FView.Ranged && !FLayout.HasComputed &&
-         !FOptions.RawCopyMode;
+  return FScan.On && FTable && IsPhysicalOrder() && !FView.Ranged && !FLayout.HasComputed && !FOptions.RawCopyMode;
 }
