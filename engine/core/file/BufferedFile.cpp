@@ -491,7 +491,7 @@ TBuffer* TBufferedFile::ReadBuffers(Byte kind, Integer number, Integer count, By
   FReadOffset = offset;
   FReadLength = length;
   // Only whole buffers that were read are handed on, so no byte needs clearing first.
-  if (FReadBuffer.size() < size_t(length)) FReadBuffer.resize(size_t(length));
+  if (FReadBuffer.size() < size_t(length)) FReadBuffer.ResizeUninitialised(size_t(length));
 
   // Deciphering costs far more than the system read a view would save.
   if (FFile != nullptr && !GetEncrypted() && FTable->GetLimits().MappedReads)
@@ -573,7 +573,7 @@ TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number, Integer count, Byt
   });
   FReadOffset = BufferOffset(first);
   FReadLength = length;
-  if (FReadBuffer.size() < size_t(length)) FReadBuffer.resize(size_t(length));
+  if (FReadBuffer.size() < size_t(length)) FReadBuffer.ResizeUninitialised(size_t(length));
   // A few buffers ahead within the chunk: the rest are a copy away, and a lookup that reads ahead
   // for a walk that never comes would pay for taking them all in.
   const bool backward = direction == BufferDirectionBackward;
