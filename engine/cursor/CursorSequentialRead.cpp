@@ -20,6 +20,7 @@ void TDataCursor::SetSequentialRead(bool on) {
   FScan.Servable.clear();
   FScan.Servable.shrink_to_fit();
   FScan.Count = 0;
+  FScan.SparseUntil = 0;
 }
 
 bool TDataCursor::SequentialBlocksServeView() const {

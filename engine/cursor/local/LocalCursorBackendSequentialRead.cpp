@@ -42,7 +42,12 @@ bool TLocalCursorBackend::ReadSequentialBlock(Integer number) {
     return false;
   Integer count = std::min<Integer>(std::max<Integer>(SequentialBlockBytes / std::max(disk, 1), 1),
                                     c.GetTable()->GetPhysicalRecordCount() - number + 1);
-  if (FState.FilterSet.Filtered && count > 1) count = FilteredBlockCount(number, count);
+  if (FState.FilterSet.Filtered && count > 1) {
+    if (number < scan.SparseUntil) return false;
+    const Integer window = count;
+    count = FilteredBlockCount(number, window);
+    if (count < 1) scan.SparseUntil = number + window;
+  }
   if (disk <= 0 || count < 1) return false;
   // The same change check as a read through the cache.
   const bool checking = !c.GetSession()->GetOptions().StrictChangeDetection;
