@@ -309,9 +309,10 @@ void TDataCursor::LoadCurrentRecord(Byte direction) {
   }
   TBuffer* buffer = nullptr;
   // A step in a direction reads the physical run ahead with it in one request; a sequential read
-  // takes that run past the cache where its blocks serve the view, and only there: a filtered
-  // view would otherwise read its records one request each.
-  const bool readAhead = direction != BufferDirectionNone && !SequentialBlocksServeView();
+  // takes that run past the cache where its blocks serve the view, and only there. A filtered
+  // view's blocks pass over a sparse stretch, whose records would otherwise be read one request each.
+  const bool readAhead =
+      direction != BufferDirectionNone && !(SequentialBlocksServeView() && !FFilterSet.Filtered);
   while (!ReadRecord(FView.PhysicalRecNo, direction, true, buffer, readAhead)) {
   }
   std::memcpy(current, buffer->GetDataPtr(), size_t(std::min<Integer>(FLayout.RecordSize, buffer->GetSize())));

@@ -20,9 +20,9 @@ void TDataCursor::SetSequentialRead(bool on) {
   FScan.Servable.clear();
   FScan.Servable.shrink_to_fit();
   FScan.Count = 0;
+  FScan.SparseUntil = 0;
 }
 
 bool TDataCursor::SequentialBlocksServeView() const {
-  return FScan.On && FTable && IsPhysicalOrder() && !FFilterSet.Filtered && !FView.Ranged && !FLayout.HasComputed &&
-         !FOptions.RawCopyMode;
+  return FScan.On && FTable && IsPhysicalOrder() && !FView.Ranged && !FLayout.HasComputed && !FOptions.RawCopyMode;
 }

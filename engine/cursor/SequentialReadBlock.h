@@ -18,4 +18,7 @@ struct TSequentialReadBlock {
   // record of the block has come into the cache since.
   UInt64 CacheAdmissions = 0;
   Integer DiskSize = 0;
+  // A filtered view found too sparse for a block before this record: its steps there go through
+  // the cache without looking again.
+  Integer SparseUntil = 0;
 };

@@ -387,6 +387,8 @@ bool TDataQuery::FirstJoinedRow(TSourceTable* table) {
 
 bool TDataQuery::NextJoinedRow(TSourceTable* table) {
   if (table->NullRow) return false;
+  // Nothing to join: the walk around each row found nothing and cost a scan as much as the row.
+  if (table->Joins.empty()) return StepTable(table, smNext);
   if (StepCombination(table, 0, false)) return true;
   while (StepTable(table, smNext))
     if (StartJoins(table, 0, false)) return true;

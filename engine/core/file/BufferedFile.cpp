@@ -22,7 +22,12 @@ void SizeWorkBuffer(std::vector<Byte>& buffer, size_t length) {
   if (buffer.size() < length) buffer.resize(length);
 }
 
-void EndWorkBufferUse(std::vector<Byte>& buffer) {
+void SizeWorkBuffer(TWorkVector<Byte>& buffer, size_t length) {
+  if (buffer.size() < length) buffer.ResizeUninitialised(length);
+}
+
+template <class TVector>
+void EndWorkBufferUse(TVector& buffer) {
   if (buffer.capacity() > KeptWorkBufferBytes) ReleaseWorkBuffer(buffer);
 }
 

@@ -15,6 +15,7 @@
 #include "engine/core/file/BufferedTable.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/file/Record.h"
+#include "engine/core/sys/WorkVector.h"
 #include "platform/rtl/Types.h"
 
 inline constexpr Integer TableHeaderSize = 512;
@@ -237,7 +238,8 @@ class TBufferedFile : public TEngineFile {
   std::vector<TBuffer*> FScratch;
   // FScratch holds what PendingWrites listed.
   bool FCollected = false;
-  std::vector<Byte> FReadBuffer;
+  // Read into before anything looks at it: zeroing it first cost a miss as much as its decoding.
+  TWorkVector<Byte> FReadBuffer;
   std::vector<Byte> FWriteBuffer;
   Int64 FReadOffset = 0;
   Int64 FReadLength = 0;

@@ -96,7 +96,7 @@ void TDataTable::JournalPendingWrites() {
     // Every file whose buffers go out rewrites its header; the data header always changes.
     if (which != 0 && !writes[size_t(which)]) continue;
     SaveHeader(which);
-    for (const auto& [offset, length] : ranges[size_t(which)]) FJournal->Save(which, offset, length);
+    FJournal->SaveRuns(which, ranges[size_t(which)]);
   }
 }
 

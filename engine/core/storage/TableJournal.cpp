@@ -295,44 +295,93 @@ void TTableJournal::HeaderWritten(const Byte* dataHeader) {
   SealEntry(head, FSalt);
 }
 
-void TTableJournal::Save(Integer which, Int64 offset, Integer count, const Byte* known) {
-  ZDB_ASSERT(FActive && which >= 0 && which < FileCount && (known == nullptr || count > 0));
+void TTableJournal::UnsavedParts(Integer which, Int64 offset, Integer count, std::vector<TRange>& out) const {
   const Int64 size = FSizes[size_t(which)];
   Int64 start = offset;
   const Int64 end = std::min(count == 0 ? size : offset + count, size);
   if (start >= end) return;
-  TSavedRanges& saved = FSaved[size_t(which)];
-  // The parts of [start, end) not noted yet, each noted once.
+  const TSavedRanges& saved = FSaved[size_t(which)];
   auto it = saved.upper_bound(start);
   if (it != saved.begin() && std::prev(it)->second > start) start = std::prev(it)->second;
-  std::vector<TRange> gaps;
   for (; start < end; ++it) {
     const Int64 next = it == saved.end() ? end : std::min(it->first, end);
-    if (next > start) gaps.push_back({start, next});
+    if (next > start) out.push_back({start, next});
     if (it == saved.end()) break;
     start = std::max(start, it->second);
   }
-  for (const TRange& gap : gaps) {
-    const size_t length = size_t(gap.End - gap.Start);
-    Byte* head = AppendEntry(FPending, Byte(which), gap.Start, length);
-    Byte* data = head + EntryHeadSize;
-    if (known != nullptr) std::memcpy(data, known + (gap.Start - offset), length);
-    else FFiles[size_t(which)]->ReadAt(gap.Start, data, Integer(length), true);
-    SealEntry(head, FSalt);
-    // Neighbours merge, so that the map stays short for runs of pages.
-    auto placed = saved.emplace(gap.Start, gap.End).first;
-    const auto after = std::next(placed);
-    if (after != saved.end() && after->first <= placed->second) {
-      placed->second = std::max(placed->second, after->second);
-      saved.erase(after);
+}
+
+void TTableJournal::AddEntry(Integer which, const TRange& part, const Byte* data) {
+  const size_t length = size_t(part.End - part.Start);
+  Byte* head = AppendEntry(FPending, Byte(which), part.Start, length);
+  if (data != nullptr)
+    std::memcpy(head + EntryHeadSize, data, length);
+  else
+    FFiles[size_t(which)]->ReadAt(part.Start, head + EntryHeadSize, Integer(length), true);
+  SealEntry(head, FSalt);
+  // Neighbours merge, so that the map stays short for runs of pages.
+  TSavedRanges& saved = FSaved[size_t(which)];
+  auto placed = saved.emplace(part.Start, part.End).first;
+  const auto after = std::next(placed);
+  if (after != saved.end() && after->first <= placed->second) {
+    placed->second = std::max(placed->second, after->second);
+    saved.erase(after);
+  }
+  if (placed != saved.begin()) {
+    const auto before = std::prev(placed);
+    if (before->second >= placed->first) {
+      before->second = std::max(before->second, placed->second);
+      saved.erase(placed);
     }
-    if (placed != saved.begin()) {
-      const auto before = std::prev(placed);
-      if (before->second >= placed->first) {
-        before->second = std::max(before->second, placed->second);
-        saved.erase(placed);
-      }
+  }
+}
+
+void TTableJournal::Save(Integer which, Int64 offset, Integer count, const Byte* known) {
+  ZDB_ASSERT(FActive && which >= 0 && which < FileCount && (known == nullptr || count > 0));
+  std::vector<TRange> parts;
+  UnsavedParts(which, offset, count, parts);
+  for (const TRange& part : parts) AddEntry(which, part, known != nullptr ? known + (part.Start - offset) : nullptr);
+}
+
+namespace {
+
+// Parts at most this far apart are read in one request, up to the window's length: reading the
+// bytes between costs less than a request of its own for each part.
+constexpr Int64 SaveReadGap = 8 * 1024;
+constexpr Int64 SaveReadWindow = 256 * 1024;
+
+}  // namespace
+
+void TTableJournal::SaveRuns(Integer which, const std::vector<std::pair<Int64, Integer>>& runs) {
+  ZDB_ASSERT(FActive && which >= 0 && which < FileCount);
+  std::vector<TRange> parts;
+  for (const auto& [offset, count] : runs) {
+    ZDB_ASSERT(count > 0 && (parts.empty() || parts.back().End <= offset));  // ascending and apart
+    UnsavedParts(which, offset, count, parts);
+  }
+  if (parts.empty()) return;
+  Int64 bytes = 0;
+  for (const TRange& part : parts) bytes += EntryHeadSize + (part.End - part.Start);
+  const size_t needed = FPending.size() + size_t(bytes);
+  if (needed > FPending.capacity()) FPending.reserve(std::max(needed, FPending.capacity() * 2));
+  std::vector<Byte> window;
+  for (size_t first = 0; first < parts.size();) {
+    size_t last = first;
+    while (last + 1 < parts.size() && parts[last + 1].Start - parts[last].End <= SaveReadGap &&
+           parts[last + 1].End - parts[first].Start <= SaveReadWindow)
+      ++last;
+    if (last == first) {
+      AddEntry(which, parts[first], nullptr);
+    } else {
+      const Int64 start = parts[first].Start;
+      const Integer length = Integer(parts[last].End - start);
+      if (window.size() < size_t(length)) window.resize(size_t(length));
+      // What a short read leaves out is saved as zeros, as a part read alone would be.
+      const Integer got = std::clamp<Integer>(FFiles[size_t(which)]->ReadAt(start, window.data(), length, true), 0, length);
+      std::memset(window.data() + got, 0, size_t(length - got));
+      for (size_t i = first; i <= last; ++i) AddEntry(which, parts[i], window.data() + (parts[i].Start - start));
     }
+    first = last + 1;
   }
 }
 

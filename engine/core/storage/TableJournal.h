@@ -47,6 +47,9 @@ class TTableJournal {
   // size at Begin and were not noted yet; count 0 stands for everything from offset on.
   // known: those bytes as they are on disk, when the caller has them (count above 0).
   void Save(Integer which, Int64 offset, Integer count, const Byte* known = nullptr);
+  // Save for each of these runs, ascending and apart: parts lying close are read from the file
+  // together, so a flush of scattered records costs a read per stretch of the file, not per record.
+  void SaveRuns(Integer which, const std::vector<std::pair<Int64, Integer>>& runs);
   // A write of count bytes (0: a cut) at offset of file `which` is about to happen.
   void Wrote(Integer which, Int64 offset, Integer count);
   // File `which` reached the disk after its last write: the commit need not sync it again.
@@ -108,6 +111,11 @@ class TTableJournal {
   using TSavedRanges = std::map<Int64, Int64>;
   enum class TState { None, Valid, Damaged };
   void Reset();
+  // The parts of [offset, offset + count) (count 0: to the end) of file `which` within its size
+  // at Begin that no entry holds yet, appended to out in order.
+  void UnsavedParts(Integer which, Int64 offset, Integer count, std::vector<TRange>& out) const;
+  // An entry for that part, its old bytes from `data` (nullptr: read from the file), noted as saved.
+  void AddEntry(Integer which, const TRange& part, const Byte* data);
   bool OpenFile(OsOpenMode mode);
   void Clear(bool flush);
   TState ReadState();

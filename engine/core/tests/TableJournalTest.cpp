@@ -214,4 +214,46 @@ TEST(TableJournalSave, ARollbackPutsBackEveryByteWhateverTheOrderAndOverlapOfThe
   }
 }
 
+// A flush's runs, saved together: parts lying close are read in one request, far ones apart, and
+// each part's old bytes still come from its own place, however its run meets earlier saves.
+TEST(TableJournalSave, RunsSavedTogetherPutBackEveryByte) {
+  constexpr Integer Size = 1 << 20;
+  TestFolder dir;
+  TFileRegistry registry(*Engine());
+  TEngineFile file(registry);
+  file.FileName = dir / "t.dat";
+  file.CreateFile();
+  std::vector<Byte> original(Size);
+  for (Integer i = 0; i < Size; ++i) original[size_t(i)] = Byte(i * 7 % 251);
+  file.WriteAt(0, original.data(), Size);
+  TTableJournal journal(dir / "t.rbj", true);
+  const std::vector<Byte> header(TableHeaderSize, 0);
+  journal.Begin({&file, nullptr, nullptr}, header.data());
+  std::mt19937 rng(11);
+  Byte mark = 0;
+  for (int flush = 0; flush < 4; ++flush) {
+    // Ascending and apart: gaps from none to far past a read's reach, the last run past the end.
+    std::vector<std::pair<Int64, Integer>> runs;
+    Int64 at = rng() % 64;
+    while (at < Size) {
+      const Integer length = Integer(1 + rng() % 600);
+      runs.push_back({at, length});
+      const Int64 gap = rng() % 4 == 0 ? Int64(rng() % (300 * 1024)) : Int64(rng() % 2048);
+      at += length + 1 + gap;
+    }
+    journal.SaveRuns(0, runs);
+    for (const auto& [offset, count] : runs) {
+      journal.Wrote(0, offset, count);
+      const std::vector<Byte> changed(size_t(count), ++mark);
+      file.WriteAt(offset, changed.data(), count);
+    }
+  }
+  journal.Persist(false);
+  journal.RollBack();
+  EXPECT_EQ(file.GetSize(), Size);
+  std::vector<Byte> back(Size);
+  file.ReadAt(0, back.data(), Size);
+  EXPECT_TRUE(back == original);
+}
+
 }  // namespace

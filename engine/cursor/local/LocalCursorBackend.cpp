@@ -71,5 +71,7 @@ void TLocalCursorBackend::Open(bool inExchange) {
   if (FState.Switches.RepairOpen) return;
   c.SelectIndex(FState.Options.SourceCursor ? PhysicalOrderIndex : 0);
   c.RecomputeView();
-  c.SetToBegin();
+  // Most opens are followed by a search or a filter, not a walk from the start: reading half the
+  // cache ahead here filled it with records nobody asked for, and closing freed them again.
+  PositionAtBegin(BufferDirectionNone);
 }

@@ -23,6 +23,8 @@ class TLocalCursorBackend final : public TCursorBackend {
   void Refresh() override;
 
   void SetToBegin() override;
+  // The first record loaded in `direction` (BufferDirectionNone: alone, nothing read ahead).
+  void PositionAtBegin(Byte direction);
   void SetToEnd() override;
   bool SetToRecordNumber(Integer n) override;
   void SetToCursor(TDataCursor& other) override;
@@ -137,6 +139,9 @@ class TLocalCursorBackend final : public TCursorBackend {
   // take it.
   bool ServeSequentialRecord(Byte* buffer);
   bool ReadSequentialBlock(Integer number);
+  // How many records from `number` a filtered view's block takes (at most count); 0 when the
+  // view is too sparse there for a block.
+  Integer FilteredBlockCount(Integer number, Integer count) const;
   // The view is one the sequential read may serve: physical order, nothing narrowing or computed.
   bool SequentialViewServed() const;
   // Up to max steps served as ServeSequentialRecord serves them, the records after the first

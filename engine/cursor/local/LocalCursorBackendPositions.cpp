@@ -10,12 +10,14 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/local/LocalCursorBackend.h"
 
-void TLocalCursorBackend::SetToBegin() {
+void TLocalCursorBackend::SetToBegin() { PositionAtBegin(BufferDirectionForward); }
+
+void TLocalCursorBackend::PositionAtBegin(Byte direction) {
   TDataCursor& c = FCursor;
   if (!c.GetTable()) return;
   c.MoveToFirst();
   if (FState.View.AtBOF && FState.View.AtEOF) return;
-  c.LoadCurrentRecord(BufferDirectionForward);
+  c.LoadCurrentRecord(direction);
   c.SettleOnVisible(1);
   if (FState.View.AtEOF) {
     FState.View.AtBOF = true;

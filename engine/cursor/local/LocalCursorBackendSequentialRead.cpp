@@ -14,7 +14,22 @@ namespace {
 
 constexpr Integer SequentialBlockBytes = 64 * 1024;
 
+// A filtered view's block reaches to its last visible record and is read only while at least one
+// record in this many is visible: a sparser stretch goes through the cache, record by record.
+constexpr Integer SparseBlockRatio = 32;
+
 }  // namespace
+
+Integer TLocalCursorBackend::FilteredBlockCount(Integer number, Integer count) const {
+  const TRecordsBitmap& view = *FState.View.ViewBitmap;
+  Cardinal last = Cardinal(std::min<Int64>(Int64(number) + count, Int64(view.GetCount()) + 1));
+  if (!view.FindPrior(last) || last < Cardinal(number)) return 1;
+  const Integer span = Integer(last) - number + 1;
+  const Integer wanted = span / SparseBlockRatio;
+  Cardinal reached = Cardinal(number);
+  if (wanted > 0 && (!view.FindNext(reached, Cardinal(wanted)) || reached > last)) return 0;
+  return span;
+}
 
 bool TLocalCursorBackend::ReadSequentialBlock(Integer number) {
   TDataCursor& c = FCursor;
@@ -25,8 +40,14 @@ bool TLocalCursorBackend::ReadSequentialBlock(Integer number) {
   if (FState.Layout.RecordSize > file.GetBufferDataSize() || file.GetBufferDataSize() > disk ||
       c.GetTableRecordCount() == 0)
     return false;
-  const Integer count = std::min<Integer>(std::max<Integer>(SequentialBlockBytes / std::max(disk, 1), 1),
-                                          c.GetTable()->GetPhysicalRecordCount() - number + 1);
+  Integer count = std::min<Integer>(std::max<Integer>(SequentialBlockBytes / std::max(disk, 1), 1),
+                                    c.GetTable()->GetPhysicalRecordCount() - number + 1);
+  if (FState.FilterSet.Filtered && count > 1) {
+    if (number < scan.SparseUntil) return false;
+    const Integer window = count;
+    count = FilteredBlockCount(number, window);
+    if (count < 1) scan.SparseUntil = number + window;
+  }
   if (disk <= 0 || count < 1) return false;
   // The same change check as a read through the cache.
   const bool checking = !c.GetSession()->GetOptions().StrictChangeDetection;
@@ -84,6 +105,8 @@ bool TLocalCursorBackend::ServeSequentialRecord(Byte* buffer) {
   Byte* current = FState.Records[0]->GetDataPtr();
   std::memcpy(current, image, size_t(FState.Layout.RecordSize));
   ::SetRecordLink(current, number);
+  // A filtered view's bits only point the way: the ordinary step drops a record that fails now.
+  if (FState.FilterSet.Filtered && !c.RecordPassesView(number, current)) return false;
   FState.View.PhysicalRecNo = number;
   FState.View.AtBOF = FState.View.AtEOF = false;
   if (buffer) std::memcpy(buffer, current, size_t(FState.Layout.RecordSize));
@@ -100,6 +123,7 @@ Integer TLocalCursorBackend::ServeSequentialRun(Byte* records, Integer* numbers,
   const bool cacheSame = scan.CacheAdmissions == c.GetTable()->GetDataFile()->GetCacheAdmissions();
   const size_t size = size_t(FState.Layout.RecordSize);
   const Cardinal end = Cardinal(scan.First + scan.Count);
+  const bool filtered = FState.FilterSet.Filtered;
   Cardinal position = Cardinal(numbers[0]);
   Integer got = 1;
   while (got < max) {
@@ -116,6 +140,7 @@ Integer TLocalCursorBackend::ServeSequentialRun(Byte* records, Integer* numbers,
     Byte* record = records + size_t(got) * size;
     std::memcpy(record, scan.Images.data() + at * size_t(scan.DiskSize), size);
     ::SetRecordLink(record, Integer(next));
+    if (filtered && !c.RecordPassesView(Integer(next), record)) break;
     numbers[got++] = Integer(next);
     position = next;
   }

@@ -220,6 +220,30 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadMeetsEditsMadeAfterItsBloc
   EXPECT_EQ(seen[9], 7777);
 }
 
+// A filtered view is read by the block where its records lie close and through the cache where
+// they lie far apart, and meets what the steps meet, a record changed on disk after the filter
+// picked it too.
+CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadOfAFilteredView) {
+  TDataCursor* c = RowsWithGaps();
+  TDataTable& t = *c->GetTable();
+  c->SelectIndex(PhysicalOrderIndex);
+  c->Resync();
+  c->ActivateFilter(c->AddFilter(nullptr, "(Id >= 3 AND Id <= 900) OR Id = 1200 OR Id = 1777 OR Id >= 1990"));
+  const auto walks = [&] {
+    t.DiscardBuffers(true, false, false);
+    const std::vector<Integer> steps = Walk(*c);
+    t.DiscardBuffers(true, false, false);
+    c->Scan().SetSequentialRead(true);
+    EXPECT_EQ(Walk(*c), steps);
+    c->Scan().SetSequentialRead(false);
+    return steps;
+  };
+  EXPECT_EQ(walks().size(), 897u + 2 + 11);
+  OverwriteId(*c, 400, 5000);
+  t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
+  EXPECT_EQ(walks().size(), 897u + 2 + 11);
+}
+
 // Records taken many a call come as the steps give them, with their physical numbers, across
 // blocks, deleted records and a change the cache holds; another cursor's edit between two calls
 // is met by the next.
