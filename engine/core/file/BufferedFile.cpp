@@ -321,6 +321,9 @@ namespace {
 
 // How far a miss looks for a clean buffer before it flushes instead.
 constexpr Integer ReusableSearchLimit = 64;
+// A descent's path and a read-ahead run: 64 sessions each filling their own index and record
+// caches with images the shared cache holds once took most of the server's memory.
+constexpr Integer SharedReadBuffers = 8;
 
 // The least recent unpinned, unmodified buffer among the `limit` least recent (0: all).
 TBuffer* LeastRecentReusable(TBuffer* tail, Integer limit) {
@@ -360,7 +363,8 @@ TBuffer* TBufferedFile::FindReusableKeepingChanges() {
 TBuffer* TBufferedFile::ObtainBuffer(Byte kind, Integer number) {
   FCollected = false;
   ++FCacheAdmissions;
-  if (Integer(FIndex.size()) >= FCapacity) {
+  const Integer room = FSharedRead ? std::min(FCapacity, SharedReadBuffers) : FCapacity;
+  if (Integer(FIndex.size()) >= room) {
     // Where a flush may make room, a tail full of changed buffers is written out rather
     // than walked past on every miss.
     const bool mayFlush = !FTable->InTransaction();
@@ -386,7 +390,7 @@ TBuffer* TBufferedFile::ObtainBuffer(Byte kind, Integer number) {
       }
       return reused;
     }
-    FCapacity += std::max(GetCacheGrowStep(), 1);
+    if (Integer(FIndex.size()) >= FCapacity) FCapacity += std::max(GetCacheGrowStep(), 1);
   }
   std::unique_ptr<TBuffer> created(CreateBuffer());
   created->Clear(kind);
@@ -571,6 +575,8 @@ TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number, Integer count, Byt
   const Int64 budget = Int64(FTable->GetLimits().SharedPageCacheSize);
   const Integer physical = GetPhysicalCount();
   if (stamp == nullptr || number > physical) return nullptr;
+  FSharedRead = true;
+  TScopeExit sharedDone([this] { FSharedRead = false; });
   CheckDiskBufferSize(1);
   // Deciphered pages stay with the sessions that know the key.
   if (slot == TSharedPageCache::IndexSlot && !GetEncrypted())

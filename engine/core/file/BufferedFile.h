@@ -231,6 +231,9 @@ class TBufferedFile : public TEngineFile {
   // By number; a hash keeps a miss cheap in large caches (writes sort their buffers).
   std::unordered_map<Integer, TBuffer*> FIndex;  // owns the buffers
   Integer FCapacity = 0;
+  // While the process's shared cache serves a read: the buffers then hold a copy away, and a
+  // session keeps only a few of them.
+  bool FSharedRead = false;
   UInt64 FCacheAdmissions = 0;
   Integer FReadAheadCount = 1;
   // Every cached buffer changed since the last flush looked (some may be clean again).

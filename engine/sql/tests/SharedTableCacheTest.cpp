@@ -176,6 +176,29 @@ TEST_F(SharedTableCacheTest, RecordsLeftToTheSystemAreReadFromItWithThePagesShar
   EXPECT_EQ(recordReads, 1);
 }
 
+// What the shared images hold is a copy away: a session's own buffers stay few however many keys it
+// looks up, where without the shared cache they fill to the table's buffer limits.
+TEST_F(SharedTableCacheTest, ASessionKeepsFewBuffersOfItsOwnWhileTheImagesServeIt) {
+  for (const Cardinal size : {0u, 16u << 20})
+    for (const bool records : {false, true}) {
+      SCOPED_TRACE("shared cache of " + std::to_string(size) + " bytes, records " + (records ? "kept" : "not kept"));
+      Share(size);
+      Settings.Limits([records](TEngineLimits& l) { l.SharedPageCacheRecords = records; });
+      TTestDatabase one(Folder.Path());
+      auto c = Items(one.Dir);
+      for (Integer id = 1; id <= kItems; id += 61) EXPECT_EQ(Lookup(*c, id), "item " + std::to_string((id - 1) % 16 + 1));
+      const Integer pages = c->GetTable()->GetIndexFile()->GetCachedCount();
+      const Integer rows = c->GetTable()->GetDataFile()->GetCachedCount();
+      if (size == 0) {
+        EXPECT_GT(pages, 8);
+        EXPECT_GT(rows, 8);
+      } else {
+        EXPECT_LE(pages, 8);
+        EXPECT_LE(rows, 8);
+      }
+    }
+}
+
 // A session that joins a hold of the read region another session of the process began and read the
 // header under takes that reading for its own: its first lookup there makes no system call either.
 TEST_F(SharedTableCacheTest, ASessionJoiningAHoldAnotherCheckedReadsNoHeader) {
