@@ -286,17 +286,7 @@ TEST_F(QueryStatementRemoteTest, StartTransactionTakesTheTableListFrom40600AndMi
 TEST_F(QueryStatementRemoteTest, ALiveResultTakesItsDatabaseHandleFromTheReplyFrom42400) {
   TestFolder folder;
   TTestDatabase local(folder.Path());
-  TTableCreateParams params;
-  params.IndexPageSize = 4096;
-  for (const char* name : {"id", "name"}) {
-    TFieldDesc d;
-    d.FieldNo = SmallInt(params.Fields.size() + 1);
-    d.FieldName = name;
-    d.DataType = d.FieldNo == 1 ? FIELD_TYPE_INTEGER : FIELD_TYPE_STRING;
-    d.Size = d.FieldNo == 1 ? 0 : 20;
-    params.Fields.push_back(d);
-  }
-  local.Dir->CloseTable(local.Dir->CreateTable("people", "", false, false, params));
+  MakePeople(local, {});
   TDataCursor source(local.Dir, false);
   source.SetTableName("people");
   source.OpenCursor();
