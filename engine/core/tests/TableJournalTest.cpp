@@ -168,6 +168,34 @@ TEST_F(TableJournalTest, ADamagedJournalIsReportedAndSetAsideWithTheTableUntouch
   EXPECT_NE(Log[0].find("damaged"), String::npos) << Log[0];
 }
 
+// A file of patterned bytes with a journal begun on it.
+struct TJournalledFile {
+  explicit TJournalledFile(Integer size) : Size(size), Original(size_t(size)) {
+    File.FileName = Dir / "t.dat";
+    File.CreateFile();
+    for (Integer i = 0; i < Size; ++i) Original[size_t(i)] = Byte(i * 7 % 251);
+    File.WriteAt(0, Original.data(), Size);
+    const std::vector<Byte> header(TableHeaderSize, 0);
+    Journal.Begin({&File, nullptr, nullptr}, header.data());
+  }
+  // Persists the journal, rolls back and expects the file as it was.
+  void ExpectRolledBack() {
+    Journal.Persist(false);
+    Journal.RollBack();
+    EXPECT_EQ(File.GetSize(), Size);
+    std::vector<Byte> back(static_cast<size_t>(Size));
+    File.ReadAt(0, back.data(), Size);
+    EXPECT_TRUE(back == Original);
+  }
+
+  const Integer Size;
+  TestFolder Dir;
+  TFileRegistry Registry{*Engine()};
+  TEngineFile File{Registry};
+  std::vector<Byte> Original;
+  TTableJournal Journal{Dir / "t.rbj", true};
+};
+
 // Each write saves what it overwrites unless saved already: a byte saved again after an earlier
 // write changed it would be put back wrong, one never saved would stay changed.
 TEST(TableJournalSave, ARollbackPutsBackEveryByteWhateverTheOrderAndOverlapOfTheWrites) {
@@ -186,31 +214,16 @@ TEST(TableJournalSave, ARollbackPutsBackEveryByteWhateverTheOrderAndOverlapOfThe
   }();
   for (const TWrites* writes : {&listed, &shuffled}) {
     SCOPED_TRACE(writes == &listed ? "listed" : "shuffled");
-    TestFolder dir;
-    TFileRegistry registry(*Engine());
-    TEngineFile file(registry);
-    file.FileName = dir / "t.dat";
-    file.CreateFile();
-    std::vector<Byte> original(Size);
-    for (Integer i = 0; i < Size; ++i) original[size_t(i)] = Byte(i * 7 % 251);
-    file.WriteAt(0, original.data(), Size);
-    TTableJournal journal(dir / "t.rbj", true);
-    const std::vector<Byte> header(TableHeaderSize, 0);
-    journal.Begin({&file, nullptr, nullptr}, header.data());
+    TJournalledFile t(Size);
     Byte mark = 0;
     for (const auto& [offset, count] : *writes) {
-      journal.Save(0, offset, count);
-      journal.Wrote(0, offset, count);
+      t.Journal.Save(0, offset, count);
+      t.Journal.Wrote(0, offset, count);
       const Integer length = count > 0 ? count : Integer(std::max<Int64>(Size - offset, 1));
       const std::vector<Byte> changed(size_t(length), ++mark);
-      file.WriteAt(offset, changed.data(), length);
+      t.File.WriteAt(offset, changed.data(), length);
     }
-    journal.Persist(false);
-    journal.RollBack();
-    EXPECT_EQ(file.GetSize(), Size);
-    std::vector<Byte> back(Size);
-    file.ReadAt(0, back.data(), Size);
-    EXPECT_EQ(back, original);
+    t.ExpectRolledBack();
   }
 }
 
@@ -218,17 +231,7 @@ TEST(TableJournalSave, ARollbackPutsBackEveryByteWhateverTheOrderAndOverlapOfThe
 // each part's old bytes still come from its own place, however its run meets earlier saves.
 TEST(TableJournalSave, RunsSavedTogetherPutBackEveryByte) {
   constexpr Integer Size = 1 << 20;
-  TestFolder dir;
-  TFileRegistry registry(*Engine());
-  TEngineFile file(registry);
-  file.FileName = dir / "t.dat";
-  file.CreateFile();
-  std::vector<Byte> original(Size);
-  for (Integer i = 0; i < Size; ++i) original[size_t(i)] = Byte(i * 7 % 251);
-  file.WriteAt(0, original.data(), Size);
-  TTableJournal journal(dir / "t.rbj", true);
-  const std::vector<Byte> header(TableHeaderSize, 0);
-  journal.Begin({&file, nullptr, nullptr}, header.data());
+  TJournalledFile t(Size);
   std::mt19937 rng(11);
   Byte mark = 0;
   for (int flush = 0; flush < 4; ++flush) {
@@ -241,19 +244,14 @@ TEST(TableJournalSave, RunsSavedTogetherPutBackEveryByte) {
       const Int64 gap = rng() % 4 == 0 ? Int64(rng() % (300 * 1024)) : Int64(rng() % 2048);
       at += length + 1 + gap;
     }
-    journal.SaveRuns(0, runs);
+    t.Journal.SaveRuns(0, runs);
     for (const auto& [offset, count] : runs) {
-      journal.Wrote(0, offset, count);
+      t.Journal.Wrote(0, offset, count);
       const std::vector<Byte> changed(size_t(count), ++mark);
-      file.WriteAt(offset, changed.data(), count);
+      t.File.WriteAt(offset, changed.data(), count);
     }
   }
-  journal.Persist(false);
-  journal.RollBack();
-  EXPECT_EQ(file.GetSize(), Size);
-  std::vector<Byte> back(Size);
-  file.ReadAt(0, back.data(), Size);
-  EXPECT_TRUE(back == original);
+  t.ExpectRolledBack();
 }
 
 }  // namespace
