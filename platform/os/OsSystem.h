@@ -22,8 +22,8 @@ bool OsLowerCurrentThreadPriority();
 void OsReleaseFreeMemory();
 // The process's resident memory in bytes (its working set on Windows); 0 when the system can't tell.
 uint64_t OsGetResidentMemory();
-// Memory of a mapping of its own, aligned to large pages and advised to use them where the system
-// has them: a big buffer then costs one fault per large page instead of one per small page.
+// Memory of a mapping of its own, aligned to large pages, in small pages: only what is touched
+// costs a fault (Win32: committed plain pages).
 // bytes: a positive multiple of OsLargePageBytes (nullptr otherwise, or when the system refuses).
 inline constexpr size_t OsLargePageBytes = size_t(2) << 20;
 void* OsMapLargePages(size_t bytes);

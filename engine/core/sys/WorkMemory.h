@@ -1,8 +1,8 @@
 #pragma once
-// Large work buffers (a join's hash, the rows a result holds back for sorting) live in large pages
-// and, once freed, wait in a cache for the next statement until the engine's trimmer hands them
-// back: fresh small pages cost a fault each, which on some systems is most of
-// what a statement over a big table spends.
+// Large work buffers (a join's hash, the rows a result holds back for sorting) live in mappings of
+// their own and, once freed, wait in a cache for the next statement until the engine's trimmer
+// hands them back: fresh pages cost a fault each, which on some systems is most of what a
+// statement over a big table spends.
 #include <cstddef>
 #include <new>
 #include <utility>

@@ -128,9 +128,9 @@ void* OsMapLargePages(size_t bytes) {
   const size_t head = size_t(start - at);
   if (head > 0) ::munmap(raw, head);
   if (OsLargePageBytes - head > 0) ::munmap(reinterpret_cast<void*>(start + bytes), OsLargePageBytes - head);
-#if defined(MADV_HUGEPAGE)
-  ::madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);
-#endif
+  // Not advised to take large pages: a fresh one is zeroed whole when first touched and, under a
+  // hypervisor that reclaimed it, backed again piece by piece; that took 20-30 ms a fault and
+  // tripled a join's time at random, where small pages fault in only what is touched.
   return reinterpret_cast<void*>(start);
 }
 

@@ -59,6 +59,19 @@ TEST(OsSystem, ResidentMemoryCountsTouchedPages) {
   EXPECT_EQ(memory[block - 1], 1);
 }
 
+// A byte touched in each large page of a big mapping brings in a small page each, not the whole
+// large page: fresh large pages were zeroed whole and slow to back.
+TEST(OsSystem, AMappingFaultsInOnlyWhatIsTouched) {
+  constexpr size_t bytes = size_t(64) << 20;
+  auto* block = static_cast<volatile char*>(OsMapLargePages(bytes));
+  ASSERT_NE(block, nullptr);
+  const uint64_t before = OsGetResidentMemory();
+  for (size_t at = 0; at < bytes; at += OsLargePageBytes) block[at] = 1;
+  const uint64_t after = OsGetResidentMemory();
+  OsUnmapLargePages(const_cast<char*>(block), bytes);
+  EXPECT_LT(after - before, uint64_t(8) << 20) << before << " -> " << after;
+}
+
 TEST(OsSystem, EnvironmentVariables) {
   std::string value;
   ASSERT_TRUE(OsSetEnvironmentVariable("ZDB_OS_TEST_VALUE", "a b"));
