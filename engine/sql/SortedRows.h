@@ -12,6 +12,7 @@
 #include "engine/core/sys/WorkVector.h"
 #include "engine/cursor/DataCursor.h"
 #include "platform/rtl/Assert.h"
+#include "platform/rtl/Compiler.h"
 #include "platform/rtl/ScopeExit.h"
 
 namespace detail {
@@ -27,6 +28,8 @@ class TSortedRows {
   ~TSortedRows() {
     ReleaseWorkBuffer(FRows);
     ReleaseWorkBuffer(FKeys);
+    ReleaseWorkBuffer(FOrderedRows);
+    ReleaseWorkBuffer(FOrderedKeys);
   }
   TSortedRows(const TSortedRows&) = delete;
   TSortedRows& operator=(const TSortedRows&) = delete;
@@ -70,16 +73,36 @@ class TSortedRows {
     // Taken once the sort is done, where its spare memory may be had again.
     TWorkVector<Byte*> rows;
     TWorkVector<const Byte*> rowKeys;
-    auto place = [&](auto from) {
+    auto point = [&](Byte* rowsAt, const Byte* keysAt) {
       rows.ResizeUninitialised(FCount);
       rowKeys.ResizeUninitialised(FCount);
       for (size_t i = 0; i < FCount; ++i) {
-        rows[i] = &FRows[from(i) * FRowSize];
-        rowKeys[i] = keys + from(i) * width;
+        rows[i] = rowsAt + i * FRowSize;
+        rowKeys[i] = keysAt + i * width;
       }
     };
+    // The rows are copied into their order once: every later pass over them (the record's copy,
+    // its digest, its key) then reads in sequence, where rows left where they arrived missed the
+    // cache once a pass.
+    auto place = [&](auto from) {
+      FOrderedRows.ResizeUninitialised(FCount * FRowSize);
+      FOrderedKeys.ResizeUninitialised(FCount * width);
+      constexpr size_t Ahead = 8;
+      for (size_t i = 0; i < FCount; ++i) {
+        if (i + Ahead < FCount) {
+          const size_t later = from(i + Ahead);
+          PrefetchRead(&FRows[later * FRowSize]);
+          PrefetchRead(&FRows[later * FRowSize + FRowSize - 1]);
+          PrefetchRead(keys + later * width);
+        }
+        const size_t at = from(i);
+        std::memcpy(&FOrderedRows[i * FRowSize], &FRows[at * FRowSize], FRowSize);
+        std::memcpy(&FOrderedKeys[i * width], keys + at * width, width);
+      }
+      point(FOrderedRows.data(), FOrderedKeys.data());
+    };
     if (inOrder) {
-      place([](size_t i) { return i; });
+      point(FRows.data(), keys);
     } else if (asBytes) {
       // The first eight bytes as one big-endian number settle most comparisons without a
       // look into the keys; the rest of the key, then the arrival order, break ties.
@@ -179,6 +202,8 @@ class TSortedRows {
   std::vector<Byte> FScratch;
   TWorkVector<Byte> FKeys;
   TWorkVector<Byte> FRows;
+  TWorkVector<Byte> FOrderedKeys;
+  TWorkVector<Byte> FOrderedRows;
 };
 
 }  // namespace detail
