@@ -73,36 +73,12 @@ class TSortedRows {
     // Taken once the sort is done, where its spare memory may be had again.
     TWorkVector<Byte*> rows;
     TWorkVector<const Byte*> rowKeys;
-    auto point = [&](Byte* rowsAt, const Byte* keysAt) {
-      rows.ResizeUninitialised(FCount);
-      rowKeys.ResizeUninitialised(FCount);
-      for (size_t i = 0; i < FCount; ++i) {
-        rows[i] = rowsAt + i * FRowSize;
-        rowKeys[i] = keysAt + i * width;
-      }
-    };
-    // The rows are copied into their order once: every later pass over them (the record's copy,
-    // its digest, its key) then reads in sequence, where rows left where they arrived missed the
-    // cache once a pass.
     auto place = [&](auto from) {
-      FOrderedRows.ResizeUninitialised(FCount * FRowSize);
-      FOrderedKeys.ResizeUninitialised(FCount * width);
-      constexpr size_t Ahead = 8;
-      for (size_t i = 0; i < FCount; ++i) {
-        if (i + Ahead < FCount) {
-          const size_t later = from(i + Ahead);
-          PrefetchRead(&FRows[later * FRowSize]);
-          PrefetchRead(&FRows[later * FRowSize + FRowSize - 1]);
-          PrefetchRead(keys + later * width);
-        }
-        const size_t at = from(i);
-        std::memcpy(&FOrderedRows[i * FRowSize], &FRows[at * FRowSize], FRowSize);
-        std::memcpy(&FOrderedKeys[i * width], keys + at * width, width);
-      }
-      point(FOrderedRows.data(), FOrderedKeys.data());
+      Reorder(from);
+      Point(FOrderedRows.data(), FOrderedKeys.data(), rows, rowKeys);
     };
     if (inOrder) {
-      point(FRows.data(), keys);
+      Point(FRows.data(), keys, rows, rowKeys);
     } else if (asBytes) {
       // The first eight bytes as one big-endian number settle most comparisons without a
       // look into the keys; the rest of the key, then the arrival order, break ties.
@@ -159,6 +135,36 @@ class TSortedRows {
     uint64_t Rank;
     size_t At;
   };
+
+  void Point(Byte* rowsAt, const Byte* keysAt, TWorkVector<Byte*>& rows, TWorkVector<const Byte*>& keys) const {
+    rows.ResizeUninitialised(FCount);
+    keys.ResizeUninitialised(FCount);
+    for (size_t i = 0; i < FCount; ++i) {
+      rows[i] = rowsAt + i * FRowSize;
+      keys[i] = keysAt + i * FKeySize;
+    }
+  }
+
+  // The rows are copied into their order once, row i from row from(i): every later pass over
+  // them (the record's copy, its digest, its key) then reads in sequence, where rows left where
+  // they arrived missed the cache once a pass.
+  template <class TFrom>
+  void Reorder(TFrom from) {
+    FOrderedRows.ResizeUninitialised(FCount * FRowSize);
+    FOrderedKeys.ResizeUninitialised(FCount * FKeySize);
+    constexpr size_t Ahead = 8;
+    for (size_t i = 0; i < FCount; ++i) {
+      if (i + Ahead < FCount) {
+        const size_t later = from(i + Ahead);
+        PrefetchRead(&FRows[later * FRowSize]);
+        PrefetchRead(&FRows[later * FRowSize + FRowSize - 1]);
+        PrefetchRead(&FKeys[later * FKeySize]);
+      }
+      const size_t at = from(i);
+      std::memcpy(&FOrderedRows[i * FRowSize], &FRows[at * FRowSize], FRowSize);
+      std::memcpy(&FOrderedKeys[i * FKeySize], &FKeys[at * FKeySize], FKeySize);
+    }
+  }
 
   static uint64_t LoadBigEndian(const Byte* at) {
     uint64_t v = 0;
