@@ -95,7 +95,7 @@ class OsFile {
   int64_t GetSize();            // −1 on failure
   bool SetSize(uint64_t size);  // truncates or extends (zero-filled)
   bool Truncate();              // ends the file at the file pointer
-  bool Flush();
+  bool Flush();  // the bytes and the size reach the disk; the times need not
 
   // One non-blocking attempt; OS_ERROR_LOCK_VIOLATION when any other handle
   // (or this one) holds an overlapping range. Unlock needs the exact range

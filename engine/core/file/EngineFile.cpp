@@ -1,12 +1,15 @@
 #include "engine/core/file/EngineFile.h"
 
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/file/FileRegistry.h"
 #include "platform/os/OsError.h"
 #include "platform/os/OsFileSystem.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 TEngineFile::TEngineFile() : TEngineFile(FileRegistry()) {}
@@ -130,6 +133,32 @@ void TEngineFile::WriteAt(Int64 offset, const void* buffer, Integer count) {
 void TEngineFile::Flush() {
   // Data that may not have reached the disk is a failed write.
   if (FFile == nullptr || !FFile->Flush()) RaiseFileError(ZDB_WRITEERR);
+}
+
+void TEngineFile::FlushAll(const std::vector<TEngineFile*>& files) {
+  if (files.size() == 1) return files[0]->Flush();
+  std::vector<char> flushed(files.size(), 0);
+  auto flushOne = [&files, &flushed](size_t i) {
+    flushed[i] = files[i]->FFile != nullptr && bool(files[i]->FFile->Flush());
+  };
+  {
+    std::vector<std::thread> helpers;
+    helpers.reserve(files.size());
+    TScopeExit join([&helpers] {
+      for (std::thread& helper : helpers) helper.join();
+    });
+    for (size_t i = 1; i < files.size(); ++i) {
+      try {
+        helpers.emplace_back(flushOne, i);
+      } catch (const std::system_error&) {
+        // No thread to be had: this one syncs it after the others started.
+        flushOne(i);
+      }
+    }
+    if (!files.empty()) flushOne(0);
+  }
+  for (size_t i = 0; i < files.size(); ++i)
+    if (!flushed[i]) files[i]->RaiseFileError(ZDB_WRITEERR);
 }
 
 Int64 TEngineFile::Seek(Int64 offset, Word origin) {

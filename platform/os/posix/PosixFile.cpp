@@ -324,7 +324,8 @@ void OsFile::SysUnmap() {
 }
 
 bool OsFile::SysFlush() {
-  if (::fsync(FState->Fd) != 0) {
+  // A sync that also waits on the file's times costs an in-place write a journal commit of the file system.
+  if (::fdatasync(FState->Fd) != 0) {
     detail::SetErrnoError(errno);
     return false;
   }
