@@ -1,15 +1,15 @@
 #include "engine/core/file/EngineFile.h"
 
+#include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/file/FileRegistry.h"
+#include "engine/core/file/PhysicalFile.h"
 #include "platform/os/OsError.h"
+#include "platform/os/OsFile.h"
 #include "platform/os/OsFileSystem.h"
-#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 TEngineFile::TEngineFile() : TEngineFile(FileRegistry()) {}
@@ -136,29 +136,24 @@ void TEngineFile::Flush() {
 }
 
 void TEngineFile::FlushAll(const std::vector<TEngineFile*>& files) {
-  if (files.size() == 1) return files[0]->Flush();
-  std::vector<char> flushed(files.size(), 0);
-  auto flushOne = [&files, &flushed](size_t i) {
-    flushed[i] = files[i]->FFile != nullptr && bool(files[i]->FFile->Flush());
-  };
-  {
-    std::vector<std::thread> helpers;
-    helpers.reserve(files.size());
-    TScopeExit join([&helpers] {
-      for (std::thread& helper : helpers) helper.join();
-    });
-    for (size_t i = 1; i < files.size(); ++i) {
-      try {
-        helpers.emplace_back(flushOne, i);
-      } catch (const std::system_error&) {
-        // No thread to be had: this one syncs it after the others started.
-        flushOne(i);
-      }
+  // The caller's handles keep the files open: the syncs need no file lock.
+  std::vector<OsFile*> system;
+  std::vector<TEngineFile*> owners;
+  for (TEngineFile* file : files) {
+    auto* physical = dynamic_cast<TPhysicalFile*>(file->FFile);
+    OsFile* os = physical != nullptr ? physical->GetSystemFile() : nullptr;
+    if (os == nullptr) {
+      file->Flush();
+      continue;
     }
-    if (!files.empty()) flushOne(0);
+    system.push_back(os);
+    owners.push_back(file);
   }
-  for (size_t i = 0; i < files.size(); ++i)
-    if (!flushed[i]) files[i]->RaiseFileError(ZDB_WRITEERR);
+  if (system.empty()) return;
+  std::unique_ptr<bool[]> flushed(new bool[system.size()]());
+  OsFile::FlushAll(system.data(), system.size(), flushed.get());
+  for (size_t i = 0; i < owners.size(); ++i)
+    if (!flushed[i]) owners[i]->RaiseFileError(ZDB_WRITEERR);
 }
 
 Int64 TEngineFile::Seek(Int64 offset, Word origin) {

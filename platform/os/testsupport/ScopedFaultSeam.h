@@ -1,11 +1,9 @@
 #pragma once
 // Fails chosen calls of the file layer while alive: a call the rule answers with an error
-// number other than OS_ERROR_SUCCESS fails with it and never reaches the system. The rule is
-// asked by one thread at a time (a table's files are synced on threads of their own).
+// number other than OS_ERROR_SUCCESS fails with it and never reaches the system.
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -44,13 +42,11 @@ class TScopedFaultSeam {
   static uint32_t Ask(OsFileOp op, const std::string& name, uint64_t position, size_t count) {
     TScopedFaultSeam* seam = Current().load();
     if (seam == nullptr) return OS_ERROR_SUCCESS;
-    std::lock_guard<std::recursive_mutex> one(seam->FAsking);
     const uint32_t error = seam->FRule(op, name, position, count);
     if (error != OS_ERROR_SUCCESS) ++seam->FFailed;
     return error;
   }
 
   TRule FRule;
-  std::recursive_mutex FAsking;
   std::atomic<int> FFailed{0};
 };
