@@ -330,7 +330,7 @@ void OsFile::SysUnmap() {
 }
 
 bool OsFile::SysFlush() {
-  // A sync that also waits on the file's times costs an in-place write a journal commit of the file system.
+  // Not fsync: a write in place then costs no journal commit of the file system for the times alone.
   if (::fdatasync(FState->Fd) != 0) {
     detail::SetErrnoError(errno);
     return false;
@@ -382,7 +382,6 @@ TSyncContexts& SyncContexts() {
 #endif
 
 void OsFile::SysFlushAll(OsFile* const* files, size_t count, bool* flushed) {
-  size_t next = 0;
 #ifdef __linux__
   const aio_context_t context = count > 1 ? SyncContexts().Take() : 0;
   if (context != 0) {
@@ -422,7 +421,7 @@ void OsFile::SysFlushAll(OsFile* const* files, size_t count, bool* flushed) {
     return;
   }
 #endif
-  for (; next < count; ++next) flushed[next] = files[next]->SysFlush();
+  for (size_t i = 0; i < count; ++i) flushed[i] = files[i]->SysFlush();
 }
 
 bool OsFile::SysLock(uint64_t offset, uint64_t length) {
