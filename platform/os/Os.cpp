@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/os/OsCallCounts.h"
 #include "platform/os/OsError.h"
@@ -185,6 +187,27 @@ bool OsFile::Flush() {
   if (const uint32_t fault = InjectedFault(OsFileOp::Flush, FName, 0, 0)) return Fail(fault, false);
   OsCountCall(detail::OsCall::Sync);
   return SysFlush();
+}
+
+void OsFile::FlushAll(OsFile* const* files, size_t count, bool* flushed) {
+  std::vector<OsFile*> checked;
+  std::vector<size_t> at;
+  for (size_t i = 0; i < count; ++i) {
+    OsFile* file = files[i];
+    flushed[i] = false;
+    if (!file->CheckOpen()) continue;
+    if (const uint32_t fault = InjectedFault(OsFileOp::Flush, file->FName, 0, 0)) {
+      Fail(fault, false);
+      continue;
+    }
+    OsCountCall(detail::OsCall::Sync);
+    checked.push_back(file);
+    at.push_back(i);
+  }
+  if (checked.empty()) return;
+  std::unique_ptr<bool[]> done(new bool[checked.size()]());
+  SysFlushAll(checked.data(), checked.size(), done.get());
+  for (size_t k = 0; k < checked.size(); ++k) flushed[at[k]] = done[k];
 }
 
 // Defined by each system's file-system unit.

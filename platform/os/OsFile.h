@@ -95,7 +95,10 @@ class OsFile {
   int64_t GetSize();            // −1 on failure
   bool SetSize(uint64_t size);  // truncates or extends (zero-filled)
   bool Truncate();              // ends the file at the file pointer
-  bool Flush();
+  bool Flush();  // the bytes and the size reach the disk; the times need not
+  // Flush of each file, all at once: the device serves their syncs together where one after
+  // another each waits its turn. flushed[i]: file i's succeeded; the last failure's error is set.
+  static void FlushAll(OsFile* const* files, size_t count, bool* flushed);
 
   // One non-blocking attempt; OS_ERROR_LOCK_VIOLATION when any other handle
   // (or this one) holds an overlapping range. Unlock needs the exact range
@@ -123,6 +126,8 @@ class OsFile {
   int64_t SysGetSize();
   bool SysSetSize(uint64_t size);
   bool SysFlush();
+  // The checked files' syncs; the first runs on the calling thread.
+  static void SysFlushAll(OsFile* const* files, size_t count, bool* flushed);
   bool SysLock(uint64_t offset, uint64_t length);
   bool SysUnlock(uint64_t offset, uint64_t length);
   // A view of `size` bytes replacing any earlier one in FView; false with the error set.

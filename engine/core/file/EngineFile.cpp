@@ -1,11 +1,14 @@
 #include "engine/core/file/EngineFile.h"
 
+#include <memory>
 #include <mutex>
 
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/file/FileRegistry.h"
+#include "engine/core/file/PhysicalFile.h"
 #include "platform/os/OsError.h"
+#include "platform/os/OsFile.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/Strings.h"
 
@@ -130,6 +133,27 @@ void TEngineFile::WriteAt(Int64 offset, const void* buffer, Integer count) {
 void TEngineFile::Flush() {
   // Data that may not have reached the disk is a failed write.
   if (FFile == nullptr || !FFile->Flush()) RaiseFileError(ZDB_WRITEERR);
+}
+
+void TEngineFile::FlushAll(const std::vector<TEngineFile*>& files) {
+  // The caller's handles keep the files open: the syncs need no file lock.
+  std::vector<OsFile*> system;
+  std::vector<TEngineFile*> owners;
+  for (TEngineFile* file : files) {
+    auto* physical = dynamic_cast<TPhysicalFile*>(file->FFile);
+    OsFile* os = physical != nullptr ? physical->GetSystemFile() : nullptr;
+    if (os == nullptr) {
+      file->Flush();
+      continue;
+    }
+    system.push_back(os);
+    owners.push_back(file);
+  }
+  if (system.empty()) return;
+  std::unique_ptr<bool[]> flushed(new bool[system.size()]());
+  OsFile::FlushAll(system.data(), system.size(), flushed.get());
+  for (size_t i = 0; i < owners.size(); ++i)
+    if (!flushed[i]) owners[i]->RaiseFileError(ZDB_WRITEERR);
 }
 
 Int64 TEngineFile::Seek(Int64 offset, Word origin) {

@@ -5,6 +5,8 @@
 // The one border of the file layer's error rules: the file objects, the registry and
 // the compressed sections below give back a TFileResult; everything from here up
 // raises, and Check is where a failed result becomes an error.
+#include <vector>
+
 #include "engine/core/file/BaseFile.h"
 #include "engine/core/file/CompressedSections.h"
 #include "engine/core/file/FileOpenOptions.h"
@@ -54,6 +56,10 @@ class TEngineFile {
   virtual Integer ReadAt(Int64 offset, void* buffer, Integer count, bool allowShort = false);
   void WriteAt(Int64 offset, const void* buffer, Integer count);
   virtual void Flush();
+  // Flushes the files at once, each but the first on a thread of its own: the device then serves
+  // their syncs together. Raises as Flush does for the first that failed, after all have ended.
+  // The caller holds none of their file locks.
+  static void FlushAll(const std::vector<TEngineFile*>& files);
 
   // Origin 0 start, 1 current, 2 end; 0 without a file object, −1 when the system refuses the move.
   Int64 Seek(Int64 offset, Word origin);

@@ -25,6 +25,8 @@ class TPhysicalFile : public TBaseFile {
   // A positioned system read that waits for no other reader of the file.
   TFileResult<Integer> ReadAt(Integer handle, Int64 offset, void* buffer, Integer count) override;
   TFileResult<void> Flush() override;
+  // The system's file under this one, while open.
+  OsFile* GetSystemFile() { return FFile.IsOpen() ? &FFile : nullptr; }
   // Fails with 9217 when the operating system refuses the move.
   TFileResult<Int64> Seek(Integer handle, Word origin, Int64 offset) override;
   // The operating system's ranges; a refusal is 10241 (10242 unlocking).

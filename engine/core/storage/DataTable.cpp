@@ -428,23 +428,24 @@ void TDataTable::FlushBuffers(const TTableFlushOptions& options) {
     RollbackJournal();
     Fail(ZDB_WRITEERR);
   }
+  // Under a forced flush the journal reaches the disk before the first table write, together
+  // with the data header that write carries: one sync, not one for the saved bytes and another
+  // for the header's entry.
+  FFlushForced = forceFlush;
+  TScopeExit unforce([this] { FFlushForced = false; });
   JournalPendingWrites();
-  if (FJournal && forceFlush) FJournal->Persist(true);
   // Other processes look for a flush left unfinished only when the data header's counter
   // moved, so it goes out before the rest.
   const bool headerFirst = FJournal && FJournal->IsActive() && FDataFile->IsOpen() && FDataFile->WriteHeader(true);
-  // A file synced after its last write is not synced again by the journal's commit.
-  auto sync = [&](TBufferedFile& file, Integer which) {
-    file.Flush();
-    if (FJournal && FJournal->IsActive()) FJournal->Synced(which);
-  };
+  // The files are synced together once all are written: the device serves their syncs at once.
+  std::array<bool, TTableJournal::FileCount> written{};
   auto flushOne = [&](TBufferedFile& file, Integer which, bool header, bool headerWritten) {
     const bool buffers = file.FlushBuffers(false);
     const bool wroteHeader = file.WriteHeader(!headerWritten && (header || buffers)) || headerWritten;
     bool descriptors = false;
     if (&file == FDataFile.get()) descriptors = FDataFile->WriteFieldDescriptors();
     if (&file == FIndexFile.get()) descriptors = FIndexFile->WriteIndexDescriptors(false);
-    if ((buffers || wroteHeader || descriptors) && forceFlush) sync(file, which);
+    written[size_t(which)] = written[size_t(which)] || buffers || wroteHeader || descriptors;
     if (options.Trim) file.TrimCache();
     return wroteHeader;
   };
@@ -456,7 +457,18 @@ void TDataTable::FlushBuffers(const TTableFlushOptions& options) {
   // Other processes poll only the data header's counter.
   if (FDataFile->IsOpen() && !dataWritten && otherWritten) {
     FDataFile->WriteHeader(true);
-    if (forceFlush) sync(*FDataFile, 0);
+    written[0] = true;
+  }
+  if (forceFlush) {
+    const auto files = AllFiles();
+    std::vector<TEngineFile*> toSync;
+    for (size_t i = 0; i < files.size(); ++i)
+      if (written[i]) toSync.push_back(files[i]);
+    if (!toSync.empty()) TEngineFile::FlushAll(toSync);
+    // A file synced after its last write is not synced again by the journal's commit.
+    if (FJournal && FJournal->IsActive())
+      for (size_t i = 0; i < files.size(); ++i)
+        if (written[i]) FJournal->Synced(Integer(i));
   }
   // A commit over several tables commits through its master.
   if (FCommitMaster == 0) CommitJournal();

@@ -387,6 +387,8 @@ class TDataTable : public TBufferedTable {
   std::unique_ptr<TTableJournal> FJournal;
   bool FJournalRestoring = false;
   bool FJournalLive = false;
+  // A flush that must reach the disk is running: its journal is synced before the table is written.
+  bool FFlushForced = false;
   // A rollback failed: its journal waits on disk to be put back before anything is written.
   bool FJournalLeft = false;
   // The master of the commit under way over several tables, and whether PrepareCommit took the

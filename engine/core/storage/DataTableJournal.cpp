@@ -55,7 +55,7 @@ void TDataTable::Journal(TBufferedFile& file, Int64 offset, Integer count) {
   Integer which = 0;
   while (which < TTableJournal::FileCount && files[size_t(which)] != &file) ++which;
   if (which == TTableJournal::FileCount) return;
-  const bool forced = GetStorageSession() && GetStorageSession()->GetOptions().ForceBufferFlush;
+  const bool forced = FFlushForced || (GetStorageSession() && GetStorageSession()->GetOptions().ForceBufferFlush);
   if (!FJournal->IsActive()) {
     BeginJournal();
     // Other processes look for a flush left unfinished only when the data header's counter

@@ -422,11 +422,14 @@ void TTableJournal::Commit() {
   } else if (FWritten > 0) {
     // Under a forced flush every write of the table is on the disk before the journal lets go
     // of its old bytes, those of buffers written early to make room included.
-    if (FForced)
+    if (FForced) {
+      std::vector<TEngineFile*> touched;
       for (Integer i = 0; i < FileCount; ++i) {
         TEngineFile* file = FFiles[size_t(i)];
-        if (FTouched[size_t(i)] && file != nullptr && file->IsOpen()) file->Flush();
+        if (FTouched[size_t(i)] && file != nullptr && file->IsOpen()) touched.push_back(file);
       }
+      if (!touched.empty()) TEngineFile::FlushAll(touched);
+    }
     Step();
     // Set first: a clear that fails may still have reached the file, and the statement then
     // rolls back through a journal that must hold its header again.

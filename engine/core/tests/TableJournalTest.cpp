@@ -18,6 +18,8 @@
 #include "engine/core/testsupport/TestDatabase.h"
 #include "engine/core/storage/StorageSeams.h"
 #include "platform/os/OsFileSystem.h"
+#include "platform/os/testsupport/PowerLossModel.h"
+#include "platform/os/testsupport/PowerLossRuns.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/Unthrowable.h"
 #include "platform/rtl/RtlHooks.h"
@@ -253,5 +255,59 @@ TEST(TableJournalSave, RunsSavedTogetherPutBackEveryByte) {
   }
   t.ExpectRolledBack();
 }
+
+#ifndef _WIN32
+// Rows flushed to the disk one at a time, each writing the data, index and BLOB files, which are
+// synced together after the journal and before its clear: wherever the power goes, the table
+// holds every acknowledged row and the one in flight whole or not at all.
+TEST(TableJournalPowerLoss, EveryAcknowledgedForcedFlushSurvives) {
+  constexpr size_t Steps = 4;
+  auto notesOf = [](Integer id) { return String(size_t(id) * 700, char('a' + id)); };
+  auto make = [](const TestFolder& folder) {
+    TTestDatabase db(folder.Path());
+    db.Dir->CloseTable(db.Dir->CreateTable("t", "", false, false, SmallTableParams(true)));
+  };
+  auto insert = [&](const TestFolder& folder, TPowerLossRun& run) {
+    TTestDatabase db(folder.Path());
+    db.Session.SetForceBufferFlush(true);
+    TDataTable* t = db.Dir->OpenTable("t", "", {});
+    while (run.More()) {
+      const Integer id = Integer(run.Acknowledged) + 1;
+      InsertSmallRow(*t, id, "row", notesOf(id));
+      ++run.Acknowledged;
+    }
+    db.Dir->CloseTable(t);
+  };
+  uint64_t calls = 0;
+  {
+    TestFolder folder;
+    make(folder);
+    TPowerLossModel model;
+    TPowerLossRun run{.Steps = Steps};
+    insert(folder, run);
+    calls = model.Calls();
+  }
+  ASSERT_GT(calls, 0u);
+  for (const TPowerLoss& loss : PowerLossPoints(calls, calls, Steps, 131)) {
+    SCOPED_TRACE(loss.Describe(calls));
+    TestFolder folder;
+    make(folder);
+    const int acknowledged =
+        AcknowledgedBeforePowerLoss(folder.Path(), loss, Steps, [&](TPowerLossRun& run) { insert(folder, run); });
+    ASSERT_GE(acknowledged, 0);
+    TTestDatabase db(folder.Path());
+    TDataTable* t = db.Dir->OpenTable("t", "", {.Verify = true});
+    const Integer rows = t->GetRecordCount();
+    EXPECT_TRUE(rows == acknowledged || rows == acknowledged + 1) << rows << " rows after " << acknowledged;
+    std::vector<Byte> record(size_t(t->GetRecordSize()));
+    for (Integer number = 1; number <= rows; ++number) {
+      ASSERT_TRUE(t->GetDataFile()->ReadRecord(nullptr, number, record.data()));
+      EXPECT_EQ(ReadSmallNotes(*t, record.data()), notesOf(number)) << "row " << number;
+    }
+    db.Dir->CloseTable(t);
+    if (HasFailure()) return;
+  }
+}
+#endif
 
 }  // namespace

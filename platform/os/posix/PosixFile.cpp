@@ -5,12 +5,18 @@
 // independent in the kernel, so share modes never collide with the ranges.
 #include <fcntl.h>
 #include <sys/file.h>
+#ifdef __linux__
+#include <linux/aio_abi.h>
+#include <sys/syscall.h>
+#endif
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <iterator>
@@ -324,11 +330,98 @@ void OsFile::SysUnmap() {
 }
 
 bool OsFile::SysFlush() {
-  if (::fsync(FState->Fd) != 0) {
+  // Not fsync: a write in place then costs no journal commit of the file system for the times alone.
+  if (::fdatasync(FState->Fd) != 0) {
     detail::SetErrnoError(errno);
     return false;
   }
   return true;
+}
+
+#ifdef __linux__
+namespace {
+
+// Kernel contexts for syncs that run while the caller syncs a file of its own. Kept for the
+// process's life and shared by its threads one at a time: giving one back to the system waits
+// milliseconds. Slots, not a locked list: a child forked while another thread held a lock would
+// wait for ever.
+class TSyncContexts {
+ public:
+  // A context of this process, or 0 when the system gives none.
+  aio_context_t Take() {
+    // A forked child does not have its parent's contexts.
+    const pid_t self = getpid();
+    if (FOwner.exchange(self) != self)
+      for (auto& slot : FSlots) slot.store(0);
+    for (auto& slot : FSlots)
+      if (const aio_context_t id = slot.exchange(0)) return id;
+    aio_context_t id = 0;
+    return syscall(SYS_io_setup, 8, &id) == 0 ? id : 0;
+  }
+  // Past the slots a context stays unused until the process ends.
+  void Give(aio_context_t id) {
+    if (FOwner.load() != getpid()) return;
+    for (auto& slot : FSlots) {
+      aio_context_t empty = 0;
+      if (slot.compare_exchange_strong(empty, id)) return;
+    }
+  }
+
+ private:
+  std::atomic<pid_t> FOwner{0};
+  std::array<std::atomic<aio_context_t>, 64> FSlots{};
+};
+
+TSyncContexts& SyncContexts() {
+  // Never destroyed: a thread may sync while the process ends.
+  static TSyncContexts* contexts = new TSyncContexts;
+  return *contexts;
+}
+
+}  // namespace
+#endif
+
+void OsFile::SysFlushAll(OsFile* const* files, size_t count, bool* flushed) {
+#ifdef __linux__
+  const aio_context_t context = count > 1 ? SyncContexts().Take() : 0;
+  if (context != 0) {
+    // The kernel holds the blocks until it reports them: a wait that fails leaves them to it.
+    auto* blocks = new iocb[count - 1]();
+    std::vector<iocb*> list(count - 1);
+    for (size_t i = 1; i < count; ++i) {
+      iocb& block = blocks[i - 1];
+      block.aio_lio_opcode = IOCB_CMD_FDSYNC;
+      block.aio_fildes = uint32_t(files[i]->FState->Fd);
+      block.aio_data = i;
+      list[i - 1] = &block;
+    }
+    const long submitted = std::max(0L, syscall(SYS_io_submit, context, long(count - 1), list.data()));
+    flushed[0] = files[0]->SysFlush();
+    std::vector<char> reported(count, 0);
+    long reaped = 0;
+    while (reaped < submitted) {
+      io_event events[8];
+      const long got = syscall(SYS_io_getevents, context, 1L, std::min(submitted - reaped, 8L), events, nullptr);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      for (long e = 0; e < got; ++e) {
+        const size_t i = size_t(events[e].data);
+        reported[i] = 1;
+        flushed[i] = events[e].res == 0;
+        if (!flushed[i]) detail::SetErrnoError(int(-events[e].res));
+      }
+      reaped += got;
+    }
+    if (reaped == submitted) {
+      delete[] blocks;
+      SyncContexts().Give(context);
+    }
+    for (size_t i = 1; i < count; ++i)
+      if (!reported[i]) flushed[i] = files[i]->SysFlush();
+    return;
+  }
+#endif
+  for (size_t i = 0; i < count; ++i) flushed[i] = files[i]->SysFlush();
 }
 
 bool OsFile::SysLock(uint64_t offset, uint64_t length) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -13,6 +15,7 @@
 #include "platform/os/OsFile.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/OsSystem.h"
+#include "platform/os/testsupport/ChildProcess.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/os/testsupport/WaitUntil.h"
 
@@ -123,6 +126,50 @@ TEST(OsFile, TheFaultSeamFailsEachKindOfCall) {
   EXPECT_EQ(f.GetSize(), 6);
   EXPECT_EQ(f.ReadAt(0, buffer, 6), 6);
   EXPECT_STREQ(buffer, "abcdef");
+}
+
+// Files synced together answer each for itself: a fault or a closed handle fails only its own
+// file, the others still reach the system, and each is asked of the fault seam once.
+TEST(OsFile, FilesFlushedTogetherFailEachOnItsOwn) {
+  TestFolder dir;
+  OsFile files[4];
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(files[i].Open(dir / ("f" + std::to_string(i)), OsOpenMode::CreateNew, OsAccess::ReadWrite,
+                              OsShare::DenyNone));
+    ASSERT_EQ(files[i].WriteAt(0, "abcdef", 6), 6);
+  }
+  static std::vector<std::string> asked;
+  asked.clear();
+  OsSetFaultSeam([](OsFileOp op, const std::string& name, uint64_t, size_t) {
+    if (op != OsFileOp::Flush) return OS_ERROR_SUCCESS;
+    asked.push_back(name.substr(name.size() - 2));
+    return name.substr(name.size() - 2) == "f2" ? uint32_t(OS_ERROR_IO_DEVICE) : OS_ERROR_SUCCESS;
+  });
+  ASSERT_TRUE(files[3].Close());
+  OsFile* list[] = {&files[0], &files[1], &files[2], &files[3]};
+  bool flushed[4] = {};
+  OsFile::FlushAll(list, 4, flushed);
+  OsSetFaultSeam(nullptr);
+  EXPECT_TRUE(flushed[0]);
+  EXPECT_TRUE(flushed[1]);
+  EXPECT_FALSE(flushed[2]);
+  EXPECT_FALSE(flushed[3]);
+  EXPECT_EQ(asked, (std::vector<std::string>{"f0", "f1", "f2"}));
+  // Again without faults, many times over: the system's contexts are taken and given back.
+  for (int round = 0; round < 100; ++round) {
+    bool again[3] = {};
+    OsFile::FlushAll(list, 3, again);
+    ASSERT_TRUE(again[0] && again[1] && again[2]) << round;
+  }
+#ifndef _WIN32
+  // A forked child has none of the contexts its parent kept.
+  EXPECT_EQ(ExitCodeOfChild([&] {
+              bool child[3] = {};
+              OsFile::FlushAll(list, 3, child);
+              return child[0] && child[1] && child[2] ? 0 : 1;
+            }),
+            0);
+#endif
 }
 
 TEST(OsFile, ErrorNumbers) {

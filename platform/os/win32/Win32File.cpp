@@ -164,6 +164,10 @@ void OsFile::SysUnmap() {
   FState->Section = nullptr;
 }
 
+void OsFile::SysFlushAll(OsFile* const* files, size_t count, bool* flushed) {
+  for (size_t i = 0; i < count; ++i) flushed[i] = files[i]->SysFlush();
+}
+
 bool OsFile::SysFlush() {
   if (FAccess == OsAccess::Read) return true;  // nothing of ours to write back
   if (!FlushFileBuffers(FState->Handle)) {
