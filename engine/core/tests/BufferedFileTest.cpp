@@ -253,12 +253,13 @@ TEST(BufferedFile, MakingRoomSkipsPinnedModifiedAndFullFlushRefusesIt) {
   four->SetData(Filled(4).data());
   f.ResetCounts();
 
-  TBuffer* five = f.Get(5);  // no room: flush 1..3 in one write, reuse the oldest
+  TBuffer* five = f.Get(5);  // no room: the oldest changed buffer goes out and is reused
   EXPECT_EQ(f.file.Writes, 1);
   EXPECT_EQ(f.file.GetCachedCount(), 4);
   EXPECT_EQ(f.file.FindBuffer(1), nullptr);
+  EXPECT_EQ(f.OnDisk(1), Filled(1));
+  EXPECT_TRUE(f.file.FindBuffer(3)->GetModified());
   EXPECT_TRUE(four->GetModified());
-  EXPECT_EQ(f.OnDisk(3), Filled(3));
   EXPECT_EQ(f.file.GetCacheCapacity(), 4);
 
   EXPECT_EQ(EngineErrorCodeOf([&] { f.file.FlushBuffers(false); }), ZDB_FILECORRUPT);
@@ -267,9 +268,29 @@ TEST(BufferedFile, MakingRoomSkipsPinnedModifiedAndFullFlushRefusesIt) {
   f.file.ReleaseBuffer(five);
   f.ResetCounts();
   EXPECT_TRUE(f.file.FlushBuffers(false));
-  EXPECT_EQ(f.file.Writes, 1);  // 4 alone: 5 was never changed
+  EXPECT_EQ(f.file.Writes, 1);  // 2..4 in one run: 5 was never changed
   EXPECT_FALSE(f.file.FlushBuffers(false));
   EXPECT_EQ(f.OnDisk(4), Filled(4));
+}
+
+// Random changes all over a file larger than the cache, one buffer changed between each: making
+// room writes the least recent changed buffers, never the one changed at every step, and a full
+// flush still writes every change.
+TEST(BufferedFile, MakingRoomWritesTheLeastRecentChangesOnly) {
+  Fixture f;
+  f.file.MaxCache = 8;
+  f.file.ResetCache();
+  f.Fill(40);
+  f.ResetCounts();
+  for (Integer n = 2; n <= 40; n += 1 + n % 3) {
+    f.Put(1, 0xA1);
+    f.Put(n, Byte(0x80 + n));
+  }
+  EXPECT_GT(f.file.Writes, 0);
+  EXPECT_EQ(f.OnDisk(1), Filled(1));
+  EXPECT_TRUE(f.file.FlushBuffers(false));
+  EXPECT_EQ(f.OnDisk(1), Filled(0xA1));
+  for (Integer n = 2; n <= 40; n += 1 + n % 3) EXPECT_EQ(f.OnDisk(n), Filled(Byte(0x80 + n))) << n;
 }
 
 // A flush looks only at buffers changed since the last one: never at a loose buffer of the
