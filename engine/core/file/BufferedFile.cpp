@@ -721,16 +721,15 @@ void TBufferedFile::CollectOldest() {
   const Integer disk = GetDiskBufferSize();
   FCollected = false;
   FScratch.clear();
-  // The least recent part of the cache only: pages changed again and again (the upper levels of
-  // an index, the last leaf of one filled in order) would otherwise go out at every miss that
-  // finds no clean buffer, and each of them costs a write again soon after.
-  const Integer reach = std::max<Integer>(FCapacity / 2, 1);
-  const size_t wanted = size_t(std::max<Integer>(FCapacity / 8, 1));
+  // All but the most recent quarter: pages changed again and again (the upper levels of an index
+  // filled at random) would otherwise go out at every miss that finds no clean buffer, and each
+  // costs a write again soon after. Buffers changed in file order still go out in long runs.
+  const Integer reach = std::max<Integer>(FCapacity - FCapacity / 4, 1);
   Integer walked = 0;
-  for (TBuffer* b = FTail; b != nullptr && walked < reach && FScratch.size() < wanted; b = b->GetPrior(), ++walked)
+  for (TBuffer* b = FTail; b != nullptr && walked < reach; b = b->GetPrior(), ++walked)
     if (b->GetModified() && b->GetPinCount() == 0 && MayWriteNow(b, disk)) FScratch.push_back(b);
   const auto byNumber = [](const TBuffer* a, const TBuffer* b) { return a->GetNumber() < b->GetNumber(); };
-  std::sort(FScratch.begin(), FScratch.end(), byNumber);
+  if (!std::is_sorted(FScratch.begin(), FScratch.end(), byNumber)) std::sort(FScratch.begin(), FScratch.end(), byNumber);
 }
 
 void TBufferedFile::CollectModified(bool makingRoom) {

@@ -208,7 +208,7 @@ class TBufferedFile : public TEngineFile {
   bool FWritingHeader = false;
   // The modified buffers a flush writes, in FScratch by number.
   void CollectModified(bool makingRoom);
-  // The same for a flush that makes room: some of the least recent changed buffers.
+  // The same for a flush that makes room: all but the most recently used.
   void CollectOldest();
   bool MayWriteNow(const TBuffer* buffer, Integer disk);
   // A buffer for `number`, cleared, in the index and at the head of the recent list.

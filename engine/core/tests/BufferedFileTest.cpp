@@ -253,13 +253,12 @@ TEST(BufferedFile, MakingRoomSkipsPinnedModifiedAndFullFlushRefusesIt) {
   four->SetData(Filled(4).data());
   f.ResetCounts();
 
-  TBuffer* five = f.Get(5);  // no room: the oldest changed buffer goes out and is reused
+  TBuffer* five = f.Get(5);  // no room: flush 1..3 in one write, reuse the oldest
   EXPECT_EQ(f.file.Writes, 1);
   EXPECT_EQ(f.file.GetCachedCount(), 4);
   EXPECT_EQ(f.file.FindBuffer(1), nullptr);
-  EXPECT_EQ(f.OnDisk(1), Filled(1));
-  EXPECT_TRUE(f.file.FindBuffer(3)->GetModified());
   EXPECT_TRUE(four->GetModified());
+  EXPECT_EQ(f.OnDisk(3), Filled(3));
   EXPECT_EQ(f.file.GetCacheCapacity(), 4);
 
   EXPECT_EQ(EngineErrorCodeOf([&] { f.file.FlushBuffers(false); }), ZDB_FILECORRUPT);
@@ -268,14 +267,14 @@ TEST(BufferedFile, MakingRoomSkipsPinnedModifiedAndFullFlushRefusesIt) {
   f.file.ReleaseBuffer(five);
   f.ResetCounts();
   EXPECT_TRUE(f.file.FlushBuffers(false));
-  EXPECT_EQ(f.file.Writes, 1);  // 2..4 in one run: 5 was never changed
+  EXPECT_EQ(f.file.Writes, 1);  // 4 alone: 5 was never changed
   EXPECT_FALSE(f.file.FlushBuffers(false));
   EXPECT_EQ(f.OnDisk(4), Filled(4));
 }
 
-// Random changes all over a file larger than the cache, one buffer changed between each: making
-// room writes the least recent changed buffers, never the one changed at every step, and a full
-// flush still writes every change.
+// Changes all over a file larger than the cache, one buffer changed between each: making room
+// writes the changed buffers but the most recent ones, never the one changed at every step, and a
+// full flush still writes every change.
 TEST(BufferedFile, MakingRoomWritesTheLeastRecentChangesOnly) {
   Fixture f;
   f.file.MaxCache = 8;
@@ -291,6 +290,18 @@ TEST(BufferedFile, MakingRoomWritesTheLeastRecentChangesOnly) {
   EXPECT_TRUE(f.file.FlushBuffers(false));
   EXPECT_EQ(f.OnDisk(1), Filled(0xA1));
   for (Integer n = 2; n <= 40; n += 1 + n % 3) EXPECT_EQ(f.OnDisk(n), Filled(Byte(0x80 + n))) << n;
+}
+
+// Appends in file order past the cache: room is made in long runs, not a buffer or two a write.
+TEST(BufferedFile, AppendsMakeRoomInLongRuns) {
+  Fixture f;
+  f.file.MaxCache = 8;
+  f.file.ResetCache();
+  for (Integer n = 1; n <= 32; ++n) f.Put(n, Byte(n));
+  EXPECT_GT(f.file.Writes, 0);
+  EXPECT_LE(f.file.Writes, 6);
+  f.file.FlushBuffers(false);
+  for (Integer n = 1; n <= 32; ++n) EXPECT_EQ(f.OnDisk(n), Filled(Byte(n))) << n;
 }
 
 // A flush looks only at buffers changed since the last one: never at a loose buffer of the
