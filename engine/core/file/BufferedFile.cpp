@@ -729,7 +729,8 @@ void TBufferedFile::CollectOldest() {
   for (TBuffer* b = FTail; b != nullptr && walked < reach; b = b->GetPrior(), ++walked)
     if (b->GetModified() && b->GetPinCount() == 0 && MayWriteNow(b, disk)) FScratch.push_back(b);
   const auto byNumber = [](const TBuffer* a, const TBuffer* b) { return a->GetNumber() < b->GetNumber(); };
-  if (!std::is_sorted(FScratch.begin(), FScratch.end(), byNumber)) std::sort(FScratch.begin(), FScratch.end(), byNumber);
+  if (!std::is_sorted(FScratch.begin(), FScratch.end(), byNumber))
+    std::sort(FScratch.begin(), FScratch.end(), byNumber);
 }
 
 void TBufferedFile::CollectModified(bool makingRoom) {
