@@ -711,6 +711,28 @@ void TBufferedFile::HeaderWritten(const Byte* before, const Byte* after) {
 
 // --- writing ----------------------------------------------------------------------------------
 
+bool TBufferedFile::MayWriteNow(const TBuffer* buffer, Integer disk) {
+  const Int64 offset = GetFirstBufferOffset() + Int64(buffer->GetNumber() - 1) * disk;
+  // Bytes just read must not be overtaken by a write that makes them stale.
+  return !(FReadLength > 0 && offset < FReadOffset + FReadLength && offset + disk > FReadOffset);
+}
+
+void TBufferedFile::CollectOldest() {
+  const Integer disk = GetDiskBufferSize();
+  FCollected = false;
+  FScratch.clear();
+  // All but the most recent quarter: pages changed again and again (the upper levels of an index
+  // filled at random) would otherwise go out at every miss that finds no clean buffer, and each
+  // costs a write again soon after. Buffers changed in file order still go out in long runs.
+  const Integer reach = std::max<Integer>(FCapacity - FCapacity / 4, 1);
+  Integer walked = 0;
+  for (TBuffer* b = FTail; b != nullptr && walked < reach; b = b->GetPrior(), ++walked)
+    if (b->GetModified() && b->GetPinCount() == 0 && MayWriteNow(b, disk)) FScratch.push_back(b);
+  const auto byNumber = [](const TBuffer* a, const TBuffer* b) { return a->GetNumber() < b->GetNumber(); };
+  if (!std::is_sorted(FScratch.begin(), FScratch.end(), byNumber))
+    std::sort(FScratch.begin(), FScratch.end(), byNumber);
+}
+
 void TBufferedFile::CollectModified(bool makingRoom) {
   const Integer disk = GetDiskBufferSize();
   FCollected = false;
@@ -729,10 +751,7 @@ void TBufferedFile::CollectModified(bool makingRoom) {
       pinned = true;
       continue;
     }
-    const Int64 offset = BufferOffset(b->GetNumber());
-    // Bytes just read must not be overtaken by a write that makes them stale.
-    if (FReadLength > 0 && offset < FReadOffset + FReadLength && offset + disk > FReadOffset) continue;
-    FScratch.push_back(b);
+    if (MayWriteNow(b, disk)) FScratch.push_back(b);
   }
   FChanged.resize(kept);
   if (pinned && !makingRoom) RaiseCorruptError();
@@ -747,7 +766,13 @@ bool TBufferedFile::FlushBuffers(bool makingRoom) {
   const Integer disk = GetDiskBufferSize();
   // A full flush right after PendingWrites writes what that listed: the cache has not
   // changed in between.
-  if (!FCollected || makingRoom) CollectModified(makingRoom);
+  if (makingRoom) {
+    CollectOldest();
+    // Nothing old enough to write: every changed buffer is recent.
+    if (FScratch.empty()) CollectModified(true);
+  } else if (!FCollected) {
+    CollectModified(false);
+  }
   FCollected = false;
   if (FScratch.empty()) return false;
   if (disk <= 0) RaiseCorruptError();

@@ -208,6 +208,9 @@ class TBufferedFile : public TEngineFile {
   bool FWritingHeader = false;
   // The modified buffers a flush writes, in FScratch by number.
   void CollectModified(bool makingRoom);
+  // The same for a flush that makes room: all but the most recently used.
+  void CollectOldest();
+  bool MayWriteNow(const TBuffer* buffer, Integer disk);
   // A buffer for `number`, cleared, in the index and at the head of the recent list.
   TBuffer* ObtainBuffer(Byte kind, Integer number);
   TBuffer* FindReusable() const;

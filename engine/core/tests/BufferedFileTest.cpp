@@ -272,6 +272,38 @@ TEST(BufferedFile, MakingRoomSkipsPinnedModifiedAndFullFlushRefusesIt) {
   EXPECT_EQ(f.OnDisk(4), Filled(4));
 }
 
+// Changes all over a file larger than the cache, one buffer changed between each: making room
+// writes the changed buffers but the most recent ones, never the one changed at every step, and a
+// full flush still writes every change.
+TEST(BufferedFile, MakingRoomWritesTheLeastRecentChangesOnly) {
+  Fixture f;
+  f.file.MaxCache = 8;
+  f.file.ResetCache();
+  f.Fill(40);
+  f.ResetCounts();
+  for (Integer n = 2; n <= 40; n += 1 + n % 3) {
+    f.Put(1, 0xA1);
+    f.Put(n, Byte(0x80 + n));
+  }
+  EXPECT_GT(f.file.Writes, 0);
+  EXPECT_EQ(f.OnDisk(1), Filled(1));
+  EXPECT_TRUE(f.file.FlushBuffers(false));
+  EXPECT_EQ(f.OnDisk(1), Filled(0xA1));
+  for (Integer n = 2; n <= 40; n += 1 + n % 3) EXPECT_EQ(f.OnDisk(n), Filled(Byte(0x80 + n))) << n;
+}
+
+// Appends in file order past the cache: room is made in long runs, not a buffer or two a write.
+TEST(BufferedFile, AppendsMakeRoomInLongRuns) {
+  Fixture f;
+  f.file.MaxCache = 8;
+  f.file.ResetCache();
+  for (Integer n = 1; n <= 32; ++n) f.Put(n, Byte(n));
+  EXPECT_GT(f.file.Writes, 0);
+  EXPECT_LE(f.file.Writes, 6);
+  f.file.FlushBuffers(false);
+  for (Integer n = 1; n <= 32; ++n) EXPECT_EQ(f.OnDisk(n), Filled(Byte(n))) << n;
+}
+
 // A flush looks only at buffers changed since the last one: never at a loose buffer of the
 // same shape, nor at one dropped from the cache, while a buffer changed again after its
 // write goes out again.
