@@ -149,16 +149,27 @@ bool TDataCursor::FindKeyPosition(const Byte* key, bool nearest, bool keepEnds) 
 
 bool TDataCursor::FindFromProbeMemo(TKeyProbeMemo& memo, const Byte* key, TPageRef& leaf, Integer& entry) {
   const Integer size = GetKeySize();
-  if (memo.Page == 0 || memo.Index != FView.IndexNo || memo.Changes != FTable->GetIndexChangeCount() ||
-      CompareKeys(memo.Key.data(), key, size) > 0)
-    return false;
+  if (memo.Page == 0 || memo.Index != FView.IndexNo || memo.Changes != FTable->GetIndexChangeCount()) return false;
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
   if (!tree.ReadTreePage(memo.Page, leaf) || !IsLeafPageKind(leaf->GetPageType()) ||
       leaf->GetIndexNumber() != FView.IndexNo || leaf->GetKeyCount() == 0)
     return false;
-  // A first entry below the key leaves every entry of the leaves before below it too: whatever
-  // changed meanwhile, the answer is not behind this leaf.
-  if (leaf->GetPriorPage() != 0 && CompareKeys(leaf->GetEntryKey(1), key, size) >= 0) return false;
+  const Integer count = leaf->GetKeyCount();
+  // An entry below the key leaves every entry before it, on this leaf and the ones before, below
+  // it too: whatever changed meanwhile, the answer is not behind it. Probes a few keys apart then
+  // step there from where the last one started.
+  if (memo.Entry > 1 && memo.Entry <= count) {
+    if (CompareKeys(leaf->GetEntryKey(memo.Entry - 1), key, size) >= 0) return false;
+    constexpr Integer Steps = 8;
+    for (Integer e = memo.Entry; e <= count && e < memo.Entry + Steps; ++e)
+      if (CompareKeys(leaf->GetEntryKey(e), key, size) >= 0) {
+        entry = e;
+        return true;
+      }
+  } else if (CompareKeys(memo.Key.data(), key, size) > 0 ||
+             (leaf->GetPriorPage() != 0 && CompareKeys(leaf->GetEntryKey(1), key, size) >= 0)) {
+    return false;
+  }
   memo.Next = leaf->GetNextPage();
   // Ascending probes meet the key on this leaf or the next; further on, a descent reads fewer pages.
   for (Integer hop = 0; hop < 2; ++hop) {
@@ -199,6 +210,7 @@ void TDataCursor::FindKeyEntries(const Byte* record, Integer fieldCount, std::ve
       memo->Index = FView.IndexNo;
       memo->Changes = FTable->GetIndexChangeCount();
       memo->Page = leaf->GetNumber();
+      memo->Entry = entry;
       std::memcpy(memo->Key.data(), key.data(), size_t(GetKeySize()));
     }
     TStep step = TStep::Moved;

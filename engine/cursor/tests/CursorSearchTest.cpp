@@ -141,6 +141,13 @@ CURSOR_LOCAL_TEST(CursorSearchTest, AscendingProbesFindWhatADescentFinds) {
     return descended.size();
   };
   for (Integer id = -2; id <= 120; ++id) probe(id);
+  // Strides that land a few entries after the last probe's and further than its steps reach,
+  // then one behind it.
+  for (Integer stride : {2, 3, 5, 11}) {
+    memo = {};
+    for (Integer id = 0; id <= 200; id += stride) probe(id);
+  }
+  EXPECT_EQ(probe(40), 3u);
   EXPECT_EQ(probe(120), 3u);
   EXPECT_EQ(probe(122), 0u);
   // A jump over many leaves stops the tries of the next leaf until a descent lands there again.
