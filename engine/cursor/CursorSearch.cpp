@@ -157,9 +157,8 @@ bool TDataCursor::FindFromProbeMemo(TKeyProbeMemo& memo, const Byte* key, TPageR
   const Integer count = leaf->GetKeyCount();
   // An entry below the key leaves every entry before it, on this leaf and the ones before, below
   // it too: whatever changed meanwhile, the answer is not behind it. Probes a few keys apart then
-  // step there from where the last one started.
-  if (memo.Entry > 1 && memo.Entry <= count) {
-    if (CompareKeys(leaf->GetEntryKey(memo.Entry - 1), key, size) >= 0) return false;
+  // step on from where the last one's matches ended.
+  if (memo.Entry > 1 && memo.Entry <= count && CompareKeys(leaf->GetEntryKey(memo.Entry - 1), key, size) < 0) {
     constexpr Integer Steps = 8;
     for (Integer e = memo.Entry; e <= count && e < memo.Entry + Steps; ++e)
       if (CompareKeys(leaf->GetEntryKey(e), key, size) >= 0) {
@@ -218,6 +217,9 @@ void TDataCursor::FindKeyEntries(const Byte* record, Integer fieldCount, std::ve
       numbers.push_back(leaf->GetEntryPointer(entry));
       step = StepEntry(leaf, entry, true);
     }
+    // The next, higher probe starts after these matches when they end on the same leaf; past its
+    // end the next leaf is the steps' to find, which keep the tries of it as they were.
+    if (memo != nullptr && step == TStep::Moved && leaf->GetNumber() == memo->Page) memo->Entry = entry;
     if (step != TStep::Changed) return;
   }
   RaiseIndexCorrupt();

@@ -7,7 +7,8 @@
 
 struct TKeyProbeMemo {
   Integer Index = NoIndexSelected, Changes = 0, Page = 0;  // Page 0: none
-  // Where on Page the last probe started: a probe close behind it steps there instead of searching.
+  // Where on Page the last probe's matches ended (or it started): a probe a few keys on steps from
+  // there instead of searching the leaf.
   Integer Entry = 0;
   // The leaf after Page, once read. Probes further apart than a leaf stop trying the next one
   // (a read that may miss the cache) until a descent lands there again.
