@@ -157,14 +157,16 @@ bool TDataCursor::FindFromProbeMemo(TKeyProbeMemo& memo, const Byte* key, TPageR
   const Integer count = leaf->GetKeyCount();
   // An entry below the key leaves every entry before it, on this leaf and the ones before, below
   // it too: whatever changed meanwhile, the answer is not behind it. Probes a few keys apart then
-  // step on from where the last one's matches ended.
-  if (memo.Entry > 1 && memo.Entry <= count && CompareKeys(leaf->GetEntryKey(memo.Entry - 1), key, size) < 0) {
-    constexpr Integer Steps = 8;
-    for (Integer e = memo.Entry; e <= count && e < memo.Entry + Steps; ++e)
+  // step on from where the last one's matches ended; sparser ones search the leaf.
+  constexpr Integer Steps = 8;
+  const Integer from = memo.Entry;
+  if (from > 1 && from <= count && CompareKeys(leaf->GetEntryKey(from - 1), key, size) < 0) {
+    for (Integer e = from; memo.Near && e <= count && e < from + Steps; ++e)
       if (CompareKeys(leaf->GetEntryKey(e), key, size) >= 0) {
         entry = e;
         return true;
       }
+    memo.Near = false;
   } else if (CompareKeys(memo.Key.data(), key, size) > 0 ||
              (leaf->GetPriorPage() != 0 && CompareKeys(leaf->GetEntryKey(1), key, size) >= 0)) {
     return false;
@@ -175,6 +177,7 @@ bool TDataCursor::FindFromProbeMemo(TKeyProbeMemo& memo, const Byte* key, TPageR
     Integer last = leaf->GetKeyCount();
     if (CompareKeys(leaf->GetEntryKey(last), key, size) >= 0) {
       tree.SearchPage(*leaf, key, size, TPageSearch::NearestAfter, entry);
+      memo.Near = hop == 0 && entry >= from && entry < from + Steps;
       return true;
     }
     if (hop == 1) memo.Hops = false;

@@ -147,6 +147,9 @@ CURSOR_LOCAL_TEST(CursorSearchTest, AscendingProbesFindWhatADescentFinds) {
     memo = {};
     for (Integer id = 0; id <= 200; id += stride) probe(id);
   }
+  // Close probes, then sparse ones, then close ones again in one run.
+  memo = {};
+  for (Integer id = 0; id <= 300; id += id < 100 || id >= 200 ? 1 : 5) probe(id);
   EXPECT_EQ(probe(40), 3u);
   EXPECT_EQ(probe(120), 3u);
   EXPECT_EQ(probe(122), 0u);
