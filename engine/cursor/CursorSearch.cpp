@@ -149,22 +149,35 @@ bool TDataCursor::FindKeyPosition(const Byte* key, bool nearest, bool keepEnds) 
 
 bool TDataCursor::FindFromProbeMemo(TKeyProbeMemo& memo, const Byte* key, TPageRef& leaf, Integer& entry) {
   const Integer size = GetKeySize();
-  if (memo.Page == 0 || memo.Index != FView.IndexNo || memo.Changes != FTable->GetIndexChangeCount() ||
-      CompareKeys(memo.Key.data(), key, size) > 0)
-    return false;
+  if (memo.Page == 0 || memo.Index != FView.IndexNo || memo.Changes != FTable->GetIndexChangeCount()) return false;
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
   if (!tree.ReadTreePage(memo.Page, leaf) || !IsLeafPageKind(leaf->GetPageType()) ||
       leaf->GetIndexNumber() != FView.IndexNo || leaf->GetKeyCount() == 0)
     return false;
-  // A first entry below the key leaves every entry of the leaves before below it too: whatever
-  // changed meanwhile, the answer is not behind this leaf.
-  if (leaf->GetPriorPage() != 0 && CompareKeys(leaf->GetEntryKey(1), key, size) >= 0) return false;
+  const Integer count = leaf->GetKeyCount();
+  // An entry below the key leaves every entry before it, on this leaf and the ones before, below
+  // it too: whatever changed meanwhile, the answer is not behind it. Probes a few keys apart then
+  // step on from where the last one's matches ended; sparser ones search the leaf.
+  constexpr Integer Steps = 8;
+  const Integer from = memo.Entry;
+  if (from > 1 && from <= count && CompareKeys(leaf->GetEntryKey(from - 1), key, size) < 0) {
+    for (Integer e = from; memo.Near && e <= count && e < from + Steps; ++e)
+      if (CompareKeys(leaf->GetEntryKey(e), key, size) >= 0) {
+        entry = e;
+        return true;
+      }
+    memo.Near = false;
+  } else if (CompareKeys(memo.Key.data(), key, size) > 0 ||
+             (leaf->GetPriorPage() != 0 && CompareKeys(leaf->GetEntryKey(1), key, size) >= 0)) {
+    return false;
+  }
   memo.Next = leaf->GetNextPage();
   // Ascending probes meet the key on this leaf or the next; further on, a descent reads fewer pages.
   for (Integer hop = 0; hop < 2; ++hop) {
     Integer last = leaf->GetKeyCount();
     if (CompareKeys(leaf->GetEntryKey(last), key, size) >= 0) {
       tree.SearchPage(*leaf, key, size, TPageSearch::NearestAfter, entry);
+      memo.Near = hop == 0 && entry >= from && entry < from + Steps;
       return true;
     }
     if (hop == 1) memo.Hops = false;
@@ -199,6 +212,7 @@ void TDataCursor::FindKeyEntries(const Byte* record, Integer fieldCount, std::ve
       memo->Index = FView.IndexNo;
       memo->Changes = FTable->GetIndexChangeCount();
       memo->Page = leaf->GetNumber();
+      memo->Entry = entry;
       std::memcpy(memo->Key.data(), key.data(), size_t(GetKeySize()));
     }
     TStep step = TStep::Moved;
@@ -206,6 +220,9 @@ void TDataCursor::FindKeyEntries(const Byte* record, Integer fieldCount, std::ve
       numbers.push_back(leaf->GetEntryPointer(entry));
       step = StepEntry(leaf, entry, true);
     }
+    // The next, higher probe starts after these matches when they end on the same leaf; past its
+    // end the next leaf is the steps' to find, which keep the tries of it as they were.
+    if (memo != nullptr && step == TStep::Moved && leaf->GetNumber() == memo->Page) memo->Entry = entry;
     if (step != TStep::Changed) return;
   }
   RaiseIndexCorrupt();

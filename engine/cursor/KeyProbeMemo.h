@@ -7,6 +7,10 @@
 
 struct TKeyProbeMemo {
   Integer Index = NoIndexSelected, Changes = 0, Page = 0;  // Page 0: none
+  // Where on Page the last probe's matches ended (or it started): a probe a few keys on steps from
+  // there instead of searching the leaf.
+  Integer Entry = 0;
+  bool Near = true;  // the last probe met its key within a few steps of Entry: the next one tries them
   // The leaf after Page, once read. Probes further apart than a leaf stop trying the next one
   // (a read that may miss the cache) until a descent lands there again.
   Integer Next = 0;

@@ -234,7 +234,13 @@ bool TJoinLookup::ValueKey(std::vector<Byte>* probe, bool& exact) {
       // Of the field's own type: its bytes are the key's as they are.
       CopyValue(key + 1, term.Value->GetValue(), size);
       key += 1 + size;
-      if (probe != nullptr) FCursor.SetFieldValue(term.Field, probe->data(), false, term.Value->GetValue());
+      if (probe != nullptr && term.Offset >= 0) {
+        Byte* stored = probe->data() + term.Offset;
+        stored[0] = 1;
+        CopyValue(stored + 1, term.Value->GetValue(), size);
+      } else if (probe != nullptr) {
+        FCursor.SetFieldValue(term.Field, probe->data(), false, term.Value->GetValue());
+      }
       continue;
     }
     exact = false;

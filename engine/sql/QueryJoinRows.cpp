@@ -250,8 +250,8 @@ Word TDataQuery::ReadNextRow(TSourceTable* table, Byte* buffer) {
     // Sorted batches are large, so that the probes of consecutive rows meet the same pages.
     constexpr size_t SortedBytes = size_t(2) << 20;
     const Integer rows = sorted ? Integer(std::max<size_t>(64, SortedBytes / std::max<size_t>(size, 1))) : 64;
-    table->Ahead.resize(size_t(rows) * size);
-    table->AheadNumbers.resize(size_t(rows));
+    table->Ahead.ResizeUninitialised(size_t(rows) * size);
+    table->AheadNumbers.ResizeUninitialised(size_t(rows));
     table->AheadAt = 0;
     table->AheadCount = table->Cursor->Scan().GetNextRecords(table->Ahead.data(), table->AheadNumbers.data(), rows);
     if (table->AheadCount == 0) return ZDB_EOF;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/sys/WorkVector.h"
 #include "engine/expr/ExpOwner.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/sql/Join.h"
@@ -66,10 +67,11 @@ class TSourceTable : public IExpColumnSource {
   Cardinal KeptFilter = 0;
   const TExpToken* KeptCondition = nullptr;
   // While set, forward steps take the cursor's records many at a time and hand them out from
-  // Ahead: the cursor is on the last record taken, not on the row handed out.
+  // Ahead: the cursor is on the last record taken, not on the row handed out. Only the rows taken
+  // are ever read, so the batches are not cleared first.
   bool ReadAhead = false;
-  std::vector<Byte> Ahead;
-  std::vector<Integer> AheadNumbers;
+  TWorkVector<Byte> Ahead;
+  TWorkVector<Integer> AheadNumbers;
   Integer AheadAt = 0;
   Integer AheadCount = 0;
   // While at least 0, the rows read ahead come in larger batches, each ordered by the integer

@@ -141,6 +141,16 @@ CURSOR_LOCAL_TEST(CursorSearchTest, AscendingProbesFindWhatADescentFinds) {
     return descended.size();
   };
   for (Integer id = -2; id <= 120; ++id) probe(id);
+  // Strides that land a few entries after the last probe's and further than its steps reach,
+  // then one behind it.
+  for (Integer stride : {2, 3, 5, 11}) {
+    memo = {};
+    for (Integer id = 0; id <= 200; id += stride) probe(id);
+  }
+  // Close probes, then sparse ones, then close ones again in one run.
+  memo = {};
+  for (Integer id = 0; id <= 300; id += id < 100 || id >= 200 ? 1 : 5) probe(id);
+  EXPECT_EQ(probe(40), 3u);
   EXPECT_EQ(probe(120), 3u);
   EXPECT_EQ(probe(122), 0u);
   // A jump over many leaves stops the tries of the next leaf until a descent lands there again.
