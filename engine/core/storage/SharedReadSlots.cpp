@@ -44,6 +44,7 @@ struct TSharedSlot {
   // Threads between finding the entry and done with it: it stays while any is.
   std::atomic<Integer> Users{0};
   std::atomic<Int64> HoldBegan{0};
+  std::atomic<Int64> NoLingerUntil{0};
   std::atomic<Int64> LingersUntil{0};
   // Set by the last holder before it lets the byte linger; read by whoever ends the linger.
   std::function<bool(Word)> LingerDrop;
@@ -68,10 +69,14 @@ using TSlotKey = std::pair<const void*, Int64>;
 
 constexpr size_t KeptIdleSlots = 64;
 
-// A hold older than this is let go at its last release, lingering or not: another process's
-// writer, which polls, needs a gap now and then.
-constexpr Int64 LongestLingeringTicks =
-    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::milliseconds(20)).count();
+constexpr Int64 TicksOf(std::chrono::milliseconds span) {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(span).count();
+}
+
+// A hold older than this is let go at its last release, and no byte lingers for a while after:
+// another process's writer, which polls every few milliseconds, needs gaps that last.
+constexpr Int64 LongestLingeringTicks = TicksOf(std::chrono::milliseconds(20));
+constexpr Int64 NoLingerTicks = TicksOf(std::chrono::milliseconds(5));
 
 struct TSlotTable {
   std::shared_mutex Lock;
@@ -238,9 +243,14 @@ bool TSharedReadSlots::Release(const void* file, Int64 regionBase, const std::fu
       continue;
     }
     const auto now = detail::TClock::now();
+    const Int64 ticks = detail::Ticks(now);
+    bool linger = lingerUs > 0 && ticks >= slot.NoLingerUntil.load();
+    if (linger && ticks - slot.HoldBegan.load() >= detail::LongestLingeringTicks) {
+      slot.NoLingerUntil.store(ticks + detail::NoLingerTicks);
+      linger = false;
+    }
     // A writer of the process waiting for the region gets it now.
-    if (lingerUs > 0 && slot.WaitingWriters.load() == 0 &&
-        detail::Ticks(now) - slot.HoldBegan.load() < detail::LongestLingeringTicks) {
+    if (linger && slot.WaitingWriters.load() == 0) {
       slot.LingerDrop = drop;
       slot.LingersUntil.store(detail::Ticks(now + std::chrono::microseconds(lingerUs)));
       Integer last = 1;
@@ -265,7 +275,8 @@ bool TSharedReadSlots::DropLingering(const void* file) {
   for (auto at = table.Slots.lower_bound({file, std::numeric_limits<Int64>::min()});
        at != table.Slots.end() && at->first.first == file; ++at) {
     detail::TSharedSlot& slot = *at->second;
-    if (slot.Holders.load() != detail::Lingering) continue;
+    // Under the lock even when nothing lingers: the reaper may be dropping the byte through a
+    // file its caller is about to close.
     std::lock_guard<std::mutex> slotGuard(slot.Lock);
     dropped = slot.EndLinger() && dropped;
   }
