@@ -75,7 +75,7 @@ constexpr Int64 TicksOf(std::chrono::milliseconds span) {
 
 // A hold older than this is let go at its last release, and no byte lingers for a while after:
 // another process's writer, which polls every few milliseconds, needs gaps that last.
-constexpr Int64 LongestLingeringTicks = TicksOf(std::chrono::milliseconds(20));
+constexpr Int64 LongestLingeringTicks = TicksOf(std::chrono::milliseconds(50));
 constexpr Int64 NoLingerTicks = TicksOf(std::chrono::milliseconds(5));
 
 struct TSlotTable {
