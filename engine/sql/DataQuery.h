@@ -345,6 +345,10 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   bool NextCandidateRow();
   bool LastCandidateRow();
   bool PriorCandidateRow();
+  // The physical numbers of all candidate rows in file order, when the driver is read alone and
+  // its conditions are answered by the fast tests: each block of records the cursor hands over
+  // is tested where it lies. False, with nothing read, for any other statement.
+  bool CandidateRowsByBlocks(std::vector<Integer>& rows);
 
   // --- join tree (QueryJoinTree.cpp) ------------------------------------------------------------------
   void AddJoin(TSourceTable* source, Byte kind, TExpToken* condition, TSourceTable* target);

@@ -39,3 +39,11 @@ bool TFastCondition::Passes() const {
            return table->NullRow || table->RecordBuffer.empty() ? nullptr : table->RecordBuffer.data();
          }) == TIntegerRanges::TOutcome::Passes;
 }
+
+bool TFastCondition::PassesWith(const void* source, const Byte* row) const {
+  return FRanges.Test([source, row](const void* s) -> const Byte* {
+           if (s == source) return row;
+           const auto* table = static_cast<const TSourceTable*>(s);
+           return table->NullRow || table->RecordBuffer.empty() ? nullptr : table->RecordBuffer.data();
+         }) == TIntegerRanges::TOutcome::Passes;
+}

@@ -19,6 +19,8 @@ class TFastCondition {
   bool IsFor(const TExpToken* tree) const { return FTree != nullptr && FTree == tree; }
   // What the evaluator would answer for the sources' current rows.
   bool Passes() const;
+  // The same with `row` standing for the current row of `source` (a TSourceTable).
+  bool PassesWith(const void* source, const Byte* row) const;
 
  private:
   const TExpToken* FTree = nullptr;

@@ -144,6 +144,7 @@ std::vector<Integer> ChooseRows(TDataQuery& query, TSourceTable& target) {
     target.Ahead = {};
     target.AheadNumbers = {};
   });
+  if (query.CandidateRowsByBlocks(rows)) return rows;
   // The cursor stands on the last record of the block taken, not on the row handed out.
   for (bool more = query.FirstCandidateRow(); more; more = query.NextCandidateRow())
     rows.push_back(target.AheadNumbers[size_t(target.AheadAt - 1)]);

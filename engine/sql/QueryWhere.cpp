@@ -1,5 +1,9 @@
 // The WHERE clause: split while the statement is checked into table conditions, join conditions
 // and the scan expression; installed as filters at each execution; and the candidate rows.
+#include <vector>
+
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/cursor/CursorScan.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
 #include "engine/expr/ExpPrepare.h"
@@ -379,6 +383,38 @@ bool TDataQuery::NextCandidateRow() {
   do {
     if (!NextJoinedRow(driver)) return false;
   } while (!RowPasses());
+  return true;
+}
+
+bool TDataQuery::CandidateRowsByBlocks(std::vector<Integer>& rows) {
+  PrepareFastConditions();
+  TSourceTable* driver = GetDriverTable();
+  if (driver == nullptr || FromTables.size() != 1 || driver->Lookup != nullptr || driver->RowExpression != nullptr ||
+      !driver->Joins.empty() || !driver->ReadAhead)
+    return false;
+  if ((HasScanExpression && !FastScan.IsFor(ScanExpression)) ||
+      (HasPostJoinExpression && !FastPostJoin.IsFor(PostJoinExpression)))
+    return false;
+  if (!CheckCandidatesPossible()) return true;
+  TDataCursor& cursor = *driver->Cursor;
+  driver->NullRow = false;
+  const size_t size = driver->RecordBuffer.size();
+  constexpr Integer BlockRows = 256;
+  std::vector<Byte> block(size * BlockRows);
+  std::vector<Integer> numbers(BlockRows);
+  cursor.SetToBegin();
+  for (;;) {
+    CheckStopped();
+    const Integer got = cursor.Scan().GetNextRecords(block.data(), numbers.data(), BlockRows);
+    if (got <= 0) break;
+    for (Integer i = 0; i < got; ++i) {
+      const Byte* row = block.data() + size_t(i) * size;
+      if (IsRecordDeleted(row)) continue;
+      if (HasScanExpression && !FastScan.PassesWith(driver, row)) continue;
+      if (HasPostJoinExpression && !FastPostJoin.PassesWith(driver, row)) continue;
+      rows.push_back(numbers[size_t(i)]);
+    }
+  }
   return true;
 }
 

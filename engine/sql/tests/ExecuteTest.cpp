@@ -114,6 +114,33 @@ TEST_P(ExecuteTest, AbortKeepsTheCommittedIntervals) {
   EXPECT_THAT(Select("SELECT COUNT(*) FROM t WHERE y = 0"), ElementsAre("3"));
 }
 
+TEST_P(ExecuteTest, DeleteOverSeveralIntervalsLeavesTheRightRowsInEveryIndex) {
+  // y is read from the records' bytes; rows deleted before lie among the ones tested.
+  TTableRows d;
+  for (Integer i = 1; i <= 300; ++i) d.Rows.push_back({i * 7 % 300, i % 10, i});
+  MakeTable("d", d, {"x"}, {12, 40, 41});
+  Integer count = 0, sum = 0, removed = 0;
+  for (Integer i = 1; i <= 300; ++i) {
+    if (i == 12 || i == 40 || i == 41) continue;
+    if (i % 10 >= 2 && i % 10 <= 4) {
+      ++removed;
+      continue;
+    }
+    ++count;
+    sum += i;
+  }
+  EXPECT_EQ(Affected("DELETE FROM d WHERE y >= 2 AND y <= 4 COMMIT INTERVAL 7"), removed);
+  EXPECT_FALSE(Dir->InTransaction());
+  const std::string expected = std::to_string(count) + "|" + std::to_string(sum);
+  EXPECT_THAT(Select("SELECT COUNT(*), SUM(id) FROM d"), ElementsAre(expected));
+  EXPECT_THAT(Select("SELECT COUNT(*), SUM(id) FROM d WHERE x >= 0"), ElementsAre(expected));
+  EXPECT_THAT(Select("SELECT COUNT(*), SUM(id) FROM d WHERE id >= 1"), ElementsAre(expected));
+  EXPECT_THAT(Select("SELECT COUNT(*) FROM d WHERE y >= 2 AND y <= 4"), ElementsAre("0"));
+  // The freed records take new rows without harm to the others.
+  EXPECT_EQ(Affected("INSERT INTO d (id, x, y) SELECT id + 1000, x + 1000, y FROM d WHERE y = 5"), 30);
+  EXPECT_THAT(Select("SELECT COUNT(*) FROM d WHERE x >= 1000"), ElementsAre("30"));
+}
+
 SQL_LOCAL_TEST(ExecuteTest, UpdateChangesEachRowOnceAlongItsOwnIndex) {
   // Driven along ByX, each changed row comes up again further on.
   Prepare("UPDATE t SET x = x + 10");

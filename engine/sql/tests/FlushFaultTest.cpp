@@ -26,7 +26,7 @@
 
 namespace {
 
-enum class TOp { Append, UpdateMemo, DeleteBlob, InsertSelect, CreateIndex, AlterAdd, Optimize, Restore };
+enum class TOp { Append, UpdateMemo, DeleteBlob, DeleteRows, InsertSelect, CreateIndex, AlterAdd, Optimize, Restore };
 
 struct TOpCase {
   const char* Name;
@@ -40,6 +40,8 @@ const TOpCase OpCases[] = {
     {"Append", TOp::Append, nullptr},
     {"UpdateMemo", TOp::UpdateMemo, nullptr},
     {"DeleteBlob", TOp::DeleteBlob, "DELETE FROM items WHERE Id = 3"},
+    // Rows with BLOBs, memos and keys in every index, one commit.
+    {"DeleteRows", TOp::DeleteRows, "DELETE FROM items WHERE Qty >= 1 AND Qty <= 2 COMMIT INTERVAL 100"},
     // One commit at the end: a small cache would otherwise commit on the way.
     {"InsertSelect", TOp::InsertSelect, "INSERT INTO items SELECT * FROM more COMMIT INTERVAL 100"},
     {"CreateIndex", TOp::CreateIndex, "CREATE INDEX ByQtyCode ON items (Qty, Code)"},
@@ -276,7 +278,8 @@ TEST_P(FlushFaultTest, AFaultAtAnyPointLeavesTheTableAsBefore) {
 // and once the device works again the next writer puts the table back before its own change.
 TEST_P(FlushFaultTest, AFailedRollbackIsFinishedByTheNextWriter) {
   const TOpCase& op = std::get<0>(GetParam());
-  if (std::get<1>(GetParam()) || (op.Op != TOp::UpdateMemo && op.Op != TOp::DeleteBlob && op.Op != TOp::InsertSelect))
+  if (std::get<1>(GetParam()) || (op.Op != TOp::UpdateMemo && op.Op != TOp::DeleteBlob && op.Op != TOp::DeleteRows &&
+                                   op.Op != TOp::InsertSelect))
     GTEST_SKIP() << "a statement over a shared table";
   std::vector<std::string> after;
   uint64_t writes = 0;
