@@ -130,7 +130,13 @@ void TDataCursor::InsertSelectedKey(Integer slot, const Byte* record, Integer re
 
 void TDataCursor::InsertSelectedKeyBytes(Integer slot, const Byte* key, Integer recordNumber, TIndexAppendRun* run) {
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
-  TInsertPlace* ordered = FEdits.OrderedAppends ? &FEdits.AppendPlaces[size_t(slot)] : nullptr;
+  TInsertPlace* ordered = nullptr;
+  if (FEdits.OrderedAppends) {
+    // Only the slots appended to take a place: most result tables have one index of 32.
+    auto& places = FEdits.AppendPlaces;
+    if (size_t(slot) >= places.size()) places.resize(size_t(slot) + 1);
+    ordered = &places[size_t(slot)];
+  }
   // A run's inserts move what a place from before it points at.
   if (run != nullptr && ordered != nullptr) ordered->Valid = false;
   tree.SetInsertedPlace(run != nullptr ? nullptr : ordered);
@@ -150,7 +156,12 @@ void TDataCursor::InsertSelectedKeyBytes(Integer slot, const Byte* key, Integer 
 
 void TDataCursor::SetOrderedAppends(bool on) {
   FEdits.OrderedAppends = on;
-  FEdits.AppendPlaces.assign(on ? size_t(IndexSlotCount) : 0, TInsertPlace());
+  if (on) {
+    for (TInsertPlace& place : FEdits.AppendPlaces) place.Valid = false;
+  } else {
+    // An idle cursor keeps none: each place holds a whole descent path.
+    std::vector<TInsertPlace>().swap(FEdits.AppendPlaces);
+  }
 }
 
 void TDataCursor::DeleteKeys(const Byte* record) {

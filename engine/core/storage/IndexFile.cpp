@@ -37,7 +37,7 @@ Integer TIndexFile::ClampSlot(Integer slot) {
 }
 
 void TIndexFile::ClearDescriptors() {
-  for (TIndexDesc& d : FDescs) d = TIndexDesc{};
+  FDescs.ClearAll();
   FDescsModified = false;
 }
 
@@ -103,8 +103,8 @@ void TIndexFile::ReadIndexDescriptors() {
   ClearDescriptors();
   const Integer count = std::min<Integer>(GetIndexCount(), MaxSecondaryIndexes);
   for (Integer slot = 0; slot <= count; ++slot)
-    FDescs[size_t(slot)] = ReadIndexDesc(area + size_t(slot) * IndexDescSize);
-  FDescs[TextIndexSlot] = ReadIndexDesc(area + size_t(TextIndexSlot) * IndexDescSize);
+    FDescs.Set(slot, ReadIndexDesc(area + size_t(slot) * IndexDescSize));
+  FDescs.Set(TextIndexSlot, ReadIndexDesc(area + size_t(TextIndexSlot) * IndexDescSize));
   FDescsModified = false;
 }
 
@@ -113,8 +113,8 @@ bool TIndexFile::WriteIndexDescriptors(bool force) {
   std::vector<Byte> area(IndexDescAreaSize, 0);
   const Integer count = std::min<Integer>(GetIndexCount(), MaxSecondaryIndexes);
   for (Integer slot = 0; slot <= count; ++slot)
-    WriteIndexDesc(FDescs[size_t(slot)], area.data() + size_t(slot) * IndexDescSize);
-  WriteIndexDesc(FDescs[TextIndexSlot], area.data() + size_t(TextIndexSlot) * IndexDescSize);
+    WriteIndexDesc(FDescs.Get(slot), area.data() + size_t(slot) * IndexDescSize);
+  WriteIndexDesc(FDescs.Get(TextIndexSlot), area.data() + size_t(TextIndexSlot) * IndexDescSize);
   if (GetEncrypted()) Encipher(area.data(), IndexDescAreaSize);
   WriteAt(IndexHeaderSize, area.data(), IndexDescAreaSize);
   if (GetForceBufferFlush()) Flush();
@@ -132,8 +132,8 @@ void TIndexFile::ReadRemoteHeader(const Byte* data, Integer size) {
   FHeaderModified = false;
   ClearDescriptors();
   const Byte* p = data + IndexHeaderSize;
-  for (Integer slot = 0; slot <= count; ++slot, p += IndexDescSize) FDescs[size_t(slot)] = ReadIndexDesc(p);
-  FDescs[TextIndexSlot] = ReadIndexDesc(p);
+  for (Integer slot = 0; slot <= count; ++slot, p += IndexDescSize) FDescs.Set(slot, ReadIndexDesc(p));
+  FDescs.Set(TextIndexSlot, ReadIndexDesc(p));
 }
 
 std::vector<Byte> TIndexFile::GetRemoteHeader() const {
@@ -141,8 +141,8 @@ std::vector<Byte> TIndexFile::GetRemoteHeader() const {
   std::vector<Byte> out(size_t(IndexHeaderSize + (count + 2) * IndexDescSize), 0);
   std::memcpy(out.data(), FHeader.data(), IndexHeaderSize);
   Byte* p = out.data() + IndexHeaderSize;
-  for (Integer slot = 0; slot <= count; ++slot, p += IndexDescSize) WriteIndexDesc(FDescs[size_t(slot)], p);
-  WriteIndexDesc(FDescs[TextIndexSlot], p);
+  for (Integer slot = 0; slot <= count; ++slot, p += IndexDescSize) WriteIndexDesc(FDescs.Get(slot), p);
+  WriteIndexDesc(FDescs.Get(TextIndexSlot), p);
   return out;
 }
 
@@ -220,14 +220,14 @@ void TIndexFile::SetIndexDesc(Integer slot, const TIndexDesc& desc) {
   TIndexDesc d = desc;
   if (d.IndexName.size() > size_t(MaxIndexNameLength)) d.IndexName.resize(MaxIndexNameLength);
   d.Changed = 0;
-  d.Removed = FDescs[size_t(slot)].Removed;
-  FDescs[size_t(slot)] = d;
+  d.Removed = FDescs.Get(slot).Removed;
+  FDescs.Set(slot, d);
   SetRoot(slot, 0);
   MarkModified();
 }
 
 void TIndexFile::UpdateIndexDesc(Integer slot, const TIndexDesc& desc) {
-  TIndexDesc& d = FDescs[size_t(ClampSlot(slot))];
+  TIndexDesc& d = FDescs.Edit(ClampSlot(slot));
   d.IndexName = desc.IndexName.substr(0, MaxIndexNameLength);
   d.FieldNumbers = desc.FieldNumbers;
   d.FieldDescending = desc.FieldDescending;
@@ -235,7 +235,7 @@ void TIndexFile::UpdateIndexDesc(Integer slot, const TIndexDesc& desc) {
 }
 
 void TIndexFile::SetPrimaryIndex(const TIndexDesc& desc) {
-  const SmallInt first = FDescs[0].FieldNumbers[0];
+  const SmallInt first = FDescs.Get(0).FieldNumbers[0];
   if (first != 0 && first != KEYFIELD_RECORDID) RaiseError(ZDB_PRIMARYKEYREDEFINE);
   if (desc.FieldCount > MaxIndexKeyFields) RaiseError(ZDB_INDEXLIMIT);
   CheckKeyFields(desc);
@@ -244,7 +244,7 @@ void TIndexFile::SetPrimaryIndex(const TIndexDesc& desc) {
   d.Unique = true;
   d.Changed = 0;
   d.Removed = false;
-  FDescs[0] = d;
+  FDescs.Set(0, d);
   SetRoot(0, 0);
   SetTextParamPage(0, 0);
   MarkModified();
@@ -260,11 +260,11 @@ void TIndexFile::AddIndex(const TIndexDesc& desc) {
   if (!IsValidNameStart(name[0])) FRegistry.GetEngine().RaiseError(ZDB_INVALIDINDEXNAME, context);
   const String normal = NormalIndexName(name);
   for (Integer slot = 1; slot <= count; ++slot)
-    if (NormalIndexName(FDescs[size_t(slot)].IndexName) == normal)
+    if (NormalIndexName(FDescs.Get(slot).IndexName) == normal)
       FRegistry.GetEngine().RaiseError(ZDB_INDEXEXISTS, context);
   CheckKeyFields(desc);
   const Integer slot = count + 1;
-  FDescs[size_t(slot)] = TIndexDesc{};
+  FDescs.Clear(slot);
   SetIndexDesc(slot, desc);
   SetTextParamPage(slot, 0);
   SetIndexCount(slot);
@@ -276,17 +276,17 @@ void TIndexFile::DeleteIndex(Integer slot, bool remove) {
   if (remove) {
     if (slot < 1 || slot > count || slot > MaxSecondaryIndexes) return;
     for (Integer s = slot; s < MaxSecondaryIndexes; ++s) {
-      FDescs[size_t(s)] = FDescs[size_t(s + 1)];
+      FDescs.Set(s, FDescs.Get(s + 1));
       SetRoot(s, GetRoot(s + 1));
       SetTextParamPage(s, GetTextParamPage(s + 1));
     }
-    FDescs[MaxSecondaryIndexes] = TIndexDesc{};
+    FDescs.Clear(MaxSecondaryIndexes);
     SetRoot(MaxSecondaryIndexes, 0);
     SetTextParamPage(MaxSecondaryIndexes, 0);
     SetIndexCount(count - 1);
   } else {
     SetRoot(slot, 0);
-    if (slot == 0 && !HasDefaultPrimary()) FDescs[0] = DefaultPrimaryIndexDesc();
+    if (slot == 0 && !HasDefaultPrimary()) FDescs.Set(0, DefaultPrimaryIndexDesc());
   }
   MarkModified();
 }
@@ -295,15 +295,15 @@ bool TIndexFile::IndexExists(const String& name) const {
   const String normal = NormalIndexName(name);
   const Integer count = std::min<Integer>(GetIndexCount(), MaxSecondaryIndexes);
   for (Integer slot = 0; slot <= count; ++slot)
-    if (NormalIndexName(FDescs[size_t(slot)].IndexName) == normal) return true;
+    if (NormalIndexName(FDescs.Get(slot).IndexName) == normal) return true;
   return false;
 }
 
-bool TIndexFile::HasDefaultPrimary() const { return FDescs[0].FieldNumbers[0] == KEYFIELD_RECORDID; }
+bool TIndexFile::HasDefaultPrimary() const { return FDescs.Get(0).FieldNumbers[0] == KEYFIELD_RECORDID; }
 
 // --- accessors ---------------------------------------------------------------------------------
 
-const TIndexDesc& TIndexFile::GetIndexDesc(Integer slot) const { return FDescs[size_t(ClampSlot(slot))]; }
+const TIndexDesc& TIndexFile::GetIndexDesc(Integer slot) const { return FDescs.Get(ClampSlot(slot)); }
 
 TIndexGeometry TIndexFile::GetIndexGeometry(Integer slot) const { return IndexGeometryOf(GetIndexDesc(slot)); }
 

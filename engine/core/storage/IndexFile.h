@@ -5,6 +5,7 @@
 #include <array>
 
 #include "engine/core/file/BufferedFile.h"
+#include "engine/core/storage/IndexDescSlots.h"
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/storage/IndexPageFormat.h"
 #include "engine/core/storage/Page.h"
@@ -76,7 +77,9 @@ class TIndexFile : public TBufferedFile {
   bool HasDefaultPrimary() const;
 
   const TIndexDesc& GetIndexDesc(Integer slot) const;
-  TIndexDesc& GetIndexDescRef(Integer slot) { return FDescs[size_t(ClampSlot(slot))]; }
+  TIndexDesc& GetIndexDescRef(Integer slot) { return FDescs.Edit(ClampSlot(slot)); }
+  // The slots that hold a descriptor of their own.
+  Integer GetHeldDescriptorCount() const { return FDescs.GetHeldCount(); }
   TIndexGeometry GetIndexGeometry(Integer slot) const;
   Integer GetRoot(Integer slot) const;
   void SetRoot(Integer slot, Integer page);
@@ -107,6 +110,6 @@ class TIndexFile : public TBufferedFile {
   void SetHeaderInt(Integer offset, Integer value);
 
   TDataFile* FDataFile;
-  std::array<TIndexDesc, IndexSlotCount> FDescs{};
+  TIndexDescSlots FDescs;
   bool FDescsModified = false;
 };

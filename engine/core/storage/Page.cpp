@@ -22,7 +22,7 @@ TIndexGeometry GeometryOfPage(const TPage& page) {
 // where it lies, found once.
 void AddToEntryCount(TPage& page, Integer n, Integer delta) {
   if (!IsInnerPageKind(page.GetPageType()) || page.GetNoKeyStats()) return;
-  Byte* count = page.GetEntryKey(n) + page.GetKeyLength() + 4;
+  Byte* count = page.EditEntryKey(n) + page.GetKeyLength() + 4;
   StoreI32(count, LoadI32(count) + delta);
   page.SetModified(true);
 }
@@ -50,8 +50,12 @@ void TPage::Assign(const TBuffer& source) {
 }
 
 Integer TPage::EntryStride() const {
-  const TIndexGeometry g = GeometryOfPage(*this);
-  return FStored ? EncodedEntrySize(FPageType, g, 0, 0) : PageEntryStride(g);
+  if (!FStored) return FKeyLength + PageEntryExtra;
+  // What EncodedEntrySize gives a page held as stored (never a compressed leaf), in line: a walk
+  // over a shared page asks it for every entry.
+  const Integer stride = FKeyLength + (IsInnerPageKind(FPageType) && !FNoKeyStats ? 8 : 4);
+  ZDB_ASSERT(stride == EncodedEntrySize(FPageType, GeometryOfPage(*this), 0, 0));
+  return stride;
 }
 
 void TPage::Decode() {
@@ -178,28 +182,17 @@ constexpr Integer StateHeaderSize = 20;
 }  // namespace
 
 bool TPage::ExportState(std::vector<Byte>& out) const {
-  // Shared decoded: a search through a page held as stored decodes it at its first key it takes,
-  // and every session would do that again.
-  const TIndexGeometry g = GeometryOfPage(*this);
-  const bool decode = FStored && FKeyCount > 0;
-  const Integer size = decode ? Integer(FKeyCount) * PageEntryStride(g) : FSize;
-  out.resize(size_t(StateHeaderSize + size));
+  // Shared as held: a page still as stored takes key + pointer an entry where the decoded form
+  // takes six bytes more, and a search reads it in place without decoding it.
+  out.resize(size_t(StateHeaderSize + FSize));
   Byte* p = out.data();
-  Integer used = FUsedBytes;
-  if (decode) {
-    // Bounded when the page was read.
-    const Integer storedSize = Integer(FKeyCount) * EncodedEntrySize(FPageType, g, 0, 0);
-    if (!DecodePageEntries(FPageType, g, FKeyCount, FData.data(), storedSize, p + StateHeaderSize, used))
-      FOwner->RaiseCorruptError();
-  } else if (size > 0) {
-    std::memcpy(p + StateHeaderSize, FData.data(), size_t(size));
-  }
+  if (FSize > 0) std::memcpy(p + StateHeaderSize, FData.data(), size_t(FSize));
   p[0] = FPageType;
-  p[1] = 0;
+  p[1] = FStored ? 1 : 0;
   StoreU16(p + 2, FKeyCount);
   StoreI32(p + 4, FPriorPage);
   StoreI32(p + 8, FNextPage);
-  StoreU16(p + 12, Word(used));
+  StoreU16(p + 12, FUsedBytes);
   p[14] = FIndexNumber;
   StoreU16(p + 15, FKeyLength);
   p[17] = FUnique ? 1 : 0;
@@ -266,7 +259,7 @@ void TPage::SetFullPageSize() {
   if (FSize > before) std::memset(FData.data() + before, 0, size_t(FSize - before));
 }
 
-Byte* TPage::GetEntryKey(Integer n) {
+Byte* TPage::EditEntryKey(Integer n) {
   Decode();
   const size_t stride = size_t(PageEntryStride(GeometryOfPage(*this)));
   // Positions come from searches and the tree's walks over the decoded count, never from disk.
@@ -282,7 +275,7 @@ const Byte* TPage::GetEntryKey(Integer n) const {
 }
 
 void TPage::SetEntryKey(Integer n, const Byte* key) {
-  std::memcpy(GetEntryKey(n), key, FKeyLength);
+  std::memcpy(EditEntryKey(n), key, FKeyLength);
   FModified = true;
 }
 
@@ -292,7 +285,7 @@ Integer TPage::GetEntryPointer(Integer n) const {
 }
 
 void TPage::SetEntryPointer(Integer n, Integer value) {
-  StoreI32(GetEntryKey(n) + FKeyLength, value);
+  StoreI32(EditEntryKey(n) + FKeyLength, value);
   FModified = true;
 }
 
@@ -334,7 +327,7 @@ Integer TPage::GetEntryCount(Integer n) const {
 
 void TPage::SetEntryCount(Integer n, Integer value) {
   if (!IsInnerPageKind(FPageType) || FNoKeyStats) return;
-  Byte* count = GetEntryKey(n) + FKeyLength + 4;
+  Byte* count = EditEntryKey(n) + FKeyLength + 4;
   if (LoadI32(count) == value) return;
   StoreI32(count, value);
   FModified = true;

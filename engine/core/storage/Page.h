@@ -32,8 +32,10 @@ class TPage : public TBuffer {
 
   // The entry area in the decoded layout (the page is decoded first when still as read).
   Byte* GetDataPtr();
-  Byte* GetEntryKey(Integer n);
+  // Reads entry n in whichever layout the page holds: a page still as stored is not decoded.
   const Byte* GetEntryKey(Integer n) const;
+  // For writing: decodes the page first.
+  Byte* EditEntryKey(Integer n);
   void SetEntryKey(Integer n, const Byte* key);
   // Entry n's key starts at GetEntryKeys() + (n − 1) × GetEntryStride(), in whichever layout
   // the page holds (a search need not decode it).

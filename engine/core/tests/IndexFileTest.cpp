@@ -8,6 +8,7 @@
 #include <random>
 
 #include "engine/core/EngineError.h"
+#include "engine/core/storage/PageDecodeCount.h"
 #include "engine/core/testsupport/IndexFileFixture.h"
 #include "platform/rtl/ByteIO.h"
 
@@ -169,6 +170,49 @@ TEST(IndexFile, PageEntryOperations) {
   EXPECT_EQ(page->GetEntryCount(1), 1);
   EXPECT_EQ(page->GetCountBefore(2), 1);
   t.Index.ReleaseBuffer(page);
+}
+
+// A page read as stored is handed to another reader as stored: no larger than on disk, and read in
+// place there (keys, pointers, counts) without being decoded; the first change decodes it.
+TEST(IndexFile, AStoredPageIsSharedAndReadAsStored) {
+  TIndexFileFixture t(512);
+  t.Index.AddIndex(MakeSampleIndex("ByCode", {1}, true));
+  const Integer keyLength = t.Index.GetIndexDesc(1).KeyLength;
+  for (const Byte kind : {PAGE_LEAF, PAGE_INNER}) {
+    SCOPED_TRACE(int(kind));
+    TPage* page = NewPage(t.Index, 1);
+    page->SetPageType(kind);
+    const Integer number = page->GetNumber();
+    Integer position = 0;
+    for (int c = 1; c <= 30; ++c) {
+      const auto key = KeyOf({1, 0, 0, 0, c}, keyLength);
+      page->InsertEntry(key.data(), position);
+      page->SetEntryPointer(position, 100 + c);
+      page->SetEntryCount(position, c);
+    }
+    t.Index.ReleaseBuffer(page);
+    t.Index.FlushBuffers(false);
+    t.Index.FreeAllBuffers();
+
+    TPage* read = ReadPage(t.Index, 1, number);
+    std::vector<Byte> state;
+    ASSERT_TRUE(read->ExportState(state));
+    EXPECT_LT(state.size(), size_t(30 * (keyLength + 10)));  // less than the decoded entries
+    TPage copy(&t.Index);
+    copy.Clear(1);
+    const UInt64 decoded = PageImagesDecoded();
+    ASSERT_TRUE(copy.ImportState(state.data(), Integer(state.size())));
+    EXPECT_EQ(copy.GetKeyCount(), 30);
+    EXPECT_EQ(copy.GetEntryKey(7)[4], 7);
+    EXPECT_EQ(copy.GetEntryPointer(30), 130);
+    EXPECT_EQ(copy.GetTotalCount(), kind == PAGE_INNER ? 30 * 31 / 2 : 30);
+    EXPECT_EQ(PageImagesDecoded(), decoded);
+    copy.SetEntryPointer(2, 7);
+    EXPECT_EQ(PageImagesDecoded(), decoded + 1);
+    EXPECT_EQ(copy.GetEntryPointer(2), 7);
+    EXPECT_EQ(copy.GetEntryKey(30)[4], 30);
+    t.Index.ReleaseBuffer(read);
+  }
 }
 
 TEST(IndexFile, CorruptPagesRaiseTheIndexError) {
@@ -341,6 +385,8 @@ TEST(IndexFile, HeaderAndDescriptorsSurviveReopenAndEmptying) {
   EXPECT_EQ(again.GetIndexCount(), 1);
   EXPECT_EQ(again.GetIndexDesc(1), stored);
   EXPECT_EQ(again.GetIndexDesc(TextIndexSlot), DefaultTextIndexDesc());
+  // Each open of a table holds its own: the slots no index uses take nothing.
+  EXPECT_EQ(again.GetHeldDescriptorCount(), 3);
   EXPECT_EQ(again.GetRoot(1), 3);
   EXPECT_EQ(again.GetPhysicalCount(), 1);
 
