@@ -49,11 +49,6 @@ void TPage::Assign(const TBuffer& source) {
   }
 }
 
-Integer TPage::EntryStride() const {
-  const TIndexGeometry g = GeometryOfPage(*this);
-  return FStored ? EncodedEntrySize(FPageType, g, 0, 0) : PageEntryStride(g);
-}
-
 void TPage::Decode() {
   if (!FStored) return;
   FStored = false;
@@ -274,21 +269,9 @@ Byte* TPage::GetEntryKey(Integer n) {
   return FData.data() + size_t(n - 1) * stride;
 }
 
-const Byte* TPage::GetEntryKey(Integer n) const {
-  const size_t stride = size_t(EntryStride());
-  // Positions come from searches and the tree's walks over the decoded count, never from disk.
-  ZDB_ASSERT(n >= 1 && n <= FKeyCount && size_t(n) * stride <= FData.size());
-  return FData.data() + size_t(n - 1) * stride;
-}
-
 void TPage::SetEntryKey(Integer n, const Byte* key) {
   std::memcpy(GetEntryKey(n), key, FKeyLength);
   FModified = true;
-}
-
-Integer TPage::GetEntryPointer(Integer n) const {
-  if (FKeyCount == 0 || n < 1 || n > FKeyCount) return 0;
-  return LoadI32(GetEntryKey(n) + FKeyLength);
 }
 
 void TPage::SetEntryPointer(Integer n, Integer value) {
