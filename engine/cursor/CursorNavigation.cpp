@@ -29,7 +29,7 @@ bool TDataCursor::RereadCurrentLeaf(TPageRef& leaf) {
   // Read again: the index may have changed since the position was taken.
   return tree.ReadTreePage(number, leaf) && IsLeafPageKind(leaf->GetPageType()) &&
          leaf->GetIndexNumber() == FView.IndexNo && FView.CurrentEntry <= leaf->GetKeyCount() &&
-         CompareKeys(leaf->GetEntryKey(FView.CurrentEntry), FView.CurrentKey.data(), GetKeySize()) == 0;
+         CompareKeys(leaf.Key(FView.CurrentEntry), FView.CurrentKey.data(), GetKeySize()) == 0;
 }
 
 bool TDataCursor::CurrentPositionHolds(TPageRef& leaf) {
@@ -60,7 +60,7 @@ bool TDataCursor::FindInWalkMemo(const Byte* key, TPageRef& leaf, Integer& entry
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
   if (!tree.ReadTreePage(page, leaf) || !IsLeafPageKind(leaf->GetPageType()) ||
       leaf->GetIndexNumber() != FView.IndexNo ||
-      at > leaf->GetKeyCount() || CompareKeys(leaf->GetEntryKey(at), key, size) != 0)
+      at > leaf->GetKeyCount() || CompareKeys(leaf.Key(at), key, size) != 0)
     return false;
   entry = at;
   ordinal = number;
@@ -78,10 +78,10 @@ bool TDataCursor::PositionOnListed(Integer index) {
   if (index == FFilterSet.FilteredPos && CompareKeys(FView.CurrentKey.data(), key, GetKeySize()) == 0 &&
       CurrentPositionHolds(leaf)) {
     entry = FView.CurrentEntry;
-    ordinal = FView.Ordinal;
+    ordinal = CountedOrdinal();
   } else if (FindInWalkMemo(key, leaf, entry, ordinal)) {
   } else if (!FindNearest(key, leaf, entry, ordinal) ||
-             CompareKeys(leaf->GetEntryKey(entry), key, GetKeySize()) != 0) {
+             CompareKeys(leaf.Key(entry), key, GetKeySize()) != 0) {
     return false;
   }
   StorePosition(*leaf, entry, ordinal);
@@ -97,9 +97,9 @@ bool TDataCursor::StepToListed(Integer index, bool forward) {
   if (!RereadCurrentLeaf(leaf)) return false;
   Integer entry = FView.CurrentEntry;
   if (StepEntry(leaf, entry, forward) != TStep::Moved ||
-      CompareKeys(leaf->GetEntryKey(entry), FFilterSet.FilteredKeys[size_t(index)].data(), size) != 0)
+      CompareKeys(leaf.Key(entry), FFilterSet.FilteredKeys[size_t(index)].data(), size) != 0)
     return false;
-  StorePosition(*leaf, entry, FView.Ordinal + (forward ? 1 : -1));
+  StorePosition(*leaf, entry, CountedOrdinal() + (forward ? 1 : -1));
   FFilterSet.FilteredPos = index;
   FView.AtBOF = FView.AtEOF = false;
   return true;
@@ -154,7 +154,7 @@ void TDataCursor::MoveToEdge(bool last) {
     }
     bool changed = false;
     // The search may stop one entry short of the range, on the neighbouring leaf.
-    if (last ? KeyAboveRange(leaf->GetEntryKey(entry)) : KeyBelowRange(leaf->GetEntryKey(entry))) {
+    if (last ? KeyAboveRange(leaf.Key(entry)) : KeyBelowRange(leaf.Key(entry))) {
       const TStep step = StepEntry(leaf, entry, !last);
       if (step == TStep::Changed) continue;
       if (step == TStep::End) {
@@ -163,7 +163,7 @@ void TDataCursor::MoveToEdge(bool last) {
       }
       ordinal += last ? -1 : 1;
     }
-    if (KeyBelowRange(leaf->GetEntryKey(entry)) || KeyAboveRange(leaf->GetEntryKey(entry))) {
+    if (KeyBelowRange(leaf.Key(entry)) || KeyAboveRange(leaf.Key(entry))) {
       SetEmpty();
       return;
     }
@@ -174,7 +174,7 @@ void TDataCursor::MoveToEdge(bool last) {
         break;
       }
       ordinal += last ? -1 : 1;
-      if (step == TStep::End || KeyBelowRange(leaf->GetEntryKey(entry)) || KeyAboveRange(leaf->GetEntryKey(entry))) {
+      if (step == TStep::End || KeyBelowRange(leaf.Key(entry)) || KeyAboveRange(leaf.Key(entry))) {
         SetEmpty();
         return;
       }
@@ -245,7 +245,7 @@ void TDataCursor::MoveByIndex(Integer n) {
     return;
   }
   Integer entry = std::clamp<Integer>(FView.CurrentEntry, 1, page->GetKeyCount());
-  Integer ordinal = FView.Ordinal;
+  Integer ordinal = CountedOrdinal();
   const bool forward = n > 0;
   Int64 steps = forward ? Int64(n) : -Int64(n);
   bool failed = false;
@@ -262,7 +262,7 @@ void TDataCursor::MoveByIndex(Integer n) {
       break;
     }
     ordinal += forward ? 1 : -1;
-    const Byte* key = page->GetEntryKey(entry);
+    const Byte* key = page.Key(entry);
     if (forward ? KeyAboveRange(key) : KeyBelowRange(key)) {
       failed = outside = true;
       break;
@@ -281,7 +281,7 @@ void TDataCursor::MoveByIndex(Integer n) {
       }
       if (step == TStep::End) break;
       ordinal += forward ? -1 : 1;
-      const Byte* key = page->GetEntryKey(entry);
+      const Byte* key = page.Key(entry);
       if (forward ? KeyBelowRange(key) : KeyAboveRange(key)) break;
       if (EntryVisible(*page, entry)) {
         back = true;

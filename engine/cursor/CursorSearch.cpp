@@ -86,20 +86,20 @@ bool TDataCursor::KeySearchTree(const Byte* key, bool nearest) {
     TPageRef leaf(*FTable->GetIndexFile());
     Integer entry = 0;
     Integer ordinal = 0;
-    if (!FindNearest(key, leaf, entry, ordinal) || KeyAboveRange(leaf->GetEntryKey(entry))) {
+    if (!FindNearest(key, leaf, entry, ordinal) || KeyAboveRange(leaf.Key(entry))) {
       // Every visible key is below: the last record, after the set when looking for the nearest.
       MoveToLast();
       if (nearest && !(FView.AtBOF && FView.AtEOF)) FView.AtEOF = true;
       return false;
     }
-    const bool equal = CompareKeys(leaf->GetEntryKey(entry), key, size) == 0;
+    const bool equal = CompareKeys(leaf.Key(entry), key, size) == 0;
     bool changed = false;
     if (!equal && !nearest) {
       // Without the nearest flag the search ends on the last smaller entry.
       const TStep step = StepEntry(leaf, entry, false);
       if (step == TStep::Changed) continue;
       if (step == TStep::Moved) {
-        if (KeyBelowRange(leaf->GetEntryKey(entry)) || !EntryVisible(*leaf, entry)) {
+        if (KeyBelowRange(leaf.Key(entry)) || !EntryVisible(*leaf, entry)) {
           // Nothing smaller in the set: the first entry stays.
           StepEntry(leaf, entry, true);
         } else {
@@ -114,14 +114,14 @@ bool TDataCursor::KeySearchTree(const Byte* key, bool nearest) {
         break;
       }
       ++ordinal;
-      if (step == TStep::End || KeyAboveRange(leaf->GetEntryKey(entry))) {
+      if (step == TStep::End || KeyAboveRange(leaf.Key(entry))) {
         MoveToLast();
         if (!(FView.AtBOF && FView.AtEOF)) FView.AtEOF = true;
         return false;
       }
     }
     if (changed) continue;
-    const bool hit = CompareKeys(leaf->GetEntryKey(entry), key, size) == 0;
+    const bool hit = CompareKeys(leaf.Key(entry), key, size) == 0;
     StorePosition(*leaf, entry, ordinal);
     FView.AtBOF = FView.AtEOF = false;
     return hit;
@@ -160,22 +160,22 @@ bool TDataCursor::FindFromProbeMemo(TKeyProbeMemo& memo, const Byte* key, TPageR
   // step on from where the last one's matches ended; sparser ones search the leaf.
   constexpr Integer Steps = 8;
   const Integer from = memo.Entry;
-  if (from > 1 && from <= count && CompareKeys(leaf->GetEntryKey(from - 1), key, size) < 0) {
+  if (from > 1 && from <= count && CompareKeys(leaf.Key(from - 1), key, size) < 0) {
     for (Integer e = from; memo.Near && e <= count && e < from + Steps; ++e)
-      if (CompareKeys(leaf->GetEntryKey(e), key, size) >= 0) {
+      if (CompareKeys(leaf.Key(e), key, size) >= 0) {
         entry = e;
         return true;
       }
     memo.Near = false;
   } else if (CompareKeys(memo.Key.data(), key, size) > 0 ||
-             (leaf->GetPriorPage() != 0 && CompareKeys(leaf->GetEntryKey(1), key, size) >= 0)) {
+             (leaf->GetPriorPage() != 0 && CompareKeys(leaf.Key(1), key, size) >= 0)) {
     return false;
   }
   memo.Next = leaf->GetNextPage();
   // Ascending probes meet the key on this leaf or the next; further on, a descent reads fewer pages.
   for (Integer hop = 0; hop < 2; ++hop) {
     Integer last = leaf->GetKeyCount();
-    if (CompareKeys(leaf->GetEntryKey(last), key, size) >= 0) {
+    if (CompareKeys(leaf.Key(last), key, size) >= 0) {
       tree.SearchPage(*leaf, key, size, TPageSearch::NearestAfter, entry);
       memo.Near = hop == 0 && entry >= from && entry < from + Steps;
       return true;
@@ -216,7 +216,7 @@ void TDataCursor::FindKeyEntries(const Byte* record, Integer fieldCount, std::ve
       std::memcpy(memo->Key.data(), key.data(), size_t(GetKeySize()));
     }
     TStep step = TStep::Moved;
-    while (step == TStep::Moved && CompareKeys(leaf->GetEntryKey(entry), key.data(), length) == 0) {
+    while (step == TStep::Moved && CompareKeys(leaf.Key(entry), key.data(), length) == 0) {
       numbers.push_back(leaf->GetEntryPointer(entry));
       step = StepEntry(leaf, entry, true);
     }
@@ -253,20 +253,13 @@ bool TDataCursor::Locate(Integer fieldCount, const Word* fields, const Byte* val
 
 bool TDataCursor::SearchExact(const Byte* key, Integer length, TPageRef& leaf, Integer& entry) {
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
-  Integer ordinal = 0;
-  if (!DescendCounting(
-          [&](const TPage& page, bool, Integer) {
-            Integer position = 0;
-            tree.SearchPage(page, key, length, TPageSearch::Exact, position);
-            return position;
-          },
-          leaf, entry, ordinal))
-    return false;
+  bool found = false;
+  if (!tree.SearchTree(key, length, TPageSearch::Exact, leaf, entry, found)) return false;
   // Read through const: the leaf is not decoded for a lookup.
-  const TPage& found = *leaf;
-  if (CompareKeys(found.GetEntryKey(entry), key, length) != 0) return false;
-  // The ordinal is kept too, so that record numbers stay right after the lookup.
-  StorePosition(*leaf, entry, ordinal);
+  const TPage& reached = *leaf;
+  if (CompareKeys(reached.GetEntryKey(entry), key, length) != 0) return false;
+  // Most lookups only read their record: the record number is counted when asked for.
+  StorePosition(reached, entry, UncountedOrdinal);
   return true;
 }
 

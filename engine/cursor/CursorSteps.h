@@ -8,6 +8,7 @@
 
 #include "engine/core/storage/DataFileFormat.h"
 #include "engine/cursor/IndexTree.h"
+#include "platform/rtl/FunctionRef.h"
 #include "platform/rtl/Types.h"
 
 class TBlobBuffer;
@@ -37,13 +38,15 @@ class ICursorSteps {
   virtual TFieldDesc* LookupField(Integer n, bool tableDesc) = 0;
 
   // --- the visible set and the tree walks ------------------------------------------------------------
-  using TPageChooser = std::function<Integer(const TPage& page, bool leaf, Integer ordinal)>;
+  using TPageChooser = TFunctionRef<Integer(const TPage& page, bool leaf, Integer ordinal)>;
   // From the root to a leaf, choosing one entry per page and counting the ordinal of the
   // chosen leaf entry; restarts when the table changed. False for an empty index.
   virtual bool DescendCounting(const TPageChooser& choose, TPageRef& leaf, Integer& entry, Integer& ordinal) = 0;
   // The first entry at or after key over the whole key size; false when none follows.
   virtual bool FindNearest(const Byte* key, TPageRef& leaf, Integer& entry, Integer& ordinal) = 0;
   virtual void StorePosition(const TPage& leaf, Integer entry, Integer ordinal) = 0;
+  // The current place's ordinal, counted now when the place was stored without it.
+  virtual Integer CountedOrdinal() = 0;
   virtual bool FindPhysical(Integer number) = 0;
   virtual bool KeyBelowRange(const Byte* key) const = 0;
   virtual bool KeyAboveRange(const Byte* key) const = 0;

@@ -74,7 +74,7 @@ bool TDataCursor::FindNearest(const Byte* key, TPageRef& leaf, Integer& entry, I
   const Integer size = GetKeySize();
   for (Integer attempt = 0; attempt < MaxViewRestarts; ++attempt) {
     if (!DescendToKey(key, TPageSearch::NearestAfter, leaf, entry, ordinal)) return false;
-    if (CompareKeys(leaf->GetEntryKey(entry), key, size) >= 0) return true;
+    if (CompareKeys(leaf.Key(entry), key, size) >= 0) return true;
     // Every key of this leaf is below: the answer is the next leaf's first entry.
     const TStep step = StepEntry(leaf, entry, true);
     if (step == TStep::End) return false;
@@ -109,6 +109,26 @@ void TDataCursor::StorePosition(const TPage& leaf, Integer entry, Integer ordina
   FView.PhysicalRecNo = leaf.GetEntryPointer(entry);
   FView.Landed = 0;
   SetCurrentKey(leaf.GetEntryKey(entry), GetKeySize());
+}
+
+Integer TDataCursor::CountedOrdinal() {
+  if (FView.Ordinal != UncountedOrdinal) return FView.Ordinal;
+  TPageRef leaf(*FTable->GetIndexFile());
+  Integer entry = 0;
+  Integer ordinal = 0;
+  // The current key is whole, record number and all: the descent comes down on its own entry.
+  if (!DescendToKey(FView.CurrentKey.data(), TPageSearch::Exact, leaf, entry, ordinal)) ordinal = 0;
+  if (FView.PositionMark.Ordinal == UncountedOrdinal) FView.PositionMark.Ordinal = ordinal;
+  FView.Ordinal = ordinal;
+  return ordinal;
+}
+
+Integer TDataCursor::GetOrdinal() {
+  if (FView.Ordinal == UncountedOrdinal && FTable) {
+    TCursorReadGuard read(*this);
+    CountedOrdinal();
+  }
+  return FView.Ordinal;
 }
 
 void TDataCursor::SetCurrentKey(const Byte* key, Integer size) {
@@ -164,18 +184,18 @@ void TDataCursor::ComputeRangeBounds() {
     Integer entry = 0;
     Integer low = 0;
     if (!DescendToKey(FView.RangeLowKey.data(), TPageSearch::NearestAfter, leaf, entry, low)) return;
-    if (CompareKeys(leaf->GetEntryKey(entry), FView.RangeLowKey.data(), size) < 0) {
+    if (CompareKeys(leaf.Key(entry), FView.RangeLowKey.data(), size) < 0) {
       const TStep step = StepEntry(leaf, entry, true);
       if (step == TStep::Changed) continue;
-      low = step == TStep::Moved && CompareKeys(leaf->GetEntryKey(entry), FView.RangeLowKey.data(), size) >= 0 ? low + 1
+      low = step == TStep::Moved && CompareKeys(leaf.Key(entry), FView.RangeLowKey.data(), size) >= 0 ? low + 1
                                                                                                             : 0;
     }
     Integer high = 0;
     if (!DescendToKey(FView.RangeHighKey.data(), TPageSearch::AtOrBelow, leaf, entry, high)) return;
-    if (CompareKeys(leaf->GetEntryKey(entry), FView.RangeHighKey.data(), size) > 0) {
+    if (CompareKeys(leaf.Key(entry), FView.RangeHighKey.data(), size) > 0) {
       const TStep step = StepEntry(leaf, entry, false);
       if (step == TStep::Changed) continue;
-      high = step == TStep::Moved && CompareKeys(leaf->GetEntryKey(entry), FView.RangeHighKey.data(), size) <= 0
+      high = step == TStep::Moved && CompareKeys(leaf.Key(entry), FView.RangeHighKey.data(), size) <= 0
                  ? high - 1
                  : 0;
     }
@@ -347,16 +367,16 @@ bool TDataCursor::RepositionByKey(const Byte* key, bool wasBOF, bool wasEOF) {
   if (CompareKeys(key, FView.CurrentKey.data(), GetKeySize()) == 0 && CurrentPositionHolds(leaf)) {
     found = true;
     entry = FView.CurrentEntry;
-    ordinal = FView.Ordinal;
+    ordinal = CountedOrdinal();
   } else {
     found = FindNearest(key, leaf, entry, ordinal);
   }
-  if (!found || KeyAboveRange(leaf->GetEntryKey(entry))) {
+  if (!found || KeyAboveRange(leaf.Key(entry))) {
     // Nothing follows the lost record: the last one, as in physical order.
     MoveToLast();
     if (FView.AtBOF && FView.AtEOF) return false;
     FView.AtEOF = wasEOF;
-  } else if (KeyBelowRange(leaf->GetEntryKey(entry))) {
+  } else if (KeyBelowRange(leaf.Key(entry))) {
     MoveToFirst();
   } else {
     StorePosition(*leaf, entry, ordinal);
@@ -393,7 +413,7 @@ Integer TDataCursor::EdgeOfView(TPageRef& leaf, Integer entry, bool last) {
     const TStep step = StepEntry(leaf, entry, last);
     if (step == TStep::Changed) return 0;
     if (step == TStep::End) return 1;
-    return (last ? KeyAboveRange(leaf->GetEntryKey(entry)) : KeyBelowRange(leaf->GetEntryKey(entry))) ? 1 : -1;
+    return (last ? KeyAboveRange(leaf.Key(entry)) : KeyBelowRange(leaf.Key(entry))) ? 1 : -1;
   }
   if (!UsesFilteredKeyList()) return 0;
   // What MoveToFirst (MoveToLast) would have done to the list place.

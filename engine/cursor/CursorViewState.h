@@ -2,6 +2,7 @@
 // Where the cursor stands in its visible set: the selected index, the current entry and key,
 // the range and the bitmaps that make up the set. Plain fields: the per-record steps read them
 // at a fixed offset of the cursor.
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,11 @@
 #include "engine/cursor/Keys.h"
 #include "engine/cursor/PositionMark.h"
 #include "engine/cursor/WalkMemo.h"
+
+// The ordinal of a place a lookup found and no one has asked the number of yet: counting it
+// sums half of every inner page on the way down, which a lookup that only reads the record
+// need not pay.
+inline constexpr Integer UncountedOrdinal = std::numeric_limits<Integer>::min();
 
 struct TCursorViewState {
   Integer IndexNo = NoIndexSelected;

@@ -174,7 +174,7 @@ class TDataCursor final : public TSafeObject,
   void SelectIndexForEdit(Integer indexNo);
   bool GetBOF() const { return FView.AtBOF; }
   bool GetEOF() const { return FView.AtEOF; }
-  Integer GetOrdinal() const { return FView.Ordinal; }
+  Integer GetOrdinal();
   Integer GetRangeLow() const { return FView.RangeLow; }
   Integer GetRangeHigh() const { return FView.RangeHigh; }
   bool GetRanged() const { return FView.Ranged; }
@@ -738,6 +738,7 @@ class TDataCursor final : public TSafeObject,
   enum class TStep { Moved, End, Changed };
   TStep StepEntry(TPageRef& page, Integer& entry, bool forward);
   void StorePosition(const TPage& leaf, Integer entry, Integer ordinal) override;
+  Integer CountedOrdinal() override;
   // The first size bytes of key as the current key, the rest zero.
   void SetCurrentKey(const Byte* key, Integer size);
   bool KeyBelowRange(const Byte* key) const override;

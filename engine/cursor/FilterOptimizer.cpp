@@ -205,6 +205,11 @@ Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const 
   const Integer nullOffset = FKeys.GetKeyFieldOffset(0);
   // What a NULL leaves there: nothing, except in the system fields, which are never NULL.
   const Byte nullByte = nulls != 0 && GetKeyIndex().Fields[0]->FieldNo < 0 ? 1 : 0;
+  // Most indexes order their keys as plain bytes: compared inline, each key of a walk costs far less.
+  const bool asBytes = FKeys.ComparesAsBytes();
+  const auto compare = [&](const Byte* a, const Byte* b) {
+    return asBytes ? detail::CompareKeyBytes(a, b, size) : CompareKeys(a, b, size);
+  };
   TIndexFile& file = *FTable->GetIndexFile();
   TWalkMemo& memo = FView.WalkMemo;
   for (Integer attempt = 0; attempt < MaxScanRestarts; ++attempt) {
@@ -225,14 +230,14 @@ Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const 
     Integer count = 0;
     bool restart = false;
     for (;; ++ordinal) {
-      const Byte* key = leaf->GetEntryKey(entry);
+      const Byte* key = leaf.Key(entry);
       if (end) {
-        const int upper = CompareKeys(key, end, size);
+        const int upper = compare(key, end);
         if (upper > 0 || (endExclusive && upper == 0)) break;
       }
       const bool isNull = key[nullOffset] == nullByte;
       const bool wanted = nulls == 0 || (nulls == 1) == isNull;
-      if (wanted && (!start || !startExclusive || CompareKeys(key, start, size) != 0)) {
+      if (wanted && (!start || !startExclusive || compare(key, start) != 0)) {
         ++count;
         const Integer record = leaf->GetEntryPointer(entry);
         if (bitmap && record >= 1 && Cardinal(record) <= bitmap->GetCount()) bitmap->Include(Cardinal(record));
@@ -240,6 +245,10 @@ Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const 
           memo.Keys.insert(memo.Keys.end(), key, key + size);
           memo.Places.push_back({leaf->GetNumber(), entry, ordinal});
         }
+      }
+      if (entry < leaf->GetKeyCount()) {
+        ++entry;
+        continue;
       }
       const TStep step = StepEntry(leaf, entry, true);
       if (step == TStep::End) break;

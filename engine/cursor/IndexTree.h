@@ -5,6 +5,7 @@
 // table verification. Every operation works on the keys' current index.
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "engine/core/file/BufferedFile.h"
 #include "engine/core/storage/IndexFile.h"
@@ -136,6 +137,12 @@ class TPageRef {
     return page;
   }
   TPage* Get() const { return FPage; }
+  // Entry n's key, read without turning a page held as stored into the decoded layout (a walk
+  // or a search reads a few keys of a page it does not change).
+  const Byte* Key(Integer n) const {
+    ZDB_ASSERT(FPage != nullptr);
+    return std::as_const(*FPage).GetEntryKey(n);
+  }
   TPage* operator->() const {
     ZDB_ASSERT(FPage != nullptr);
     return FPage;

@@ -49,15 +49,6 @@ void TPage::Assign(const TBuffer& source) {
   }
 }
 
-Integer TPage::EntryStride() const {
-  if (!FStored) return FKeyLength + PageEntryExtra;
-  // What EncodedEntrySize gives a page held as stored (never a compressed leaf), in line: a walk
-  // over a shared page asks it for every entry.
-  const Integer stride = FKeyLength + (IsInnerPageKind(FPageType) && !FNoKeyStats ? 8 : 4);
-  ZDB_ASSERT(stride == EncodedEntrySize(FPageType, GeometryOfPage(*this), 0, 0));
-  return stride;
-}
-
 void TPage::Decode() {
   if (!FStored) return;
   FStored = false;
@@ -267,21 +258,9 @@ Byte* TPage::EditEntryKey(Integer n) {
   return FData.data() + size_t(n - 1) * stride;
 }
 
-const Byte* TPage::GetEntryKey(Integer n) const {
-  const size_t stride = size_t(EntryStride());
-  // Positions come from searches and the tree's walks over the decoded count, never from disk.
-  ZDB_ASSERT(n >= 1 && n <= FKeyCount && size_t(n) * stride <= FData.size());
-  return FData.data() + size_t(n - 1) * stride;
-}
-
 void TPage::SetEntryKey(Integer n, const Byte* key) {
   std::memcpy(EditEntryKey(n), key, FKeyLength);
   FModified = true;
-}
-
-Integer TPage::GetEntryPointer(Integer n) const {
-  if (FKeyCount == 0 || n < 1 || n > FKeyCount) return 0;
-  return LoadI32(GetEntryKey(n) + FKeyLength);
 }
 
 void TPage::SetEntryPointer(Integer n, Integer value) {

@@ -1,5 +1,8 @@
 #pragma once
 #include "engine/core/file/Buffer.h"
+#include "engine/core/storage/IndexPageFormat.h"
+#include "platform/rtl/Assert.h"
+#include "platform/rtl/ByteIO.h"
 
 inline constexpr Integer PageHeaderSize = 13;
 
@@ -32,16 +35,25 @@ class TPage : public TBuffer {
 
   // The entry area in the decoded layout (the page is decoded first when still as read).
   Byte* GetDataPtr();
-  // Reads entry n in whichever layout the page holds: a page still as stored is not decoded.
-  const Byte* GetEntryKey(Integer n) const;
   // For writing: decodes the page first.
   Byte* EditEntryKey(Integer n);
+  // Reads entry n in whichever layout the page holds: a page still as stored is not decoded.
+  // Inline: every step of a search and a walk reads a key or a pointer through these.
+  const Byte* GetEntryKey(Integer n) const {
+    const size_t stride = size_t(EntryStride());
+    // Positions come from searches and the tree's walks over the decoded count, never from disk.
+    ZDB_ASSERT(n >= 1 && n <= FKeyCount && size_t(n) * stride <= FData.size());
+    return FData.data() + size_t(n - 1) * stride;
+  }
   void SetEntryKey(Integer n, const Byte* key);
   // Entry n's key starts at GetEntryKeys() + (n − 1) × GetEntryStride(), in whichever layout
   // the page holds (a search need not decode it).
   const Byte* GetEntryKeys() const { return FData.data(); }
   Integer GetEntryStride() const { return EntryStride(); }
-  Integer GetEntryPointer(Integer n) const;
+  Integer GetEntryPointer(Integer n) const {
+    if (FKeyCount == 0 || n < 1 || n > FKeyCount) return 0;
+    return LoadI32(GetEntryKey(n) + FKeyLength);
+  }
   void SetEntryPointer(Integer n, Integer value);
   // Raises the count, moves later entries up, copies the key, advances position.
   void InsertEntry(const Byte* key, Integer& position);
@@ -74,7 +86,12 @@ class TPage : public TBuffer {
   // A page read from disk and not changed since keeps fixed-size entries as stored: a
   // lookup reads a few of them, and only a page about to change pays for the decode.
   void Decode();
-  Integer EntryStride() const;
+  // A page held as stored is never a compressed leaf (those are decoded when read): its entries
+  // are the key and a pointer, and on inner pages with statistics a count.
+  Integer EntryStride() const {
+    if (!FStored) return FKeyLength + PageEntryExtra;
+    return FKeyLength + (IsInnerPageKind(FPageType) && !FNoKeyStats ? 8 : 4);
+  }
 
   bool FStored = false;
   Byte FPageType = 0;

@@ -49,7 +49,8 @@ void TRecordsBitmap::IncludeOther(Cardinal r) {
     Include(r);
     return;
   }
-  const auto at = std::lower_bound(FList.begin(), FList.end(), r);
+  // Walks of an index meet records in ascending order more often than not: no search for those.
+  const auto at = FList.empty() || FList.back() < r ? FList.end() : std::lower_bound(FList.begin(), FList.end(), r);
   if (at != FList.end() && *at == r) return;
   if (FList.size() >= ListLimit()) {
     ToWords();

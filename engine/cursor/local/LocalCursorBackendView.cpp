@@ -21,6 +21,10 @@ Integer TLocalCursorBackend::GetRecordCount() const {
 
 Integer TLocalCursorBackend::GetRecordNumber() const {
   if (GetRecordCount() == 0) return 0;
+  if (FState.View.Ordinal == UncountedOrdinal && FCursor.GetTable()) {
+    TCursorReadGuard read(FCursor);
+    FState.Steps.CountedOrdinal();
+  }
   return FState.View.Ordinal > 0 ? FState.View.Ordinal - FState.View.RangeLow + 1 : 0;
 }
 

@@ -1,7 +1,9 @@
 // Key searches, exact lookups and Locate over a real table.
 #include <gtest/gtest.h>
 
+#include "engine/core/storage/PageDecodeCount.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/Filter.h"
 #include "engine/cursor/tests/CursorNavFixture.h"
 #include "engine/cursor/testsupport/CursorOptions.h"
 
@@ -85,6 +87,60 @@ TEST_P(CursorSearchTest, FindKeyIsAnExactLookup) {
   EXPECT_EQ(c->GetNextRecord(r.data()), 0);
   EXPECT_EQ(IdOf(*c, r), 9);
   EXPECT_FALSE(c->FindKey(RecordWithId(*c, 8).data(), r.data()));
+}
+
+// A lookup counts its record number only when asked: the number, and the steps from the found
+// record, are those of a walk from the first record. (A remote lookup is the server's nearest
+// search, which counts as it descends.)
+CURSOR_LOCAL_TEST(CursorSearchTest, ALookupsRecordNumberIsCountedWhenAsked) {
+  TDataCursor* c = NewCursor();
+  // Enough rows for inner pages, added out of key order.
+  constexpr Integer Rows = 3000;
+  for (Integer i = 0; i < Rows; ++i) AddRow(*c, (i * 7919) % Rows, "x");
+  c->SetIndexNumber(1);
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  for (Integer id : {0, 1, 777, 1499, 2998, 2999}) {
+    ASSERT_TRUE(c->FindKey(RecordWithId(*c, id).data(), r.data())) << id;
+    EXPECT_EQ(c->GetRecordNumber(), id + 1) << id;
+  }
+  // Steps taken before the number was asked for count on from the found place.
+  ASSERT_TRUE(c->FindKey(RecordWithId(*c, 100).data(), r.data()));
+  EXPECT_EQ(c->GetNextRecord(r.data()), 0);
+  EXPECT_EQ(IdOf(*c, r), 101);
+  EXPECT_EQ(c->GetRecordNumber(), 102);
+  ASSERT_TRUE(c->FindKey(RecordWithId(*c, 2000).data(), r.data()));
+  EXPECT_EQ(c->GetPriorRecord(r.data()), 0);
+  EXPECT_EQ(IdOf(*c, r), 1999);
+  EXPECT_EQ(c->GetRecordNumber(), 2000);
+  // A range counts from its own first record.
+  std::vector<Byte> low = RecordWithId(*c, 1000);
+  std::vector<Byte> high = RecordWithId(*c, 1999);
+  c->SetRange(low.data(), 1, high.data(), 1, false);
+  ASSERT_TRUE(c->FindKey(RecordWithId(*c, 1500).data(), r.data()));
+  EXPECT_EQ(c->GetRecordNumber(), 501);
+}
+
+// Searches and walks read the keys of the leaves they pass as those pages hold them: a leaf read
+// from disk is not turned into the decoded layout for them.
+CURSOR_LOCAL_TEST(CursorSearchTest, SearchesLeaveTheLeavesTheyReadAsStored) {
+  TDataCursor* c = NewCursor();
+  for (Integer i = 0; i < 3000; ++i) AddRow(*c, i, "x");
+  c->GetTable()->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
+  c->GetTable()->DiscardBuffers(true, false, false);
+  c->SetIndexNumber(1);
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  // Exact lookups read the leaves of the keys below from disk, and decode none.
+  for (Integer id = 1229; id <= 1237; ++id) ASSERT_TRUE(c->FindKey(RecordWithId(*c, id).data(), r.data()));
+  const UInt64 before = PageImagesDecoded();
+  EXPECT_TRUE(c->FindNearest(RecordWithId(*c, 1233).data(), false, 1, false, 0, r.data()));
+  EXPECT_EQ(IdOf(*c, r), 1233);
+  EXPECT_EQ(c->GetNextRecord(r.data()), 0);
+  EXPECT_EQ(IdOf(*c, r), 1234);
+  TFilter* f = c->AddFilter(nullptr, "Id >= 1230 AND Id <= 1236");
+  c->ActivateFilter(f);
+  EXPECT_EQ(c->GetRecordCount(), 7);
+  c->DropFilter(f);
+  EXPECT_EQ(PageImagesDecoded(), before);
 }
 
 CURSOR_LOCAL_TEST(CursorSearchTest, LocateThroughAnIndexOrByScan) {
