@@ -23,10 +23,6 @@ namespace {
 constexpr size_t MaxListNames = 4096;
 constexpr Integer OpenAttempts = 11;
 constexpr Cardinal OpenAttemptWait = 100;
-// How long the process keeps a table's read byte after its last reader: sessions taking turns
-// at short reads go on under one hold; another process's writer, which polls every few
-// milliseconds, hardly notices.
-constexpr Cardinal ReadHoldLingerUs = 1000;
 
 }  // namespace
 }  // namespace detail
@@ -108,11 +104,8 @@ void TDataTableLocks::ReadUnlockTable() {
   if (!(Held & LockHeldRead)) return;
   if (!Owner->LocksDisabled) {
     const Int64 base = ReadRegionBase();
-    // Kept while the byte lingers: the directory drops its lingering bytes before it goes.
-    TDataDirectoryLocks* owner = Owner;
-    const bool released = TSharedReadSlots::Release(
-        Owner->GetLockFileObject(), base, [owner, base](Word r) { return owner->UnlockSlot(r, base); },
-        detail::ReadHoldLingerUs);
+    const bool released = TSharedReadSlots::Release(Owner->GetLockFileObject(), base,
+                                                     [&](Word r) { return Owner->UnlockSlot(r, base); });
     if (!released) Fail(ZDB_READUNLOCK);
   }
   Held &= ~LockHeldRead;
@@ -188,11 +181,7 @@ TDataDirectoryLocks::TDataDirectoryLocks(TDataEngine* engine, const String& dire
   FLockFile.SetOpenOptions({.InMemory = inMemory});
 }
 
-TDataDirectoryLocks::~TDataDirectoryLocks() {
-  // A lingering byte may have been left by this object's sessions: dropped while it can be.
-  if (const void* file = GetLockFileObject()) (void)TSharedReadSlots::DropLingering(file);
-  FLockFile.Close();
-}
+TDataDirectoryLocks::~TDataDirectoryLocks() { FLockFile.Close(); }
 
 String TDataDirectoryLocks::GetDatabaseName() const {
   if (DisplayName) return DisplayName();
@@ -377,14 +366,8 @@ bool TDataDirectoryLocks::LockRegion(Cardinal retryCount, Cardinal waitMs, Int64
   // Empty before the engine's activation lays the regions out: no attempt could succeed.
   ZDB_ASSERT(length > 0);
   Cardinal attempts = 0;
-  bool lingeringDropped = false;
   for (;;) {
     if (FLockFile.TryLockRegion(true, offset, length)) return true;
-    // A read byte of the process that lingers with no reader gives way at once.
-    if (!lingeringDropped) {
-      lingeringDropped = true;
-      if (const void* file = GetLockFileObject(); file != nullptr && TSharedReadSlots::DropLingering(file)) continue;
-    }
     if (++attempts > retryCount) return false;
     Sleep(waitMs);
   }

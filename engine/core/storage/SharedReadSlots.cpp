@@ -1,16 +1,12 @@
 #include "engine/core/storage/SharedReadSlots.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <limits>
 #include <map>
-#include <optional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
-#include <thread>
 #include <utility>
 
 #include "platform/rtl/Assert.h"
@@ -21,135 +17,31 @@ namespace {
 
 // A reader that joins a hold in progress, or leaves one others still hold, changes a counter and
 // nothing else: with many sessions reading one table, a mutex here put them to sleep in turn.
-// The byte is taken and dropped (0 -> 1 and lingering -> 0) only under Lock, around the system's
-// calls; a linger begins and ends on the counter alone.
-constexpr Integer Lingering = -1;
-
-using TClock = std::chrono::steady_clock;
-
-Int64 Ticks(TClock::time_point at) { return at.time_since_epoch().count(); }
-
+// The hold begins and ends (0 -> 1 and 1 -> 0) only under Lock, around the system's calls.
 struct TSharedSlot {
   // Serialises the system calls of one region; the first holder may wait in them.
   std::mutex Lock;
-  // The holders, or Lingering: the byte held by nobody for a while.
   std::atomic<Integer> Holders{0};
   Word Byte = 0;
   std::atomic<Integer> WaitingWriters{0};
   Integer WaitingReaders = 0;
-  // Numbers the holds: a new one each time the byte is taken; it stays while the byte is held.
+  // Numbers the holds: a new one each time the byte is taken; it stays while Holders > 0.
   std::atomic<UInt64> Hold{0};
   // Signalled when the last waiting writer is through.
   std::condition_variable WritersGone;
   // Threads between finding the entry and done with it: it stays while any is.
   std::atomic<Integer> Users{0};
-  std::atomic<Int64> HoldBegan{0};
-  std::atomic<Int64> NoLingerUntil{0};
-  std::atomic<Int64> LingersUntil{0};
-  // Set by the last holder before it lets the byte linger; read by whoever ends the linger.
-  std::function<bool(Word)> LingerDrop;
 
   bool Idle() const { return Users.load() == 0 && Holders.load() == 0 && WaitingWriters.load() == 0; }
-  // Under Lock. Ends a linger (past `until` only, when given) by dropping the byte; false when the
-  // drop failed and the byte still lingers.
-  bool EndLinger(const Int64* until = nullptr) {
-    Integer n = Lingering;
-    if (until != nullptr && LingersUntil.load() > *until) return true;
-    if (!Holders.compare_exchange_strong(n, 0, std::memory_order_acq_rel)) return true;
-    if (LingerDrop(Byte)) {
-      LingerDrop = nullptr;
-      return true;
-    }
-    Holders.store(Lingering, std::memory_order_release);
-    return false;
-  }
 };
 
 using TSlotKey = std::pair<const void*, Int64>;
 
 constexpr size_t KeptIdleSlots = 64;
 
-constexpr Int64 TicksOf(std::chrono::milliseconds span) {
-  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(span).count();
-}
-
-// A hold older than this is let go at its last release, and no byte lingers for a while after:
-// another process's writer, which polls every few milliseconds, needs gaps that last.
-constexpr Int64 LongestLingeringTicks = TicksOf(std::chrono::milliseconds(50));
-constexpr Int64 NoLingerTicks = TicksOf(std::chrono::milliseconds(5));
-
 struct TSlotTable {
   std::shared_mutex Lock;
   std::map<TSlotKey, std::unique_ptr<TSharedSlot>> Slots;
-
-  // Drops lingering bytes once their time is over; started with the first of them.
-  std::mutex ReaperLock;
-  std::condition_variable ReaperWake;
-  bool ReaperStop = false;
-  bool ReaperKick = false;
-  // The reaper knows of no linger: a new one must wake it.
-  std::atomic<bool> ReaperIdle{true};
-  std::thread Reaper;
-
-  ~TSlotTable() {
-    {
-      std::lock_guard<std::mutex> guard(ReaperLock);
-      ReaperStop = true;
-    }
-    ReaperWake.notify_all();
-    if (Reaper.joinable()) Reaper.join();
-  }
-
-  void Lingers() {
-    if (!ReaperIdle.load()) return;
-    std::lock_guard<std::mutex> guard(ReaperLock);
-    if (!Reaper.joinable()) Reaper = std::thread([this] { Reap(); });
-    ReaperKick = true;
-    ReaperWake.notify_one();
-  }
-
-  // When to look again: the earliest end of a linger, a moment later while a byte is held (it
-  // will linger soon, and waking the reaper at each linger would cost every last reader a
-  // system call), or never.
-  std::optional<Int64> EndLingers() {
-    std::optional<Int64> next;
-    std::shared_lock<std::shared_mutex> guard(Lock);
-    const Int64 now = Ticks(TClock::now());
-    const Int64 retry = Ticks(TClock::now() + std::chrono::milliseconds(1));
-    for (auto& [key, slot] : Slots) {
-      const Integer holders = slot->Holders.load();
-      if (holders > 0 && (!next || retry < *next)) next = retry;
-      if (holders != Lingering) continue;
-      std::lock_guard<std::mutex> slotGuard(slot->Lock);
-      // A failed drop is tried again later rather than leaving the byte held for good.
-      if (!slot->EndLinger(&now)) {
-        if (!next || retry < *next) next = retry;
-        continue;
-      }
-      if (slot->Holders.load() != Lingering) continue;
-      const Int64 until = slot->LingersUntil.load();
-      if (!next || until < *next) next = until;
-    }
-    return next;
-  }
-
-  void Reap() {
-    std::unique_lock<std::mutex> guard(ReaperLock);
-    while (!ReaperStop) {
-      ReaperKick = false;
-      ReaperIdle.store(true);
-      guard.unlock();
-      const std::optional<Int64> next = EndLingers();
-      guard.lock();
-      const auto woken = [this] { return ReaperStop || ReaperKick; };
-      if (next) {
-        ReaperIdle.store(false);
-        ReaperWake.wait_until(guard, TClock::time_point(TClock::duration(*next)), woken);
-      } else {
-        ReaperWake.wait(guard, woken);
-      }
-    }
-  }
 
   TSharedSlot& Enter(const TSlotKey& key) {
     {
@@ -189,11 +81,11 @@ TSlotTable& Table() {
   return table;
 }
 
-// Adds a holder to a hold in progress or a lingering byte; false when there is none.
+// Adds a holder to a hold in progress; false when there is none.
 bool Join(TSharedSlot& slot) {
   Integer n = slot.Holders.load(std::memory_order_acquire);
-  while (n > 0 || n == Lingering)
-    if (slot.Holders.compare_exchange_weak(n, n == Lingering ? 1 : n + 1, std::memory_order_acq_rel)) return true;
+  while (n > 0)
+    if (slot.Holders.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) return true;
   return false;
 }
 
@@ -221,15 +113,13 @@ bool TSharedReadSlots::Acquire(const void* file, Int64 regionBase, const std::fu
   if (!detail::Join(slot)) {
     if (!take(slot.Byte)) return false;
     slot.Hold.store(++detail::lastHold, std::memory_order_relaxed);
-    slot.HoldBegan.store(detail::Ticks(detail::TClock::now()));
     slot.Holders.store(1, std::memory_order_release);
   }
   if (hold != nullptr) *hold = slot.Hold.load(std::memory_order_relaxed);
   return true;
 }
 
-bool TSharedReadSlots::Release(const void* file, Int64 regionBase, const std::function<bool(Word)>& drop,
-                               Cardinal lingerUs) {
+bool TSharedReadSlots::Release(const void* file, Int64 regionBase, const std::function<bool(Word)>& drop) {
   detail::TSlotTable& table = detail::Table();
   const detail::TSlotKey key{file, regionBase};
   detail::TSharedSlot& slot = table.Enter(key);
@@ -242,52 +132,14 @@ bool TSharedReadSlots::Release(const void* file, Int64 regionBase, const std::fu
       if (slot.Holders.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel)) return true;
       continue;
     }
-    const auto now = detail::TClock::now();
-    const Int64 ticks = detail::Ticks(now);
-    bool linger = lingerUs > 0 && ticks >= slot.NoLingerUntil.load();
-    if (linger && ticks - slot.HoldBegan.load() >= detail::LongestLingeringTicks) {
-      slot.NoLingerUntil.store(ticks + detail::NoLingerTicks);
-      linger = false;
-    }
-    // A writer of the process waiting for the region gets it now.
-    if (linger && slot.WaitingWriters.load() == 0) {
-      slot.LingerDrop = drop;
-      slot.LingersUntil.store(detail::Ticks(now + std::chrono::microseconds(lingerUs)));
-      Integer last = 1;
-      // Another reader joined meanwhile: it keeps the hold.
-      if (!slot.Holders.compare_exchange_strong(last, detail::Lingering, std::memory_order_acq_rel)) continue;
-      table.Lingers();
-      return true;
-    }
     std::lock_guard<std::mutex> guard(slot.Lock);
     Integer last = 1;
+    // Another reader joined meanwhile: it keeps the hold.
     if (!slot.Holders.compare_exchange_strong(last, 0, std::memory_order_acq_rel)) continue;
     if (drop(slot.Byte)) return true;
     slot.Holders.store(1, std::memory_order_release);
     return false;
   }
-}
-
-bool TSharedReadSlots::DropLingering(const void* file) {
-  detail::TSlotTable& table = detail::Table();
-  std::shared_lock<std::shared_mutex> guard(table.Lock);
-  bool dropped = true;
-  for (auto at = table.Slots.lower_bound({file, std::numeric_limits<Int64>::min()});
-       at != table.Slots.end() && at->first.first == file; ++at) {
-    detail::TSharedSlot& slot = *at->second;
-    // Under the lock even when nothing lingers: the reaper may be dropping the byte through a
-    // file its caller is about to close.
-    std::lock_guard<std::mutex> slotGuard(slot.Lock);
-    dropped = slot.EndLinger() && dropped;
-  }
-  return dropped;
-}
-
-bool TSharedReadSlots::IsLingering(const void* file, Int64 regionBase) {
-  detail::TSlotTable& table = detail::Table();
-  std::shared_lock<std::shared_mutex> guard(table.Lock);
-  auto found = table.Slots.find({file, regionBase});
-  return found != table.Slots.end() && found->second->Holders.load() == detail::Lingering;
 }
 
 Integer TSharedReadSlots::WaitingWriters(const void* file, Int64 regionBase) {
@@ -330,5 +182,5 @@ Integer TSharedReadSlots::Holders(const void* file, Int64 regionBase) {
   detail::TSlotTable& table = detail::Table();
   std::shared_lock<std::shared_mutex> guard(table.Lock);
   auto found = table.Slots.find({file, regionBase});
-  return found == table.Slots.end() ? 0 : std::max<Integer>(found->second->Holders.load(), 0);
+  return found == table.Slots.end() ? 0 : found->second->Holders.load();
 }

@@ -21,16 +21,7 @@ class TSharedReadSlots {
                       Cardinal gateWaitMs = 0, UInt64* hold = nullptr);
   // drop unlocks the byte take reported; it runs for the last holder only, and its false is
   // passed on with the hold kept.
-  // With a linger the last holder leaves the byte held for up to that long: a reader that comes
-  // meanwhile goes on with the same hold, without a system call and without reading the header
-  // again. drop is then kept until the byte goes (a thread of the slots drops it when the linger
-  // is over), so it must stay callable until DropLingering for the file has returned.
-  static bool Release(const void* file, Int64 regionBase, const std::function<bool(Word)>& drop,
-                      Cardinal lingerUs = 0);
-  // Drops every byte of the file that lingers with no holder; false when a drop failed.
-  static bool DropLingering(const void* file);
-  // Whether the region's byte lingers with no holder.
-  static bool IsLingering(const void* file, Int64 regionBase);
+  static bool Release(const void* file, Int64 regionBase, const std::function<bool(Word)>& drop);
   // How many holders the region has in this process.
   static Integer Holders(const void* file, Int64 regionBase);
   // How many writers of this process wait for the region, and how many readers wait behind them.

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -18,11 +17,6 @@
 #include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/core/testsupport/TestDatabase.h"
 #include "platform/os/testsupport/WaitUntil.h"
-
-#ifdef __linux__
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -188,10 +182,8 @@ TEST(LockFile, ReadersOfOneProcessShareOneByte) {
   EXPECT_EQ(tc->Held, 0);
   counts.Reset();
   tb->ReadUnlockTable();
-  // The last reader leaves the byte lingering; a writer of the process has it dropped at once.
-  EXPECT_EQ(counts.Count(OsFileOp::Unlock), 0u);
-  EXPECT_TRUE(tc->WriteLockTable(true));
   EXPECT_EQ(counts.Count(OsFileOp::Unlock), 1u);
+  EXPECT_TRUE(tc->WriteLockTable(true));
   tc->WriteUnlockTable(true);
   // A writer's own read lock makes way for its write lock.
   EXPECT_TRUE(ta->ReadLockTable());
@@ -219,56 +211,6 @@ TEST(LockFile, OffsetsShowInProcLocks) {
   t->WriteUnlockTable(true);
 }
 #endif
-
-// Readers taking turns go on under the byte the last one left lingering: no lock call and the
-// same hold. Another process sees the region free once the linger is over, and a closing
-// directory lets go of what lingers at once.
-TEST(LockFile, ALingeringReadByteIsTakenOverThenLetGo) {
-  TDataEngine* e = ActiveEngine();
-  TestFolder dir;
-  TDataDirectoryLocks a(e, dir.Path() + "/", false);
-  a.Open();
-  auto b = std::make_unique<TDataDirectoryLocks>(e, dir.Path() + "/", false);
-  b->Open();
-  TDataTableLocks* ta = a.GetTableLocks("t");
-  TDataTableLocks* tb = b->GetTableLocks("t");
-  const void* file = a.GetLockFileObject();
-  const Int64 region = ta->ReadRegionBase();
-  TFileCallCounts counts(dir.Path());
-  ASSERT_TRUE(ta->ReadLockTable());
-  const UInt64 hold = ta->ReadHold;
-  ta->ReadUnlockTable();
-  EXPECT_TRUE(TSharedReadSlots::IsLingering(file, region));
-  ASSERT_TRUE(tb->ReadLockTable());
-  EXPECT_EQ(tb->ReadHold, hold);
-  tb->ReadUnlockTable();
-  EXPECT_EQ(counts.Count(OsFileOp::Lock), 1u);
-  EXPECT_EQ(counts.Count(OsFileOp::Unlock), 0u);
-
-  EXPECT_TRUE(WaitUntil([&] { return counts.Count(OsFileOp::Unlock) == 1; }));
-  EXPECT_FALSE(TSharedReadSlots::IsLingering(file, region));
-#ifdef __linux__
-  // What another process asks the system: nothing of the read region is held.
-  const int fd = ::open(a.GetFileName().c_str(), O_RDWR);
-  ASSERT_GE(fd, 0);
-  struct flock probe{};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_start = region;
-  probe.l_len = 65535;
-  ASSERT_EQ(::fcntl(fd, F_OFD_GETLK, &probe), 0);
-  EXPECT_EQ(probe.l_type, F_UNLCK);
-  ::close(fd);
-#endif
-
-  ASSERT_TRUE(tb->ReadLockTable());
-  EXPECT_NE(tb->ReadHold, hold);
-  tb->ReadUnlockTable();
-  EXPECT_TRUE(TSharedReadSlots::IsLingering(file, region));
-  b.reset();
-  EXPECT_FALSE(TSharedReadSlots::IsLingering(file, region));
-  EXPECT_EQ(counts.Count(OsFileOp::Unlock), 2u);
-}
 
 TEST(LockFileDeathTest, AnInactiveEngineHasNoRegionsToLock) {
   // Its regions are empty: a new table's registration would retry for minutes instead.

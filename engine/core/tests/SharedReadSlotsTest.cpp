@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/core/storage/SharedReadSlots.h"
-#include "platform/os/testsupport/WaitUntil.h"
 
 TEST(SharedReadSlots, ReadersComingAndGoingAtOnceKeepTheByteHeldWhileAnyIsIn) {
   const int file = 0;
@@ -57,80 +56,5 @@ TEST(SharedReadSlots, AFailedDropKeepsTheHoldAndAFailedTakeHoldsNothing) {
   EXPECT_EQ(again, first);
   EXPECT_TRUE(TSharedReadSlots::Release(&file, base, [](Word) { return true; }));
   EXPECT_TRUE(TSharedReadSlots::Release(&file, base, [](Word) { return true; }));
-  EXPECT_EQ(TSharedReadSlots::Holders(&file, base), 0);
-}
-
-// The last holder leaving with a linger keeps the byte: readers taking turns go on under the same
-// hold, and it is dropped by itself once nobody comes, or at once when asked.
-TEST(SharedReadSlots, ALingeringByteIsTakenOverWithoutATakeAndDroppedLater) {
-  const int file = 0;
-  constexpr Int64 base = 3000;
-  std::atomic<int> takes{0}, drops{0};
-  const auto take = [&](Word& byte) {
-    byte = 9;
-    ++takes;
-    return true;
-  };
-  const auto drop = [&](Word byte) {
-    EXPECT_EQ(byte, 9);
-    ++drops;
-    return true;
-  };
-  UInt64 first = 0, next = 0;
-  ASSERT_TRUE(TSharedReadSlots::Acquire(&file, base, take, 0, &first));
-  ASSERT_TRUE(TSharedReadSlots::Release(&file, base, drop, 100000));
-  EXPECT_TRUE(TSharedReadSlots::IsLingering(&file, base));
-  EXPECT_EQ(TSharedReadSlots::Holders(&file, base), 0);
-  ASSERT_TRUE(TSharedReadSlots::Acquire(&file, base, take, 0, &next));
-  EXPECT_EQ(next, first);
-  EXPECT_EQ(takes.load(), 1);
-  ASSERT_TRUE(TSharedReadSlots::Release(&file, base, drop, 100000));
-  EXPECT_TRUE(TSharedReadSlots::DropLingering(&file));
-  EXPECT_EQ(drops.load(), 1);
-  EXPECT_FALSE(TSharedReadSlots::IsLingering(&file, base));
-
-  // A writer of the process waiting for the region: the byte goes at once.
-  ASSERT_TRUE(TSharedReadSlots::Acquire(&file, base, take, 0, &next));
-  EXPECT_NE(next, first);
-  {
-    TSharedReadSlots::TWriterTurn turn(&file, base);
-    ASSERT_TRUE(TSharedReadSlots::Release(&file, base, drop, 100000));
-  }
-  EXPECT_EQ(drops.load(), 2);
-
-  ASSERT_TRUE(TSharedReadSlots::Acquire(&file, base, take, 0));
-  ASSERT_TRUE(TSharedReadSlots::Release(&file, base, drop, 1000));
-  EXPECT_TRUE(WaitUntil([&] { return drops.load() == 3; }));
-  EXPECT_FALSE(TSharedReadSlots::IsLingering(&file, base));
-}
-
-TEST(SharedReadSlots, LingeringReadersComingAndGoingAtOnceNeverHoldWithoutTheByte) {
-  const int file = 0;
-  constexpr Int64 base = 4000;
-  std::atomic<int> locked{0}, faults{0};
-  const auto take = [&](Word& byte) {
-    if (locked.exchange(1) != 0) ++faults;
-    byte = 3;
-    return true;
-  };
-  const auto drop = [&](Word byte) {
-    if (byte != 3 || locked.exchange(0) != 1) ++faults;
-    return true;
-  };
-  std::vector<std::thread> readers;
-  for (int t = 0; t < 8; ++t)
-    readers.emplace_back([&, t] {
-      for (int i = 0; i < 20000; ++i) {
-        ASSERT_TRUE(TSharedReadSlots::Acquire(&file, base, take));
-        if (locked.load() != 1) ++faults;
-        // Short lingers, so that the reaper ends some of them while readers come.
-        ASSERT_TRUE(TSharedReadSlots::Release(&file, base, drop, t % 2 == 0 ? 1 : 50));
-        if (i % 1000 == 0 && t == 0) (void)TSharedReadSlots::DropLingering(&file);
-      }
-    });
-  for (auto& r : readers) r.join();
-  EXPECT_TRUE(TSharedReadSlots::DropLingering(&file));
-  EXPECT_EQ(faults.load(), 0);
-  EXPECT_EQ(locked.load(), 0);
   EXPECT_EQ(TSharedReadSlots::Holders(&file, base), 0);
 }

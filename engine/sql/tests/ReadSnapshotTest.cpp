@@ -45,6 +45,7 @@ TEST_F(ReadSnapshotTest, StatementsCheckAndLockOncePerTable) {
     RunSql(Dir, "INSERT INTO wide (id, val, pad) VALUES (" + std::to_string(id) + ", " + std::to_string(id % 7) +
                     ", '" + std::string(100, 'p') + "')");
   Integer rows = 16;
+  std::vector<std::pair<uint64_t, uint64_t>> fewer;
   for (Integer total : {1024, 4096}) {
     for (; rows < total; rows *= 2)
       RunSql(Dir, "INSERT INTO wide (id, val, pad) SELECT id + " + std::to_string(rows) + ", val, pad FROM wide");
@@ -56,12 +57,15 @@ TEST_F(ReadSnapshotTest, StatementsCheckAndLockOncePerTable) {
       String plan;
       s.Execute({}, false, plan);
       const std::pair<uint64_t, uint64_t> checks{counts.HeaderReads(), counts.Locks()};
-      // Bounds that hold at any size (whether a read byte lingered from the statement before
-      // or not changes the figures a little).
       EXPECT_LE(checks.first, 24u);
       EXPECT_LE(checks.second, 12u);
       if (cases[i].ByBlock) {
         EXPECT_LE(counts.Reads(), uint64_t(total / 25));
+      }
+      if (total == 1024) {
+        fewer.push_back(checks);
+      } else {
+        EXPECT_EQ(checks, fewer[i]);
       }
     }
   }
