@@ -7,6 +7,7 @@
 #include "engine/core/storage/ReadHoldHeader.h"
 #include "engine/core/storage/RecordLockTable.h"
 #include "engine/core/storage/TableJournal.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Sync.h"
 #include "platform/rtl/Unthrowable.h"
@@ -295,6 +296,9 @@ TReadHoldHeader* TDataTable::HoldHeader() {
 
 bool TDataTable::ReloadIfChanged() {
   if (!FDataFile->IsOpen()) return false;
+  // The reload drops what the header holds unwritten: only a change made outside the table's
+  // write lock, a transaction or the table lock leaves any here.
+  ZDB_ASSERT(!FDataFile->GetHeaderModified());
   // Every flush writes the data header first: while its counter stands, no other
   // process wrote, nor left a flush unfinished.
   if (!FDataFile->HeaderChanged()) return false;

@@ -22,20 +22,22 @@ class CursorFieldsTest : public CursorFixture, public ::testing::WithParamInterf
 
   // Removes record n from the table the way a delete leaves it.
   void DeleteRow(TDataCursor& c, Integer n) {
-    TBuffer* b = nullptr;
-    ASSERT_TRUE(c.ReadRecord(n, BufferDirectionNone, true, b, false));
-    std::vector<Byte> copy(b->GetDataPtr(), b->GetDataPtr() + c.GetRecordSize());
-    c.FreeRecord(*b);
-    c.ReleaseRecord(b);
-    const Integer saved = c.GetIndexNumber();
-    for (Integer slot : {0, 1}) {
-      c.SelectIndex(slot);
-      std::vector<Byte> key(size_t(KeyBufferSize), 0);
-      c.BuildKey(copy.data(), key.data());
-      TIndexTree(c, *c.GetTable()->GetIndexFile(), &c).DeleteKey(key.data());
-    }
-    c.SelectIndex(saved);
-    c.GetTable()->DecRecordCount();
+    WriteTableFiles(*c.GetTable(), [&] {
+      TBuffer* b = nullptr;
+      ASSERT_TRUE(c.ReadRecord(n, BufferDirectionNone, true, b, false));
+      std::vector<Byte> copy(b->GetDataPtr(), b->GetDataPtr() + c.GetRecordSize());
+      c.FreeRecord(*b);
+      c.ReleaseRecord(b);
+      const Integer saved = c.GetIndexNumber();
+      for (Integer slot : {0, 1}) {
+        c.SelectIndex(slot);
+        std::vector<Byte> key(size_t(KeyBufferSize), 0);
+        c.BuildKey(copy.data(), key.data());
+        TIndexTree(c, *c.GetTable()->GetIndexFile(), &c).DeleteKey(key.data());
+      }
+      c.SelectIndex(saved);
+      c.GetTable()->DecRecordCount();
+    });
   }
 };
 

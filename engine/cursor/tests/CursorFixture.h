@@ -16,6 +16,7 @@
 #include "platform/os/testsupport/TestFolder.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
+#include "engine/core/testsupport/TableFileWrite.h"
 #include "engine/core/testsupport/TestDatabase.h"
 #include "engine/cursor/tests/CursorModeFixture.h"
 
@@ -70,36 +71,37 @@ class CursorFixture : public CursorModeFixture {
       return AddRow(*files, id, name, notes);
     }
     TDataTable& t = *c.GetTable();
-    TDataFile& data = *t.GetDataFile();
-    TBuffer* record = nullptr;
-    EXPECT_TRUE(data.NewRecord(nullptr, record));
-    Byte* r = record->GetDataPtr();
-    PutIntegerField(*t.GetFieldDesc(1), r, id);
-    PutStringField(*t.GetFieldDesc(2), r, name, 0);
-    if (!notes.empty()) {
-      TBlobBuffer blob;
-      blob.FieldDesc = *t.GetFieldDesc(6);
-      blob.SetData(notes.data(), Integer(notes.size()));
-      blob.WriteToFile(*t.GetBlobFile());
-      PutBlobField(*t.GetFieldDesc(6), r, blob.FirstBlock, blob.BlobId);
-    }
-    SetRecordID(r, t.AllocRecordID());
-    SetRecordHash(r, data.RecordHash(r));
-    t.IncRecordCount();
-    const Integer number = record->GetNumber();
-    std::vector<Byte> copy(r, r + t.GetRecordSize());
-    data.ReleaseBuffer(record);
-    const Integer saved = c.GetIndexNumber();
-    for (Integer slot : {0, 1}) {
-      c.SelectIndex(slot);
-      std::vector<Byte> key(size_t(KeyBufferSize), 0);
-      c.BuildKey(copy.data(), key.data());
-      TIndexTree tree(c, *t.GetIndexFile(), &c);
-      tree.InsertKey(key.data(), number);
-    }
-    c.SelectIndex(saved);
-    t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
-    return number;
+    return WriteTableFiles(t, [&] {
+      TDataFile& data = *t.GetDataFile();
+      TBuffer* record = nullptr;
+      EXPECT_TRUE(data.NewRecord(nullptr, record));
+      Byte* r = record->GetDataPtr();
+      PutIntegerField(*t.GetFieldDesc(1), r, id);
+      PutStringField(*t.GetFieldDesc(2), r, name, 0);
+      if (!notes.empty()) {
+        TBlobBuffer blob;
+        blob.FieldDesc = *t.GetFieldDesc(6);
+        blob.SetData(notes.data(), Integer(notes.size()));
+        blob.WriteToFile(*t.GetBlobFile());
+        PutBlobField(*t.GetFieldDesc(6), r, blob.FirstBlock, blob.BlobId);
+      }
+      SetRecordID(r, t.AllocRecordID());
+      SetRecordHash(r, data.RecordHash(r));
+      t.IncRecordCount();
+      const Integer number = record->GetNumber();
+      std::vector<Byte> copy(r, r + t.GetRecordSize());
+      data.ReleaseBuffer(record);
+      const Integer saved = c.GetIndexNumber();
+      for (Integer slot : {0, 1}) {
+        c.SelectIndex(slot);
+        std::vector<Byte> key(size_t(KeyBufferSize), 0);
+        c.BuildKey(copy.data(), key.data());
+        TIndexTree tree(c, *t.GetIndexFile(), &c);
+        tree.InsertKey(key.data(), number);
+      }
+      c.SelectIndex(saved);
+      return number;
+    });
   }
 
 };

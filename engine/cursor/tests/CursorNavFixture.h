@@ -13,20 +13,22 @@ class CursorNavFixture : public CursorFixture, public ::testing::WithParamInterf
       std::unique_ptr<TDataCursor> files(ServedCursor(c.GetTableName()));
       return DeleteRow(*files, n);
     }
-    TBuffer* b = nullptr;
-    ASSERT_TRUE(c.ReadRecord(n, BufferDirectionNone, true, b, false));
-    std::vector<Byte> copy(b->GetDataPtr(), b->GetDataPtr() + c.GetRecordSize());
-    c.FreeRecord(*b);
-    c.ReleaseRecord(b);
-    const Integer saved = c.GetIndexNumber();
-    for (Integer slot : {0, 1}) {
-      c.SelectIndex(slot);
-      std::vector<Byte> key(size_t(KeyBufferSize), 0);
-      c.BuildKey(copy.data(), key.data());
-      TIndexTree(c, *c.GetTable()->GetIndexFile(), &c).DeleteKey(key.data());
-    }
-    c.SelectIndex(saved);
-    c.GetTable()->DecRecordCount();
+    WriteTableFiles(*c.GetTable(), [&] {
+      TBuffer* b = nullptr;
+      ASSERT_TRUE(c.ReadRecord(n, BufferDirectionNone, true, b, false));
+      std::vector<Byte> copy(b->GetDataPtr(), b->GetDataPtr() + c.GetRecordSize());
+      c.FreeRecord(*b);
+      c.ReleaseRecord(b);
+      const Integer saved = c.GetIndexNumber();
+      for (Integer slot : {0, 1}) {
+        c.SelectIndex(slot);
+        std::vector<Byte> key(size_t(KeyBufferSize), 0);
+        c.BuildKey(copy.data(), key.data());
+        TIndexTree(c, *c.GetTable()->GetIndexFile(), &c).DeleteKey(key.data());
+      }
+      c.SelectIndex(saved);
+      c.GetTable()->DecRecordCount();
+    });
   }
 
   // Changes the stored Id of record n without touching the indexes (another
@@ -36,11 +38,13 @@ class CursorNavFixture : public CursorFixture, public ::testing::WithParamInterf
       std::unique_ptr<TDataCursor> files(ServedCursor(c.GetTableName()));
       return OverwriteId(*files, n, id);
     }
-    TBuffer* b = nullptr;
-    ASSERT_TRUE(c.ReadRecord(n, BufferDirectionNone, false, b, false));
-    PutIntegerField(*c.GetFieldDescByIndex(1), b->GetDataPtr(), id);
-    b->SetModified(true);
-    c.ReleaseRecord(b);
+    WriteTableFiles(*c.GetTable(), [&] {
+      TBuffer* b = nullptr;
+      ASSERT_TRUE(c.ReadRecord(n, BufferDirectionNone, false, b, false));
+      PutIntegerField(*c.GetFieldDescByIndex(1), b->GetDataPtr(), id);
+      b->SetModified(true);
+      c.ReleaseRecord(b);
+    });
   }
 
   // Ids 1..2000 over several blocks of a sequential read, records 5 and 1500 deleted, all written

@@ -92,13 +92,19 @@ TEST_P(CursorSearchTest, FindKeyIsAnExactLookup) {
 // A lookup counts its record number only when asked: the number, and the steps from the found
 // record, are those of a walk from the first record. (A remote lookup is the server's nearest
 // search, which counts as it descends.)
-CURSOR_LOCAL_TEST(CursorSearchTest, ALookupsRecordNumberIsCountedWhenAsked) {
+TEST_P(CursorSearchTest, ALookupsRecordNumberIsCountedWhenAsked) {
   TDataCursor* c = NewCursor();
-  // Enough rows for inner pages, added out of key order.
+  // Enough rows for inner pages, added out of key order: their index pages leave the cache and
+  // are read again while the rows are added.
   constexpr Integer Rows = 3000;
   for (Integer i = 0; i < Rows; ++i) AddRow(*c, (i * 7919) % Rows, "x");
   c->SetIndexNumber(1);
+  EXPECT_EQ(c->GetRecordCount(), Rows);
   std::vector<Byte> r(c->GetRecordSize(), 0);
+  std::vector<Integer> missed;
+  for (Integer id = 0; id < Rows; ++id)
+    if (!c->FindKey(RecordWithId(*c, id).data(), r.data()) || IdOf(*c, r) != id) missed.push_back(id);
+  EXPECT_EQ(missed, std::vector<Integer>{});
   for (Integer id : {0, 1, 777, 1499, 2998, 2999}) {
     ASSERT_TRUE(c->FindKey(RecordWithId(*c, id).data(), r.data())) << id;
     EXPECT_EQ(c->GetRecordNumber(), id + 1) << id;

@@ -85,27 +85,28 @@ class TableDefinitionFixture : public CursorModeFixture {
   // returns its physical number.
   static Integer AddStringRow(TDataCursor& c, const std::vector<String>& values) {
     TDataTable& t = *c.GetTable();
-    TDataFile& data = *t.GetDataFile();
-    TBuffer* record = nullptr;
-    EXPECT_TRUE(data.NewRecord(nullptr, record));
-    Byte* r = record->GetDataPtr();
-    for (size_t i = 0; i < values.size(); ++i) PutStringField(*t.GetFieldDesc(Integer(i + 1)), r, values[i], 0);
-    ::SetRecordID(r, t.AllocRecordID());
-    ::SetRecordHash(r, data.RecordHash(r));
-    t.IncRecordCount();
-    const Integer number = record->GetNumber();
-    std::vector<Byte> copy(r, r + t.GetRecordSize());
-    data.ReleaseBuffer(record);
-    const Integer saved = c.GetIndexNumber();
-    for (Integer slot = 0; slot <= t.GetIndexCount(); ++slot) {
-      c.SelectIndex(slot);
-      std::vector<Byte> key(size_t(KeyBufferSize), 0);
-      c.BuildKey(copy.data(), key.data());
-      TIndexTree(c, *t.GetIndexFile(), &c).InsertKey(key.data(), number);
-    }
-    c.SelectIndex(saved);
-    t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
-    return number;
+    return WriteTableFiles(t, [&] {
+      TDataFile& data = *t.GetDataFile();
+      TBuffer* record = nullptr;
+      EXPECT_TRUE(data.NewRecord(nullptr, record));
+      Byte* r = record->GetDataPtr();
+      for (size_t i = 0; i < values.size(); ++i) PutStringField(*t.GetFieldDesc(Integer(i + 1)), r, values[i], 0);
+      ::SetRecordID(r, t.AllocRecordID());
+      ::SetRecordHash(r, data.RecordHash(r));
+      t.IncRecordCount();
+      const Integer number = record->GetNumber();
+      std::vector<Byte> copy(r, r + t.GetRecordSize());
+      data.ReleaseBuffer(record);
+      const Integer saved = c.GetIndexNumber();
+      for (Integer slot = 0; slot <= t.GetIndexCount(); ++slot) {
+        c.SelectIndex(slot);
+        std::vector<Byte> key(size_t(KeyBufferSize), 0);
+        c.BuildKey(copy.data(), key.data());
+        TIndexTree(c, *t.GetIndexFile(), &c).InsertKey(key.data(), number);
+      }
+      c.SelectIndex(saved);
+      return number;
+    });
   }
 
 };
