@@ -1,19 +1,25 @@
 #include "engine/core/storage/DatabaseRegionTurn.h"
 
-#include <cstdint>
-#include <functional>
+#include <memory>
+
+#include "engine/core/file/BaseFile.h"
+#include "platform/rtl/Assert.h"
 
 namespace {
 
-// Striped, so that nothing grows with the folders a process has opened; two folders that share a
-// stripe only take turns on holds this short.
-constexpr size_t kStripes = 64;
+// One per lock file: a turn held across the list's sync must not hold up another folder.
+struct TTurnAttachment : TFileAttachment {
+  std::mutex Lock;
+};
 
-std::mutex& Stripe(const void* file) {
-  static std::mutex stripes[kStripes];
-  return stripes[std::hash<const void*>{}(file) % kStripes];
+std::mutex& TurnOf(TBaseFile* lockFile) {
+  ZDB_ASSERT(lockFile != nullptr);
+  static const char kind = 0;
+  TFileAttachment& attachment = lockFile->GetAttachment(
+      &kind, [](TBaseFile&) -> std::unique_ptr<TFileAttachment> { return std::make_unique<TTurnAttachment>(); });
+  return static_cast<TTurnAttachment&>(attachment).Lock;
 }
 
 }  // namespace
 
-TDatabaseRegionTurn::TDatabaseRegionTurn(const void* file) : FLock(Stripe(file)) { FLock.lock(); }
+TDatabaseRegionTurn::TDatabaseRegionTurn(TBaseFile* lockFile) : FLock(TurnOf(lockFile)) { FLock.lock(); }

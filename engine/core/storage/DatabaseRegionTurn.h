@@ -4,10 +4,12 @@
 // hold that lasts microseconds. Other processes still meet it in the system's lock.
 #include <mutex>
 
+class TBaseFile;
+
 class TDatabaseRegionTurn {
  public:
-  // file: the process's one object for the lock file.
-  explicit TDatabaseRegionTurn(const void* file);
+  // lockFile: the process's one object for the lock file.
+  explicit TDatabaseRegionTurn(TBaseFile* lockFile);
   ~TDatabaseRegionTurn() { FLock.unlock(); }
   TDatabaseRegionTurn(const TDatabaseRegionTurn&) = delete;
   TDatabaseRegionTurn& operator=(const TDatabaseRegionTurn&) = delete;

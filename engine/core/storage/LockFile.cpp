@@ -256,7 +256,7 @@ void TDataDirectoryLocks::Open() {
       LocksDisabled = FLockFile.IsReadOnly();
       if (created || LocksDisabled) return;
       {
-        TDatabaseRegionTurn turn(GetLockFileObject());
+        TDatabaseRegionTurn turn(FLockFile.GetFile());
         ReadLockDatabase();
         TScopeExit unlock([&] { ReadUnlockDatabase(); });
         ReadTableList();
@@ -332,7 +332,7 @@ TDataTableLocks* TDataDirectoryLocks::GetTableLocks(const String& tableName) {
     Tables.push_back(std::make_unique<TDataTableLocks>(this, Integer(Tables.size() + 1), name));
     return Tables.back().get();
   }
-  TDatabaseRegionTurn turn(GetLockFileObject());
+  TDatabaseRegionTurn turn(FLockFile.GetFile());
   WriteLockDatabase();
   TScopeExit unlock([&] { WriteUnlockDatabase(); });
   ReadTableList();
