@@ -1,5 +1,6 @@
 #include "engine/core/storage/LockFile.h"
 
+#include "engine/core/storage/DatabaseRegionTurn.h"
 #include "engine/core/storage/SharedReadSlots.h"
 
 #include <algorithm>
@@ -254,8 +255,9 @@ void TDataDirectoryLocks::Open() {
       FLockFile.Open();
       LocksDisabled = FLockFile.IsReadOnly();
       if (created || LocksDisabled) return;
-      ReadLockDatabase();
       {
+        TDatabaseRegionTurn turn(FLockFile.GetFile());
+        ReadLockDatabase();
         TScopeExit unlock([&] { ReadUnlockDatabase(); });
         ReadTableList();
       }
@@ -330,6 +332,7 @@ TDataTableLocks* TDataDirectoryLocks::GetTableLocks(const String& tableName) {
     Tables.push_back(std::make_unique<TDataTableLocks>(this, Integer(Tables.size() + 1), name));
     return Tables.back().get();
   }
+  TDatabaseRegionTurn turn(FLockFile.GetFile());
   WriteLockDatabase();
   TScopeExit unlock([&] { WriteUnlockDatabase(); });
   ReadTableList();

@@ -13,6 +13,7 @@
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/testsupport/FileCallCounts.h"
+#include "platform/os/testsupport/LockCalls.h"
 #include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/core/testsupport/TestDatabase.h"
@@ -256,4 +257,28 @@ TEST(LockFile, AWaitingWriterGoesBeforeReadersThatComeAfterIt) {
   EXPECT_EQ(writerTurn, 1);
   EXPECT_EQ(readerTurn, 2);
   EXPECT_EQ(TSharedReadSlots::WaitingWriters(file, region), 0);
+}
+
+// Sessions of one process meet on the database region in turn, never through a refused system
+// lock and its retry sleep.
+TEST(LockFile, SessionsOfOneProcessTakeTheDatabaseRegionInTurn) {
+  TDataEngine* e = ActiveEngine();
+  TestFolder dir;
+  Touch(dir / "items.dat");
+  constexpr int kSessions = 6, kRounds = 40;
+  std::vector<std::unique_ptr<TDataDirectoryLocks>> sessions;
+  for (int i = 0; i < kSessions; ++i) {
+    sessions.push_back(std::make_unique<TDataDirectoryLocks>(e, dir.Path() + "/", false));
+    sessions.back()->Open();
+  }
+  TLockCalls calls;
+  std::vector<std::thread> threads;
+  for (auto& s : sessions)
+    threads.emplace_back([&s] {
+      for (int r = 0; r < kRounds; ++r) s->GetTableLocks("items");
+    });
+  for (auto& t : threads) t.join();
+  size_t locks = 0;
+  for (const TLockCalls::TCall& c : calls.On("zdb.lck")) locks += c.Lock ? 1 : 0;
+  EXPECT_EQ(locks, size_t(kSessions * kRounds));
 }

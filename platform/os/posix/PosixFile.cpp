@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -63,9 +64,13 @@ struct Registry {
   std::map<std::pair<dev_t, ino_t>, InodeEntry> Inodes;
 };
 
-Registry& GetRegistry() {
-  static Registry registry;
-  return registry;
+// Split by file: sessions working on files of their own (a result table each) no longer wait for
+// one another's opens, closes and lock calls; a file's entry stays under one lock.
+constexpr size_t kRegistryShards = 64;
+
+Registry& GetRegistry(dev_t dev, ino_t ino) {
+  static Registry shards[kRegistryShards];
+  return shards[(std::hash<ino_t>{}(ino) * 31 + std::hash<dev_t>{}(dev)) % kRegistryShards];
 }
 
 bool SharesConflict(const OsFileState& a, const OsFileState& b) {
@@ -170,7 +175,7 @@ bool OsFile::Open(const std::string& name, OsOpenMode mode, OsAccess access, OsS
   state->Share = share;
   state->Writes = access == OsAccess::ReadWrite;
 
-  Registry& registry = GetRegistry();
+  Registry& registry = GetRegistry(st.st_dev, st.st_ino);
   {
     std::lock_guard<std::mutex> guard(registry.Mutex);
     InodeEntry& entry = registry.Inodes[{st.st_dev, st.st_ino}];
@@ -210,7 +215,7 @@ bool OsFile::Close() {
   if (!FState) return true;
   Unmap();
   FViewFaulted = false;
-  Registry& registry = GetRegistry();
+  Registry& registry = GetRegistry(FState->Dev, FState->Ino);
   bool ok = true;
   {
     std::lock_guard<std::mutex> guard(registry.Mutex);
@@ -426,7 +431,7 @@ void OsFile::SysFlushAll(OsFile* const* files, size_t count, bool* flushed) {
 
 bool OsFile::SysLock(uint64_t offset, uint64_t length) {
   uint64_t end = offset + (length - 1);
-  Registry& registry = GetRegistry();
+  Registry& registry = GetRegistry(FState->Dev, FState->Ino);
   std::lock_guard<std::mutex> guard(registry.Mutex);
   InodeEntry& entry = registry.Inodes[{FState->Dev, FState->Ino}];
   auto after = entry.Ranges.upper_bound(end);
@@ -454,7 +459,7 @@ bool OsFile::SysLock(uint64_t offset, uint64_t length) {
 }
 
 bool OsFile::SysUnlock(uint64_t offset, uint64_t length) {
-  Registry& registry = GetRegistry();
+  Registry& registry = GetRegistry(FState->Dev, FState->Ino);
   std::lock_guard<std::mutex> guard(registry.Mutex);
   auto it = registry.Inodes.find({FState->Dev, FState->Ino});
   if (it != registry.Inodes.end()) {
