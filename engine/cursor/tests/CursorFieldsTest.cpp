@@ -19,26 +19,6 @@ class CursorFieldsTest : public CursorFixture, public ::testing::WithParamInterf
     c.GetFieldValue(field, r.data(), isNull, value.data());
     return String(reinterpret_cast<const char*>(value.data()));
   }
-
-  // Removes record n from the table the way a delete leaves it.
-  void DeleteRow(TDataCursor& c, Integer n) {
-    WriteTableFiles(*c.GetTable(), [&] {
-      TBuffer* b = nullptr;
-      ASSERT_TRUE(c.ReadRecord(n, BufferDirectionNone, true, b, false));
-      std::vector<Byte> copy(b->GetDataPtr(), b->GetDataPtr() + c.GetRecordSize());
-      c.FreeRecord(*b);
-      c.ReleaseRecord(b);
-      const Integer saved = c.GetIndexNumber();
-      for (Integer slot : {0, 1}) {
-        c.SelectIndex(slot);
-        std::vector<Byte> key(size_t(KeyBufferSize), 0);
-        c.BuildKey(copy.data(), key.data());
-        TIndexTree(c, *c.GetTable()->GetIndexFile(), &c).DeleteKey(key.data());
-      }
-      c.SelectIndex(saved);
-      c.GetTable()->DecRecordCount();
-    });
-  }
 };
 
 TEST_P(CursorFieldsTest, StringRules) {
@@ -172,7 +152,7 @@ CURSOR_LOCAL_TEST(CursorFieldsTest, BookmarksInIndexOrder) {
   EXPECT_EQ(c->GetPhysicalRecordNumber(), 2);
 
   // A bookmark whose record is gone lands on the one after it.
-  DeleteRow(*c, 2);
+  DeleteRowInFiles(*c, 2);
   EXPECT_FALSE(c->SetToBookmark(second.data(), false, false));
   EXPECT_EQ(c->GetPhysicalRecordNumber(), 3);
   EXPECT_TRUE(c->SetToBookmark(second.data(), true, false));  // restore mode reports true
@@ -193,10 +173,10 @@ CURSOR_LOCAL_TEST(CursorFieldsTest, BookmarksInPhysicalOrder) {
   c->GetBookmark(got);
   EXPECT_EQ(LoadI32(got), 2);
 
-  DeleteRow(*c, 2);
+  DeleteRowInFiles(*c, 2);
   EXPECT_FALSE(c->SetToBookmark(mark, false, false));
   EXPECT_EQ(c->GetPhysicalRecordNumber(), 3);
-  DeleteRow(*c, 3);
+  DeleteRowInFiles(*c, 3);
   EXPECT_FALSE(c->SetToBookmark(mark, false, false));  // nothing after: the one before
   EXPECT_EQ(c->GetPhysicalRecordNumber(), 1);
   StoreI32(mark, 50);  // clamped to the last record

@@ -104,4 +104,23 @@ class CursorFixture : public CursorModeFixture {
     });
   }
 
+  // Removes record n of a local cursor's table through its files, the way a delete leaves it.
+  void DeleteRowInFiles(TDataCursor& c, Integer n) {
+    WriteTableFiles(*c.GetTable(), [&] {
+      TBuffer* b = nullptr;
+      ASSERT_TRUE(c.ReadRecord(n, BufferDirectionNone, true, b, false));
+      std::vector<Byte> copy(b->GetDataPtr(), b->GetDataPtr() + c.GetRecordSize());
+      c.FreeRecord(*b);
+      c.ReleaseRecord(b);
+      const Integer saved = c.GetIndexNumber();
+      for (Integer slot : {0, 1}) {
+        c.SelectIndex(slot);
+        std::vector<Byte> key(size_t(KeyBufferSize), 0);
+        c.BuildKey(copy.data(), key.data());
+        TIndexTree(c, *c.GetTable()->GetIndexFile(), &c).DeleteKey(key.data());
+      }
+      c.SelectIndex(saved);
+      c.GetTable()->DecRecordCount();
+    });
+  }
 };

@@ -13,22 +13,7 @@ class CursorNavFixture : public CursorFixture, public ::testing::WithParamInterf
       std::unique_ptr<TDataCursor> files(ServedCursor(c.GetTableName()));
       return DeleteRow(*files, n);
     }
-    WriteTableFiles(*c.GetTable(), [&] {
-      TBuffer* b = nullptr;
-      ASSERT_TRUE(c.ReadRecord(n, BufferDirectionNone, true, b, false));
-      std::vector<Byte> copy(b->GetDataPtr(), b->GetDataPtr() + c.GetRecordSize());
-      c.FreeRecord(*b);
-      c.ReleaseRecord(b);
-      const Integer saved = c.GetIndexNumber();
-      for (Integer slot : {0, 1}) {
-        c.SelectIndex(slot);
-        std::vector<Byte> key(size_t(KeyBufferSize), 0);
-        c.BuildKey(copy.data(), key.data());
-        TIndexTree(c, *c.GetTable()->GetIndexFile(), &c).DeleteKey(key.data());
-      }
-      c.SelectIndex(saved);
-      c.GetTable()->DecRecordCount();
-    });
+    DeleteRowInFiles(c, n);
   }
 
   // Changes the stored Id of record n without touching the indexes (another
