@@ -256,6 +256,39 @@ bool TDataCursor::FillAppendedRecord(Byte* record, Integer number, Byte* image, 
   return blobsWritten;
 }
 
+void TDataCursor::FillResultRecord(Byte* record, Integer number, Byte* image, TIndexAppendRun& run,
+                                   const Byte* rowKey, Integer idPart, const TMD5Digest& digest) {
+  TDataTable& t = *FTable;
+  std::memcpy(image, record, StoredRecordBytes());
+  ::SetRecordStatus(image, RECORD_STATUS_LIVE);
+  ::SetRecordLink(image, number);
+  // While nothing wrapped and nothing marks identifiers live, the next one is free: the search
+  // AllocateFreeRecordID makes would find it at once.
+  const Integer last = t.GetNextRecordID();
+  const Integer id = !FRecordIDs.Live && !t.IsDefaultPrimaryIndex() && last < INT32_MAX - 1 &&
+                             t.GetRecordCount() < INT32_MAX - 2
+                         ? last + 1
+                         : AllocateFreeRecordID();
+  ::SetRecordID(image, id);
+  ::SetRecordHash(image, digest);
+  t.IncRecordCount();
+  t.SetNextRecordID(id);
+  ZDB_ASSERT(idPart >= 0);  // enforced by the caller, which hands keys over only with the RecordID's place
+  Byte* key = EditKeyScratch(0);
+  std::memcpy(key, rowKey, size_t(GetKeySize()));
+  key[idPart] = 1;
+  IntegerToKey(id, key + idPart + 1);
+#ifndef NDEBUG
+  std::vector<Byte> built(static_cast<size_t>(GetKeySize()));
+  BuildKey(image, built.data());
+  ZDB_ASSERT(std::memcmp(built.data(), key, built.size()) == 0);  // the row's key, handed over, is the record's
+#endif
+  // No place of a unique check or of an earlier append is valid here (FillResultRows).
+  TIndexTree(*this, *t.GetIndexFile(), this).AppendKey(key, number, run);
+  FView.PhysicalRecNo = number;
+  ::SetRecordLink(record, number);
+}
+
 void TDataCursor::AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) {
   CheckWritable();
   FBackend->AppendResultRecords(records, count, keys);

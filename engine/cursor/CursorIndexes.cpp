@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -17,7 +18,11 @@
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/IndexBuild.h"
+#include "engine/cursor/IndexBuildKeys.h"
 #include "engine/cursor/PinnedRecord.h"
+#include "engine/cursor/RecordImageBlocks.h"
+#include "engine/cursor/SortedIndexSlots.h"
 #include "platform/rtl/Assert.h"
 #include "engine/cursor/CursorReadGuard.h"
 #include "platform/rtl/Strings.h"
@@ -128,26 +133,6 @@ TIndexDesc TDataCursor::SizedIndexDesc(const TIndexDesc& source, bool primary, I
   return desc;
 }
 
-// What one index build carries from step to step.
-struct TDataCursor::TIndexBuild {
-  TIndexBuild(const TIndexDesc& desc, bool removeViolators, String directory)
-      : Desc(desc), RemoveViolators(removeViolators), Directory(std::move(directory)) {}
-
-  const TIndexDesc& Desc;
-  const bool RemoveViolators;
-  const String Directory;
-  Integer Number = 0;
-  // A new secondary index is taken back by its removal; a primary one replaces what was there and
-  // needs the copy of the index file.
-  bool Copied = true;
-  bool DoContinue = true;
-  bool StopAsking = false;
-  // The failure that ended the build with nobody to ask, raised once the files are restored.
-  std::unique_ptr<Exception> Unanswered;
-  // Records taken out as key violators, with their images.
-  std::vector<std::pair<Integer, std::vector<Byte>>> Removed;
-};
-
 void TDataCursor::AddIndex(const TIndexDesc& source, bool primary, bool removeViolators) {
   if (!FTable) throw Exception("The cursor is not open");
   CommitPendingTransaction();
@@ -201,51 +186,81 @@ void TDataCursor::DefineIndexSlot(TIndexBuild& build, bool primary, Integer prev
   failed.Dismiss();
 }
 
-void TDataCursor::BuildIndexKeys(TIndexBuild& build) {
-  const Integer physicalCount = FTable->GetPhysicalRecordCount();
-  const Integer step = std::max<Integer>(GetProgressStep(), 1);
-  Integer lastPercent = 0;
-  bool reported = false;
-  std::vector<Byte> key(size_t(KeyBufferSize), 0);
-  // The slot's descriptor may be new while its number is the one selected.
-  SelectIndex(build.Number);
-  TIndexFile& indexFile = *FTable->GetIndexFile();
-  indexFile.ReserveCache(Integer(IndexBuildCacheBytes / (indexFile.GetDiskBufferSize() + 56)));
-  TIndexTree tree(*this, indexFile, this);
-  TRecordsInFileOrder inOrder(*this);
-  std::vector<Byte> record;
-  for (Integer n = 1; n <= physicalCount && build.DoContinue; ++n) {
-    record.clear();
-    try {
-      if (n > FTable->GetPhysicalRecordCount()) FTable->GetDataFile()->RaiseCorruptError();
-      TBuffer* buffer = nullptr;
-      while (!FTable->GetRecord(&inOrder, n, true, BufferDirectionForward, buffer)) {
-      }
-      record.assign(buffer->GetDataPtr(), buffer->GetDataPtr() + GetPhysicalRecordSize());
-      ReleaseRecord(buffer);
-      if (::GetRecordStatus(record.data()) != RECORD_STATUS_DELETED) AddBuildKey(build, tree, n, record, key);
-    } catch (const Exception& e) {
-      AnswerBuildFailure(build, n, record, e);
-    }
-    const Integer percent = Integer(std::lround(double(n) * 100.0 / double(physicalCount)));
-    if (percent - lastPercent >= step) {
-      DoProgress(Word(percent));
-      lastPercent = percent;
-      reported = true;
-    }
-  }
-  if (!reported || lastPercent != 100) DoProgress(100);
+bool TDataCursor::SortsBuildKeys() const {
+  return !FKeys.IsTextIndex() && TIndexBuildKeys::BytesFor(FTable->GetRecordCount(), GetKeySize()) <= IndexSortMaxBytes;
 }
 
-void TDataCursor::AddBuildKey(TIndexBuild& build, TIndexTree& tree, Integer n, const std::vector<Byte>& record,
+void TDataCursor::BuildIndexKeys(TIndexBuild& build) {
+  // The slot's descriptor may be new while its number is the one selected.
+  SelectIndex(build.Number);
+  if (SortsBuildKeys()) {
+    BuildSortedIndex(build);
+  } else {
+    TIndexFile& indexFile = *FTable->GetIndexFile();
+    indexFile.ReserveCache(Integer(IndexBuildCacheBytes / (indexFile.GetDiskBufferSize() + 56)));
+    TIndexTree tree(*this, indexFile, this);
+    std::vector<Byte> key(size_t(KeyBufferSize), 0);
+    ScanBuildRecords(build, [&](Integer n, const Byte* record) { AddBuildKey(build, tree, n, record, key); });
+  }
+  if (!build.Reported || build.LastPercent != 100) DoProgress(100);
+}
+
+void TDataCursor::ScanBuildRecords(TIndexBuild& build, const std::function<void(Integer, const Byte*)>& step) {
+  const Integer physicalCount = FTable->GetPhysicalRecordCount();
+  const Integer progressStep = std::max<Integer>(GetProgressStep(), 1);
+  const size_t size = size_t(GetPhysicalRecordSize());
+  Integer lastPercent = 0;
+  TRecordsInFileOrder inOrder(*this);
+  TRecordImageBlocks blocks(*FTable);
+  std::vector<Byte> record;
+  for (Integer n = 1; n <= physicalCount && build.DoContinue; ++n) {
+    const Byte* current = nullptr;
+    try {
+      if (n > FTable->GetPhysicalRecordCount()) FTable->GetDataFile()->RaiseCorruptError();
+      current = blocks.Find(n);
+      if (current == nullptr) {
+        TBuffer* buffer = nullptr;
+        while (!FTable->GetRecord(&inOrder, n, true, BufferDirectionForward, buffer)) {
+        }
+        record.assign(buffer->GetDataPtr(), buffer->GetDataPtr() + size);
+        ReleaseRecord(buffer);
+        current = record.data();
+      }
+      if (::GetRecordStatus(current) != RECORD_STATUS_DELETED) step(n, current);
+    } catch (const Exception& e) {
+      if (build.Holding) {
+        build.Held.push_back({n, 0, std::current_exception()});
+      } else {
+        AnswerBuildFailure(build, n, current ? std::vector<Byte>(current, current + size) : std::vector<Byte>(), e);
+      }
+    }
+    const Integer percent = Integer(std::lround(double(n) * 100.0 / double(physicalCount)));
+    if (percent - lastPercent >= progressStep) {
+      if (build.Holding) {
+        build.Held.push_back({n, Word(percent), nullptr});
+      } else {
+        ReportBuildProgress(build, Word(percent));
+      }
+      lastPercent = percent;
+    }
+  }
+}
+
+void TDataCursor::ReportBuildProgress(TIndexBuild& build, Word percent) {
+  DoProgress(percent);
+  build.LastPercent = percent;
+  build.Reported = true;
+}
+
+void TDataCursor::AddBuildKey(TIndexBuild& build, TIndexTree& tree, Integer n, const Byte* record,
                               std::vector<Byte>& key) {
   // Removing a violating record selects the other indexes on its way.
   if (FView.IndexNo != build.Number) SelectIndex(build.Number);
-  BuildKey(record.data(), key.data());
+  BuildKey(record, key.data());
   TInsertPlace place;
   if (build.Desc.Unique && tree.FindInsertPlace(key.data(), place)) {
     if (!build.RemoveViolators) tree.RaiseKeyViolation();
-    RemoveBuildViolator(build, n, record);
+    RemoveBuildViolator(build, n, std::vector<Byte>(record, record + GetPhysicalRecordSize()));
   } else {
     tree.InsertKeyAt(key.data(), n, place);
   }
@@ -350,17 +365,24 @@ void TDataCursor::DeleteIndexByNumber(Integer n, bool rebuildPrimary) {
 
 void TDataCursor::RebuildPrimaryIndex() {
   const Integer previous = FView.IndexNo;
+  // No key is checked here: the keys go in sorted whatever the index.
+  TSortedIndexSlots sorted(*this, {true}, true);
   FTable->SetRecordCount(0);
   const Integer physicalCount = FTable->GetPhysicalRecordCount();
   for (Integer n = 1; n <= physicalCount; ++n) {
     const std::vector<Byte> record = ReadRecordCopy(*this, n, false);
     if (::GetRecordStatus(record.data()) == RECORD_STATUS_DELETED) continue;
-    SelectIndex(0);
     FTable->IncRecordCount();
+    if (sorted.Takes(0)) {
+      sorted.Add(0, record.data(), n);
+      continue;
+    }
+    SelectIndex(0);
     std::vector<Byte> key(size_t(KeyBufferSize), 0);
     BuildKey(record.data(), key.data());
     TIndexTree(*this, *FTable->GetIndexFile(), this).InsertKey(key.data(), n);
   }
+  sorted.AppendAll();
   SelectIndex(previous == NoIndexSelected ? 0 : previous);
 }
 

@@ -42,6 +42,10 @@ class TCursorScan {
                       TKeyProbeMemo* memo = nullptr) {
     FSteps.FindKeyEntries(record, fieldCount, numbers, memo);
   }
+  TKeyMerge MergeIndexKeys(Integer slot, const Byte* values, size_t count, Integer partSize,
+                           TFunctionRef<void(size_t, Integer)> match) {
+    return FSteps.MergeIndexKeys(slot, values, count, partSize, match);
+  }
   Integer GetNextRecords(Byte* records, Integer* numbers, Integer max) {
     return FSteps.GetNextRecords(records, numbers, max);
   }

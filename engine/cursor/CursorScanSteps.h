@@ -2,14 +2,23 @@
 // The face's steps behind TCursorScan: what SQL's planner and executor, and a filter's
 // evaluation, take on a cursor beyond its own routines. The face implements them privately and
 // hands them out only inside a TCursorScan, so they stay off the face other callers use.
+#include <cstddef>
 #include <vector>
 
+#include "platform/rtl/FunctionRef.h"
 #include "platform/rtl/Types.h"
 
 class TExpToken;
 class TIntegerRanges;
 class TRecordsBitmap;
 struct TKeyProbeMemo;
+
+// How a merge of sorted values with an index's entries ended.
+enum class TKeyMerge : Byte {
+  Refused,  // the index does not order its first field by those bytes: nothing was matched
+  Done,
+  Changed,  // the index changed under the walk: what was matched is not to be trusted
+};
 
 class ICursorScanSteps {
  public:
@@ -35,6 +44,12 @@ class ICursorScanSteps {
   // carries the place of one probe to the next, for probes in ascending key order.
   virtual void FindKeyEntries(const Byte* record, Integer fieldCount, std::vector<Integer>& numbers,
                               TKeyProbeMemo* memo) = 0;
+  // Matches `count` distinct values of index `slot`'s first field, ascending, each given as that
+  // field's key bytes (its not-null byte first, partSize bytes, back to back), with the entries
+  // that hold them: match(value, physical number) for each, in key order. Values close together
+  // step along the leaves, far ones search the leaf or the tree; nothing reads a record.
+  virtual TKeyMerge MergeIndexKeys(Integer slot, const Byte* values, size_t count, Integer partSize,
+                                   TFunctionRef<void(size_t, Integer)> match) = 0;
 
   // --- a statement's reads and brackets -----------------------------------------------------------
   // Up to max next records, each with its physical number, as that many GetNextRecord calls would

@@ -9,6 +9,7 @@
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/CursorIndexGuard.h"
 #include "engine/cursor/CursorReadGuard.h"
 #include "engine/expr/ExpPrepare.h"
 #include "platform/rtl/Assert.h"
@@ -226,6 +227,87 @@ void TDataCursor::FindKeyEntries(const Byte* record, Integer fieldCount, std::ve
     if (step != TStep::Changed) return;
   }
   RaiseIndexCorrupt();
+}
+
+TKeyMerge TDataCursor::MergeIndexKeys(Integer slot, const Byte* values, size_t count, Integer partSize,
+                                      TFunctionRef<void(size_t, Integer)> match) {
+  ZDB_ASSERT(FBackend->ReadsTableFiles() && partSize > 0);
+  if (!FTable) return TKeyMerge::Refused;
+  TCursorReadGuard read(*this);
+  TCursorIndexGuard select(*this, slot);
+  if (IsPhysicalOrder() || !FKeys.ComparesAsBytes() || FKeys.GetKeyFieldOffset(0) != 0 ||
+      FKeys.GetKeyFieldSize(0) + 1 != partSize)
+    return TKeyMerge::Refused;
+  if (count == 0) return TKeyMerge::Done;
+  const size_t part = size_t(partSize);
+  const Integer size = GetKeySize();
+  std::array<Byte, KeyBufferSize> key{};
+  auto searchKey = [&](size_t value) {
+    std::memcpy(key.data(), values + value * part, part);
+    PadKeyLow(key.data(), partSize);
+  };
+  TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+  TPageRef leaf(*FTable->GetIndexFile());
+  Integer entry = 0;
+  Integer ordinal = 0;
+  size_t at = 0;
+  searchKey(0);
+  if (!FindNearest(key.data(), leaf, entry, ordinal)) return TKeyMerge::Done;
+  for (;;) {
+    const Byte* stored = leaf.Key(entry);
+    const int c = std::memcmp(stored, values + at * part, part);
+    if (c > 0) {
+      // Past the value: on to the first one not below this entry.
+      const Byte* from = values + (at + 1) * part;
+      const Byte* end = values + count * part;
+      if (from < end && std::memcmp(from, stored, part) < 0) {
+        size_t low = at + 1, high = count;
+        while (low < high) {
+          const size_t middle = (low + high) / 2;
+          if (std::memcmp(values + middle * part, stored, part) < 0)
+            low = middle + 1;
+          else
+            high = middle;
+        }
+        at = low;
+      } else {
+        ++at;
+      }
+      if (at == count) return TKeyMerge::Done;
+      continue;
+    }
+    if (c < 0) {
+      // Below the value: a few steps on this leaf, a search of it, or of the tree.
+      const Integer keys = leaf->GetKeyCount();
+      const Byte* value = values + at * part;
+      if (entry + 4 <= keys && std::memcmp(leaf.Key(entry + 4), value, part) < 0) {
+        searchKey(at);
+        bool here = std::memcmp(leaf.Key(keys), value, part) >= 0;
+        if (!here) {
+          // Values a leaf apart are met on the next one; further on a descent reads fewer pages.
+          entry = keys;
+          const TStep step = StepEntry(leaf, entry, true);
+          if (step == TStep::End) return TKeyMerge::Done;
+          if (step == TStep::Changed) return TKeyMerge::Changed;
+          here = std::memcmp(leaf.Key(leaf->GetKeyCount()), value, part) >= 0;
+        }
+        if (here)
+          tree.SearchPage(*leaf, key.data(), size, TPageSearch::NearestAfter, entry);
+        else if (!FindNearest(key.data(), leaf, entry, ordinal))
+          return TKeyMerge::Done;
+        continue;
+      }
+    } else {
+      match(at, leaf->GetEntryPointer(entry));
+    }
+    if (entry < leaf->GetKeyCount()) {
+      ++entry;
+      continue;
+    }
+    const TStep step = StepEntry(leaf, entry, true);
+    if (step == TStep::End) return TKeyMerge::Done;
+    if (step == TStep::Changed) return TKeyMerge::Changed;
+  }
 }
 
 // --- the cursor's face -------------------------------------------------------------------------------------

@@ -57,6 +57,7 @@
 
 class TDataDirectory;
 class TIndexAppendRun;
+class TIndexBuildKeys;
 class TDataSession;
 class TStrings;
 
@@ -803,9 +804,19 @@ class TDataCursor final : public TSafeObject,
   // The new descriptor in its slot; the slot's number goes to the build.
   void DefineIndexSlot(TIndexBuild& build, bool primary, Integer previous);
   void BuildIndexKeys(TIndexBuild& build);
+  // Whether a build's keys fit in memory to be sorted before the tree takes them.
+  bool SortsBuildKeys() const;
+  // Every record in file order, each live one handed to step; failures answered, or held.
+  void ScanBuildRecords(TIndexBuild& build, const std::function<void(Integer, const Byte*)>& step);
+  void ReportBuildProgress(TIndexBuild& build, Word percent);
+  // The keys gathered and sorted, then appended to the tree from left to right.
+  void BuildSortedIndex(TIndexBuild& build);
+  // What a unique build held back, told with its violators (ascending record numbers) in file order.
+  void TellHeldSteps(TIndexBuild& build, const std::vector<Integer>& violators);
+  void TellBuildViolator(TIndexBuild& build, Integer n);
+  void AppendSortedKeys(TIndexBuild& build, const TIndexBuildKeys& keys);
   // One live record's key into the tree; a violator is taken out or refused.
-  void AddBuildKey(TIndexBuild& build, TIndexTree& tree, Integer n, const std::vector<Byte>& record,
-                   std::vector<Byte>& key);
+  void AddBuildKey(TIndexBuild& build, TIndexTree& tree, Integer n, const Byte* record, std::vector<Byte>& key);
   void RemoveBuildViolator(TIndexBuild& build, Integer n, const std::vector<Byte>& record);
   // A record the build could not take: asks the data-lost handler, or ends the build.
   void AnswerBuildFailure(TIndexBuild& build, Integer n, const std::vector<Byte>& record, const Exception& failure);
@@ -843,6 +854,8 @@ class TDataCursor final : public TSafeObject,
   // with the RecordID's part at idPart (TDataCursorKeys::RowKeyHolds) or none (-1).
   bool FillAppendedRecord(Byte* record, Integer number, Byte* image, TIndexAppendRun* run,
                           const Byte* rowKey = nullptr, Integer idPart = -1) override;
+  void FillResultRecord(Byte* record, Integer number, Byte* image, TIndexAppendRun& run, const Byte* rowKey,
+                        Integer idPart, const TMD5Digest& digest) override;
   // InsertKeys' step for one index, which must be the selected one; run: see TIndexTree::AppendKey.
   void InsertSelectedKey(Integer slot, const Byte* record, Integer recordNumber, TIndexAppendRun* run = nullptr);
   void InsertSelectedKeyBytes(Integer slot, const Byte* key, Integer recordNumber, TIndexAppendRun* run);
@@ -897,6 +910,8 @@ class TDataCursor final : public TSafeObject,
   bool BuildRecordTests(const TExpToken* tree, TIntegerRanges& ranges) const override;
   void FindKeyEntries(const Byte* record, Integer fieldCount, std::vector<Integer>& numbers,
                       TKeyProbeMemo* memo) override;
+  TKeyMerge MergeIndexKeys(Integer slot, const Byte* values, size_t count, Integer partSize,
+                           TFunctionRef<void(size_t, Integer)> match) override;
   Integer GetNextRecords(Byte* records, Integer* numbers, Integer max) override;
   void SetSequentialRead(bool on) override;
   bool GetSequentialRead() const override { return FScan.On; }

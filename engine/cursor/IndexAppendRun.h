@@ -33,7 +33,11 @@ class TIndexAppendRun {
   // Depth 1 is the root, FDepth the last leaf; 0 while no edge is held.
   TDescentPath FPath;
   std::array<TPage*, MaxTreeDepth + 1> FPages{};
+  // The entry of each page above the leaf that leads down the edge.
+  std::array<Integer, MaxTreeDepth + 1> FEntries{};
   Integer FDepth = 0;
+  Integer FKeySize = 0;
+  bool FBytes = false;  // the keys compare as plain bytes
   // The room for a split's pages stays as checked until a page is taken, which ends the run.
   bool FRoomChecked = false;
 };

@@ -160,21 +160,16 @@ void TIndexTree::AppendKey(const Byte* key, Integer recordNumber, TIndexAppendRu
   if (run.FDepth > 0) {
     const Integer depth = run.FDepth;
     TPage& leaf = *run.FPages[size_t(depth)];
-    Integer position = leaf.GetKeyCount();
-    if (Compare(leaf.GetEntryKey(position), key, GetKeySize()) < 0) {
+    const Byte* last = leaf.GetEntryKey(leaf.GetKeyCount());
+    const Integer size = run.FKeySize;
+    if ((run.FBytes ? detail::CompareKeyBytes(last, key, size) : Compare(last, key, size)) < 0) {
       // What InsertIntoLeaf does at the end of the last leaf.
       if (!run.FRoomChecked) CheckRoomForPages(depth + 1);
       run.FRoomChecked = true;
-      for (Integer d = 1; d < depth; ++d) {
-        TPage& page = *run.FPages[size_t(d)];
-        const Integer entry = std::max<Integer>(run.FPath.GetEntryAt(d), 1);
-        if (entry > page.GetKeyCount()) RaiseCorrupt();
-        page.IncEntryCount(entry);
-      }
-      PutEntry(leaf, position, key, recordNumber, 1);
-      if (!leaf.IsFull()) return;
+      for (Integer d = 1; d < depth; ++d) run.FPages[size_t(d)]->IncEntryCount(run.FEntries[size_t(d)]);
+      if (!leaf.AppendLeafEntry(key, recordNumber)) return;
       FPath = run.FPath;
-      FPath.SetPathEntry(position);
+      FPath.SetPathEntry(leaf.GetKeyCount());
       TPageRef split(*FFile);
       leaf.Pin();
       split.Reset(&leaf);
@@ -200,6 +195,9 @@ void TIndexTree::HoldEdge(const TInsertPlace& place, TIndexAppendRun& run) {
   for (Integer d = 1; d < depth; ++d) {
     TPageRef page(*FFile);
     ReadPageAgain(place.Path.GetParentAt(d + 1), page);
+    const Integer entry = std::max<Integer>(place.Path.GetEntryAt(d), 1);
+    if (entry > page->GetKeyCount()) RaiseCorrupt();
+    run.FEntries[size_t(d)] = entry;
     run.FPages[size_t(d)] = page.Detach();
     run.FDepth = d;
   }
@@ -207,6 +205,8 @@ void TIndexTree::HoldEdge(const TInsertPlace& place, TIndexAppendRun& run) {
   run.FDepth = depth;
   run.FPath = place.Path;
   run.FRoomChecked = false;
+  run.FKeySize = GetKeySize();
+  run.FBytes = FKeys.ComparesAsBytes();
 }
 
 void TIndexTree::InsertIntoLeaf(const Byte* key, Integer recordNumber, TPageRef& leaf, Integer position) {

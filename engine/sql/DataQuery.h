@@ -320,6 +320,9 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void SortSourceTables();
   void RenumberSourceTables();
   void RemoveRedundantJoins();
+  // Carries ranges over inner joins' equalities (QueryJoinRanges.cpp): a.x = b.y and a.x >= 5 give
+  // b.y >= 5, a filter on b's index, when both columns are of one integer type.
+  void DeriveJoinRanges();
   void ResolveGroupByColumns();
   void CheckDistinctColumns();
   void VerifyJoinConditions();
@@ -337,6 +340,9 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   // false when there is none or the copy would make another filter.
   bool RebindKeptFilter(TSourceTable& table, const TExpToken* condition, const TExpToken* fresh);
   void DropKeptFilter(TSourceTable& table);
+  bool IsDerivedRange(const TExpToken* condition) const;
+  // A carried range is counted in the first pass and made a filter in the second only on the driver.
+  void ApplyCarriedRange(bool firstPass, TExpToken* condition, TSourceTable* table);
   // The WHERE passes, join ordering and the plan sections up to "Join Execution", for an
   // execution of a checked SELECT, UPDATE or DELETE.
   void PrepareCandidateRows();
@@ -397,6 +403,8 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   void WriteScanExpressionPlan();
   void WriteJoinExecutionPlan();
   void WriteJoinFilterPlan(TJoin& join, TFilter* filter);
+  void WriteUnappliedRangePlan(TExpToken* condition, TSourceTable* table);
+  void WriteKeyMergePlan(const TJoin& join, Integer slot);
   // How the join's target finds the rows of each source row.
   void WriteJoinPathPlan(TJoin& join);
   void WriteRowExpressionPlan(TSourceTable* table);
@@ -415,6 +423,10 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   // ExecuteSelect without running the partners.
   bool FillSelectResult();
   bool ProduceRows();
+  // COUNT(*) of a two-table join on one integer equality by merging the driver's sorted join values
+  // with the joined table's index (QueryJoinCount.cpp); false, with nothing produced, for any
+  // other statement.
+  bool CountJoinByKeys(detail::TResultBuilder& builder);
   // Where the rows go, from the query's shape.
   std::unique_ptr<detail::TRowSink> ChooseRowSink(detail::TResultBuilder& builder);
   // How many result rows to make room for at first.
@@ -610,6 +622,13 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   TSourceTable* OldDriver = nullptr;
   // The plan's WHERE header is written once per execution, before its first condition.
   bool WherePlanWritten = false;
+  // WHERE conditions made by DeriveJoinRanges, with the text of what they were carried from.
+  struct TDerivedRange {
+    const TExpToken* Condition;
+    String From;
+    String Through;
+  };
+  std::vector<TDerivedRange> DerivedRanges;
 
  private:
   void FreeResult();

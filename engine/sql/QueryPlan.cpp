@@ -312,6 +312,30 @@ void TDataQuery::WriteFilterPlan(TExpToken* condition, TFilter* filter, TSourceT
               " rows or index keys, costs " + IntToStr(filter->Tree->EstimatedCost) +
               " bytes, and will be applied to the " + TableText(table) + " before any joins");
   if (GetPlanRequested() && table->Cursor != nullptr) WriteIndexPaths(*this, *table->Cursor, filter->Tree);
+  for (const TDerivedRange& d : DerivedRanges)
+    if (d.Condition == condition)
+      AddPlanLine("The range is carried over from " + d.From + " through the join expression " + d.Through);
+  AddPlanLine("");
+}
+
+void TDataQuery::WriteUnappliedRangePlan(TExpToken* condition, TSourceTable* table) {
+  if (!GetPlanRequested()) return;
+  for (const TDerivedRange& d : DerivedRanges) {
+    if (d.Condition != condition) continue;
+    WriteExpression(*this, condition);
+    AddPlanLine("is carried over from " + d.From + " through the join expression " + d.Through +
+                " and is not applied: the " + TableText(table) + " is not the driver, its joins bring it only " +
+                "rows in that range");
+    AddPlanLine("");
+  }
+}
+
+void TDataQuery::WriteKeyMergePlan(const TJoin& join, Integer slot) {
+  if (!GetPlanRequested()) return;
+  AddPlanLine("The " + TableText(join.Target) + " is looked up through its index " +
+              IndexNameText(*join.Target->Cursor, slot) + " for each row of the " + TableText(join.Source) +
+              ", those rows' join values sorted and merged with the index's entries; a match the index key " +
+              "decides is counted without reading its record or making a joined row");
   AddPlanLine("");
 }
 

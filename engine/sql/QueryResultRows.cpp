@@ -195,6 +195,7 @@ bool TDataQuery::ProduceRows() {
       driverTable->AheadNumbers = {};
     }
   });
+  if (CountJoinByKeys(builder)) return true;
   const std::unique_ptr<TRowSink> sink = ChooseRowSink(builder);
   bool completed = true;
   for (bool more = FirstCandidateRow(); more; more = NextCandidateRow()) {

@@ -141,6 +141,7 @@ void TDataQuery::ValidateSelect() {
     VerifyJoinConditions();
     SplitJoinConditions();
     DistributeWhereConditions();
+    DeriveJoinRanges();
   }
   PrepareResultTable();
   CreateResultTable();

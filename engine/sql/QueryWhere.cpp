@@ -1,5 +1,6 @@
 // The WHERE clause: split while the statement is checked into table conditions, join conditions
 // and the scan expression; installed as filters at each execution; and the candidate rows.
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/storage/RecordFormat.h"
@@ -179,6 +180,7 @@ void TDataQuery::ResetJoinsAndFilters() {
       j->PlanWritten = false;
     }
     t->NullRow = false;
+    t->CarriedRows = -1;
     TDataCursor* cursor = t->Cursor != nullptr && t->Cursor->GetActive() ? t->Cursor : nullptr;
     // A kept filter stays, alone on its cursor, until its condition is applied again.
     if (cursor != nullptr && t->KeptFilter != 0 && cursor->GetFilterCount() == 1 &&
@@ -243,6 +245,10 @@ void TDataQuery::ApplyTableCondition(bool firstPass, TExpToken* condition, TSour
     if (firstPass) activate(install(prepare()));
     return;
   }
+  if (IsDerivedRange(condition)) {
+    ApplyCarriedRange(firstPass, condition, table);
+    return;
+  }
   // Kept only when the first pass installed it as an indexed filter: nothing more to do then.
   if (!firstPass && table->KeptFilter != 0 && table->KeptCondition == condition) return;
   TExpTreePtr copy = prepare();
@@ -277,6 +283,31 @@ void TDataQuery::ApplyTableCondition(bool firstPass, TExpToken* condition, TSour
     WriteOuterJoinConditionPlan(condition, table);
   else
     WritePerRowConditionPlan(condition, level, table);
+}
+
+bool TDataQuery::IsDerivedRange(const TExpToken* condition) const {
+  return std::any_of(DerivedRanges.begin(), DerivedRanges.end(),
+                     [&](const TDerivedRange& d) { return d.Condition == condition; });
+}
+
+void TDataQuery::ApplyCarriedRange(bool firstPass, TExpToken* condition, TSourceTable* table) {
+  TDataCursor& cursor = *table->Cursor;
+  TExpTreePtr copy(PrepareExpTree(condition, LocaleId, GetSourceColumnValue, this, false, true));
+  if (!copy) RaiseExecutionError("Internal error: table filter error");
+  if (firstPass) {
+    // Counted by the ranks of the range's ends: the join order weighs it without a filter made.
+    if (cursor.OptimizeExpression(copy.get(), true) == 2) table->CarriedRows = copy->EstimatedRecords;
+    return;
+  }
+  if (table != GetDriverTable() || table->CarriedRows < 0) {
+    WriteUnappliedRangePlan(condition, table);
+    return;
+  }
+  TFilter* filter = cursor.AddFilter(nullptr, String(), {.Estimate = true, .OwnsTree = true}, {}, copy.release());
+  OptimizedFilterInstalled = true;
+  InstalledFilterCost += filter->Tree->EstimatedCost;
+  WriteFilterPlan(condition, filter, table);
+  cursor.ActivateFilter(filter);
 }
 
 namespace {

@@ -66,6 +66,11 @@ class TSourceTable : public IExpColumnSource {
   // of building and estimating it again.
   Cardinal KeptFilter = 0;
   const TExpToken* KeptCondition = nullptr;
+  // The rows a range carried over a join's equality leaves the table, by its index's counts
+  // (-1: none). Such a range is applied only when the table drives: a join target gets only the
+  // values its source's rows hold already, and a filtered target costs its view rebuilt when the
+  // lookup picks its index, so the range does not make the table the driver either.
+  Integer CarriedRows = -1;
   // While set, forward steps take the cursor's records many at a time and hand them out from
   // Ahead: the cursor is on the last record taken, not on the row handed out. Only the rows taken
   // are ever read, so the batches are not cleared first.

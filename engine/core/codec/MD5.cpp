@@ -75,12 +75,8 @@ void Transform(uint32_t* state, const Byte* block) {
 // by side in the same instructions.
 typedef uint32_t TLanes __attribute__((vector_size(16)));
 
-// blocks[lane] points at each lane's 64-byte block.
-template <class TL, size_t Lanes>
-[[gnu::always_inline]] inline void LaneTransform(TL* state, const Byte* const* blocks) {
-  TL x[16];
-  for (int w = 0; w < 16; ++w)
-    for (size_t lane = 0; lane < Lanes; ++lane) x[w][lane] = LoadU32(blocks[lane] + w * 4);
+template <class TL>
+[[gnu::always_inline]] inline void LaneRounds(TL* state, const TL* x) {
   TL a = state[0], b = state[1], c = state[2], d = state[3];
   Steps(a, b, c, d, x, std::make_index_sequence<64>());
   state[0] += a;
@@ -89,12 +85,26 @@ template <class TL, size_t Lanes>
   state[3] += d;
 }
 
+// blocks[lane] points at each lane's 64-byte block.
+template <class TL, size_t Lanes>
+[[gnu::always_inline]] inline void LaneTransform(TL* state, const Byte* const* blocks) {
+  TL x[16];
+  for (int w = 0; w < 16; ++w)
+    for (size_t lane = 0; lane < Lanes; ++lane) x[w][lane] = LoadU32(blocks[lane] + w * 4);
+  LaneRounds(state, x);
+}
+
 template <class TL, size_t Lanes>
 [[gnu::always_inline]] inline void DigestsInLanes(const Byte* const* buffers, size_t count, size_t length,
                                                   TMD5Digest* digests) {
   const size_t whole = length / 64 * 64;
   const size_t rest = length - whole;
   const size_t last = rest < 56 ? 64 : 128;
+  // The tail's bytes past the message (the end mark, zeros, the bit count) are the same in every
+  // lane: their words are taken from here once, and only the message's words are gathered.
+  Byte shared[128] = {};
+  shared[rest] = 0x80;
+  StoreU64(shared + last - 8, uint64_t(length) * 8);
   for (size_t first = 0; first < count; first += Lanes) {
     const size_t lanes = std::min(Lanes, count - first);
     // Lanes past the last buffer repeat the first; their digests are dropped.
@@ -106,17 +116,25 @@ template <class TL, size_t Lanes>
       for (size_t lane = 0; lane < Lanes; ++lane) blocks[lane] = in[lane] + at;
       LaneTransform<TL, Lanes>(state, blocks);
     }
-    Byte tails[Lanes][128];
-    for (size_t lane = 0; lane < Lanes; ++lane) {
-      Byte* tail = tails[lane];
-      std::memset(tail, 0, last);
-      if (rest > 0) std::memcpy(tail, in[lane] + whole, rest);
-      tail[rest] = 0x80;
-      StoreU64(tail + last - 8, uint64_t(length) * 8);
-    }
     for (size_t at = 0; at < last; at += 64) {
-      for (size_t lane = 0; lane < Lanes; ++lane) blocks[lane] = tails[lane] + at;
-      LaneTransform<TL, Lanes>(state, blocks);
+      TL x[16];
+      for (size_t w = 0; w < 16; ++w) {
+        const size_t from = at + w * 4;
+        if (from >= rest) {
+          x[w] = TL{} + LoadU32(shared + from);
+        } else if (from + 4 <= rest) {
+          for (size_t lane = 0; lane < Lanes; ++lane) x[w][lane] = LoadU32(in[lane] + whole + from);
+        } else {
+          // The word the message ends in: its last bytes, then the end mark.
+          for (size_t lane = 0; lane < Lanes; ++lane) {
+            Byte word[4];
+            std::memcpy(word, shared + from, 4);
+            for (size_t i = 0; from + i < rest; ++i) word[i] = in[lane][whole + from + i];
+            x[w][lane] = LoadU32(word);
+          }
+        }
+      }
+      LaneRounds(state, x);
     }
     for (size_t lane = 0; lane < lanes; ++lane)
       for (size_t i = 0; i < 4; ++i) StoreU32(digests[first + lane].data() + i * 4, state[i][lane]);

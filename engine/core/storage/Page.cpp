@@ -283,6 +283,35 @@ void TPage::InsertEntry(const Byte* key, Integer& position) {
   position = at + 1;
 }
 
+bool TPage::AppendLeafEntry(const Byte* key, Integer pointer) {
+  ZDB_ASSERT(IsLeafPageKind(FPageType));
+  Decode();
+  const size_t k = FKeyLength;
+  const size_t stride = k + PageEntryExtra;
+  const size_t at = size_t(FKeyCount) * stride;
+  // Grown as SetSize grows it; most appends fit the capacity a page keeps.
+  if (at + stride > FData.size())
+    SetSize(Integer(at + stride));
+  else
+    FSize = Integer(at + stride);
+  ++FKeyCount;
+  FModified = true;
+  Byte* entry = FData.data() + at;
+  std::memcpy(entry, key, k);
+  StoreI32(entry + k, pointer);
+  // The count stays zero, as InsertEntry leaves it.
+  std::memset(entry + k + 4, 0, PageEntryExtra - 4);
+  if (FCompression < INDEX_COMPRESS_DUPLICATE || FCompression > INDEX_COMPRESS_FULL)
+    return FKeyCount > GetMaxEntries();
+  const TIndexGeometry g = GeometryOfPage(*this);
+  Byte leading = 0, trailing = 0;
+  ComputeEntryCompression(g, FKeyCount > 1 ? entry - stride : nullptr, entry, leading, trailing);
+  entry[k + 8] = leading;
+  entry[k + 9] = trailing;
+  FUsedBytes = static_cast<Word>(FUsedBytes + EncodedEntrySize(FPageType, g, leading, trailing));
+  return FUsedBytes > FOwner->GetBufferDataSize();
+}
+
 void TPage::DeleteEntry(Integer& position) {
   ZDB_ASSERT(position >= 1 && position <= FKeyCount);  // enforced by TIndexTree::RemoveEntry
   Decode();

@@ -57,6 +57,10 @@ class TPage : public TBuffer {
   void SetEntryPointer(Integer n, Integer value);
   // Raises the count, moves later entries up, copies the key, advances position.
   void InsertEntry(const Byte* key, Integer& position);
+  // A leaf's new last entry: what InsertEntry, SetEntryPointer and UpdateCompression leave for a
+  // key past every other, in one step (ordered appends pass here once per key). True when the
+  // page is full then.
+  bool AppendLeafEntry(const Byte* key, Integer pointer);
   // Moves later entries down, lowers the count, clamps position to the new count.
   void DeleteEntry(Integer& position);
 

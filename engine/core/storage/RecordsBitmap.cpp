@@ -130,41 +130,24 @@ bool TRecordsBitmap::FindNext(Cardinal& position, Cardinal n) const {
     position = FList[at];
     return true;
   }
-  Cardinal found = 0;
-  Cardinal bit = position;  // 0-based index of record position + 1
-  // The rest of the first word, bit by bit.
-  while (bit < FCount && bit % 32 != 0) {
-    if ((FWords[bit / 32] >> (bit % 32)) & 1u) {
-      if (++found == n) {
-        position = bit + 1;
+  // A word at a time: the first without the bits before the position (and past the count).
+  Cardinal w = position / 32;
+  Cardinal word = FWords[w] & (~0u << (position % 32));
+  if (w == (FCount - 1) / 32 && FCount % 32 != 0) word &= (1u << (FCount % 32)) - 1;
+  Cardinal left = n;
+  for (;;) {
+    if (word != 0) {
+      const Cardinal ones = Cardinal(std::popcount(word));
+      if (left <= ones) {
+        while (--left > 0) word &= word - 1;
+        position = w * 32 + Cardinal(std::countr_zero(word)) + 1;
         return true;
       }
+      left -= ones;
     }
-    ++bit;
+    if (++w >= FWordCount) return false;
+    word = FWords[w];
   }
-  // Stopped inside the last word by the count: that word was the whole rest.
-  if (bit % 32 != 0) return false;
-  for (Cardinal w = bit / 32; w < FWordCount; ++w) {
-    const Cardinal word = FWords[w];
-    if (word == 0) continue;
-    if (word == ~0u) {
-      if (n - found <= 32) {
-        position = w * 32 + (n - found);
-        return true;
-      }
-      found += 32;
-      continue;
-    }
-    for (Cardinal b = 0; b < 32; ++b) {
-      if ((word >> b) & 1u) {
-        if (++found == n) {
-          position = w * 32 + b + 1;
-          return true;
-        }
-      }
-    }
-  }
-  return false;
 }
 
 bool TRecordsBitmap::FindPrior(Cardinal& position, Cardinal n) const {

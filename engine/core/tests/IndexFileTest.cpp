@@ -116,6 +116,62 @@ TEST(IndexFile, PagesRoundTripThroughTheCache) {
   }
 }
 
+// A key appended past a leaf's last entry leaves the bytes, the used bytes and the fullness that
+// inserting it there leaves, in every mode, until the page overflows.
+TEST(IndexFile, AnAppendedLeafEntryIsTheInsertedOne) {
+  TIndexFileFixture t(128);
+  std::mt19937 rng(11);
+  Byte next = 1;
+  for (Byte mode = 0; mode <= 3; ++mode)
+    for (bool unique : {true, false}) {
+      TIndexDesc d;
+      d.IndexName = "I" + std::to_string(next);
+      d.KeyLength = 9;
+      d.Unique = unique;
+      d.Compression = mode;
+      t.Index.SetIndexDesc(next, d);
+      t.Index.SetIndexCount(next);
+      // Shared heads and zero tails of every length, ascending.
+      std::vector<std::vector<Byte>> keys;
+      for (Integer i = 0; i < 40; ++i) {
+        std::vector<Byte> key(9, 0);
+        for (Integer j = 0; j < std::uniform_int_distribution<int>(0, 9)(rng); ++j) key[size_t(j)] = Byte(rng() % 3);
+        keys.push_back(key);
+      }
+      std::sort(keys.begin(), keys.end());
+      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+      for (Byte kind : {PAGE_LEAF, PAGE_ROOTLEAF}) {
+        TPage* inserted = nullptr;
+        TPage* appended = nullptr;
+        ASSERT_TRUE(t.Index.AllocatePage(nullptr, next, inserted));
+        ASSERT_TRUE(t.Index.AllocatePage(nullptr, next, appended));
+        inserted->SetPageType(kind);
+        appended->SetPageType(kind);
+        const size_t stride = size_t(PageEntryStride(IndexGeometryOf(d)));
+        bool full = false;
+        for (size_t i = 0; i < keys.size() && !full; ++i) {
+          Integer position = inserted->GetKeyCount();
+          inserted->InsertEntry(keys[i].data(), position);
+          inserted->SetEntryPointer(position, Integer(i) + 7);
+          inserted->UpdateCompression(position, true);
+          full = appended->AppendLeafEntry(keys[i].data(), Integer(i) + 7);
+          SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " unique " << unique << " key " << i);
+          ASSERT_EQ(full, inserted->IsFull());
+          ASSERT_EQ(appended->GetKeyCount(), inserted->GetKeyCount());
+          ASSERT_EQ(appended->GetUsedBytes(), inserted->GetUsedBytes());
+          ASSERT_EQ(0, std::memcmp(appended->GetDataPtr(), inserted->GetDataPtr(), stride * (i + 1)));
+        }
+        EXPECT_TRUE(full);
+        // An overflowing page can't be written.
+        inserted->SetKeyCount(0);
+        appended->SetKeyCount(0);
+        t.Index.ReleaseBuffer(inserted);
+        t.Index.ReleaseBuffer(appended);
+      }
+      ++next;
+    }
+}
+
 #ifndef NDEBUG
 TEST(IndexFileDeathTest, ASlotOutsideTheDescriptorsIsAProgrammerError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -67,7 +67,7 @@ TEST(MD5, BuffersSideBySideGiveEachBuffersDigest) {
   // sides of the one- and two-block tails and past a whole block.
   std::vector<Byte> bytes(200 * 17);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = Byte(i * 7 + i / 251);
-  for (size_t length : {0, 1, 10, 55, 56, 63, 64, 119, 120, 200}) {
+  for (size_t length : {0, 1, 2, 3, 5, 10, 54, 55, 56, 61, 63, 64, 66, 119, 120, 125, 200}) {
     for (size_t count : {1, 3, 4, 5, 8, 9, 17}) {
       std::vector<const Byte*> buffers;
       for (size_t i = 0; i < count; ++i) buffers.push_back(bytes.data() + i * 200);

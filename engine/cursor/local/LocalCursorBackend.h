@@ -6,6 +6,8 @@
 #include "engine/cursor/CursorState.h"
 
 class TDataCursor;
+class TIndexAppendRun;
+class TRecordAppendBlock;
 namespace streamformat {
 class TStreamWriter;
 }  // namespace streamformat
@@ -120,6 +122,9 @@ class TLocalCursorBackend final : public TCursorBackend {
   bool LeanResultAppend();
   // Row i of a batch into the work buffer with its link, AutoInc values, RecordID and digest.
   void PrepareResultRow(Byte* work, Byte* const* records, size_t i, size_t count, TResultRowHashes& hashes);
+  // The rows of a batch whose keys came along, each straight into its image (FillResultRecord).
+  void FillResultRows(Byte* const* records, size_t count, const Byte* const* keys, Integer idPart,
+                      TRecordAppendBlock& block, TIndexAppendRun& run, TResultRowHashes& hashes);
   // The ordinal-th visible record (SetToRecordNumber) in physical order, on the filtered key list
   // or through the tree.
   bool SetToVisibleOrdinal(Integer n);

@@ -160,6 +160,46 @@ void TLocalCursorBackend::PrepareResultRow(Byte* work, Byte* const* records, siz
   }
 }
 
+void TLocalCursorBackend::FillResultRows(Byte* const* records, size_t count, const Byte* const* keys, Integer idPart,
+                                         TRecordAppendBlock& block, TIndexAppendRun& run, TResultRowHashes& hashes) {
+  TDataTable& t = FState.Steps.Table();
+  const size_t recordBytes = size_t(FState.Layout.RecordSize);
+  const size_t keyBytes = size_t(FCursor.GetKeySize());
+  // Nothing in the loop checks a unique key or inserts out of the run, so nothing makes a place
+  // valid again.
+  for (TCursorEditState::TCheckedPlace& checked : FState.Edits.CheckedPlaces) checked.Place.Valid = false;
+  for (TInsertPlace& place : FState.Edits.AppendPlaces) place.Valid = false;
+  // A view without a bitmap, a range or a list of filtered keys only takes the new record count:
+  // once, after the last row.
+  const bool viewEachRow = FState.View.BitmapView || FState.View.Ranged || FState.FilterSet.FilteredKeysIndex >= 0;
+  // The cursor's record buffers end as the one-by-one path leaves them: holding the last row stored
+  // (a full block is cleared when written, so the current buffer keeps each row).
+  Byte* current = FState.Records[editsteps::RecordBufferCurrent]->GetDataPtr();
+  const size_t stored = FState.Steps.StoredRecordBytes();
+  Integer lastNumber = 0;
+  TScopeExit held([this, &lastNumber, current, stored, viewEachRow] {
+    if (lastNumber == 0) return;
+    std::memcpy(FState.Records[editsteps::RecordBufferWork]->GetDataPtr(), current, stored);
+    if (!viewEachRow) FState.Steps.UpdateViewAfterWrite(lastNumber, current, nullptr);
+  });
+  for (size_t i = 0; i < count; ++i) {
+    PrefetchResultRow(records, keys, i, count, recordBytes, keyBytes);
+    if (i == hashes.End) {
+      hashes.From = i;
+      hashes.End = i + std::min(editsteps::HashGroup, count - i);
+      FCursor.ComputeRecordHashes(records + i, hashes.End - i, hashes.Digests.data());
+    }
+    const Integer number = t.GetPhysicalRecordCount() + 1;
+    Integer taken = 0;
+    Byte* image = block.Take(taken);
+    if (taken != number) t.GetDataFile()->RaiseCorruptError();
+    FState.Steps.FillResultRecord(records[i], number, image, run, keys[i], idPart, hashes.Digests[i - hashes.From]);
+    std::memcpy(current, image, stored);
+    lastNumber = number;
+    if (viewEachRow) FState.Steps.UpdateViewAfterWrite(number, current, nullptr);
+  }
+}
+
 void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) {
   TDataCursor& c = FCursor;
   if (!LeanResultAppend()) {
@@ -197,26 +237,31 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
   TResultRowHashes hashes;
   hashes.Ahead = !FState.Layout.HasAutoInc && t.GetRecordSize() <= FState.Layout.RecordSize;
   const size_t keyBytes = keys != nullptr ? size_t(c.GetKeySize()) : 0;
-  for (size_t i = 0; i < count; ++i) {
-    Byte* record = records[i];
-    PrefetchResultRow(records, keys, i, count, size_t(FState.Layout.RecordSize), keyBytes);
-    const Integer number = block ? t.GetPhysicalRecordCount() + 1 : t.GetFreeRecordHead();
-    PrepareResultRow(work, records, i, count, hashes);
-    for (TCursorEditState::TCheckedPlace& checked : FState.Edits.CheckedPlaces) checked.Place.Valid = false;
-    if (checkKeys) FState.Steps.CheckUniqueKeys(work, nullptr, true, true);
-    if (checkKeys && oneIndex) c.SelectIndex(0);
+  if (block && keys != nullptr && idPart >= 0 && hashes.Ahead && !checkKeys && !FState.Layout.HasConstraints &&
+      t.GetIndexDesc(TextIndexSlot).FieldCount == 0) {
+    FillResultRows(records, count, keys, idPart, *block, run, hashes);
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      Byte* record = records[i];
+      PrefetchResultRow(records, keys, i, count, size_t(FState.Layout.RecordSize), keyBytes);
+      const Integer number = block ? t.GetPhysicalRecordCount() + 1 : t.GetFreeRecordHead();
+      PrepareResultRow(work, records, i, count, hashes);
+      for (TCursorEditState::TCheckedPlace& checked : FState.Edits.CheckedPlaces) checked.Place.Valid = false;
+      if (checkKeys) FState.Steps.CheckUniqueKeys(work, nullptr, true, true);
+      if (checkKeys && oneIndex) c.SelectIndex(0);
 
-    if (block) {
-      Integer taken = 0;
-      Byte* image = block->Take(taken);
-      if (taken != number) t.GetDataFile()->RaiseCorruptError();
-      FState.Steps.FillAppendedRecord(record, number, image, oneIndex ? &run : nullptr,
-                                      keys != nullptr ? keys[i] : nullptr, idPart);
-    } else {
-      FState.Steps.WriteAppendedRecord(record, number, oneIndex ? &run : nullptr);
+      if (block) {
+        Integer taken = 0;
+        Byte* image = block->Take(taken);
+        if (taken != number) t.GetDataFile()->RaiseCorruptError();
+        FState.Steps.FillAppendedRecord(record, number, image, oneIndex ? &run : nullptr,
+                                        keys != nullptr ? keys[i] : nullptr, idPart);
+      } else {
+        FState.Steps.WriteAppendedRecord(record, number, oneIndex ? &run : nullptr);
+      }
+      if (!oneIndex && savedIndex != NoIndexSelected) c.SelectIndex(savedIndex);
+      FState.Steps.UpdateViewAfterWrite(number, current, nullptr);
     }
-    if (!oneIndex && savedIndex != NoIndexSelected) c.SelectIndex(savedIndex);
-    FState.Steps.UpdateViewAfterWrite(number, current, nullptr);
   }
   if (block) block->Write();
   run.Release();

@@ -17,6 +17,7 @@
 #include "engine/core/text/TextRoutines.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/PinnedRecord.h"
+#include "engine/cursor/SortedIndexSlots.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
@@ -432,14 +433,16 @@ void TTableRepair::RebuildIndexes() {
   table.SetIndexRootPage(TextIndexSlot, 0);
   table.TouchHeaders(false, true, false);
   TStepReporter step(c, FForceRebuild ? "Rebuilding indexes" : "Repairing indexes");
+  TSortedIndexSlots sorted(c, std::vector<bool>(size_t(FIndexCount + 1), true));
   for (Integer n = 1; n <= physicalCount; ++n) {
-    RebuildRecordKeys(n);
+    RebuildRecordKeys(n, sorted);
     step.At(n, physicalCount);
   }
+  sorted.AppendAll();
   step.Finish();
 }
 
-void TTableRepair::RebuildRecordKeys(Integer n) {
+void TTableRepair::RebuildRecordKeys(Integer n, TSortedIndexSlots& sorted) {
   TDataCursor& c = FCursor;
   TDataTable& table = *c.GetTable();
   Integer id = 0;
@@ -459,6 +462,10 @@ void TTableRepair::RebuildRecordKeys(Integer n) {
         if (tree.KeyExists(FKey.data())) tree.RaiseKeyViolation();
       }
       for (Integer slot = 0; slot <= FIndexCount; ++slot) {
+        if (sorted.Takes(slot)) {
+          sorted.Add(slot, data, n);
+          continue;
+        }
         c.SelectIndex(slot);
         c.BuildKey(data, FKey.data());
         TIndexTree(c, *table.GetIndexFile(), &c).InsertKey(FKey.data(), n);

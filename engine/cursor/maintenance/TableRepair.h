@@ -11,6 +11,7 @@
 class TBlock;
 class TBuffer;
 class TDataCursor;
+class TSortedIndexSlots;
 
 class TTableRepair {
  public:
@@ -36,7 +37,7 @@ class TTableRepair {
   const char* CheckFirstBlobBlock(TBlock& first, Integer blobId);
   void CheckIndexTrees();
   void RebuildIndexes();
-  void RebuildRecordKeys(Integer n);
+  void RebuildRecordKeys(Integer n, TSortedIndexSlots& sorted);
   void CheckCounters();
   // Logs a finding, with the fixed ending when repairing; the result becomes false.
   void Finding(const String& line);

@@ -21,6 +21,7 @@
 #include "engine/core/sys/SysWrappers.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/PinnedRecord.h"
+#include "engine/cursor/SortedIndexSlots.h"
 #include "engine/expr/ExpConvert.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeExit.h"
@@ -225,6 +226,7 @@ bool TTableRestructure::RebuildChangedIndexes(const TTableCreateParams& params, 
   const Integer newCount = params.SecondaryCount;
   std::vector<bool> flagged(size_t(IndexSlotCount), false);
   const bool textFlagged = ResetChangedIndexes(params, textChanged, words, spaces, includes, flagged);
+  TSortedIndexSlots sorted(FCursor, flagged);
 
   TDataLostState lost{FCursor};
   TPercentReporter progress{FCursor, std::max<Integer>(FCursor.GetProgressStep(), 1)};
@@ -251,6 +253,10 @@ bool TTableRestructure::RebuildChangedIndexes(const TTableCreateParams& params, 
         }
         for (Integer slot = 0; slot <= newCount; ++slot) {
           if (!flagged[size_t(slot)]) continue;
+          if (sorted.Takes(slot)) {
+            sorted.Add(slot, record.data(), n);
+            continue;
+          }
           FCursor.SelectIndex(slot);
           FCursor.BuildKey(record.data(), key.data());
           TIndexTree(FCursor, *FCursor.GetTable()->GetIndexFile(), &FCursor).InsertKey(key.data(), n);
@@ -272,6 +278,8 @@ bool TTableRestructure::RebuildChangedIndexes(const TTableCreateParams& params, 
     FCursor.SelectIndex(PhysicalOrderIndex);
     progress.At(n, physicalCount);
   }
+  if (lost.Continue) sorted.AppendAll();
+  FCursor.SelectIndex(PhysicalOrderIndex);
   writeFailed.Dismiss();
   progress.Finish();
 

@@ -63,6 +63,69 @@ TEST_F(CursorIndexesTest, UniqueIndexOverDuplicatesKeepsTheFirstOfEachGroupWhenT
   EXPECT_EQ(Walk(*c).size(), 3u);
 }
 
+// A unique build learns its violators from its sorted keys: what the callbacks hear, and in which
+// order, is still what a build taking the records in file order tells.
+TEST_F(CursorIndexesTest, ViolatorsAndProgressAreToldInFileOrder) {
+  struct TCase {
+    const char* Name;
+    Integer StopAt;        // the question answered with continue cleared (0: none)
+    bool StopAsking;       // the first answer also sets stop asking
+    bool Asked;            // a data-lost handler is set
+    std::vector<String> Heard;
+    Integer RecordsLeft;
+    bool Built;
+  };
+  const std::vector<TCase> cases = {
+      {"continue", 0, false, true,
+       {"P10", "P20", "L", "P30", "P40", "P50", "L", "P60", "P70", "L", "P80", "P90", "P100"}, 7, true},
+      {"stop at the second", 2, false, true, {"P10", "P20", "L", "P30", "P40", "P50", "L", "P60", "P100"}, 9,
+       false},
+      {"stop asking", 0, true, true, {"P10", "P20", "L", "P30", "P40", "P50", "P60", "P70", "P80", "P90", "P100"},
+       7, true},
+      {"nobody asked", 0, false, false, {"P10", "P20", "P30", "P100"}, 10, false},
+  };
+  Integer tables = 0;
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    const String table = "case" + IntToStr(++tables);
+    Dir->CloseTable(Dir->CreateTable(table, "", false, false, CursorTableParams()));
+    auto exclusive = [&] {
+      auto* c = new TDataCursor(Dir, false);
+      c->SetTableName(table);
+      ChangeOpenOptions(*c, [](TCursorOpenOptions& o) { o.Exclusive = true; });
+      return c;
+    };
+    TDataCursor* c = exclusive();
+    c->OpenCursor();
+    // Records 3 and 8 repeat record 1's name, record 6 record 2's.
+    const char* names[] = {"b", "a", "b", "c", "d", "a", "e", "b", "f", "g"};
+    for (Integer i = 0; i < 10; ++i) AddRow(*c, i + 1, names[i]);
+    std::vector<String> heard;
+    Integer questions = 0;
+    if (k.Asked)
+      c->SetDataLostEvent(nullptr, [&](TObject*, Byte cause, const String&, bool& cont, bool& stopAsking) {
+        EXPECT_EQ(cause, 1);
+        heard.push_back("L");
+        ++questions;
+        cont = questions != k.StopAt;
+        stopAsking = k.StopAsking;
+      });
+    c->SetProgressEvent(nullptr, [&](TObject*, Word p) { heard.push_back("P" + IntToStr(p)); });
+    const Word code = EngineErrorCodeOf([&] { c->AddSecondaryIndex(NameIndex("U", true), {.DataLost = true}); });
+    EXPECT_EQ(code, k.Asked ? 0 : ZDB_KEYVIOL);
+    EXPECT_EQ(heard, k.Heard);
+    EXPECT_EQ(c->GetTableRecordCount(), k.RecordsLeft);
+    EXPECT_EQ(c->GetIndexCount(), k.Built ? 2 : 1);
+    if (k.Built) {
+      c->SetIndexName("U");
+      EXPECT_EQ(Names(*c), (std::vector<String>{"a", "b", "c", "d", "e", "f", "g"}));
+      EXPECT_EQ(Walk(*c), (std::vector<Integer>{2, 1, 4, 5, 7, 9, 10}));
+    }
+    c->CloseCursor(true);
+    EXPECT_TRUE(exclusive()->RepairTable({.VerifyOnly = true}));
+  }
+}
+
 TEST_F(CursorIndexesTest, RefusalsComeBeforeAnyChange) {
   TDataCursor* shared = NewCursor();
   EXPECT_EQ(EngineErrorCodeOf([&] { shared->AddSecondaryIndex(NameIndex("N", false)); }), ZDB_NEEDEXCLACCESS);
@@ -86,9 +149,10 @@ TEST_F(CursorIndexesTest, RefusalsComeBeforeAnyChange) {
   EXPECT_TRUE(c->IsUniqueIndex(2));
 }
 
-TEST_F(CursorIndexesTest, AGivenUpBuildGoesWithItsPagesAndLeavesASoundTable) {
+TEST_F(CursorIndexesTest, AGivenUpBuildLeavesNoPagesAndASoundTable) {
   TDataCursor* c = ExclusiveCursor();
-  // Distinct names over many pages, then a duplicate: the build fails with its tree grown.
+  // Distinct names over many pages, then a duplicate: its sorted keys give the build up before
+  // the tree takes a page.
   for (Integer i = 1; i <= 600; ++i) AddRow(*c, i, "n" + IntToStr(100000 + i));
   AddRow(*c, 601, "n100001");
   TIndexFile& file = *c->GetTable()->GetIndexFile();
@@ -96,14 +160,12 @@ TEST_F(CursorIndexesTest, AGivenUpBuildGoesWithItsPagesAndLeavesASoundTable) {
   EXPECT_EQ(EngineErrorCodeOf([&] { c->AddSecondaryIndex(NameIndex("U", true)); }), ZDB_KEYVIOL);
   EXPECT_EQ(c->GetIndexCount(), 1);
   EXPECT_EQ(Walk(*c).size(), 601u);
-  const Integer pagesAfterFailure = file.GetPhysicalCount();
-  EXPECT_GT(pagesAfterFailure, pagesBefore + 2);
+  EXPECT_EQ(file.GetPhysicalCount(), pagesBefore);
+  EXPECT_EQ(file.GetFreePageHead(), 0);
   EXPECT_FALSE(OsFileExists(Folder / "people.ibk"));
-  // The same build without the duplicate takes its pages from the free chain.
   DeleteRow(*c, 601);
   c->AddSecondaryIndex(NameIndex("U", true));
   EXPECT_EQ(c->GetIndexCount(), 2);
-  EXPECT_LE(file.GetPhysicalCount(), pagesAfterFailure);
   c->SetIndexName("U");
   EXPECT_EQ(Names(*c).size(), 600u);
   c->CloseCursor(true);

@@ -25,17 +25,18 @@ struct TResultShape {
   Integer MaxRecords = 0;
   // Each row's key goes along, built before the row had its RecordID.
   bool HandKeys = false;
+  Byte Compression = INDEX_COMPRESS_FULL;  // of the primary index's leaves
 };
 
 class CursorResultAppendTest : public TableDefinitionFixture, public ::testing::WithParamInterface<TResultShape> {
  protected:
   // Ordered as a result's primary index: the Id column, then RecordID.
-  static TTableCreateParams ResultDefinition(bool secondary) {
+  static TTableCreateParams ResultDefinition(bool secondary, Byte compression) {
     TTableCreateParams p;
     p.Fields = {MakeField(1, "Id", FIELD_TYPE_INTEGER), MakeField(2, "Name", FIELD_TYPE_STRING, 12)};
     TIndexDesc primary = MakeIndex("", {1, -1}, true);
     primary.FieldCount = 2;
-    primary.Compression = 3;
+    primary.Compression = compression;
     p.Indexes = {primary};
     if (secondary) {
       TIndexDesc byName = MakeIndex("ByName", {2});
@@ -49,7 +50,7 @@ class CursorResultAppendTest : public TableDefinitionFixture, public ::testing::
   }
 
   TDataCursor* OpenResult(const String& table, bool exclusive) {
-    Cursor(table)->CreateTable(ResultDefinition(GetParam().Secondary), nullptr, {}, {}, false);
+    Cursor(table)->CreateTable(ResultDefinition(GetParam().Secondary, GetParam().Compression), nullptr, {}, {}, false);
     TDataCursor* c = Cursor(table, exclusive);
     ChangeOpenOptions(*c, [](TCursorOpenOptions& o) { o.NoTriggers = true; });
     c->ResultTable().SetResultCursor(true);
@@ -151,7 +152,13 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CursorResultAppendTest,
                                            TResultShape{"TwoIndexesKeys", true, true, false, 4000,
                                                         TRowOrder::Ascending, 0, true},
                                            TResultShape{"TwoBatchesKeys", false, true, false, 4000,
-                                                        TRowOrder::TwoBatches, 0, true}),
+                                                        TRowOrder::TwoBatches, 0, true},
+                                           TResultShape{"FullKeys", false, true, false, 4000, TRowOrder::Ascending,
+                                                        2500, true},
+                                           TResultShape{"UncompressedKeys", false, true, false, 4000,
+                                                        TRowOrder::Ascending, 0, true, INDEX_COMPRESS_NONE},
+                                           TResultShape{"TrailingKeys", false, true, false, 4000,
+                                                        TRowOrder::Ascending, 0, true, INDEX_COMPRESS_TRAILING}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -122,9 +122,38 @@ TEST_P(IndexPlanTest, EachShapeNamesItsIndexAndDriver) {
        {"will be applied to the b table (b) before any joins",
         "will be applied to the a table (a) before any joins", "The driver table is the a table (a)"},
        nullptr},
+      // A range on one side of the equality is carried to the other side's index when that side drives.
+      {"SELECT COUNT(*) FROM b, a WHERE a.id = b.ax AND a.id >= 7 AND a.id <= 30 AND b.id <= 3",
+       {"The driver table is the b table (b)", "b.ax >= 7 is read through the index bax as a key range",
+        "The range is carried over from a.id >= 7 AND a.id <= 30 through the join expression b.ax = a.id"},
+       "3"},
+      {"SELECT COUNT(*) FROM a JOIN b ON b.ax = a.id WHERE a.id >= 3 AND a.id <= 6",
+       {"The driver table is the a table (a)",
+        "b.ax >= 3 AND b.ax <= 6is carried over from a.id >= 3 AND a.id <= 6 through the join expression a.id = "
+        "b.ax and is not applied: the b table (b) is not the driver"},
+       "6"},
+      // Other types or a text's collation would compare the carried values otherwise: nothing is carried.
+      {"SELECT COUNT(*) FROM a JOIN c ON c.big = a.id WHERE a.id >= 3 AND a.id <= 6", {}, "2"},
+      {"SELECT COUNT(*) FROM c JOIN d ON d.name = c.name WHERE c.name >= 'n3' AND c.big < 20", {}, "2"},
+      // Counted by merging the driver's values with the index, negative ones first.
+      {"SELECT COUNT(*) FROM c c1, c c2 WHERE c1.big = c2.big",
+       {"The c table (c2) is looked up through its index cbig for each row of the c table (c1), those rows' join "
+        "values sorted and merged with the index's entries"},
+       "8"},
   };
+  Run("CREATE TABLE c (id INTEGER, big LARGEINT, name VARCHAR(10), PRIMARY KEY (id))");
+  Run("CREATE INDEX cbig ON c (big)");
+  Run("CREATE INDEX cname ON c (name)");
+  Run("CREATE TABLE d (id INTEGER, name VARCHAR(10), PRIMARY KEY (id))");
+  Run("CREATE INDEX dname ON d (name)");
+  for (const char* row : {"1, 3, 'n3'", "2, 6, 'n6'", "3, 9, 'n9'", "4, 30, 'N4'", "5, -7, 'm'", "6, -7, 'k'"})
+    Run(std::string("INSERT INTO c VALUES (") + row + ")");
+  for (const char* row : {"1, 'n3'", "2, 'N4'", "3, 'n9'"}) Run(std::string("INSERT INTO d VALUES (") + row + ")");
   for (const auto& shape : shapes) {
     const std::string plan = PlanOf(shape.Sql);
+    if (shape.Plan.empty()) {
+      EXPECT_THAT(plan, ::testing::Not(HasSubstr("carried over"))) << shape.Sql;
+    }
     for (const char* piece : shape.Plan) EXPECT_THAT(plan, HasSubstr(piece)) << shape.Sql;
     if (shape.Rows != nullptr) {
       EXPECT_THAT(ResultRows(), ::testing::ElementsAre(shape.Rows)) << shape.Sql;
@@ -264,6 +293,7 @@ TEST_P(IndexPlanTest, RandomStatementsGiveThePlainEvaluationsRows) {
   TConditions onA(random, "a", true), onB(random, "b", false);
   std::uniform_int_distribution<Integer> depth(0, 2), form(0, 3);
   const TRow none;
+  Integer carriedRounds = 0;
   for (int round = 0; round < 40; ++round) {
     const TGenerated a = onA.Make(depth(random));
     {
@@ -282,16 +312,25 @@ TEST_P(IndexPlanTest, RandomStatementsGiveThePlainEvaluationsRows) {
     if (onASide) where = a.Sql;
     if (onBSide) where += (where.empty() ? "" : " AND ") + b.Sql;
     const std::string from = f == 3 ? " FROM b JOIN a ON a.id = b.ax" : " FROM a JOIN b ON b.ax = a.id";
+    // A range on the join's column of either side, carried over to the other side's index.
+    const Integer carried = chance(random);
+    const Integer bound = ref(random);
+    if (carried == 0) where += " AND a.id >= " + std::to_string(bound);
+    if (carried == 1) where += " AND b.ax < " + std::to_string(bound);
+    auto inRange = [&](const TRow& x) { return carried == 0 ? x.Id >= bound : carried == 1 ? x.Id < bound : true; };
     std::vector<std::string> pairs;
     Int64 sumB = 0;
     Integer minA = std::numeric_limits<Integer>::max();
     for (const TRow& x : A)
       for (const TRow& y : B)
-        if (y.F == x.Id && (!onASide || a.Holds(x, y)) && (!onBSide || b.Holds(x, y))) {
+        if (y.F == x.Id && inRange(x) && (!onASide || a.Holds(x, y)) && (!onBSide || b.Holds(x, y))) {
           pairs.push_back(std::to_string(x.Id) + "|" + std::to_string(y.Id));
           sumB += y.Id;
           minA = std::min(minA, x.Id);
         }
+    if (carried < 2) {
+      carriedRounds += Choices("SELECT COUNT(*)" + from + " WHERE " + where).find("carried over") != std::string::npos;
+    }
     const std::string tail = from + " WHERE " + where;
     EXPECT_EQ(Sorted(Rows("SELECT a.id, b.id" + tail)), Sorted(pairs)) << tail;
     EXPECT_THAT(Rows("SELECT COUNT(*)" + tail), ::testing::ElementsAre(std::to_string(pairs.size()))) << tail;
@@ -303,6 +342,7 @@ TEST_P(IndexPlanTest, RandomStatementsGiveThePlainEvaluationsRows) {
           << tail;
     }
   }
+  EXPECT_GT(carriedRounds, 3);
 }
 
 }  // namespace

@@ -188,6 +188,9 @@ TEST_F(JoinProbeOrderTest, AscendingProbesFoldTheFiltersRows) {
       "SELECT COUNT(*), SUM(b.id), MIN(b.z) FROM a, b WHERE b.x = a.id AND a.id BETWEEN 20 AND 230",
       "SELECT COUNT(*), SUM(a.id), MAX(b.id) FROM a, b WHERE b.x = a.x AND a.id BETWEEN 10 AND 240",
       "SELECT COUNT(*) FROM a, b WHERE b.x = a.x AND a.y = 2",
+      // Counts alone: the driver's values merged with the index, close ones and ones leaves apart.
+      "SELECT COUNT(*) FROM a, b WHERE b.x = a.x",
+      "SELECT COUNT(*) FROM b, a WHERE a.x = b.id AND b.y <> 1",
   };
   for (const char* sql : statements) {
     TJoinLookup::ForcedPath = TJoinPath::Plain;
@@ -201,6 +204,12 @@ TEST_F(JoinProbeOrderTest, AscendingProbesFoldTheFiltersRows) {
     String plan = PlanText;
     for (size_t at; (at = plan.find("\r\n")) != String::npos;) plan.erase(at, 2);
     EXPECT_NE(plan.find("each probe stepping on from the leaf of the one before"), String::npos) << plan;
+    ExecuteStatement(true);
+    EXPECT_EQ(ResultRows(), plain) << sql;
+    plan = PlanText;
+    for (size_t at; (at = plan.find("\r\n")) != String::npos;) plan.erase(at, 2);
+    const bool countOnly = std::string(sql).rfind("SELECT COUNT(*) FROM", 0) == 0;
+    EXPECT_EQ(plan.find("sorted and merged with the index's entries") != String::npos, countOnly) << sql;
   }
 }
 
