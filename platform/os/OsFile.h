@@ -77,6 +77,9 @@ class OsFile {
             uint32_t flags = 0);
   bool Close();
   bool IsOpen() const;
+  // Whether the name it was opened by still leads to this file. On Linux another process may
+  // remove or replace an open file's name; on Windows no open here lets it.
+  bool StillAtName() const;
   bool IsReadOnly() const { return FAccess == OsAccess::Read; }
   const std::string& GetName() const { return FName; }
 

@@ -30,6 +30,17 @@ std::vector<String> FileNames(const TEngineOptions& e, const String& stem) {
   return names;
 }
 
+// Deleted while still held where the system allows it: a removal of leftovers that takes the
+// record once it is let go then finds its name gone (StillAtName), whoever made it again since.
+void DropRecord(OsFile& record, const String& recordName) {
+  if (OsDeleteFile(recordName)) {
+    record.Close();
+    return;
+  }
+  record.Close();
+  OsDeleteFile(recordName);
+}
+
 }  // namespace
 
 TTempTableRecords::TTempTableRecords(const TEngineOptions& options, const String& directory)
@@ -37,12 +48,16 @@ TTempTableRecords::TTempTableRecords(const TEngineOptions& options, const String
 
 TTempTableRecords::~TTempTableRecords() {
   for (auto& [key, held] : FHeld) {
-    held.Record->Close();
-    if (!TableFilesExist(held.Name, true)) OsDeleteFile(RecordName(FDirectory, held.Name));
+    if (TableFilesExist(held.Name, true))
+      held.Record->Close();
+    else
+      DropRecord(*held.Record, RecordName(FDirectory, held.Name));
   }
   for (auto& [key, held] : FHeldFiles) {
-    held.Record->Close();
-    if (!OsFileExists(FDirectory + held.Name)) OsDeleteFile(FileRecordName(FDirectory, held.Name));
+    if (OsFileExists(FDirectory + held.Name))
+      held.Record->Close();
+    else
+      DropRecord(*held.Record, FileRecordName(FDirectory, held.Name));
   }
 }
 
@@ -76,6 +91,8 @@ bool TTempTableRecords::Hold(const String& recordName, THeldMap& into, const Str
       return false;
     RaiseEngineError(OsErrorToEngineError(error), {.Message = recordName});
   }
+  // A removal of leftovers that took the new record before its lock deleted it: not ours.
+  if (!record->StillAtName()) return false;
   into[AnsiUpperCase(name)] = {name, std::move(record)};
   return true;
 }
@@ -83,8 +100,7 @@ bool TTempTableRecords::Hold(const String& recordName, THeldMap& into, const Str
 void TTempTableRecords::ReleaseFile(const String& fileName) {
   const auto it = FHeldFiles.find(AnsiUpperCase(fileName));
   if (it == FHeldFiles.end() || OsFileExists(FDirectory + fileName)) return;
-  it->second.Record->Close();
-  OsDeleteFile(FileRecordName(FDirectory, it->second.Name));
+  DropRecord(*it->second.Record, FileRecordName(FDirectory, it->second.Name));
   FHeldFiles.erase(it);
 }
 
@@ -92,8 +108,7 @@ void TTempTableRecords::Release(const String& tableName) {
   const auto it = FHeld.find(AnsiUpperCase(tableName));
   // The held names are the directory's own, spelt as it made them.
   if (it == FHeld.end() || TableFilesExist(it->second.Name, true)) return;
-  it->second.Record->Close();
-  OsDeleteFile(RecordName(FDirectory, it->second.Name));
+  DropRecord(*it->second.Record, RecordName(FDirectory, it->second.Name));
   FHeld.erase(it);
 }
 
@@ -131,7 +146,9 @@ void TTempTableRecords::RemoveFileLeftovers(const std::vector<OsFileInfo>& recor
     if (FHeldFiles.count(AnsiUpperCase(fileName))) continue;
     OsFile record;
     // Its maker holds it until the file is gone.
-    if (!record.Open(FDirectory + entry.Name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::Exclusive)) continue;
+    if (!record.Open(FDirectory + entry.Name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::Exclusive) ||
+        !record.StillAtName())
+      continue;
     const bool deleted = !OsFileExists(FDirectory + fileName) || OsDeleteFile(FDirectory + fileName);
     record.Close();
     if (deleted) OsDeleteFile(FDirectory + entry.Name);
@@ -161,7 +178,8 @@ void TTempTableRecords::RemoveLeftovers() {
     OsFile record;
     // Its maker holds it until its table is gone.
     if (!record.Open(FDirectory + entry.Name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::Exclusive)) continue;
-    if (TableInUse(tableName)) continue;
+    // Released and deleted by its maker after the open: the name may already be made again.
+    if (!record.StillAtName() || TableInUse(tableName)) continue;
     const bool deleted = DeleteTableFiles(tableName);
     record.Close();
     if (deleted) OsDeleteFile(FDirectory + entry.Name);

@@ -211,6 +211,13 @@ bool OsFile::Open(const std::string& name, OsOpenMode mode, OsAccess access, OsS
   return true;
 }
 
+bool OsFile::StillAtName() const {
+  if (!FState) return false;
+  std::string path;
+  struct stat st;
+  return detail::StatResolved(FName, path, st) && st.st_dev == FState->Dev && st.st_ino == FState->Ino;
+}
+
 bool OsFile::Close() {
   if (!FState) return true;
   Unmap();

@@ -256,6 +256,26 @@ TEST(OsFile, ShareModesWithinProcess) {
   EXPECT_TRUE(other.Open(name, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::Exclusive));
 }
 
+// A handle knows whether its name was taken from it: removed, or removed and made again.
+TEST(OsFile, AHandleTellsWhetherItsNameStillLeadsToIt) {
+  TestFolder dir;
+  const std::string name = dir / "r.tmr";
+  OsFile held;
+  ASSERT_TRUE(held.Open(name, OsOpenMode::CreateNew, OsAccess::ReadWrite, OsShare::Exclusive));
+  EXPECT_TRUE(held.StillAtName());
+  // Windows refuses to delete an open file; Linux lets it go.
+  const bool deleted = OsDeleteFile(name);
+  EXPECT_EQ(held.StillAtName(), !deleted);
+  if (deleted) {
+    OsFile again;
+    ASSERT_TRUE(again.Open(name, OsOpenMode::CreateNew, OsAccess::ReadWrite, OsShare::Exclusive));
+    EXPECT_FALSE(held.StillAtName());
+    EXPECT_TRUE(again.StillAtName());
+  }
+  held.Close();
+  EXPECT_FALSE(held.StillAtName());
+}
+
 TEST(OsFile, RangesExcludeOtherHandlesOfTheProcess) {
   TestFolder dir;
   std::string name = dir / "lock.dat";

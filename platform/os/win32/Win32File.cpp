@@ -63,6 +63,9 @@ bool OsFile::Open(const std::string& name, OsOpenMode mode, OsAccess access, OsS
   return true;
 }
 
+// Opens here never share deletion, so an open file's name can't be removed or replaced.
+bool OsFile::StillAtName() const { return FState != nullptr; }
+
 bool OsFile::Close() {
   if (!FState) return true;
   Unmap();
