@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/core/file/Buffer.h"
 #include "engine/core/storage/DataFile.h"
 #include "engine/core/storage/DataTable.h"
+#include "engine/cursor/RecordImageRead.h"
 
 namespace {
 
@@ -38,24 +38,12 @@ bool TRecordImageBlocks::Read(Integer n) {
   const Integer count = std::min<Integer>(std::max<Integer>(BlockBytes / FDiskSize, 1),
                                           FTable.GetPhysicalRecordCount() - n + 1);
   if (count < 1) return false;
-  FImages.resize(size_t(count) * size_t(FDiskSize));
-  Integer got = 0;
+  Integer whole = 0;
   try {
-    got = file.ReadAt(file.GetFirstBufferOffset() + Int64(n - 1) * FDiskSize, FImages.data(), count * FDiskSize, true);
+    whole = ReadRecordImages(file, n, count, FImages, FServable);
   } catch (const Exception&) {
     // The records' own reads through the cache meet the failure, each where it belongs.
     return false;
-  }
-  const Integer whole = std::clamp<Integer>(got, 0, count * FDiskSize) / FDiskSize;
-  if (file.GetEncrypted())
-    for (Integer i = 0; i < whole; ++i) file.Decipher(FImages.data() + size_t(i) * size_t(FDiskSize), FDiskSize);
-  FServable.assign(size_t(whole), 1);
-  if (file.GetCachedCount() < whole) {
-    for (const TBuffer* b = file.GetMostRecent(); b != nullptr; b = b->GetNext())
-      if (b->GetNumber() >= n && b->GetNumber() < n + whole) FServable[size_t(b->GetNumber() - n)] = 0;
-  } else {
-    for (Integer i = 0; i < whole; ++i)
-      if (file.FindBuffer(n + i) != nullptr) FServable[size_t(i)] = 0;
   }
   FFirst = n;
   FCount = whole;

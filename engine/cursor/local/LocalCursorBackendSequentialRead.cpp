@@ -1,12 +1,12 @@
 // The local implementation's sequential read.
 #include <algorithm>
 #include <cstring>
-#include "engine/core/file/Buffer.h"
 #include "engine/core/net/Session.h"
 #include "engine/core/storage/DataFile.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/core/storage/RecordsBitmap.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/RecordImageRead.h"
 #include "engine/cursor/local/LocalCursorBackend.h"
 #include "platform/rtl/ScopeExit.h"
 
@@ -55,25 +55,11 @@ bool TLocalCursorBackend::ReadSequentialBlock(Integer number) {
     if (checking) c.TableReadDone();
   });
   if (checking && c.CheckTableChanged()) return false;
-  scan.Images.resize(size_t(count) * size_t(disk));
-  const Int64 offset = file.GetFirstBufferOffset() + Int64(number - 1) * disk;
-  const Integer got = file.ReadAt(offset, scan.Images.data(), count * disk, true);
-  // Only whole images count; what the file does not hold yet is the ordinary step's.
-  const Integer whole = std::clamp<Integer>(got, 0, count * disk) / disk;
-  if (file.GetEncrypted())
-    for (Integer i = 0; i < whole; ++i) file.Decipher(scan.Images.data() + size_t(i) * size_t(disk), disk);
-  // Leaving the view is the ordinary step's, and a cached record may be newer than the file.
-  scan.Servable.assign(size_t(whole), 1);
+  const Integer whole = ReadRecordImages(file, number, count, scan.Images, scan.Servable);
+  // Leaving the view is the ordinary step's.
   for (Integer i = 0; i < whole; ++i)
     if (::GetRecordStatus(scan.Images.data() + size_t(i) * size_t(disk)) == RECORD_STATUS_DELETED)
       scan.Servable[size_t(i)] = 0;
-  if (file.GetCachedCount() < whole) {
-    for (const TBuffer* b = file.GetMostRecent(); b != nullptr; b = b->GetNext())
-      if (b->GetNumber() >= number && b->GetNumber() < number + whole) scan.Servable[size_t(b->GetNumber() - number)] = 0;
-  } else {
-    for (Integer i = 0; i < whole; ++i)
-      if (file.FindBuffer(number + i) != nullptr) scan.Servable[size_t(i)] = 0;
-  }
   scan.First = number;
   scan.Count = whole;
   scan.ChangeCount = c.GetTable()->GetDataChangeCount();

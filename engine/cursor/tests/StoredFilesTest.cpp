@@ -52,6 +52,29 @@ std::string Fingerprint(std::vector<Byte> bytes, bool dataFile) {
 
 class StoredFilesTest : public TableDefinitionFixture {};
 
+// 3,000 records of StoredDefinition() appended in a scattered key order, then every fourth from
+// id 5 deleted: gaps in the records, and pages on the free chain for a build to take first.
+void FillWithGaps(TDataCursor& c, bool mixedCaseCodes) {
+  std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+  constexpr Integer Count = 3000;
+  for (Integer i = 0; i < Count; ++i) {
+    const Integer id = (i * 2287) % Count + 1;
+    c.ClearRecord(r.data());
+    PutIntegerField(*c.GetFieldDesc(1), r.data(), id);
+    PutStringField(*c.GetFieldDesc(2), r.data(), (id % 3 ? "Name " : "name ") + std::to_string(id * 7 % 389), 0);
+    PutStringField(*c.GetFieldDesc(3), r.data(),
+                   (mixedCaseCodes && id % 2 ? "c" : "C") + std::to_string(id * 13 % 4999) + "00", 0);
+    if (id % 11 != 0) PutIntegerField(*c.GetFieldDesc(4), r.data(), id * 31 % 1000 * 100);
+    c.AppendRecord(r.data());
+  }
+  for (Integer id = 5; id <= Count; id += 4) {
+    c.ClearRecord(r.data());
+    PutIntegerField(*c.GetFieldDesc(1), r.data(), id);
+    ASSERT_TRUE(c.FindKey(r.data(), r.data()));
+    c.DeleteRecord(r.data(), true);
+  }
+}
+
 // Indexes added to a table already filled, with gaps left by deleted records, in a cache far
 // smaller than the indexes: the pages a build writes may not depend on how it gets there.
 TEST_F(StoredFilesTest, IndexesAddedToAFilledTableLeaveSameBytes) {
@@ -137,24 +160,7 @@ TEST_F(StoredFilesTest, ABuildLeavesTheTreeOfItsKeysInsertedInOrder) {
     TDataCursor* c = Cursor(built, true);
     c->CreateTable(p, nullptr, {}, {}, false);
     c->OpenCursor();
-    std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
-    constexpr Integer Count = 3000;
-    for (Integer i = 0; i < Count; ++i) {
-      const Integer id = (i * 2287) % Count + 1;
-      c->ClearRecord(r.data());
-      PutIntegerField(*c->GetFieldDesc(1), r.data(), id);
-      PutStringField(*c->GetFieldDesc(2), r.data(), (id % 3 ? "Name " : "name ") + std::to_string(id * 7 % 389), 0);
-      PutStringField(*c->GetFieldDesc(3), r.data(), (id % 2 ? "c" : "C") + std::to_string(id * 13 % 4999) + "00", 0);
-      if (id % 11 != 0) PutIntegerField(*c->GetFieldDesc(4), r.data(), id * 31 % 1000 * 100);
-      c->AppendRecord(r.data());
-    }
-    // Gaps in the records, and pages on the free chain for the build to take first.
-    for (Integer id = 5; id <= Count; id += 4) {
-      c->ClearRecord(r.data());
-      PutIntegerField(*c->GetFieldDesc(1), r.data(), id);
-      ASSERT_TRUE(c->FindKey(r.data(), r.data()));
-      c->DeleteRecord(r.data(), true);
-    }
+    ASSERT_NO_FATAL_FAILURE(FillWithGaps(*c, true));
     delete c;
     for (const char* extension : {".dat", ".idx", ".blb"})
       WriteWholeFile(Folder / (inserted + extension), ReadWholeFile(Folder / (built + extension)));
@@ -209,23 +215,8 @@ TEST_F(StoredFilesTest, RebuiltIndexesHoldEveryRecordAndVerify) {
   TDataCursor* c = Cursor("rebuilt", true);
   c->CreateTable(p, nullptr, {}, {}, false);
   c->OpenCursor();
+  ASSERT_NO_FATAL_FAILURE(FillWithGaps(*c, false));
   std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
-  constexpr Integer Count = 3000;
-  for (Integer i = 0; i < Count; ++i) {
-    const Integer id = (i * 2287) % Count + 1;
-    c->ClearRecord(r.data());
-    PutIntegerField(*c->GetFieldDesc(1), r.data(), id);
-    PutStringField(*c->GetFieldDesc(2), r.data(), (id % 3 ? "Name " : "name ") + std::to_string(id * 7 % 389), 0);
-    PutStringField(*c->GetFieldDesc(3), r.data(), "C" + std::to_string(id * 13 % 4999) + "00", 0);
-    if (id % 11 != 0) PutIntegerField(*c->GetFieldDesc(4), r.data(), id * 31 % 1000 * 100);
-    c->AppendRecord(r.data());
-  }
-  for (Integer id = 5; id <= Count; id += 4) {
-    c->ClearRecord(r.data());
-    PutIntegerField(*c->GetFieldDesc(1), r.data(), id);
-    ASSERT_TRUE(c->FindKey(r.data(), r.data()));
-    c->DeleteRecord(r.data(), true);
-  }
   const Integer live = c->GetTableRecordCount();
   delete c;
   auto check = [&](const char* step) {
