@@ -78,9 +78,18 @@ void TDataCursor::NormalizeFilterComparisons(TExpToken* tree) {
 }
 
 bool TDataCursor::ResolveFilterColumn(TExpToken* column) {
-  if (!FieldNameExists(column->ColumnName)) return false;
-  const TFieldDesc* field = GetFieldDescByName(column->ColumnName);
-  if (field->FieldNo == 0) return false;
+  const String& name = column->ColumnName;
+  const TFieldDesc* field = nullptr;
+  if (SameText(name, RecordIDFieldName) || SameText(name, RecordHashFieldName)) {
+    field = GetFieldDescByName(name);
+  } else {
+    // One pass over the fields: a filter names few columns, each looked up once.
+    const auto& descs = GetFieldDescs();
+    const auto found =
+        std::find_if(descs.begin(), descs.end(), [&](const TFieldDesc& f) { return SameText(f.FieldName, name); });
+    if (found != descs.end()) field = &*found;
+  }
+  if (field == nullptr || field->FieldNo == 0) return false;
   column->FieldNumber = field->FieldNo;
   column->TableQualifier.clear();
   column->DataType = field->DataType;
@@ -277,6 +286,7 @@ void TDataCursor::BuildFilteredKeyList() {
   const Int64 threshold = GetSession()->GetEngine()->GetLimits().TableFilterIndexThreshhold;
   if (Int64(FView.VisibleCount) * 100 > physical * threshold) return;
   const Integer size = GetKeySize();
+  if (ListFromWalkMemo()) return;
   // BuildKey writes the key's bytes, the only ones kept: clearing the whole buffer costs more.
   std::array<Byte, KeyBufferSize> key;
   Cardinal position = 0;
@@ -293,6 +303,24 @@ void TDataCursor::BuildFilteredKeyList() {
   std::sort(FFilterSet.FilteredKeys.begin(), FFilterSet.FilteredKeys.end(),
             [&](const auto& a, const auto& b) { return CompareKeys(a.data(), b.data(), size) < 0; });
   FFilterSet.FilteredKeysIndex = FView.IndexNo;
+}
+
+bool TDataCursor::ListFromWalkMemo() {
+  const TWalkMemo& memo = FView.WalkMemo;
+  const Integer size = GetKeySize();
+  if (!memo.Whole || memo.Index != FView.IndexNo || memo.KeySize != size ||
+      memo.Changes != FTable->GetIndexChangeCount() || Integer(memo.Records.size()) != FView.VisibleCount)
+    return false;
+  // The walk's entries are the visible records, and the index holds their keys in order.
+  for (const Integer record : memo.Records)
+    if (!InView(record)) return false;
+  FFilterSet.FilteredKeys.reserve(memo.Records.size());
+  for (size_t i = 0; i < memo.Records.size(); ++i) {
+    const Byte* key = memo.Keys.data() + i * size_t(size);
+    FFilterSet.FilteredKeys.emplace_back(key, key + size);
+  }
+  FFilterSet.FilteredKeysIndex = FView.IndexNo;
+  return true;
 }
 
 // --- record by record --------------------------------------------------------------------------------

@@ -22,6 +22,11 @@ bool TDataCursor::UsesFilteredKeyList() const {
          FFilterSet.FilteredKeysIndex == FView.IndexNo;
 }
 
+bool TDataCursor::OnFirstListedKey() const {
+  return UsesFilteredKeyList() && !FView.AtBOF && !FView.AtEOF && FFilterSet.FilteredPos == 0 &&
+         CompareKeys(FView.CurrentKey.data(), FFilterSet.FilteredKeys[0].data(), GetKeySize()) == 0;
+}
+
 bool TDataCursor::RereadCurrentLeaf(TPageRef& leaf) {
   const Integer number = FView.CurrentPage;
   if (number == 0 || FView.CurrentEntry < 1 || FView.CurrentKeyLength != GetKeySize()) return false;
@@ -77,13 +82,16 @@ bool TDataCursor::PositionOnListed(Integer index) {
   // entry the cursor already stands on: no descent for those.
   if (index == FFilterSet.FilteredPos && CompareKeys(FView.CurrentKey.data(), key, GetKeySize()) == 0 &&
       CurrentPositionHolds(leaf)) {
-    entry = FView.CurrentEntry;
-    ordinal = CountedOrdinal();
-  } else if (FindInWalkMemo(key, leaf, entry, ordinal)) {
-  } else if (!FindNearest(key, leaf, entry, ordinal) ||
-             CompareKeys(leaf.Key(entry), key, GetKeySize()) != 0) {
-    return false;
+    // The place stands as stored: only its record and the walk's landing are set again.
+    CountedOrdinal();
+    FView.PhysicalRecNo = leaf->GetEntryPointer(FView.CurrentEntry);
+    FView.Landed = 0;
+    FView.AtBOF = FView.AtEOF = false;
+    return true;
   }
+  if (!FindInWalkMemo(key, leaf, entry, ordinal) &&
+      (!FindNearest(key, leaf, entry, ordinal) || CompareKeys(leaf.Key(entry), key, GetKeySize()) != 0))
+    return false;
   StorePosition(*leaf, entry, ordinal);
   FFilterSet.FilteredPos = index;
   FView.AtBOF = FView.AtEOF = false;
@@ -320,15 +328,18 @@ void TDataCursor::LoadCurrentRecord(Byte direction) {
   ComputeFields(current);
 }
 
-void TDataCursor::SettleOneWay(bool forward) {
+bool TDataCursor::SettleOneWay(bool forward) {
+  bool loaded = false;
   for (Integer guard = 0; guard < Integer(0x7FFFFFFF); ++guard) {
-    if (FView.AtBOF || FView.AtEOF) return;
-    if (RecordPassesView(FView.PhysicalRecNo, FRecords[0]->GetDataPtr())) return;
+    if (FView.AtBOF || FView.AtEOF) return loaded;
+    if (RecordPassesView(FView.PhysicalRecNo, FRecords[0]->GetDataPtr())) return loaded;
     DropFromView(FView.PhysicalRecNo);
     MoveBy(forward ? 1 : -1);
-    if (FView.AtBOF && FView.AtEOF) return;
+    if (FView.AtBOF && FView.AtEOF) return false;
     LoadCurrentRecord(forward ? BufferDirectionForward : BufferDirectionBackward);
+    loaded = true;
   }
+  return loaded;
 }
 
 void TDataCursor::SettleOnVisible(Byte direction) {
@@ -337,11 +348,12 @@ void TDataCursor::SettleOnVisible(Byte direction) {
     SettleOneWay(false);
     return;
   }
-  SettleOneWay(true);
+  const bool loaded = SettleOneWay(true);
   if (direction != 0 || !FView.AtEOF || FView.AtBOF) return;
-  // Standing where it was, nothing visible ahead: look behind.
+  // Standing where it was, nothing visible ahead: look behind. A step off the end leaves the
+  // cursor on the record it has just read.
   FView.AtEOF = false;
-  LoadCurrentRecord(BufferDirectionBackward);
+  if (!loaded) LoadCurrentRecord(BufferDirectionBackward);
   SettleOneWay(false);
   if (FView.AtBOF) {
     FView.AtEOF = true;

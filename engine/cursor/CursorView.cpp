@@ -362,10 +362,10 @@ bool TDataCursor::RepositionByKey(const Byte* key, bool wasBOF, bool wasEOF) {
   TPageRef leaf(*FTable->GetIndexFile());
   Integer entry = 0;
   Integer ordinal = 0;
-  bool found = false;
   // A change of the filters alone leaves the record where the tree last put it.
-  if (CompareKeys(key, FView.CurrentKey.data(), GetKeySize()) == 0 && CurrentPositionHolds(leaf)) {
-    found = true;
+  const bool held = CompareKeys(key, FView.CurrentKey.data(), GetKeySize()) == 0 && CurrentPositionHolds(leaf);
+  bool found = held;
+  if (held) {
     entry = FView.CurrentEntry;
     ordinal = CountedOrdinal();
   } else {
@@ -379,7 +379,12 @@ bool TDataCursor::RepositionByKey(const Byte* key, bool wasBOF, bool wasEOF) {
   } else if (KeyBelowRange(leaf.Key(entry))) {
     MoveToFirst();
   } else {
-    StorePosition(*leaf, entry, ordinal);
+    if (held) {
+      FView.PhysicalRecNo = leaf->GetEntryPointer(entry);
+      FView.Landed = 0;
+    } else {
+      StorePosition(*leaf, entry, ordinal);
+    }
     FView.AtBOF = FView.AtEOF = false;
     // Only the first (last) visible record keeps the cursor before (after) the set.
     if (wasBOF || wasEOF) KeepViewEnd(key, leaf, entry, ordinal, wasEOF);

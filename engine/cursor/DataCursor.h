@@ -209,6 +209,8 @@ class TDataCursor final : public TSafeObject,
   // direction 0 where it stands, 1 forward, 2 backward.
   void LoadCurrentRecord(Byte direction);
   void SettleOnVisible(Byte direction);
+  // On the first key of a filter's key list: no visible record lies before the current one.
+  bool OnFirstListedKey() const;
   void SetToBegin();
   void SetToEnd();
   bool SetToRecordNumber(Integer n);
@@ -381,6 +383,8 @@ class TDataCursor final : public TSafeObject,
   void EvaluateFilter(TFilter* filter);
   void EvaluateAllFilters();
   void BuildFilteredKeyList();
+  // The key list taken from the last key walk, when its keys are exactly the visible records'.
+  bool ListFromWalkMemo();
   void UpdateFiltersActive();
   void EvaluateRecords(TRecordsBitmap& bitmap, TExpToken* tree, const TFilterCallback& callback, TObject* data,
                        Byte parentCode);
@@ -784,7 +788,8 @@ class TDataCursor final : public TSafeObject,
   bool StepToListed(Integer index, bool forward);
   void MoveToEdge(bool last);
   void MoveByIndex(Integer n);
-  void SettleOneWay(bool forward);
+  // Whether it read the record it stopped on.
+  bool SettleOneWay(bool forward);
   // Reposition's two orders: false when the cursor was emptied or settled already.
   bool RepositionPhysical(bool wasBOF, bool wasEOF);
   bool RepositionByKey(const Byte* key, bool wasBOF, bool wasEOF);

@@ -216,6 +216,8 @@ Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const 
     if (bitmap) bitmap->ClearAll();
     memo.Places.clear();
     memo.Keys.clear();
+    memo.Records.clear();
+    memo.Whole = false;
     memo.Index = FView.IndexNo;
     memo.KeySize = size;
     memo.Changes = FTable->GetIndexChangeCount();
@@ -244,6 +246,7 @@ Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const 
         if (bitmap && count <= MaxWalkMemo) {
           memo.Keys.insert(memo.Keys.end(), key, key + size);
           memo.Places.push_back({leaf->GetNumber(), entry, ordinal});
+          memo.Records.push_back(record);
         }
       }
       if (entry < leaf->GetKeyCount()) {
@@ -257,7 +260,10 @@ Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const 
         break;
       }
     }
-    if (!restart) return count;
+    if (!restart) {
+      memo.Whole = bitmap && count <= MaxWalkMemo;
+      return count;
+    }
   }
   RaiseIndexCorrupt();
 }

@@ -10,4 +10,7 @@ struct TWalkMemo {
   Integer Index = NoIndexSelected, Changes = 0, KeySize = 0;
   std::vector<Byte> Keys;
   std::vector<std::array<Integer, 3>> Places;  // page, entry, ordinal
+  // The physical record of each key; Whole: the walk took no other key.
+  std::vector<Integer> Records;
+  bool Whole = false;
 };

@@ -23,6 +23,12 @@ void TLocalCursorBackend::PositionAtBegin(Byte direction) {
     FState.View.AtBOF = true;
     return;
   }
+  // The step back would come to rest on the place just taken and read its record again.
+  if (c.OnFirstListedKey()) {
+    FState.View.AtBOF = true;
+    FState.View.Landed = 0;
+    return;
+  }
   c.MoveBy(-1);
   c.LoadCurrentRecord(BufferDirectionBackward);
   c.SettleOnVisible(2);

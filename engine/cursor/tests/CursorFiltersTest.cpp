@@ -135,6 +135,46 @@ TEST_P(CursorFiltersTest, SixtyFiveFiltersAreTooManyUntilOneIsDropped) {
   EXPECT_EQ(c->GetFilterCount(), MaxCursorFilters);
 }
 
+TEST_P(CursorFiltersTest, EqualityOnAnIndexWalksItsRecordsBothWays) {
+  // Ages 0, 10, 20, 30 over ids 1..12: Age = 20 holds ids 3, 7 and 11, in the index by their ids.
+  TDataCursor* c = Make("equal", {});
+  for (Integer id = 1; id <= 12; ++id) Append(*c, id, TRow{false, (id - 1) % 4 * 10, id, false, "n"});
+  c->SetIndexNumber(1);
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  const auto both = [&] {
+    std::vector<Integer> forward = Walk(*c), backward;
+    c->SetToEnd();
+    while (c->GetPriorRecord(r.data()) == 0) backward.push_back(IdOf(*c, r));
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(forward, backward);
+    return forward;
+  };
+  TFilter* age = c->AddFilter(nullptr, "Age = 20", {.Estimate = true});
+  c->ActivateFilter(age);
+  EXPECT_EQ(both(), (std::vector<Integer>{3, 7, 11}));
+  // Before the first record a step back stays there and the next step takes the first.
+  c->SetToBegin();
+  EXPECT_EQ(c->GetPriorRecord(r.data()), ZDB_BOF);
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  EXPECT_EQ(IdOf(*c, r), 3);
+  // A second filter leaves fewer records visible than the index walk met.
+  TFilter* weight = c->AddFilter(nullptr, "Weight <> 3");
+  c->ActivateFilter(weight);
+  EXPECT_EQ(both(), (std::vector<Integer>{7, 11}));
+  c->DropFilter(weight);
+  EXPECT_EQ(both(), (std::vector<Integer>{3, 7, 11}));
+  // A record removed goes, and one another cursor adds afterwards comes.
+  c->SetToBegin();
+  while (c->GetNextRecord(r.data()) == 0 && IdOf(*c, r) != 7) {
+  }
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
+  c->DeleteRecord(r.data(), true);
+  TDataCursor* other = Open("equal");
+  Append(*other, 13, TRow{false, 20, 13, false, "n"});
+  c->ActivateFilter(age);
+  EXPECT_EQ(both(), (std::vector<Integer>{3, 11, 13}));
+}
+
 TEST_P(CursorFiltersTest, FilterErrorsCarryTheirMessages) {
   TDataCursor* c = Ages("stats", 3);
   TDataCursor* other = Ages("other", 3);
