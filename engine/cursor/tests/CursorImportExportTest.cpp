@@ -10,6 +10,7 @@
 #include "engine/core/EngineErrorCodes.h"
 #include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 #include "engine/cursor/tests/CursorFixture.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
 #include "platform/rtl/Strings.h"
@@ -34,11 +35,18 @@ class CursorImportExportTest : public CursorFixture, public ::testing::WithParam
     p.Fields = {MakeField(1, "A", FIELD_TYPE_INTEGER), MakeField(2, "B", FIELD_TYPE_STRING, 20)};
     p.Indexes = {MakeIndex("", {1}, true), MakeIndex("ByB", {2})};
     p.SecondaryCount = 1;
-    p.IndexPageSize = 512;
-    FileDir()->CloseTable(FileDir()->CreateTable("keyed", "", false, false, p));
+    p.IndexPageSize = 1024;
+    Exclusive("keyed")->CreateTable(p, nullptr, {}, {}, false);
     auto* c = new TDataCursor(Dir, false);
     c->SetTableName("keyed");
     c->OpenCursor();
+    return c;
+  }
+  // A closed exclusive cursor on the table; the directory frees it.
+  TDataCursor* Exclusive(const String& table) {
+    auto* c = new TDataCursor(Dir, false);
+    c->SetTableName(table);
+    ChangeOpenOptions(*c, [](TCursorOpenOptions& o) { o.Exclusive = true; });
     return c;
   }
   // The A of every record in the order of the selected index.
@@ -241,10 +249,13 @@ CURSOR_LOCAL_TEST(CursorImportExportTest, KeysInOrderAreCheckedAndPlacedAfterThe
   Write("ordered.txt", text);
   EXPECT_EQ(Import(*c, "ordered.txt"), 1500);
 
-  // Between two keys held, below them all, past them all, then one held already.
-  Write("mixed.txt", "3001,x\r\n3003,x\r\n1001,x\r\n-4,x\r\n5000,x\r\n5001,x\r\n1000,x\r\n5002,x\r\n");
-  EXPECT_EQ(ImportError([&] { Import(*c, "mixed.txt"); }).substr(0, 4), IntToStr(ZDB_KEYVIOL));
-  for (Integer a : {3001, 3003, 1001, -4, 5000, 5001}) expected.push_back(a);
+  // Past them all, between two keys held, below them all.
+  Write("mixed.txt", "3001,x\r\n3003,x\r\n1001,x\r\n-4,x\r\n5000,x\r\n5001,x\r\n");
+  EXPECT_EQ(Import(*c, "mixed.txt"), 6);
+  // A key held, right after the line before: refused, the line before kept.
+  Write("again.txt", "999,x\r\n1000,x\r\n5002,x\r\n");
+  EXPECT_EQ(ImportError([&] { Import(*c, "again.txt"); }).substr(0, 4), IntToStr(ZDB_KEYVIOL));
+  for (Integer a : {3001, 3003, 1001, -4, 5000, 5001, 999}) expected.push_back(a);
   std::sort(expected.begin(), expected.end());
   c->Resync();
   EXPECT_EQ(c->GetRecordCount(), Integer(expected.size()));
@@ -252,9 +263,7 @@ CURSOR_LOCAL_TEST(CursorImportExportTest, KeysInOrderAreCheckedAndPlacedAfterThe
   c->SetIndexName("ByB");
   EXPECT_EQ(Integer(Walk(*c).size()), Integer(expected.size()));
   c->CloseCursor(true);
-  auto* check = new TDataCursor(Dir, TCursorOpenOptions{.TableName = "keyed", .Exclusive = true});
-  check->OpenCursor();
-  EXPECT_TRUE(check->RepairTable({.VerifyOnly = true}));
+  EXPECT_TRUE(Exclusive("keyed")->RepairTable({.VerifyOnly = true}));
 }
 
 // Integer values in every form the conversion takes, and those it refuses.
