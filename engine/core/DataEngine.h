@@ -250,6 +250,7 @@ class TDataEngine {
   void SetOnCustomFunction(TCustomFunctionEvent hook) { FHooks.OnCustomFunction = std::move(hook); }
   void SetFunctionLoader(TFunctionLoader loader) { FFunctionLoader = std::move(loader); }
   void SetTriggerHandler(TTriggerEvent hook) { FHooks.OnTrigger = std::move(hook); }
+  bool HasTriggerHandler() const { return bool(FHooks.OnTrigger); }
   void SetRecordErrorHandler(TRecordErrorEvent hook) { FHooks.OnRecordError = std::move(hook); }
   void SetOnServerStart(TServerNotifyEvent hook) { FHooks.OnServerStart = std::move(hook); }
   void SetOnServerStop(TServerNotifyEvent hook) { FHooks.OnServerStop = std::move(hook); }

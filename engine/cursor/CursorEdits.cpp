@@ -48,8 +48,11 @@ void TDataCursor::RunEdit(Integer errorKind, Integer physicalRecord, Byte* recor
       body();
       return;
     } catch (const EAbort&) {
+      ForgetAppendPlaces();
       throw;
     } catch (const std::exception& e) {
+      // A failed edit may have dropped index changes the places point past.
+      ForgetAppendPlaces();
       if (FOptions.NoTriggers) throw;
       GetSession()->GetEngine()->DoRecordError(errorKind, GetSession(), action, e, record, physicalRecord, this,
                                                FDatabase);
@@ -108,7 +111,10 @@ void TDataCursor::CheckUniqueKeys(const Byte* record, const Byte* oldRecord, boo
     }
     if (FEdits.CheckedPlaces.size() < size_t(IndexSlotCount)) FEdits.CheckedPlaces.resize(size_t(IndexSlotCount));
     TCursorEditState::TCheckedPlace& checked = FEdits.CheckedPlaces[size_t(slot)];
-    if (tree.FindInsertPlace(key, checked.Place)) tree.RaiseKeyViolation();
+    // Keys that come in order belong right after the last one inserted: no descent to check them.
+    const bool ordered = FEdits.OrderedAppends && size_t(slot) < FEdits.AppendPlaces.size() &&
+                         tree.PlaceAfter(key, FEdits.AppendPlaces[size_t(slot)], checked.Place);
+    if (!ordered && tree.FindInsertPlace(key, checked.Place)) tree.RaiseKeyViolation();
     checked.Key.assign(key, key + GetKeySize());
   }
 }
@@ -152,6 +158,10 @@ void TDataCursor::InsertSelectedKeyBytes(Integer slot, const Byte* key, Integer 
   } else if (ordered == nullptr || !tree.InsertKeyAfter(key, recordNumber, *ordered)) {
     tree.InsertKey(key, recordNumber);
   }
+}
+
+void TDataCursor::ForgetAppendPlaces() {
+  for (TInsertPlace& place : FEdits.AppendPlaces) place.Valid = false;
 }
 
 void TDataCursor::SetOrderedAppends(bool on) {

@@ -864,6 +864,8 @@ class TDataCursor final : public TSafeObject,
   // InsertKeys' step for one index, which must be the selected one; run: see TIndexTree::AppendKey.
   void InsertSelectedKey(Integer slot, const Byte* record, Integer recordNumber, TIndexAppendRun* run = nullptr);
   void InsertSelectedKeyBytes(Integer slot, const Byte* key, Integer recordNumber, TIndexAppendRun* run);
+  // After a failed edit the ordered appends' places may point at what it dropped.
+  void ForgetAppendPlaces();
   void DeleteKeys(const Byte* record) override;
   void UpdateViewAfterWrite(Integer recordNumber, const Byte* newRecord, const Byte* oldRecord) override;
   size_t StoredRecordBytes() const override;

@@ -179,6 +179,10 @@ class TIndexTree {
   // belongs there: keys that come in order need no descent. False, and nothing done, otherwise.
   // The index must not have changed in between.
   bool InsertKeyAfter(const Byte* key, Integer recordNumber, const TInsertPlace& after);
+  // FindInsertPlace for a key that belongs right after the entry an earlier insert left in
+  // `after`, without a descent: true, with `place` set, when it does (the key is then not in the
+  // index); false when it does not or `after` is not valid, `place` left as it was.
+  bool PlaceAfter(const Byte* key, const TInsertPlace& after, TInsertPlace& place);
   // Where the inserts that follow leave the entry they made (valid when they split no page);
   // nullptr keeps none. A caller that appends keys in order hands it back to InsertKeyAfter.
   void SetInsertedPlace(TInsertPlace* place) { FInserted = place; }
@@ -267,6 +271,8 @@ class TIndexTree {
   void HoldEdge(const TInsertPlace& place, TIndexAppendRun& run);
   // The part of an insert after the descent: counts on the way down, the entry, splits.
   void InsertIntoLeaf(const Byte* key, Integer recordNumber, TPageRef& leaf, Integer position);
+  // Whether key falls right after entry `position` of leaf.
+  bool FitsAfter(const TPage& leaf, Integer position, const Byte* key);
   // Inserts (key, pointer, count) after position on page; the position becomes the
   // new entry's. Leaf compression is kept.
   void PutEntry(TPage& page, Integer& position, const Byte* key, Integer pointer, Integer count);

@@ -141,18 +141,28 @@ bool TIndexTree::InsertKeyAfter(const Byte* key, Integer recordNumber, const TIn
   if (!after.Valid || FKeys.IsPhysicalOrder() || GetRootPage() == 0) return false;
   TPageRef leaf(*FFile);
   ReadPageAgain(after.Leaf, leaf);
-  const Integer count = leaf->GetKeyCount();
-  const Integer position = after.Position;
+  if (!FitsAfter(*leaf, after.Position, key)) return false;
+  FPath = after.Path;
+  InsertIntoLeaf(key, recordNumber, leaf, after.Position);
+  return true;
+}
+
+bool TIndexTree::PlaceAfter(const Byte* key, const TInsertPlace& after, TInsertPlace& place) {
+  if (!after.Valid || FKeys.IsPhysicalOrder() || GetRootPage() == 0) return false;
+  TPageRef leaf(*FFile);
+  ReadPageAgain(after.Leaf, leaf);
+  if (!FitsAfter(*leaf, after.Position, key)) return false;
+  place = after;
+  return true;
+}
+
+bool TIndexTree::FitsAfter(const TPage& leaf, Integer position, const Byte* key) {
+  const Integer count = leaf.GetKeyCount();
   const Integer size = GetKeySize();
   // Past the leaf's last entry the key is only sure to belong there on the last leaf.
-  const bool fits = IsLeafPageKind(leaf->GetPageType()) && position >= 1 && position <= count &&
-                    Compare(leaf->GetEntryKey(position), key, size) < 0 &&
-                    (position < count ? Compare(leaf->GetEntryKey(position + 1), key, size) > 0
-                                      : leaf->GetNextPage() == 0);
-  if (!fits) return false;
-  FPath = after.Path;
-  InsertIntoLeaf(key, recordNumber, leaf, position);
-  return true;
+  return IsLeafPageKind(leaf.GetPageType()) && position >= 1 && position <= count &&
+         Compare(leaf.GetEntryKey(position), key, size) < 0 &&
+         (position < count ? Compare(leaf.GetEntryKey(position + 1), key, size) > 0 : leaf.GetNextPage() == 0);
 }
 
 void TIndexTree::AppendKey(const Byte* key, Integer recordNumber, TIndexAppendRun& run) {

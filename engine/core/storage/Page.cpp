@@ -140,7 +140,6 @@ void TPage::LoadFromDisk(Byte* image, Integer size) {
 }
 
 void TPage::SaveToDisk(Byte* image, Integer size) {
-  Decode();
   if (size < PAGEH_ENTRIES) FOwner->RaiseCorruptError();
   const Integer dataSize = size - PAGEH_ENTRIES;
   const TIndexGeometry g = GeometryOfPage(*this);
@@ -150,7 +149,12 @@ void TPage::SaveToDisk(Byte* image, Integer size) {
   StoreI32(image + PAGEH_NEXT, FNextPage);
   StoreU16(image + PAGEH_USED, 0);
   Integer written = 0;
-  if (FPageType == PAGE_TEXTPARAMS) {
+  if (FStored) {
+    // Changed in place: the entries are already the bytes the disk takes.
+    written = Integer(FKeyCount) * EntryStride();
+    if (written > dataSize || written > FSize) FOwner->RaiseCorruptError();
+    std::memcpy(image + PAGEH_ENTRIES, FData.data(), size_t(written));
+  } else if (FPageType == PAGE_TEXTPARAMS) {
     written = std::max<Integer>(std::min(FSize, dataSize), 0);
     std::memcpy(image + PAGEH_ENTRIES, FData.data(), size_t(written));
   } else if (FKeyCount > 0) {
@@ -225,10 +229,16 @@ void TPage::SetPageType(Byte value) {
 
 void TPage::SetKeyCount(Word value) {
   Decode();
-  SetSize(Integer(value) * PageEntryStride(GeometryOfPage(*this)));
-  if (FKeyCount == value) return;
-  FKeyCount = value;
+  ResizeEntries(value);
+}
+
+void TPage::ResizeEntries(Word count) {
+  SetSize(Integer(count) * EntryStride());
+  if (FKeyCount == count) return;
+  FKeyCount = count;
   FModified = true;
+  // An empty page has no stored layout to keep.
+  if (count == 0) FStored = false;
 }
 
 void TPage::SetPriorPage(Integer value) {
@@ -251,8 +261,9 @@ void TPage::SetFullPageSize() {
 }
 
 Byte* TPage::EditEntryKey(Integer n) {
-  Decode();
-  const size_t stride = size_t(PageEntryStride(GeometryOfPage(*this)));
+  // A page as stored holds every part a writer changes (key, pointer, an inner page's count) at
+  // the same offsets as decoded: it is changed in place.
+  const size_t stride = size_t(EntryStride());
   // Positions come from searches and the tree's walks over the decoded count, never from disk.
   ZDB_ASSERT(n >= 1 && n <= FKeyCount && size_t(n) * stride <= FData.size());
   return FData.data() + size_t(n - 1) * stride;
@@ -269,12 +280,13 @@ void TPage::SetEntryPointer(Integer n, Integer value) {
 }
 
 void TPage::InsertEntry(const Byte* key, Integer& position) {
-  Decode();
-  const Integer stride = PageEntryStride(GeometryOfPage(*this));
+  // Random inserts land on pages just read: shifting the stored entries saves a decode now and
+  // an encode when the page is written.
+  const Integer stride = EntryStride();
   ZDB_ASSERT(position >= 0 && position <= FKeyCount);  // enforced by TIndexTree::SearchPage (Insert)
   const Integer at = std::clamp<Integer>(position, 0, FKeyCount);
   const Integer later = FKeyCount - at;
-  SetKeyCount(Word(FKeyCount + 1));
+  ResizeEntries(Word(FKeyCount + 1));
   Byte* entry = FData.data() + size_t(at) * stride;
   if (later > 0) std::memmove(entry + stride, entry, size_t(later) * stride);
   std::memset(entry, 0, size_t(stride));
@@ -314,13 +326,12 @@ bool TPage::AppendLeafEntry(const Byte* key, Integer pointer) {
 
 void TPage::DeleteEntry(Integer& position) {
   ZDB_ASSERT(position >= 1 && position <= FKeyCount);  // enforced by TIndexTree::RemoveEntry
-  Decode();
   if (position < 1 || position > FKeyCount) return;
-  const Integer stride = PageEntryStride(GeometryOfPage(*this));
+  const Integer stride = EntryStride();
   Byte* entry = FData.data() + size_t(position - 1) * stride;
   const Integer later = FKeyCount - position;
   if (later > 0) std::memmove(entry, entry + stride, size_t(later) * stride);
-  SetKeyCount(Word(FKeyCount - 1));
+  ResizeEntries(Word(FKeyCount - 1));
   FModified = true;
   if (position > FKeyCount) position = FKeyCount;
 }
@@ -377,7 +388,8 @@ bool TPage::IsFull() const {
 }
 
 void TPage::UpdateCompression(Integer position, bool inserted) {
-  Decode();
+  // Only compressed leaves change here, and those are never held as stored.
+  if (FStored) return;
   const Integer used =
       UpdateEntryCompression(FPageType, GeometryOfPage(*this), FData.data(), FKeyCount, position, inserted, FUsedBytes);
   if (used != FUsedBytes) FModified = true;

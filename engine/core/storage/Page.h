@@ -35,7 +35,7 @@ class TPage : public TBuffer {
 
   // The entry area in the decoded layout (the page is decoded first when still as read).
   Byte* GetDataPtr();
-  // For writing: decodes the page first.
+  // For writing entry n's key, pointer or (inner pages) count, in whichever layout the page holds.
   Byte* EditEntryKey(Integer n);
   // Reads entry n in whichever layout the page holds: a page still as stored is not decoded.
   // Inline: every step of a search and a walk reads a key or a pointer through these.
@@ -87,9 +87,12 @@ class TPage : public TBuffer {
   Byte GetCompression() const { return FCompression; }
 
  protected:
-  // A page read from disk and not changed since keeps fixed-size entries as stored: a
-  // lookup reads a few of them, and only a page about to change pays for the decode.
+  // A page read from disk keeps its fixed-size entries as stored: lookups read them in place and
+  // inserts, deletes and entry edits change them in place. Only what needs the decoded layout
+  // (moving entries between pages, a change of kind, compression) pays for the decode.
   void Decode();
+  // The entry area resized to count entries of the layout held.
+  void ResizeEntries(Word count);
   // A page held as stored is never a compressed leaf (those are decoded when read): its entries
   // are the key and a pointer, and on inner pages with statistics a count.
   Integer EntryStride() const {

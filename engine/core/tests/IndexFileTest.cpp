@@ -229,7 +229,7 @@ TEST(IndexFile, PageEntryOperations) {
 }
 
 // A page read as stored is handed to another reader as stored: no larger than on disk, and read in
-// place there (keys, pointers, counts) without being decoded; the first change decodes it.
+// place there (keys, pointers, counts) without being decoded, and changed in place too.
 TEST(IndexFile, AStoredPageIsSharedAndReadAsStored) {
   TIndexFileFixture t(512);
   t.Index.AddIndex(MakeSampleIndex("ByCode", {1}, true));
@@ -264,11 +264,80 @@ TEST(IndexFile, AStoredPageIsSharedAndReadAsStored) {
     EXPECT_EQ(copy.GetTotalCount(), kind == PAGE_INNER ? 30 * 31 / 2 : 30);
     EXPECT_EQ(PageImagesDecoded(), decoded);
     copy.SetEntryPointer(2, 7);
-    EXPECT_EQ(PageImagesDecoded(), decoded + 1);
+    EXPECT_EQ(PageImagesDecoded(), decoded);
     EXPECT_EQ(copy.GetEntryPointer(2), 7);
     EXPECT_EQ(copy.GetEntryKey(30)[4], 30);
     t.Index.ReleaseBuffer(read);
   }
+}
+
+// Inserts, deletes and entry edits on a page read as stored write, without a decode, the image
+// the same steps write on the page decoded, on leaves and on inner pages with and without counts.
+TEST(IndexFile, AStoredPageChangedInPlaceWritesTheDecodedPagesImage) {
+  TIndexFileFixture t(512);
+  t.Index.AddIndex(MakeSampleIndex("ByCode", {1}, true));
+  TIndexDesc plain = MakeSampleIndex("Plain", {1}, false);
+  plain.NoKeyStatistics = true;
+  t.Index.AddIndex(plain);
+  for (const Byte slot : {Byte(1), Byte(2)})
+    for (const Byte kind : {PAGE_LEAF, PAGE_INNER}) {
+      SCOPED_TRACE(std::to_string(slot) + "/" + std::to_string(kind));
+      const Integer keyLength = t.Index.GetIndexDesc(slot).KeyLength;
+      std::vector<Integer> numbers;
+      for (int copy = 0; copy < 2; ++copy) {
+        TPage* page = NewPage(t.Index, slot);
+        page->SetPageType(kind);
+        numbers.push_back(page->GetNumber());
+        Integer position = 0;
+        for (int c = 2; c <= 40; c += 2) {
+          const auto key = KeyOf({1, 0, 0, 0, c}, keyLength);
+          page->InsertEntry(key.data(), position);
+          page->SetEntryPointer(position, 100 + c);
+          page->SetEntryCount(position, c);
+        }
+        t.Index.ReleaseBuffer(page);
+      }
+      t.Index.FlushBuffers(false);
+      t.Index.FreeAllBuffers();
+
+      std::vector<std::vector<Byte>> images;
+      for (int copy = 0; copy < 2; ++copy) {
+        TPage* page = ReadPage(t.Index, slot, numbers[size_t(copy)]);
+        if (copy == 1) page->GetDataPtr();
+        const UInt64 decoded = PageImagesDecoded();
+        // Between entries, before the first and past the last.
+        for (int c : {7, 1, 41}) {
+          const auto key = KeyOf({1, 0, 0, 0, c}, keyLength);
+          Integer position = c == 1 ? 0 : c == 41 ? page->GetKeyCount() : 3;
+          page->InsertEntry(key.data(), position);
+          page->SetEntryPointer(position, 500 + c);
+          page->SetEntryCount(position, c);
+        }
+        Integer gone = 10;
+        page->DeleteEntry(gone);
+        gone = page->GetKeyCount();
+        page->DeleteEntry(gone);
+        page->SetEntryKey(5, KeyOf({1, 0, 0, 0, 9}, keyLength).data());
+        page->IncEntryCount(2);
+        if (copy == 0) EXPECT_EQ(PageImagesDecoded(), decoded);
+        EXPECT_TRUE(page->GetModified());
+        EXPECT_EQ(page->GetKeyCount(), 21);
+        EXPECT_EQ(page->GetEntryPointer(1), 501);
+        EXPECT_EQ(page->GetEntryCount(4), kind == PAGE_INNER && slot == 1 ? 6 : kind == PAGE_INNER ? 0 : 1);
+        t.Index.ReleaseBuffer(page);
+      }
+      t.Index.FlushBuffers(false);
+      for (const Integer number : numbers) {
+        std::vector<Byte> image(512);
+        t.Index.Lock();
+        t.Index.Seek(IndexFirstPageOffset + Int64{512} * (number - 1), 0);
+        t.Index.Read(image.data(), 512);
+        t.Index.Unlock();
+        images.push_back(image);
+      }
+      EXPECT_EQ(images[0], images[1]);
+      t.Index.FreeAllBuffers();
+    }
 }
 
 TEST(IndexFile, CorruptPagesRaiseTheIndexError) {

@@ -1,6 +1,7 @@
 #include "engine/cursor/maintenance/TableImportExport.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "engine/core/storage/BlobBuffer.h"
@@ -18,6 +19,7 @@
 #include "engine/cursor/StepProgress.h"
 #include "engine/expr/ExpConvert.h"
 #include "engine/expr/ImportLineParser.h"
+#include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Unthrowable.h"
 
@@ -39,6 +41,24 @@ bool IsCutOnImport(const TFieldDesc& desc, const String& value) {
   const size_t room = std::min<size_t>(size_t(std::max<Integer>(desc.PhysicalSize - 1, 0)), MaxImportValueLength);
   const size_t kept = desc.SubType == FIELD_SUBTYPE_FIXED_CHAR ? value.size() : value.find_last_not_of(' ') + 1;
   return kept > room;
+}
+
+// Plain whole numbers are most of a typical file's integer values: digits and a sign need none of
+// the general conversion's steps. False for anything else, which the general conversion takes.
+bool ParsePlainInteger(const String& text, Byte* value) {
+  const size_t n = text.size();
+  const size_t first = n > 0 && text[0] == '-' ? 1 : 0;
+  if (n == first || n > 10) return false;
+  Int64 v = 0;
+  for (size_t i = first; i < n; ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (first == 1) v = -v;
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  StoreI32(value, Integer(v));
+  return true;
 }
 
 }  // namespace
@@ -111,6 +131,14 @@ Integer TTableImportExport::Import(const String& fileName, char delimiter, std::
   const bool deferred = BeginDeferredEdits();
   TScopeExit endDeferred([this, deferred] {
     if (deferred) EndDeferredEdits();
+  });
+  // Rows in key order (the usual text file of a table) each find their place right after the row
+  // before; that place stays right only while nothing but this import changes the table.
+  const bool ordered = !FCursor.IsRemote() && (deferred || FState.Options.Exclusive) &&
+                       (FState.Options.NoTriggers || !FCursor.GetSession()->GetEngine()->HasTriggerHandler());
+  if (ordered) FCursor.ResultTable().SetOrderedAppends(true);
+  TScopeExit endOrdered([this, ordered] {
+    if (ordered) FCursor.ResultTable().SetOrderedAppends(false);
   });
 
   TImportParser parser(this);
@@ -224,6 +252,10 @@ void TTableImportExport::StoreImportValue(TImportRun& run) {
   if (FCursor.OnImportValueCut && IsCutOnImport(*desc, value))
     FCursor.OnImportValueCut(parser.GetLine(), parser.TokenColumn());
   std::vector<Byte>& work = run.Work;
+  if (desc->DataType == FIELD_TYPE_INTEGER && ParsePlainInteger(value, work.data())) {
+    FCursor.SetFieldValue(desc->FieldNo, record, false, work.data());
+    return;
+  }
   std::fill(work.begin(), work.end(), Byte(0));
   std::memcpy(work.data(), value.data(), kept);
   bool ok = true;

@@ -2,11 +2,15 @@
 // caller's date, time and decimal formats, and file names on a server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/EngineErrorCodes.h"
 #include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/testsupport/CursorOptions.h"
 #include "engine/cursor/tests/CursorFixture.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
 #include "platform/rtl/Strings.h"
@@ -24,6 +28,34 @@ class CursorImportExportTest : public CursorFixture, public ::testing::WithParam
     c->SetTableName(name);
     c->OpenCursor();
     return c;
+  }
+  // AB with a unique primary index on A and an index on B.
+  TDataCursor* KeyedAB() {
+    TTableCreateParams p;
+    p.Fields = {MakeField(1, "A", FIELD_TYPE_INTEGER), MakeField(2, "B", FIELD_TYPE_STRING, 20)};
+    p.Indexes = {MakeIndex("", {1}, true), MakeIndex("ByB", {2})};
+    p.SecondaryCount = 1;
+    p.IndexPageSize = 1024;
+    Exclusive("keyed")->CreateTable(p, nullptr, {}, {}, false);
+    auto* c = new TDataCursor(Dir, false);
+    c->SetTableName("keyed");
+    c->OpenCursor();
+    return c;
+  }
+  // A closed exclusive cursor on the table; the directory frees it.
+  TDataCursor* Exclusive(const String& table) {
+    auto* c = new TDataCursor(Dir, false);
+    c->SetTableName(table);
+    ChangeOpenOptions(*c, [](TCursorOpenOptions& o) { o.Exclusive = true; });
+    return c;
+  }
+  // The A of every record in the order of the selected index.
+  static std::vector<Integer> Walk(TDataCursor& c) {
+    std::vector<Integer> out;
+    std::vector<Byte> r(size_t(c.GetRecordSize()), 0);
+    c.SetToBegin();
+    while (c.GetNextRecord(r.data()) == 0) out.push_back(GetIntegerField(*c.GetFieldDesc(1), r.data()));
+    return out;
   }
   TDataCursor* AB(const String& name = "ab") {
     return Table(name, {MakeField(1, "A", FIELD_TYPE_INTEGER), MakeField(2, "B", FIELD_TYPE_STRING, 20)});
@@ -202,6 +234,63 @@ CURSOR_LOCAL_TEST(CursorImportExportTest, ASharedImportLeavesNoLockWhetherItHeld
   c->UnlockTable();
   c->Resync();
   EXPECT_EQ(c->GetRecordCount(), 2 * lines);
+}
+
+// Lines in key order take their unique check from the line before, across leaf splits; a repeated
+// key among them, or lines out of order, are still found out and placed.
+CURSOR_LOCAL_TEST(CursorImportExportTest, KeysInOrderAreCheckedAndPlacedAfterTheLineBefore) {
+  TDataCursor* c = KeyedAB();
+  String text;
+  std::vector<Integer> expected;
+  for (Integer a = 1; a <= 1500; ++a) {
+    text += IntToStr(a * 2) + ",b" + IntToStr(a % 7) + "\r\n";
+    expected.push_back(a * 2);
+  }
+  Write("ordered.txt", text);
+  EXPECT_EQ(Import(*c, "ordered.txt"), 1500);
+
+  // Past them all, between two keys held, below them all.
+  Write("mixed.txt", "3001,x\r\n3003,x\r\n1001,x\r\n-4,x\r\n5000,x\r\n5001,x\r\n");
+  EXPECT_EQ(Import(*c, "mixed.txt"), 6);
+  // A key held, right after the line before: refused, the line before kept.
+  Write("again.txt", "999,x\r\n1000,x\r\n5002,x\r\n");
+  EXPECT_EQ(ImportError([&] { Import(*c, "again.txt"); }).substr(0, 4), IntToStr(ZDB_KEYVIOL));
+  for (Integer a : {3001, 3003, 1001, -4, 5000, 5001, 999}) expected.push_back(a);
+  std::sort(expected.begin(), expected.end());
+  c->Resync();
+  EXPECT_EQ(c->GetRecordCount(), Integer(expected.size()));
+  EXPECT_EQ(Walk(*c), expected);
+  c->SetIndexName("ByB");
+  EXPECT_EQ(Integer(Walk(*c).size()), Integer(expected.size()));
+  c->CloseCursor(true);
+  EXPECT_TRUE(Exclusive("keyed")->RepairTable({.VerifyOnly = true}));
+}
+
+// Integer values in every form the conversion takes, and those it refuses.
+CURSOR_LOCAL_TEST(CursorImportExportTest, IntegerValues) {
+  const struct {
+    const char* text;
+    bool ok;
+    Integer value;
+  } cases[] = {
+      {"0", true, 0},          {"-0", true, 0},        {"42", true, 42},
+      {"-42", true, -42},      {"+42", true, 42},      {"007", true, 7},
+      {"$1F", true, 31},       {"0x10", true, 16},     {"2147483647", true, 2147483647},
+      {"-2147483648", true, INT32_MIN}, {"2147483648", false, 0}, {"-2147483649", false, 0},
+      {"9999999999", false, 0}, {"12a", false, 0},     {"-", false, 0},
+      {"1.5", false, 0},
+  };
+  Integer table = 0;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.text);
+    TDataCursor* c = AB("n" + IntToStr(++table));
+    Write("n.txt", String(k.text) + ",x\r\n");
+    const String error = ImportError([&] { Import(*c, "n.txt"); });
+    EXPECT_EQ(error.empty(), k.ok) << error;
+    c->Resync();
+    ASSERT_EQ(c->GetRecordCount(), k.ok ? 1 : 0);
+    if (k.ok) EXPECT_EQ(Walk(*c), std::vector<Integer>{k.value});
+  }
 }
 
 CURSOR_LOCAL_TEST(CursorImportExportTest, ExportOfNullsAndOfAnEmptyTable) {
