@@ -140,7 +140,6 @@ void TPage::LoadFromDisk(Byte* image, Integer size) {
 }
 
 void TPage::SaveToDisk(Byte* image, Integer size) {
-  Decode();
   if (size < PAGEH_ENTRIES) FOwner->RaiseCorruptError();
   const Integer dataSize = size - PAGEH_ENTRIES;
   const TIndexGeometry g = GeometryOfPage(*this);
@@ -152,6 +151,11 @@ void TPage::SaveToDisk(Byte* image, Integer size) {
   Integer written = 0;
   if (FPageType == PAGE_TEXTPARAMS) {
     written = std::max<Integer>(std::min(FSize, dataSize), 0);
+    std::memcpy(image + PAGEH_ENTRIES, FData.data(), size_t(written));
+  } else if (FStored && FKeyCount > 0) {
+    // Entries as stored are the ones the disk holds.
+    written = Integer(FKeyCount) * EntryStride();
+    if (written > dataSize) FOwner->RaiseCorruptError();
     std::memcpy(image + PAGEH_ENTRIES, FData.data(), size_t(written));
   } else if (FKeyCount > 0) {
     // a page that overflows its disk size should have been split by the tree code
@@ -314,13 +318,19 @@ bool TPage::AppendLeafEntry(const Byte* key, Integer pointer) {
 
 void TPage::DeleteEntry(Integer& position) {
   ZDB_ASSERT(position >= 1 && position <= FKeyCount);  // enforced by TIndexTree::RemoveEntry
-  Decode();
   if (position < 1 || position > FKeyCount) return;
-  const Integer stride = PageEntryStride(GeometryOfPage(*this));
+  // A page as stored loses the entry where it lies: deletes spread over a whole index would
+  // otherwise hold every page they touch in the larger decoded form until the commit.
+  const Integer stride = FStored ? EntryStride() : PageEntryStride(GeometryOfPage(*this));
   Byte* entry = FData.data() + size_t(position - 1) * stride;
   const Integer later = FKeyCount - position;
   if (later > 0) std::memmove(entry, entry + stride, size_t(later) * stride);
-  SetKeyCount(Word(FKeyCount - 1));
+  if (FStored) {
+    --FKeyCount;
+    SetSize(Integer(FKeyCount) * stride);
+  } else {
+    SetKeyCount(Word(FKeyCount - 1));
+  }
   FModified = true;
   if (position > FKeyCount) position = FKeyCount;
 }
@@ -377,7 +387,8 @@ bool TPage::IsFull() const {
 }
 
 void TPage::UpdateCompression(Integer position, bool inserted) {
-  Decode();
+  // Only a compressed leaf's entries carry their compression, and such a page is never held as stored.
+  if (FStored) return;
   const Integer used =
       UpdateEntryCompression(FPageType, GeometryOfPage(*this), FData.data(), FKeyCount, position, inserted, FUsedBytes);
   if (used != FUsedBytes) FModified = true;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string>
 
 #include "engine/core/EngineError.h"
 #include "engine/core/storage/PageDecodeCount.h"
@@ -268,6 +269,53 @@ TEST(IndexFile, AStoredPageIsSharedAndReadAsStored) {
     EXPECT_EQ(copy.GetEntryPointer(2), 7);
     EXPECT_EQ(copy.GetEntryKey(30)[4], 30);
     t.Index.ReleaseBuffer(read);
+  }
+}
+
+// A page read as stored loses an entry in place, without being decoded, and what it writes then
+// reads back as the entries left, pointers and counts with their keys.
+TEST(IndexFile, AStoredPageLosesEntriesWithoutDecoding) {
+  TIndexFileFixture t(512);
+  t.Index.AddIndex(MakeSampleIndex("ByCode", {1}, true));
+  const Integer keyLength = t.Index.GetIndexDesc(1).KeyLength;
+  for (const Byte kind : {PAGE_LEAF, PAGE_INNER}) {
+    for (const Integer gone : {1, 15, 30}) {
+      SCOPED_TRACE(std::to_string(int(kind)) + " without entry " + std::to_string(gone));
+      TPage* page = NewPage(t.Index, 1);
+      page->SetPageType(kind);
+      const Integer number = page->GetNumber();
+      Integer position = 0;
+      for (int c = 1; c <= 30; ++c) {
+        const auto key = KeyOf({1, 0, 0, 0, c}, keyLength);
+        page->InsertEntry(key.data(), position);
+        page->SetEntryPointer(position, 100 + c);
+        page->SetEntryCount(position, c);
+      }
+      t.Index.ReleaseBuffer(page);
+      t.Index.FlushBuffers(false);
+      t.Index.FreeAllBuffers();
+
+      TPage* read = ReadPage(t.Index, 1, number);
+      const UInt64 decoded = PageImagesDecoded();
+      Integer at = gone;
+      read->DeleteEntry(at);
+      EXPECT_EQ(at, std::min<Integer>(gone, 29));
+      EXPECT_EQ(PageImagesDecoded(), decoded);
+      EXPECT_TRUE(read->GetModified());
+      t.Index.ReleaseBuffer(read);
+      t.Index.FlushBuffers(false);
+      t.Index.FreeAllBuffers();
+
+      TPage* back = ReadPage(t.Index, 1, number);
+      ASSERT_EQ(back->GetKeyCount(), 29);
+      for (Integer n = 1; n <= 29; ++n) {
+        const int c = n < gone ? n : n + 1;
+        EXPECT_EQ(back->GetEntryKey(n)[4], c);
+        EXPECT_EQ(back->GetEntryPointer(n), 100 + c);
+        EXPECT_EQ(back->GetEntryCount(n), kind == PAGE_INNER ? c : 1);
+      }
+      t.Index.ReleaseBuffer(back);
+    }
   }
 }
 
