@@ -349,6 +349,10 @@ namespace {
 // bytes between costs less than a request of its own for each part.
 constexpr Int64 SaveReadGap = 8 * 1024;
 constexpr Int64 SaveReadWindow = 256 * 1024;
+// A flush of thousands of pages goes to the journal file in pieces of about this size: one buffer
+// of the flush's whole size would be allocated, grown and copied again with every commit.
+constexpr size_t SpillBytes = 512 * 1024;
+static_assert(2 * SpillBytes <= KeptWorkBufferBytes);
 
 }  // namespace
 
@@ -360,10 +364,12 @@ void TTableJournal::SaveRuns(Integer which, const std::vector<std::pair<Int64, I
     UnsavedParts(which, offset, count, parts);
   }
   if (parts.empty()) return;
-  Int64 bytes = 0;
-  for (const TRange& part : parts) bytes += EntryHeadSize + (part.End - part.Start);
-  const size_t needed = FPending.size() + size_t(bytes);
-  if (needed > FPending.capacity()) FPending.reserve(std::max(needed, FPending.capacity() * 2));
+  // Room for what this flush notes before its first spill, never past what the journal keeps
+  // between flushes: a buffer grown past it would be freed and faulted in again at every commit.
+  size_t bytes = FPending.size();
+  for (const TRange& part : parts) bytes += EntryHeadSize + size_t(part.End - part.Start);
+  const size_t room = std::min(bytes, 2 * SpillBytes);
+  if (room > FPending.capacity()) FPending.reserve(room);
   std::vector<Byte> window;
   for (size_t first = 0; first < parts.size();) {
     size_t last = first;
@@ -382,7 +388,19 @@ void TTableJournal::SaveRuns(Integer which, const std::vector<std::pair<Int64, I
       for (size_t i = first; i <= last; ++i) AddEntry(which, parts[i], window.data() + (parts[i].Start - start));
     }
     first = last + 1;
+    if (FPending.size() >= SpillBytes) Spill();
   }
+}
+
+void TTableJournal::Spill() {
+  // Unsynced: nothing of the table is written before Persist syncs the rest, and entries that
+  // only repeat what the disk holds are harmless to put back.
+  if (!OpenFile(OsOpenMode::OpenAlways)) Fail(FName, ZDB_WRITEERR);
+  Step();
+  if (FFile->WriteAt(uint64_t(FWritten), FPending.data(), FPending.size()) != Int64(FPending.size()))
+    Fail(FName, ZDB_WRITEERR);
+  FWritten += Int64(FPending.size());
+  FPending.clear();
 }
 
 void TTableJournal::Wrote(Integer which, Int64 offset, Integer count) {

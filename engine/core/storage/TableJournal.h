@@ -116,6 +116,8 @@ class TTableJournal {
   void UnsavedParts(Integer which, Int64 offset, Integer count, std::vector<TRange>& out) const;
   // An entry for that part, its old bytes from `data` (nullptr: read from the file), noted as saved.
   void AddEntry(Integer which, const TRange& part, const Byte* data);
+  // Writes what is noted so far to the journal file, without a sync.
+  void Spill();
   bool OpenFile(OsOpenMode mode);
   void Clear(bool flush);
   TState ReadState();

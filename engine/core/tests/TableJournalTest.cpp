@@ -256,6 +256,23 @@ TEST(TableJournalSave, RunsSavedTogetherPutBackEveryByte) {
   t.ExpectRolledBack();
 }
 
+// A flush of megabytes goes to the journal file while it is noted, before anything is persisted:
+// what went early and what follows still put every byte back.
+TEST(TableJournalSave, AFlushLargerThanItsPendingBufferPutsBackEveryByte) {
+  constexpr Integer Size = 3 << 20;
+  TJournalledFile t(Size);
+  std::vector<std::pair<Int64, Integer>> runs;
+  for (Int64 at = 0; at + 4096 <= Size; at += 4096 + (at / 4096) % 3 * 512) runs.push_back({at, 4096});
+  t.Journal.SaveRuns(0, runs);
+  EXPECT_GT(JournalTestRead(t.Dir / "t.rbj").size(), size_t(1) << 20);
+  for (const auto& [offset, count] : runs) {
+    t.Journal.Wrote(0, offset, count);
+    const std::vector<Byte> changed(size_t(count), Byte(offset / 4096));
+    t.File.WriteAt(offset, changed.data(), count);
+  }
+  t.ExpectRolledBack();
+}
+
 #ifndef _WIN32
 // Rows flushed to the disk one at a time, each writing the data, index and BLOB files, which are
 // synced together after the journal and before its clear: wherever the power goes, the table
