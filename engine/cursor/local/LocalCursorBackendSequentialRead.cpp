@@ -16,7 +16,7 @@ constexpr Integer SequentialBlockBytes = 64 * 1024;
 
 // A filtered view's block reaches to its last visible record and is read only while at least one
 // record in this many is visible: a sparser stretch goes through the cache, record by record.
-constexpr Integer SparseBlockRatio = 32;
+constexpr Integer SparseBlockRatio = 128;
 
 }  // namespace
 
@@ -71,8 +71,13 @@ bool TLocalCursorBackend::ReadSequentialBlock(Integer number) {
     for (const TBuffer* b = file.GetMostRecent(); b != nullptr; b = b->GetNext())
       if (b->GetNumber() >= number && b->GetNumber() < number + whole) scan.Servable[size_t(b->GetNumber() - number)] = 0;
   } else {
-    for (Integer i = 0; i < whole; ++i)
-      if (file.FindBuffer(number + i) != nullptr) scan.Servable[size_t(i)] = 0;
+    // A sparse view shows a few records of a block: only theirs are looked up in a full cache.
+    // One the view takes in later is the ordinary step's.
+    const TRecordsBitmap& view = *FState.View.ViewBitmap;
+    for (Integer i = 0; i < whole; ++i) {
+      const Cardinal n = Cardinal(number + i);
+      if (n > view.GetCount() || !view.IsSet(n) || file.FindBuffer(number + i) != nullptr) scan.Servable[size_t(i)] = 0;
+    }
   }
   scan.First = number;
   scan.Count = whole;
