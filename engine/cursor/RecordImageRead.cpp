@@ -4,9 +4,10 @@
 
 #include "engine/core/file/Buffer.h"
 #include "engine/core/storage/DataFile.h"
+#include "engine/core/storage/RecordsBitmap.h"
 
 Integer ReadRecordImages(TDataFile& file, Integer first, Integer count, std::vector<Byte>& images,
-                         std::vector<Byte>& servable) {
+                         std::vector<Byte>& servable, const TRecordsBitmap* view) {
   const Integer disk = file.GetDiskBufferSize();
   images.resize(size_t(count) * size_t(disk));
   const Integer got =
@@ -20,8 +21,11 @@ Integer ReadRecordImages(TDataFile& file, Integer first, Integer count, std::vec
     for (const TBuffer* b = file.GetMostRecent(); b != nullptr; b = b->GetNext())
       if (b->GetNumber() >= first && b->GetNumber() < first + whole) servable[size_t(b->GetNumber() - first)] = 0;
   } else {
-    for (Integer i = 0; i < whole; ++i)
-      if (file.FindBuffer(first + i) != nullptr) servable[size_t(i)] = 0;
+    for (Integer i = 0; i < whole; ++i) {
+      const Cardinal n = Cardinal(first + i);
+      if ((view != nullptr && (n > view->GetCount() || !view->IsSet(n))) || file.FindBuffer(first + i) != nullptr)
+        servable[size_t(i)] = 0;
+    }
   }
   return whole;
 }

@@ -95,6 +95,7 @@ std::unique_ptr<TJoinLookup> TJoinLookup::Create(TDataCursor& cursor, TFilter& f
   lookup->FKeyWords = (lookup->FKeyWidth + sizeof(uint64_t) - 1) / sizeof(uint64_t);
   lookup->FProbeKey.assign(lookup->FKeyWords, 0);
   lookup->FEntryKey.assign(lookup->FKeyWords, 0);
+  lookup->FAheadKeys.assign(AheadRows * lookup->FKeyWords, 0);
   lookup->FValue.assign(size_t(widest) + 8, 0);
   return lookup;
 }
@@ -359,6 +360,7 @@ void TJoinLookup::BuildKeyTable() {
   // A third of the slots free keeps the runs of probes short.
   FSlotCount = std::max<size_t>(entries + entries / 2, 4);
   FSlots.assign(FSlotCount * stride, 0);
+  for (TAheadProbe& ahead : FAhead) ahead = {};
   uint64_t* table = FSlots.data();
   bool shared = false;
   // The slots land anywhere: each entry's is fetched a few entries ahead of its insertion.
@@ -464,66 +466,112 @@ void TJoinLookup::SetDirectValue(size_t term, const std::vector<Byte>* record, c
   ZDB_ASSERT(term < FTerms.size() && record != nullptr && nullRow != nullptr && offset >= 0);
   if (FDirect.empty()) FDirect.resize(FTerms.size());
   if (FDirect[term].Record == nullptr) ++FDirectCount;
-  FDirect[term] = {record, nullRow, offset};
+  FDirect[term] = {record, nullRow, offset, FTerms[term].Desc->PhysicalSize};
+  FDirectFrom = nullptr;
+  if (FDirectCount != FTerms.size()) return;
+  if (std::all_of(FDirect.begin(), FDirect.end(),
+                  [&](const TDirectValue& d) { return d.Record == record && d.NullRow == nullRow; }))
+    FDirectFrom = record;
 }
 
 bool TJoinLookup::DirectKey(const Byte* record, uint64_t* key) const {
+  // One integer term, the usual join: its key is one word.
+  if (FKeyWords == 1 && FDirect.size() == 1) {
+    const Byte* stored = record + FDirect.front().Offset;
+    if (stored[0] == 0) return false;
+    Byte bytes[16] = {};
+    CopyValue(bytes + 1, stored + 1, size_t(FDirect.front().Size));
+    std::memcpy(key, bytes, sizeof(uint64_t));
+    return true;
+  }
   for (size_t i = 0; i < FKeyWords; ++i) key[i] = 0;
   auto* at = reinterpret_cast<Byte*>(key);
-  for (size_t i = 0; i < FTerms.size(); ++i) {
-    const Byte* stored = record + FDirect[i].Offset;
+  for (const TDirectValue& d : FDirect) {
+    const Byte* stored = record + d.Offset;
     if (stored[0] == 0) return false;
-    const size_t size = size_t(FTerms[i].Desc->PhysicalSize);
-    CopyValue(at + 1, stored + 1, size);
-    at += 1 + size;
+    CopyValue(at + 1, stored + 1, size_t(d.Size));
+    at += 1 + size_t(d.Size);
   }
   return true;
 }
 
-bool TJoinLookup::ProbeDirect() {
+bool TJoinLookup::ProbeDirect(Integer aheadRow) {
   // Any other part of the condition is evaluated over the constants, which must then be fresh.
   if (FIndexSlot >= 0 || !FTermsAreCondition || FDirectCount != FTerms.size()) return false;
   // A NULL is matched through the filter's condition.
-  for (const TDirectValue& d : FDirect)
-    if (*d.NullRow || d.Record->data()[d.Offset] == 0) return false;
   uint64_t* key = FProbeKey.data();
-  for (size_t i = 0; i < FKeyWords; ++i) key[i] = 0;
-  auto* at = reinterpret_cast<Byte*>(key);
-  for (size_t i = 0; i < FTerms.size(); ++i) {
-    const size_t size = size_t(FTerms[i].Desc->PhysicalSize);
-    CopyValue(at + 1, FDirect[i].Record->data() + FDirect[i].Offset + 1, size);
-    at += 1 + size;
+  if (FDirectFrom != nullptr) {
+    if (*FDirect.front().NullRow || !DirectKey(FDirectFrom->data(), key)) return false;
+  } else {
+    for (const TDirectValue& d : FDirect)
+      if (*d.NullRow || d.Record->data()[d.Offset] == 0) return false;
+    for (size_t i = 0; i < FKeyWords; ++i) key[i] = 0;
+    auto* at = reinterpret_cast<Byte*>(key);
+    for (size_t i = 0; i < FTerms.size(); ++i) {
+      const size_t size = size_t(FTerms[i].Desc->PhysicalSize);
+      CopyValue(at + 1, FDirect[i].Record->data() + FDirect[i].Offset + 1, size);
+      at += 1 + size;
+    }
   }
   FAt = 0;
   if (!FHashBuilt) BuildHash();
   // Values of the fields' own types, not NULL: the key is the condition.
   FKeyDecides = true;
+  // The slot sought ahead is this row's only if it was sought for this key: rows skipped or a new
+  // batch leave others there.
+  if (aheadRow >= 0) {
+    const TAheadProbe& ahead = FAhead[size_t(aheadRow) % AheadRows];
+    if (ahead.Sought && SameKey(AheadKey(aheadRow), key, FKeyWords)) {
+      ProbeHashSlot(ahead.Slot);
+      return true;
+    }
+  }
   ProbeHash();
   return true;
 }
 
 bool TJoinLookup::ProbesFrom(const std::vector<Byte>* record) const {
-  if (FIndexSlot >= 0 || !FTermsAreCondition || FDirectCount != FTerms.size()) return false;
-  return std::all_of(FDirect.begin(), FDirect.end(), [&](const TDirectValue& d) { return d.Record == record; });
+  return FIndexSlot < 0 && FTermsAreCondition && FDirectFrom == record;
 }
 
-void TJoinLookup::Prefetch(const Byte* far, const Byte* near) {
+void TJoinLookup::Prefetch(const Byte* far, Integer farRow, const Byte* near, Integer nearRow) {
   if (!FHashBuilt) return;
   const size_t stride = 1 + FKeyWords;
-  uint64_t* key = FEntryKey.data();
-  if (far != nullptr && DirectKey(far, key))
-    PrefetchRead(FSlots.data() + SlotOf(HashKey(key, FKeyWords), FSlotCount) * stride);
-  if (near == nullptr || !FKeepImages || !DirectKey(near, key)) return;
-  const uint64_t slot = FSlots[FindSlot(key) * stride];
-  if (RunCount(slot) == 0) return;
+  if (far != nullptr) {
+    TAheadProbe& ahead = FAhead[size_t(farRow) % AheadRows];
+    uint64_t* key = AheadKey(farRow);
+    ahead.Keyed = DirectKey(far, key);
+    ahead.Sought = false;
+    if (ahead.Keyed) {
+      ahead.Hash = HashKey(key, FKeyWords);
+      PrefetchRead(FSlots.data() + SlotOf(ahead.Hash, FSlotCount) * stride);
+    }
+  }
+  if (near == nullptr) return;
+  TAheadProbe& ahead = FAhead[size_t(nearRow) % AheadRows];
+  uint64_t* key = AheadKey(nearRow);
+  // Not met as a far row: the first rows of a batch.
+  if (!ahead.Keyed) {
+    if (!DirectKey(near, key)) return;
+    ahead.Keyed = true;
+    ahead.Hash = HashKey(key, FKeyWords);
+  }
+  if (!ahead.Sought) {
+    ahead.Slot = FindSlot(key, ahead.Hash);
+    ahead.Sought = true;
+  }
+  const uint64_t slot = FSlots[ahead.Slot * stride];
+  if (!FKeepImages || RunCount(slot) == 0) return;
   const size_t size = FRecord.size();
   const Byte* image = FImages.data() + size_t(RunCount(slot) == 1 ? RunFirst(slot) : FByKey[RunFirst(slot)]) * size;
   PrefetchRead(image);
   PrefetchRead(image + size - 1);
 }
 
-void TJoinLookup::ProbeHash() {
-  const uint64_t slot = FSlots[FindSlot(FProbeKey.data()) * (1 + FKeyWords)];
+void TJoinLookup::ProbeHash() { ProbeHashSlot(FindSlot(FProbeKey.data())); }
+
+void TJoinLookup::ProbeHashSlot(size_t at) {
+  const uint64_t slot = FSlots[at * (1 + FKeyWords)];
   const size_t count = size_t(RunCount(slot));
   if (count == 1) {
     FOnlyEntry = RunFirst(slot);

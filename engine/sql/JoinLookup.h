@@ -49,14 +49,15 @@ class TJoinLookup {
   void SetDirectValue(size_t term, const std::vector<Byte>* record, const bool* nullRow, Integer offset);
   // Probe on the direct values; false, with nothing done, unless the terms are the whole
   // condition, every term has one and none is NULL: the constants must then be refreshed and
-  // Probe called.
-  bool ProbeDirect();
+  // Probe called. aheadRow: the row's place in its table's batch that Prefetch was given, or -1;
+  // the slot found for it then is taken when its key is this one.
+  bool ProbeDirect(Integer aheadRow = -1);
   // ProbeDirect reads every value from this record.
   bool ProbesFrom(const std::vector<Byte>* record) const;
   // Brings into the cache what ProbeDirect will read for later rows of that record's table, given
-  // in its layout: the slot of `far`'s key, and for `near`, whose slot should be there by now, its
-  // key's first candidate. Either may be nil.
-  void Prefetch(const Byte* far, const Byte* near);
+  // in its layout with their places in its batch: the slot of `far`'s key, and for `near`, whose
+  // slot should be there by now, its key's first candidate. Either may be nil.
+  void Prefetch(const Byte* far, Integer farRow, const Byte* near, Integer nearRow);
   // The first (last) candidate, or the next (prior) one, that passes the condition.
   bool Read(bool restart, bool backward, Byte* buffer);
   bool UsesIndex() const { return FIndexSlot >= 0; }
@@ -93,7 +94,17 @@ class TJoinLookup {
     const std::vector<Byte>* Record = nullptr;
     const bool* NullRow = nullptr;
     Integer Offset = -1;
+    Integer Size = 0;  // the term's field's
   };
+  // A row Prefetch met, by its place in the batch modulo AheadRows: its key (in FAheadKeys), the
+  // key's hash, and once sought its slot. Hashed once, the row's key is sought once.
+  struct TAheadProbe {
+    size_t Hash = 0;
+    size_t Slot = 0;
+    bool Keyed = false;
+    bool Sought = false;
+  };
+  static constexpr size_t AheadRows = 16;
 
   TJoinLookup(TDataCursor& cursor, TFilter& filter);
   // The index whose leading fields the most terms give; -1 when none.
@@ -103,10 +114,12 @@ class TJoinLookup {
   // Every entry of the hash, or every physical number for the index.
   void BuildAll();
   void ProbeIndex();
-  // The run of FProbeKey's entries.
+  // The run of FProbeKey's entries, or of the key in that slot.
   void ProbeHash();
+  void ProbeHashSlot(size_t at);
   // The slot of a key's run, or of the free one where it would go.
   size_t FindSlot(const uint64_t* key) const;
+  uint64_t* AheadKey(Integer row) { return FAheadKeys.data() + (size_t(row) % AheadRows) * FKeyWords; }
   size_t FindSlot(const uint64_t* key, size_t hash) const;
   // The key of the terms' values in a record, FKeyWords words at `key`.
   void RecordKey(const Byte* record, uint64_t* key);
@@ -128,6 +141,7 @@ class TJoinLookup {
   std::vector<TTerm> FTerms;
   std::vector<TDirectValue> FDirect;  // one per term once any is set
   size_t FDirectCount = 0;
+  const std::vector<Byte>* FDirectFrom = nullptr;  // the record of every direct value, if one
   // The condition is nothing but the terms: a candidate found by the key of values of the
   // fields' own types needs no evaluation.
   bool FTermsAreCondition = false;
@@ -160,7 +174,9 @@ class TJoinLookup {
   size_t FKeyWidth = 0;    // bytes
   size_t FKeyWords = 0;
   std::vector<uint64_t> FProbeKey;
-  std::vector<uint64_t> FEntryKey;  // a key made for the build or a prefetch
+  std::vector<uint64_t> FEntryKey;  // a key made for the build
+  TAheadProbe FAhead[AheadRows];
+  std::vector<uint64_t> FAheadKeys;
   bool FHashBuilt = false;
   TWorkVector<Integer> FAll;  // built by BuildAll
   bool FAllBuilt = false;

@@ -131,16 +131,18 @@ void BindDirectValues(TJoin& join, TJoinLookup& lookup) {
 
 // The source's next rows are read already: the slots and candidates of their probes are fetched
 // while this row's are used, a few rows apart so that a slot is in before its candidate is sought.
-void PrefetchAhead(const TSourceTable& source, TJoinLookup& lookup) {
-  if (!source.ReadAhead || !lookup.ProbesFrom(&source.RecordBuffer)) return;
+// The current row's place in the batch, when its probe may take what was fetched for it; else -1.
+Integer PrefetchAhead(const TSourceTable& source, TJoinLookup& lookup) {
+  if (!source.ReadAhead || !lookup.ProbesFrom(&source.RecordBuffer)) return -1;
   constexpr Integer SlotsAhead = 8;
   constexpr Integer CandidatesAhead = 4;
   const Integer at = source.AheadAt - 1;  // the current row's
   const size_t size = source.RecordBuffer.size();
   auto row = [&](Integer i) { return i < source.AheadCount ? source.Ahead.data() + size_t(i) * size : nullptr; };
   if (at == 0)
-    for (Integer i = 1; i < SlotsAhead; ++i) lookup.Prefetch(row(i), nullptr);
-  lookup.Prefetch(row(at + SlotsAhead), row(at + CandidatesAhead));
+    for (Integer i = 1; i < SlotsAhead; ++i) lookup.Prefetch(row(i), i, i < CandidatesAhead ? row(i) : nullptr, i);
+  lookup.Prefetch(row(at + SlotsAhead), at + SlotsAhead, row(at + CandidatesAhead), at + CandidatesAhead);
+  return at;
 }
 
 Int64 SortValue(const Byte* field, Byte type) {
@@ -332,8 +334,8 @@ bool TDataQuery::StartJoin(TJoin& join, bool last) {
       }
     } else {
       TJoinLookup* lookup = target->Lookup.get();
-      if (lookup != nullptr) PrefetchAhead(*join.Source, *lookup);
-      if (lookup == nullptr || !lookup->ProbeDirect()) {
+      const Integer aheadRow = lookup != nullptr ? PrefetchAhead(*join.Source, *lookup) : -1;
+      if (lookup == nullptr || !lookup->ProbeDirect(aheadRow)) {
         RefreshJoinFilterValues(join);
         if (lookup != nullptr)
           lookup->Probe();

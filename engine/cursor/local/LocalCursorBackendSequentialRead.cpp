@@ -16,7 +16,7 @@ constexpr Integer SequentialBlockBytes = 64 * 1024;
 
 // A filtered view's block reaches to its last visible record and is read only while at least one
 // record in this many is visible: a sparser stretch goes through the cache, record by record.
-constexpr Integer SparseBlockRatio = 32;
+constexpr Integer SparseBlockRatio = 128;
 
 }  // namespace
 
@@ -55,7 +55,8 @@ bool TLocalCursorBackend::ReadSequentialBlock(Integer number) {
     if (checking) c.TableReadDone();
   });
   if (checking && c.CheckTableChanged()) return false;
-  const Integer whole = ReadRecordImages(file, number, count, scan.Images, scan.Servable);
+  // A sparse view shows a few records of a block: only theirs are looked up in a full cache.
+  const Integer whole = ReadRecordImages(file, number, count, scan.Images, scan.Servable, FState.View.ViewBitmap);
   // Leaving the view is the ordinary step's.
   for (Integer i = 0; i < whole; ++i)
     if (::GetRecordStatus(scan.Images.data() + size_t(i) * size_t(disk)) == RECORD_STATUS_DELETED)

@@ -244,6 +244,29 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadOfAFilteredView) {
   EXPECT_EQ(walks().size(), 897u + 2 + 11);
 }
 
+// A view of one record in a hundred is read by the block as well; a visible record's change the
+// cache holds is met, with few records cached and with more than a block holds.
+CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadOfASparseView) {
+  TDataCursor* c = RowsWithGaps();
+  c->SelectIndex(PhysicalOrderIndex);
+  c->Resync();
+  String condition;
+  for (Integer id = 7; id <= 2000; id += 100) condition += (id == 7 ? "Id = " : " OR Id = ") + IntToStr(id);
+  const auto compare = [&](Integer changed, size_t visible) {
+    c->ActivateFilter(c->AddFilter(nullptr, condition));
+    OverwriteId(*c, changed, 5000 + changed);
+    const std::vector<Integer> steps = Walk(*c);
+    c->Scan().SetSequentialRead(true);
+    EXPECT_EQ(Walk(*c), steps) << changed;
+    c->Scan().SetSequentialRead(false);
+    EXPECT_EQ(steps.size(), visible) << changed;
+    c->DropFilter(nullptr);
+  };
+  compare(707, 19);
+  Walk(*c);
+  compare(1307, 18);
+}
+
 // Records taken many a call come as the steps give them, with their physical numbers, across
 // blocks, deleted records and a change the cache holds; another cursor's edit between two calls
 // is met by the next.

@@ -136,7 +136,13 @@ TEST_F(JoinBigTargetTest, EveryKeyFindsTheFiltersRows) {
   // reads: the same rows as a walk.
   TJoinLookup::MaxImageBytes = Int64(64) << 20;
   Make(random, "d", 200, 1500, false);
-  for (const char* sql : {"SELECT * FROM d, c WHERE d.x = c.x", "SELECT * FROM d, b WHERE b.x = d.x"}) {
+  // Distinct keys with the first rows of reads skipped: a probe must not take what was fetched
+  // for the read before.
+  TTableRows distinct;
+  for (Integer i = 1; i <= 200; ++i) distinct.Rows.push_back({i % 150, i % 3, 0});
+  MakeTable("e", distinct, {}, {1, 2, 65, 129, 130, 193});
+  for (const char* sql : {"SELECT * FROM d, c WHERE d.x = c.x", "SELECT * FROM d, b WHERE b.x = d.x",
+                          "SELECT * FROM e, c WHERE e.x = c.x"}) {
     std::vector<std::string> walked = RowsBy(TJoinPath::Hash, sql, false);
     for (std::string& row : walked) std::replace(row.begin(), row.end(), ',', '|');
     TJoinLookup::ForcedPath = TJoinPath::Hash;
