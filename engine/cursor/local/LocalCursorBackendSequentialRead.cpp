@@ -56,7 +56,7 @@ bool TLocalCursorBackend::ReadSequentialBlock(Integer number) {
   });
   if (checking && c.CheckTableChanged()) return false;
   // A sparse view shows a few records of a block: only theirs are looked up in a full cache.
-  const Integer whole = ReadRecordImages(file, number, count, scan.Images, scan.Servable, FState.View.ViewBitmap);
+  const Integer whole = ReadRecordImages(file, number, count, scan.Images, scan.Servable, FState.View.ViewBitmap.get());
   // Leaving the view is the ordinary step's.
   for (Integer i = 0; i < whole; ++i)
     if (::GetRecordStatus(scan.Images.data() + size_t(i) * size_t(disk)) == RECORD_STATUS_DELETED)
