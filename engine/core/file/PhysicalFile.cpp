@@ -169,14 +169,16 @@ TFileResult<Int64> TPhysicalFile::Seek(Integer handle, Word origin, Int64 offset
   return Int64(position);
 }
 
+// The system's table of ranges takes the calls of many threads at once: sessions locking ranges
+// of one file wait on no lock of ours across the system call.
 TFileResult<void> TPhysicalFile::LockRegion(Int64 length, Int64 offset) {
-  std::lock_guard<std::recursive_mutex> guard(RegionsLock);
+  std::shared_lock<std::shared_mutex> state(FStateLock);
   if (!FFile.IsOpen() || !FFile.Lock(uint64_t(offset), uint64_t(length))) return TFileFailure{ZDB_LOCKED};
   return {};
 }
 
 TFileResult<void> TPhysicalFile::UnlockRegion(Int64 length, Int64 offset) {
-  std::lock_guard<std::recursive_mutex> guard(RegionsLock);
+  std::shared_lock<std::shared_mutex> state(FStateLock);
   if (!FFile.IsOpen() || !FFile.Unlock(uint64_t(offset), uint64_t(length))) return TFileFailure{ZDB_UNLOCKFAILED};
   return {};
 }

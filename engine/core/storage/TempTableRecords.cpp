@@ -16,6 +16,9 @@ namespace {
 
 constexpr const char* RecordExtension = ".tmr";
 constexpr const char* FileRecordExtension = ".tmf";
+// A session making a result table per statement would otherwise create and delete a record
+// each time, and every such change of the folder waits on the other sessions' changes.
+constexpr size_t KeptFreeRecords = 4;
 
 // A work table takes the ordinary extensions and a result table the temporary ones.
 std::vector<String> FileNames(const TEngineOptions& e, const String& stem) {
@@ -54,9 +57,19 @@ String TTempTableRecords::RecordName(const String& directory, const String& tabl
   return directory + tableName + RecordExtension;
 }
 
-bool TTempTableRecords::Holds(const String& tableName) const { return FHeld.count(AnsiUpperCase(tableName)) > 0; }
+bool TTempTableRecords::Holds(const String& tableName) const {
+  const auto it = FHeld.find(AnsiUpperCase(tableName));
+  return it != FHeld.end() && !it->second.Free;
+}
 
 bool TTempTableRecords::TryRecord(const String& tableName) {
+  const auto it = FHeld.find(AnsiUpperCase(tableName));
+  if (it != FHeld.end()) {
+    if (!it->second.Free) return false;
+    it->second.Free = false;
+    --FFreeCount;
+    return true;
+  }
   return Hold(RecordName(FDirectory, tableName), FHeld, tableName, OS_FILE_EXACT_NAME);
 }
 
@@ -91,7 +104,12 @@ void TTempTableRecords::ReleaseFile(const String& fileName) {
 void TTempTableRecords::Release(const String& tableName) {
   const auto it = FHeld.find(AnsiUpperCase(tableName));
   // The held names are the directory's own, spelt as it made them.
-  if (it == FHeld.end() || TableFilesExist(it->second.Name, true)) return;
+  if (it == FHeld.end() || it->second.Free || TableFilesExist(it->second.Name, true)) return;
+  if (FFreeCount < KeptFreeRecords) {
+    it->second.Free = true;
+    ++FFreeCount;
+    return;
+  }
   it->second.Record->Close();
   OsDeleteFile(RecordName(FDirectory, it->second.Name));
   FHeld.erase(it);
