@@ -56,8 +56,12 @@ TFileResult<Integer> TPhysicalFile::CreateFile() {
 
 TFileResult<Integer> TPhysicalFile::OpenFile() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
+  if (!FHandles.empty() && FFile.IsOpen()) {
+    // One more handle of an open file: the reads of the others go on meanwhile.
+    std::lock_guard<std::mutex> handles(FHandlesLock);
+    return TBaseFile::OpenFile();
+  }
   std::unique_lock<std::shared_mutex> state(FStateLock);
-  if (!FHandles.empty() && FFile.IsOpen()) return TBaseFile::OpenFile();
   ForcedReadOnly = false;
   const OsShare share = Exclusive ? OsShare::Exclusive : OsShare::DenyNone;
   const uint32_t flags = detail::CreationFlags(*this);
@@ -93,6 +97,11 @@ TFileResult<Integer> TPhysicalFile::OpenFile() {
 
 void TPhysicalFile::Close(Integer handle) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
+  if (FHandles.size() > 1) {
+    std::lock_guard<std::mutex> handles(FHandlesLock);
+    TBaseFile::Close(handle);
+    return;
+  }
   std::unique_lock<std::shared_mutex> state(FStateLock);
   TBaseFile::Close(handle);
   if (FHandles.empty()) FFile.Close();
@@ -138,7 +147,7 @@ TFileResult<Integer> TPhysicalFile::ReadAt(Integer handle, Int64 offset, void* b
   if (offset < 0) return TFileFailure{ZDB_READERR};
   {
     std::shared_lock<std::shared_mutex> state(FStateLock);
-    if (!FFile.IsOpen() || FindHandle(handle) == nullptr) return TFileFailure{ZDB_READERR};
+    if (!FFile.IsOpen() || !KnowsHandle(handle)) return TFileFailure{ZDB_READERR};
     if (count <= 0) return 0;
     // A view is dropped by the read that finds it unreadable: that read goes on alone below.
     if (FFile.GetMappedSize() == 0) {
@@ -153,6 +162,11 @@ TFileResult<Integer> TPhysicalFile::ReadAt(Integer handle, Int64 offset, void* b
   const int64_t got = FFile.ReadAt(uint64_t(offset), buffer, size_t(count));
   if (got < 0) return TFileFailure{ZDB_READERR};
   return Integer(got);
+}
+
+bool TPhysicalFile::KnowsHandle(Integer handle) {
+  std::lock_guard<std::mutex> handles(FHandlesLock);
+  return FindHandle(handle) != nullptr;
 }
 
 TFileResult<void> TPhysicalFile::Flush() {

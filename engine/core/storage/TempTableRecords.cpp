@@ -16,9 +16,6 @@ namespace {
 
 constexpr const char* RecordExtension = ".tmr";
 constexpr const char* FileRecordExtension = ".tmf";
-// A session making a result table per statement would otherwise create and delete a record
-// each time, and every such change of the folder waits on the other sessions' changes.
-constexpr size_t KeptFreeRecords = 4;
 
 // A work table takes the ordinary extensions and a result table the temporary ones.
 std::vector<String> FileNames(const TEngineOptions& e, const String& stem) {
@@ -105,7 +102,7 @@ void TTempTableRecords::Release(const String& tableName) {
   const auto it = FHeld.find(AnsiUpperCase(tableName));
   // The held names are the directory's own, spelt as it made them.
   if (it == FHeld.end() || it->second.Free || TableFilesExist(it->second.Name, true)) return;
-  if (FFreeCount < KeptFreeRecords) {
+  if (FFreeCount < FKeptFree) {
     it->second.Free = true;
     ++FFreeCount;
     return;

@@ -133,12 +133,11 @@ TEST(DataDirectory, TheNextOpenRemovesRecordedLeftoverTempTables) {
       {"905.rst", true},  {"905.rst.tmf", true}};
   for (const auto& [name, kept] : expected) EXPECT_EQ(OsFileExists(folder / name), kept) << name;
 
-  // Its maker deletes it; the record stays for the next name, which takes it.
+  // Its maker deletes it, and the record goes with it.
   d->DeleteTable(work);
-  EXPECT_TRUE(OsFileExists(folder / (work + ".tmr")));
+  EXPECT_FALSE(OsFileExists(folder / (work + ".tmr")));
   // A database closed with its table still there leaves the record to the next open.
   const String left = RemoveFileExt(d->MakeTempTableName(), ".dat");
-  EXPECT_EQ(left, work);
   d->CloseTable(d->CreateTable(left, "", true, false, SmallTableParams(false)));
   maker.CloseDataDirectory(d, false);
   EXPECT_TRUE(OsFileExists(folder / (left + ".tmr")));
@@ -152,12 +151,13 @@ TEST(DataDirectory, TheNextOpenRemovesRecordedLeftoverTempTables) {
   EXPECT_TRUE(OsFileExists(folder / "901.dat"));
 }
 
-// A session making a result table per statement keeps a few records of gone tables open for the
-// next names instead of creating and deleting one each time; they go with the database.
+// A folder of result tables keeps a few records of gone tables open for the next names instead
+// of creating and deleting one each time; they go with the folder's directory.
 TEST(DataDirectory, RecordsOfGoneTempTablesServeTheNextNames) {
   TestFolder folder;
   TDataSession session(ActiveEngine());
   TDataDirectory* d = session.OpenDataDirectory("", folder.Path(), false, false, false);
+  d->KeepTempRecordsForReuse();
   const String ext = ActiveEngine()->GetOptions().TableDataTempExtension;
   auto records = [&] {
     size_t n = 0;
