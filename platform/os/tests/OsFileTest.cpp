@@ -542,6 +542,10 @@ TEST(OsFileSystem, NamesResolveIgnoringCase) {
   std::string other = dir.Path() + "\\subdir\\MIXEDcase.dat";
   EXPECT_TRUE(OsFileExists(other));
   EXPECT_TRUE(OsDirectoryExists(dir.Path() + "/SUBDIR"));
+  // The folder as given and only the name in another case; a name in no case at all.
+  EXPECT_TRUE(OsFileExists(dir / "SubDir" + OS_PATH_DELIMITER + "mixedCASE.DAT"));
+  EXPECT_FALSE(OsFileExists(dir / "SubDir" + OS_PATH_DELIMITER + "Missing.dat"));
+  EXPECT_FALSE(OsFileExists(dir / "subdir" + OS_PATH_DELIMITER + "Missing.dat"));
   OsFile f;
   ASSERT_TRUE(f.Open(other, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::DenyNone));
   EXPECT_EQ(ReadAll(f), "same");
