@@ -131,7 +131,6 @@ class TDataEngine {
   // --- locks ----------------------------------------------------------------
   std::recursive_mutex FormatsLock;
   std::recursive_mutex ErrorsLock;
-  std::recursive_mutex DiskFilesLock;
   std::recursive_mutex MemoryFilesLock;
   std::recursive_mutex SessionsLock;
 

@@ -228,8 +228,7 @@ Word TConfiguration::GetMaxConnections() const {
 }
 
 Word TConfiguration::GetSessionTimeout() const {
-  TLock guard(Lock);
-  return SessionTimeout;
+  return SessionTimeout.load(std::memory_order_relaxed);
 }
 
 Word TConfiguration::GetDeadSessionInterval() const {

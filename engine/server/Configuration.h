@@ -2,6 +2,7 @@
 // The server configuration: server values, users, databases with their users' rights,
 // procedures with theirs, and scheduled events; loaded from its file once and written
 // back after every change. One re-entrant lock guards it all.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -194,7 +195,8 @@ class TConfiguration {
   TStringList BlockedAddresses;
   bool DenyLogins = false;
   Word MaxConnections = 100;
-  Word SessionTimeout = 300;
+  // Read by every session's receive: without the lock, which an administrator's change may hold long.
+  std::atomic<Word> SessionTimeout{300};
   Word DeadSessionInterval = 30;
   Word DeadSessionExpiry = 43200;
   Word MaxDeadSessions = 64;

@@ -19,7 +19,9 @@
 namespace detail {
 namespace {
 
-int CompareFileNames(const String& a, const String& b) { return AnsiCompareText(Trim(a), Trim(b)); }
+// Both names trimmed already: the lists are searched under their lock, where a copy would wait
+// on the allocator.
+int CompareFileNames(const String& a, const String& b) { return AnsiCompareText(a, b); }
 
 // The name without its folder; in-memory names may use either delimiter.
 String NamePart(const String& name) {
@@ -30,31 +32,40 @@ String NamePart(const String& name) {
 }  // namespace
 }  // namespace detail
 
-TFileRegistry::TFileRegistry(TDataEngine& engine) : FEngine(engine) {}
+TFileRegistry::TFileRegistry(TDataEngine& engine) : FEngine(engine) {
+  for (TDiskShard& shard : FDiskFiles) shard.List.Lock = &shard.Lock;
+  FMemoryFiles.Lock = &engine.MemoryFilesLock;
+}
 
 TFileRegistry::~TFileRegistry() {
   FreeDiskFiles();
   FreeMemoryFiles();
 }
 
-std::recursive_mutex& TFileRegistry::ListLock(bool inMemory) {
-  return inMemory ? FEngine.MemoryFilesLock : FEngine.DiskFilesLock;
+TFileRegistry::TList& TFileRegistry::ListFor(const String& key, bool inMemory) {
+  if (inMemory) return FMemoryFiles;
+  size_t hash = 0;
+  for (const char c : key) hash = hash * 31 + static_cast<unsigned char>(UpCaseChar(c));
+  return FDiskFiles[hash % kDiskShards].List;
+}
+
+TFileRegistry::TOwnerShard& TFileRegistry::OwnersOf(const TBaseFile* file) {
+  return FOwners[(reinterpret_cast<uintptr_t>(file) >> 6) % kOwnerShards];
 }
 
 // Holds a name's entry and its lock for one operation; the list's lock only while the entry is
 // found and let go.
 class TFileRegistry::TNameGuard {
  public:
-  TNameGuard(TFileRegistry& registry, TEntry* entry, bool inMemory)
-      : FRegistry(registry), FEntry(entry), FInMemory(inMemory) {
+  TNameGuard(TFileRegistry& registry, TEntry* entry) : FRegistry(registry), FEntry(entry) {
     if (FEntry != nullptr) FEntry->Lock.lock();
   }
   TNameGuard(TFileRegistry& registry, const String& name, bool inMemory)
-      : TNameGuard(registry, registry.Use(name, inMemory), inMemory) {}
+      : TNameGuard(registry, registry.Use(name, inMemory)) {}
   ~TNameGuard() {
     if (FEntry == nullptr) return;
     FEntry->Lock.unlock();
-    FRegistry.Leave(FEntry, FInMemory);
+    FRegistry.Leave(FEntry);
   }
   TNameGuard(const TNameGuard&) = delete;
   TNameGuard& operator=(const TNameGuard&) = delete;
@@ -65,17 +76,15 @@ class TFileRegistry::TNameGuard {
  private:
   TFileRegistry& FRegistry;
   TEntry* const FEntry;
-  const bool FInMemory;
 };
 
-bool TFileRegistry::FindEntry(const String& name, bool inMemory, Integer& index) {
-  std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
-  const TEntryList& list = List(inMemory).Entries;
+bool TFileRegistry::FindEntry(TList& list, const String& key, Integer& index) {
+  const TEntryList& entries = list.Entries;
   Integer low = 0;
-  Integer high = Integer(list.size()) - 1;
+  Integer high = Integer(entries.size()) - 1;
   while (low <= high) {
     const Integer middle = (low + high) / 2;
-    const int c = detail::CompareFileNames(list[size_t(middle)]->Name, name);
+    const int c = detail::CompareFileNames(entries[size_t(middle)]->Name, key);
     if (c == 0) {
       index = middle;
       return true;
@@ -90,55 +99,91 @@ bool TFileRegistry::FindEntry(const String& name, bool inMemory, Integer& index)
 }
 
 bool TFileRegistry::FindFile(const String& name, bool inMemory, Integer& index) {
-  std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
-  return FindEntry(name, inMemory, index) && List(inMemory).Entries[size_t(index)]->File != nullptr;
+  const String key = Trim(name);
+  TList& list = ListFor(key, inMemory);
+  std::lock_guard<std::recursive_mutex> guard(*list.Lock);
+  return FindEntry(list, key, index) && list.Entries[size_t(index)]->File != nullptr;
 }
 
 TFileRegistry::TEntry* TFileRegistry::Use(const String& name, bool inMemory) {
-  std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
-  TEntryList& list = List(inMemory).Entries;
-  Integer index = 0;
-  if (!FindEntry(name, inMemory, index)) {
-    auto entry = std::make_unique<TEntry>();
-    entry->Name = Trim(name);
-    list.insert(list.begin() + index, std::move(entry));
+  String key = Trim(name);
+  TList& list = ListFor(key, inMemory);
+  std::unique_ptr<TEntry> made;
+  for (;;) {
+    {
+      std::lock_guard<std::recursive_mutex> guard(*list.Lock);
+      Integer index = 0;
+      const bool found = FindEntry(list, key, index);
+      if (found || made) {
+        if (!found) {
+          made->Name = std::move(key);
+          made->Home = &list;
+          list.Entries.insert(list.Entries.begin() + index, std::move(made));
+        }
+        TEntry* entry = list.Entries[size_t(index)].get();
+        ++entry->Users;
+        return entry;
+      }
+    }
+    // Made outside the list's lock, then looked for again.
+    made = std::make_unique<TEntry>();
   }
-  TEntry* entry = list[size_t(index)].get();
-  ++entry->Users;
-  return entry;
 }
 
 TFileRegistry::TEntry* TFileRegistry::UseOwner(const TBaseFile* file, bool inMemory) {
-  std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
-  const auto& owners = List(inMemory).Owners;
-  const auto at = owners.find(file);
-  if (at == owners.end()) return nullptr;
-  ++at->second->Users;
-  return at->second;
+  TOwnerShard& owners = OwnersOf(file);
+  for (;;) {
+    TList* home = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(owners.Lock);
+      const auto at = owners.Map.find(file);
+      if (at == owners.Map.end()) return nullptr;
+      home = at->second->Home;
+    }
+    if ((home == &FMemoryFiles) != inMemory) return nullptr;
+    // The users are counted under the list's lock, which goes first.
+    std::lock_guard<std::recursive_mutex> listGuard(*home->Lock);
+    std::lock_guard<std::mutex> guard(owners.Lock);
+    const auto at = owners.Map.find(file);
+    if (at == owners.Map.end()) return nullptr;
+    if (at->second->Home != home) continue;  // dropped meanwhile and the object made again elsewhere
+    ++at->second->Users;
+    return at->second;
+  }
 }
 
-void TFileRegistry::Leave(TEntry* entry, bool inMemory) {
-  std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
+void TFileRegistry::Leave(TEntry* entry) {
+  std::unique_ptr<TEntry> gone;  // freed once the list's lock is let go
+  TList& list = *entry->Home;
+  std::lock_guard<std::recursive_mutex> guard(*list.Lock);
   ZDB_ASSERT(entry->Users > 0);
   if (--entry->Users > 0 || entry->File != nullptr) return;
-  TEntryList& list = List(inMemory).Entries;
   Integer index = 0;
-  const bool found = FindEntry(entry->Name, inMemory, index);
-  ZDB_ASSERT(found && list[size_t(index)].get() == entry);
+  const bool found = FindEntry(list, entry->Name, index);
+  ZDB_ASSERT(found && list.Entries[size_t(index)].get() == entry);
   (void)found;
-  list.erase(list.begin() + index);
+  gone = std::move(list.Entries[size_t(index)]);
+  list.Entries.erase(list.Entries.begin() + index);
 }
 
-void TFileRegistry::Adopt(TEntry& entry, std::unique_ptr<TBaseFile> file, bool inMemory) {
-  std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
+void TFileRegistry::Adopt(TEntry& entry, std::unique_ptr<TBaseFile> file) {
+  std::lock_guard<std::recursive_mutex> guard(*entry.Home->Lock);
   ZDB_ASSERT(entry.File == nullptr);
-  List(inMemory).Owners[file.get()] = &entry;
+  TOwnerShard& owners = OwnersOf(file.get());
+  {
+    std::lock_guard<std::mutex> ownersGuard(owners.Lock);
+    owners.Map[file.get()] = &entry;
+  }
   entry.File = std::move(file);
 }
 
-std::unique_ptr<TBaseFile> TFileRegistry::Drop(TEntry& entry, bool inMemory) {
-  std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
-  List(inMemory).Owners.erase(entry.File.get());
+std::unique_ptr<TBaseFile> TFileRegistry::Drop(TEntry& entry) {
+  std::lock_guard<std::recursive_mutex> guard(*entry.Home->Lock);
+  TOwnerShard& owners = OwnersOf(entry.File.get());
+  {
+    std::lock_guard<std::mutex> ownersGuard(owners.Lock);
+    owners.Map.erase(entry.File.get());
+  }
   return std::move(entry.File);
 }
 
@@ -159,7 +204,7 @@ void TFileRegistry::ListFiles(bool inMemory, const String& pattern, TStrings& li
     ListDiskFiles(list, pattern, withExtensions);
     return;
   }
-  std::lock_guard<std::recursive_mutex> guard(ListLock(true));
+  std::lock_guard<std::recursive_mutex> guard(*FMemoryFiles.Lock);
   list.Clear();
   for (const auto& entry : FMemoryFiles.Entries) {
     if (entry->File == nullptr || !MatchPattern(entry->Name, pattern, 0, "", false)) continue;
@@ -169,7 +214,7 @@ void TFileRegistry::ListFiles(bool inMemory, const String& pattern, TStrings& li
 }
 
 void TFileRegistry::ListMemoryFileNames(const String& pattern, TStrings& list) {
-  std::lock_guard<std::recursive_mutex> guard(ListLock(true));
+  std::lock_guard<std::recursive_mutex> guard(*FMemoryFiles.Lock);
   list.Clear();
   for (const auto& entry : FMemoryFiles.Entries)
     if (entry->File != nullptr && MatchPattern(entry->Name, pattern, 0, "", false)) list.Add(entry->Name);
@@ -212,7 +257,7 @@ TFileResult<Integer> TFileRegistry::CreateFile(const String& name, const TFileOp
   TFileResult<Integer> id = created->CreateFile();
   if (!id) return id;
   file = created.get();
-  Adopt(*entry, std::move(created), inMemory);
+  Adopt(*entry, std::move(created));
   return id;
 }
 
@@ -246,13 +291,13 @@ TFileResult<TOpenedFile> TFileRegistry::OpenFile(const String& name, const TFile
   const TFileResult<Integer> opened = target->OpenFile();
   if (!opened) return opened.Failure();
   ZDB_ASSERT(opened.Value() > 0);
-  if (created) Adopt(*entry, std::move(created), inMemory);
+  if (created) Adopt(*entry, std::move(created));
   return TOpenedFile{target, opened.Value(), target->ReadOnly, target->ForcedReadOnly};
 }
 
 TFileResult<void> TFileRegistry::CloseFile(TBaseFile* file, bool inMemory, Integer handle) {
   // Found by identity, so that a stale object pointer is refused without being touched.
-  TNameGuard entry(*this, file == nullptr ? nullptr : UseOwner(file, inMemory), inMemory);
+  TNameGuard entry(*this, file == nullptr ? nullptr : UseOwner(file, inMemory));
   if (!entry.Held() || entry->File.get() != file || file->GetHandleCount() == 0)
     return TFileFailure{ZDB_OSENOENT};
   file->Close(handle);
@@ -260,9 +305,9 @@ TFileResult<void> TFileRegistry::CloseFile(TBaseFile* file, bool inMemory, Integ
   if (file->Temporary) {
     // The handle is closed whatever becomes of the name.
     (void)file->Delete();
-    Drop(*entry, inMemory);
+    Drop(*entry);
   } else if (!inMemory) {
-    Drop(*entry, inMemory);
+    Drop(*entry);
   }
   return {};
 }
@@ -271,8 +316,8 @@ TFileResult<void> TFileRegistry::RenameFile(const String& oldName, bool inMemory
   TEntry* const from = Use(oldName, inMemory);
   TEntry* const to = Use(newName, inMemory);
   TScopeExit leave([&] {
-    Leave(from, inMemory);
-    Leave(to, inMemory);
+    Leave(from);
+    Leave(to);
   });
   std::unique_lock<std::mutex> fromLock(from->Lock, std::defer_lock);
   std::unique_lock<std::mutex> toLock(to->Lock, std::defer_lock);
@@ -284,7 +329,7 @@ TFileResult<void> TFileRegistry::RenameFile(const String& oldName, bool inMemory
   if (from->File != nullptr) {
     if (from->File->GetHandleCount() > 0) return TFileFailure{ZDB_OSEACCES};
     TFileResult<void> result = from->File->Rename(Trim(newName));
-    if (result && from != to) Adopt(*to, Drop(*from, inMemory), inMemory);
+    if (result && from != to) Adopt(*to, Drop(*from));
     return result;
   }
   if (inMemory) return TFileFailure{ZDB_OSENOENT};
@@ -297,7 +342,7 @@ TFileResult<void> TFileRegistry::DeleteFile(const String& name, bool inMemory) {
   if (entry->File != nullptr) {
     if (entry->File->GetHandleCount() > 0) return TFileFailure{ZDB_OSEACCES};
     TFileResult<void> result = entry->File->Delete();
-    Drop(*entry, inMemory);
+    Drop(*entry);
     return result;
   }
   if (inMemory) return TFileFailure{ZDB_OSENOENT};
@@ -305,23 +350,33 @@ TFileResult<void> TFileRegistry::DeleteFile(const String& name, bool inMemory) {
   return transient.Delete();
 }
 
-void TFileRegistry::FreeDiskFiles() {
-  std::lock_guard<std::recursive_mutex> guard(ListLock(false));
-  FDiskFiles.Owners.clear();
-  for (auto& entry : FDiskFiles.Entries) entry->File.reset();
-  std::erase_if(FDiskFiles.Entries, [](const auto& entry) { return entry->Users == 0; });
+void TFileRegistry::FreeFiles(TList& list) {
+  std::lock_guard<std::recursive_mutex> guard(*list.Lock);
+  for (auto& entry : list.Entries) {
+    if (entry->File == nullptr) continue;
+    TOwnerShard& owners = OwnersOf(entry->File.get());
+    {
+      std::lock_guard<std::mutex> ownersGuard(owners.Lock);
+      owners.Map.erase(entry->File.get());
+    }
+    entry->File.reset();
+  }
+  std::erase_if(list.Entries, [](const auto& entry) { return entry->Users == 0; });
 }
 
-void TFileRegistry::FreeMemoryFiles() {
-  std::lock_guard<std::recursive_mutex> guard(ListLock(true));
-  FMemoryFiles.Owners.clear();
-  for (auto& entry : FMemoryFiles.Entries) entry->File.reset();
-  std::erase_if(FMemoryFiles.Entries, [](const auto& entry) { return entry->Users == 0; });
+void TFileRegistry::FreeDiskFiles() {
+  for (TDiskShard& shard : FDiskFiles) FreeFiles(shard.List);
 }
+
+void TFileRegistry::FreeMemoryFiles() { FreeFiles(FMemoryFiles); }
 
 Integer TFileRegistry::FileCount(bool inMemory) {
-  std::lock_guard<std::recursive_mutex> guard(ListLock(inMemory));
-  return Integer(List(inMemory).Owners.size());
+  Integer count = 0;
+  for (TOwnerShard& owners : FOwners) {
+    std::lock_guard<std::mutex> guard(owners.Lock);
+    for (const auto& [file, entry] : owners.Map) count += (entry->Home == &FMemoryFiles) == inMemory ? 1 : 0;
+  }
+  return count;
 }
 
 TFileRegistry& FileRegistry() {

@@ -36,7 +36,7 @@ class TFileRegistry {
   // Hooks for compressed sections in place of the engine's (tests); none: the engine's.
   const TCompressionHooks* CompressionHooks = nullptr;
 
-  // Index is the match or the insertion position. Names compare without letter case
+  // Index is the match or the insertion position in the name's list. Names compare without letter case
   // and surrounding blanks.
   bool FindFile(const String& name, bool inMemory, Integer& index);
   bool FileExists(const String& name, bool inMemory);
@@ -60,32 +60,50 @@ class TFileRegistry {
   Integer FileCount(bool inMemory);
 
  private:
+  struct TList;
   // A name with its file object, or one an operation is about to make or has just dropped.
   struct TEntry {
     String Name;  // trimmed
     std::mutex Lock;
     std::unique_ptr<TBaseFile> File;
     Integer Users = 0;  // operations holding the entry; it goes with the last when it has no file
+    TList* Home = nullptr;  // the list it is in
   };
   class TNameGuard;
   using TEntryList = std::vector<std::unique_ptr<TEntry>>;
+  // Names sorted; looked up and changed under Lock.
   struct TList {
+    std::recursive_mutex* Lock = nullptr;
     TEntryList Entries;
-    std::unordered_map<const TBaseFile*, TEntry*> Owners;
   };
-  std::recursive_mutex& ListLock(bool inMemory);
-  TList& List(bool inMemory) { return inMemory ? FMemoryFiles : FDiskFiles; }
-  bool FindEntry(const String& name, bool inMemory, Integer& index);
+  // Disk files are split by name: sessions working on files of their own (a result table each)
+  // don't wait on one another's list. In-memory files stay one list, listed in name order.
+  static constexpr size_t kDiskShards = 32;
+  struct alignas(64) TDiskShard {
+    std::recursive_mutex Lock;
+    TList List;
+  };
+  // Entries by file object, split by its address; locked after (never before) a list's lock.
+  static constexpr size_t kOwnerShards = 32;
+  struct alignas(64) TOwnerShard {
+    std::mutex Lock;
+    std::unordered_map<const TBaseFile*, TEntry*> Map;
+  };
+  TList& ListFor(const String& key, bool inMemory);
+  TOwnerShard& OwnersOf(const TBaseFile* file);
+  bool FindEntry(TList& list, const String& key, Integer& index);
   TEntry* Use(const String& name, bool inMemory);
   TEntry* UseOwner(const TBaseFile* file, bool inMemory);
-  void Leave(TEntry* entry, bool inMemory);
-  void Adopt(TEntry& entry, std::unique_ptr<TBaseFile> file, bool inMemory);
-  std::unique_ptr<TBaseFile> Drop(TEntry& entry, bool inMemory);
+  void Leave(TEntry* entry);
+  void Adopt(TEntry& entry, std::unique_ptr<TBaseFile> file);
+  std::unique_ptr<TBaseFile> Drop(TEntry& entry);
+  void FreeFiles(TList& list);
   std::unique_ptr<TBaseFile> NewFile(const String& name, bool inMemory);
 
   TDataEngine& FEngine;
-  TList FDiskFiles;
+  TDiskShard FDiskFiles[kDiskShards];
   TList FMemoryFiles;
+  TOwnerShard FOwners[kOwnerShards];
 };
 
 // The registry of the process's engine.

@@ -56,8 +56,12 @@ TFileResult<Integer> TPhysicalFile::CreateFile() {
 
 TFileResult<Integer> TPhysicalFile::OpenFile() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
+  if (!FHandles.empty() && FFile.IsOpen()) {
+    // One more handle of an open file: the reads of the others go on meanwhile.
+    std::lock_guard<std::mutex> handles(FHandlesLock);
+    return TBaseFile::OpenFile();
+  }
   std::unique_lock<std::shared_mutex> state(FStateLock);
-  if (!FHandles.empty() && FFile.IsOpen()) return TBaseFile::OpenFile();
   ForcedReadOnly = false;
   const OsShare share = Exclusive ? OsShare::Exclusive : OsShare::DenyNone;
   const uint32_t flags = detail::CreationFlags(*this);
@@ -93,6 +97,11 @@ TFileResult<Integer> TPhysicalFile::OpenFile() {
 
 void TPhysicalFile::Close(Integer handle) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
+  if (FHandles.size() > 1) {
+    std::lock_guard<std::mutex> handles(FHandlesLock);
+    TBaseFile::Close(handle);
+    return;
+  }
   std::unique_lock<std::shared_mutex> state(FStateLock);
   TBaseFile::Close(handle);
   if (FHandles.empty()) FFile.Close();
@@ -138,7 +147,7 @@ TFileResult<Integer> TPhysicalFile::ReadAt(Integer handle, Int64 offset, void* b
   if (offset < 0) return TFileFailure{ZDB_READERR};
   {
     std::shared_lock<std::shared_mutex> state(FStateLock);
-    if (!FFile.IsOpen() || FindHandle(handle) == nullptr) return TFileFailure{ZDB_READERR};
+    if (!FFile.IsOpen() || !KnowsHandle(handle)) return TFileFailure{ZDB_READERR};
     if (count <= 0) return 0;
     // A view is dropped by the read that finds it unreadable: that read goes on alone below.
     if (FFile.GetMappedSize() == 0) {
@@ -155,6 +164,11 @@ TFileResult<Integer> TPhysicalFile::ReadAt(Integer handle, Int64 offset, void* b
   return Integer(got);
 }
 
+bool TPhysicalFile::KnowsHandle(Integer handle) {
+  std::lock_guard<std::mutex> handles(FHandlesLock);
+  return FindHandle(handle) != nullptr;
+}
+
 TFileResult<void> TPhysicalFile::Flush() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   if (!FFile.IsOpen() || !FFile.Flush()) return TFileFailure{ZDB_WRITEERR};
@@ -169,14 +183,16 @@ TFileResult<Int64> TPhysicalFile::Seek(Integer handle, Word origin, Int64 offset
   return Int64(position);
 }
 
+// The system's table of ranges takes the calls of many threads at once: sessions locking ranges
+// of one file wait on no lock of ours across the system call.
 TFileResult<void> TPhysicalFile::LockRegion(Int64 length, Int64 offset) {
-  std::lock_guard<std::recursive_mutex> guard(RegionsLock);
+  std::shared_lock<std::shared_mutex> state(FStateLock);
   if (!FFile.IsOpen() || !FFile.Lock(uint64_t(offset), uint64_t(length))) return TFileFailure{ZDB_LOCKED};
   return {};
 }
 
 TFileResult<void> TPhysicalFile::UnlockRegion(Int64 length, Int64 offset) {
-  std::lock_guard<std::recursive_mutex> guard(RegionsLock);
+  std::shared_lock<std::shared_mutex> state(FStateLock);
   if (!FFile.IsOpen() || !FFile.Unlock(uint64_t(offset), uint64_t(length))) return TFileFailure{ZDB_UNLOCKFAILED};
   return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A disk file: every handle of the object shares one operating-system handle and
 // its file pointer; byte-range locks are the operating system's.
+#include <mutex>
 #include <shared_mutex>
 
 #include "engine/core/file/BaseFile.h"
@@ -48,6 +49,10 @@ class TPhysicalFile : public TBaseFile {
   // Shared by positioned reads; held alone (inside FileLock) by whatever opens, closes, cuts or
   // maps the system file or changes the handles.
   std::shared_mutex FStateLock;
+  // Handles come and go under FileLock alone while the system file stays open; reads, which take
+  // only a shared FStateLock, look at them under this.
+  std::mutex FHandlesLock;
+  bool KnowsHandle(Integer handle);
   // The system would not map this handle's file: it is not asked again.
   bool FMapRefused = false;
 };

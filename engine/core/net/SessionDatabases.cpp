@@ -75,6 +75,7 @@ TDataDirectory* TDataSession::OpenResultDirectory() {
   if (!FResultDirectory || !AnsiSameText(FResultDirectory->GetDirectory(), folder)) {
     if (FResultDirectory) FFormerResultDirectories.push_back(std::move(FResultDirectory));
     FResultDirectory = std::make_unique<TDataDirectory>(this, folder, String());
+    FResultDirectory->KeepTempRecordsForReuse();
     FResultDirectory->SetHandlerOwner(FHandlerOwner);
   }
   return FResultDirectory.get();

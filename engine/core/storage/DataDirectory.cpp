@@ -258,6 +258,13 @@ bool TDataDirectory::MadeTempName(const String& tableName, bool temporary) const
   return temporary && FTempTables && FTempTables->Holds(tableName);
 }
 
+void TDataDirectory::KeepTempRecordsForReuse() {
+  // A session making a result table per statement would otherwise create and delete a record
+  // each time, and every such change of the folder waits on the other sessions' changes.
+  constexpr size_t kept = 4;
+  if (FTempTables) FTempTables->SetKeptFree(kept);
+}
+
 void TDataDirectory::ReleaseTempTable(const String& tableName) {
   if (FTempTables) FTempTables->Release(tableName);
 }

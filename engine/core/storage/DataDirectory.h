@@ -72,6 +72,8 @@ class TDataDirectory : public TSafeObject {
   String MakeTempTableName();
   // A temporary table's name that MakeTempTableName gave and that is still recorded.
   bool MadeTempName(const String& tableName, bool temporary) const;
+  // For a folder of result tables: the records of a few gone tables stay for the next names.
+  void KeepTempRecordsForReuse();
   // For a step that renamed such a table away; deleting it through here releases it too.
   void ReleaseTempTable(const String& tableName);
   // A work file (a name inside the folder) recorded the same way while it is made and used;

@@ -69,9 +69,19 @@ String TTempTableRecords::RecordName(const String& directory, const String& tabl
   return directory + tableName + RecordExtension;
 }
 
-bool TTempTableRecords::Holds(const String& tableName) const { return FHeld.count(AnsiUpperCase(tableName)) > 0; }
+bool TTempTableRecords::Holds(const String& tableName) const {
+  const auto it = FHeld.find(AnsiUpperCase(tableName));
+  return it != FHeld.end() && !it->second.Free;
+}
 
 bool TTempTableRecords::TryRecord(const String& tableName) {
+  const auto it = FHeld.find(AnsiUpperCase(tableName));
+  if (it != FHeld.end()) {
+    if (!it->second.Free) return false;
+    it->second.Free = false;
+    --FFreeCount;
+    return true;
+  }
   return Hold(RecordName(FDirectory, tableName), FHeld, tableName, OS_FILE_EXACT_NAME);
 }
 
@@ -107,7 +117,12 @@ void TTempTableRecords::ReleaseFile(const String& fileName) {
 void TTempTableRecords::Release(const String& tableName) {
   const auto it = FHeld.find(AnsiUpperCase(tableName));
   // The held names are the directory's own, spelt as it made them.
-  if (it == FHeld.end() || TableFilesExist(it->second.Name, true)) return;
+  if (it == FHeld.end() || it->second.Free || TableFilesExist(it->second.Name, true)) return;
+  if (FFreeCount < FKeptFree) {
+    it->second.Free = true;
+    ++FFreeCount;
+    return;
+  }
   DropRecord(*it->second.Record, RecordName(FDirectory, it->second.Name));
   FHeld.erase(it);
 }

@@ -30,8 +30,11 @@ class TTempTableRecords {
   bool TryRecord(const String& tableName);
   // A name recorded by TryRecord and not yet released: one the directory made.
   bool Holds(const String& tableName) const;
-  // The record goes once the table's files are gone; while they are there it stays.
+  // The record goes once the table's files are gone, or stays free for the next TryRecord of the
+  // name while fewer than the kept number are; while the files are there it stays.
   void Release(const String& tableName);
+  // How many records of gone tables stay for the next names (0 at first).
+  void SetKeptFree(size_t count) { FKeptFree = count; }
   // Before a work file (a name inside the directory) is made; false when it is recorded already.
   bool TryRecordFile(const String& fileName);
   // Once the file is gone the record goes; while it is there it stays.
@@ -55,10 +58,14 @@ class TTempTableRecords {
   struct THeld {
     String Name;  // of the table or the work file
     std::unique_ptr<OsFile> Record;
+    // Its table is gone; the record is kept open for the next table of the name.
+    bool Free = false;
   };
   using THeldMap = std::map<String, THeld>;
   THeldMap FHeld;       // by upper-case name
   THeldMap FHeldFiles;  // by upper-case file name
+  size_t FFreeCount = 0;
+  size_t FKeptFree = 0;
   // Creates and holds the record; false when it is there already.
   // flags: for the record's open (OS_FILE_EXACT_NAME for the directory's own names).
   static bool Hold(const String& recordName, THeldMap& into, const String& name, uint32_t flags);

@@ -1,6 +1,8 @@
 #include "engine/core/sys/SafeObject.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,78 +17,103 @@ struct TSafeEntry {
   bool Retired = false;   // no longer found; waits for Uses to reach 0
 };
 
+// Split by handle, and by object for the look-ups by address: sessions that make and free
+// statements and cursors of their own all the time no longer queue for one lock.
 class TSafeRegistry {
  public:
   Cardinal Add(TSafeObject* object) {
-    std::lock_guard<std::mutex> lock(FLock);
     Cardinal handle;
-    do {
-      handle = FNext;
-      FNext = FNext >= kMaxHandle ? 1 : FNext + 1;
-    } while (FByHandle.count(handle) != 0);
-    FByHandle.emplace(handle, TSafeEntry{object, nullptr});
-    FByObject.insert(object);
+    for (;;) {
+      handle = Cardinal(FNext.fetch_add(1, std::memory_order_relaxed) % kMaxHandle) + 1;
+      TShard& shard = ByHandle(handle);
+      std::lock_guard<std::mutex> lock(shard.Lock);
+      if (shard.Entries.emplace(handle, TSafeEntry{object, nullptr}).second) break;
+    }
+    TShard& objects = ByObject(object);
+    std::lock_guard<std::mutex> lock(objects.Lock);
+    objects.Objects.insert(object);
     return handle;
   }
 
   // Hides the object from lookups at once, then waits for the references still held.
   void Remove(Cardinal handle, TSafeObject* object) {
-    std::unique_lock<std::mutex> lock(FLock);
-    FByObject.erase(object);
-    auto it = FByHandle.find(handle);
-    if (it == FByHandle.end()) return;
+    {
+      TShard& objects = ByObject(object);
+      std::lock_guard<std::mutex> lock(objects.Lock);
+      objects.Objects.erase(object);
+    }
+    TShard& shard = ByHandle(handle);
+    std::unique_lock<std::mutex> lock(shard.Lock);
+    auto it = shard.Entries.find(handle);
+    if (it == shard.Entries.end()) return;
     it->second.Retired = true;
-    FReleased.wait(lock, [&] { return FByHandle.at(handle).Uses == 0; });
-    FByHandle.erase(handle);
+    shard.Released.wait(lock, [&] { return shard.Entries.at(handle).Uses == 0; });
+    shard.Entries.erase(handle);
   }
 
   bool Contains(const TSafeObject* object) {
-    std::lock_guard<std::mutex> lock(FLock);
-    return FByObject.count(const_cast<TSafeObject*>(object)) != 0;
+    TShard& objects = ByObject(object);
+    std::lock_guard<std::mutex> lock(objects.Lock);
+    return objects.Objects.count(const_cast<TSafeObject*>(object)) != 0;
   }
 
   TSafeObject* Find(Cardinal handle, const void* owner, bool use) {
-    std::lock_guard<std::mutex> lock(FLock);
-    auto it = FByHandle.find(handle);
-    if (it == FByHandle.end() || it->second.Retired) return nullptr;
+    TShard& shard = ByHandle(handle);
+    std::lock_guard<std::mutex> lock(shard.Lock);
+    auto it = shard.Entries.find(handle);
+    if (it == shard.Entries.end() || it->second.Retired) return nullptr;
     if (owner != nullptr && it->second.Owner != owner) return nullptr;
     if (use) ++it->second.Uses;
     return it->second.Object;
   }
 
   void Release(Cardinal handle) {
-    std::lock_guard<std::mutex> lock(FLock);
-    auto it = FByHandle.find(handle);
-    if (it == FByHandle.end()) return;
-    if (--it->second.Uses == 0 && it->second.Retired) FReleased.notify_all();
+    TShard& shard = ByHandle(handle);
+    std::lock_guard<std::mutex> lock(shard.Lock);
+    auto it = shard.Entries.find(handle);
+    if (it == shard.Entries.end()) return;
+    if (--it->second.Uses == 0 && it->second.Retired) shard.Released.notify_all();
   }
 
   const void* Owner(Cardinal handle) {
-    std::lock_guard<std::mutex> lock(FLock);
-    auto it = FByHandle.find(handle);
-    return it == FByHandle.end() || it->second.Retired ? nullptr : it->second.Owner;
+    TShard& shard = ByHandle(handle);
+    std::lock_guard<std::mutex> lock(shard.Lock);
+    auto it = shard.Entries.find(handle);
+    return it == shard.Entries.end() || it->second.Retired ? nullptr : it->second.Owner;
   }
 
   void SetOwner(Cardinal handle, const void* owner) {
-    std::lock_guard<std::mutex> lock(FLock);
-    auto it = FByHandle.find(handle);
-    if (it != FByHandle.end()) it->second.Owner = owner;
+    TShard& shard = ByHandle(handle);
+    std::lock_guard<std::mutex> lock(shard.Lock);
+    auto it = shard.Entries.find(handle);
+    if (it != shard.Entries.end()) it->second.Owner = owner;
   }
 
   size_t Count() {
-    std::lock_guard<std::mutex> lock(FLock);
     size_t live = 0;
-    for (const auto& entry : FByHandle) live += entry.second.Retired ? 0 : 1;
+    for (TShard& shard : FShards) {
+      std::lock_guard<std::mutex> lock(shard.Lock);
+      for (const auto& entry : shard.Entries) live += entry.second.Retired ? 0 : 1;
+    }
     return live;
   }
 
  private:
   static constexpr Cardinal kMaxHandle = 0x7FFFFFFF;
-  std::mutex FLock;
-  std::condition_variable FReleased;
-  Cardinal FNext = 1;
-  std::unordered_map<Cardinal, TSafeEntry> FByHandle;
-  std::unordered_set<TSafeObject*> FByObject;
+  static constexpr size_t kShards = 64;
+  struct alignas(64) TShard {
+    std::mutex Lock;
+    std::condition_variable Released;
+    std::unordered_map<Cardinal, TSafeEntry> Entries;    // the handles that fall here
+    std::unordered_set<TSafeObject*> Objects;            // the objects whose address falls here
+  };
+  TShard& ByHandle(Cardinal handle) { return FShards[handle % kShards]; }
+  TShard& ByObject(const TSafeObject* object) {
+    return FShards[(reinterpret_cast<uintptr_t>(object) >> 4) % kShards];
+  }
+
+  std::atomic<uint64_t> FNext{0};
+  TShard FShards[kShards];
 };
 
 // Never destroyed: objects may outlive static destruction order.

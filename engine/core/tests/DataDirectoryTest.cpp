@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -147,6 +149,42 @@ TEST(DataDirectory, TheNextOpenRemovesRecordedLeftoverTempTables) {
   for (const std::string& name : {left + ".dat", left + ".tmr", std::string("902.dat"), std::string("902.tmr")})
     EXPECT_FALSE(OsFileExists(folder / name)) << name;
   EXPECT_TRUE(OsFileExists(folder / "901.dat"));
+}
+
+// A folder of result tables keeps a few records of gone tables open for the next names instead
+// of creating and deleting one each time; they go with the folder's directory.
+TEST(DataDirectory, RecordsOfGoneTempTablesServeTheNextNames) {
+  TestFolder folder;
+  TDataSession session(ActiveEngine());
+  TDataDirectory* d = session.OpenDataDirectory("", folder.Path(), false, false, false);
+  d->KeepTempRecordsForReuse();
+  const String ext = ActiveEngine()->GetOptions().TableDataTempExtension;
+  auto records = [&] {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) n += entry.path().extension() == ".tmr";
+    return n;
+  };
+  std::vector<String> names;
+  for (int i = 0; i < 6; ++i) {
+    names.push_back(RemoveFileExt(d->MakeTempTableName(), ext));
+    d->CloseTable(d->CreateTable(names.back(), "", true, true, SmallTableParams(false)));
+  }
+  for (const String& name : names) {
+    d->DeleteTable(name, true);
+    EXPECT_FALSE(d->TableExists(name, false, true)) << name;
+  }
+  EXPECT_EQ(records(), 4u);
+  // The kept ones are taken again before any new one is made, and only by one table at a time.
+  const String again = RemoveFileExt(d->MakeTempTableName(), ext);
+  EXPECT_NE(std::find(names.begin(), names.begin() + 4, again), names.begin() + 4) << again;
+  EXPECT_NE(RemoveFileExt(d->MakeTempTableName(), ext), again);
+  EXPECT_EQ(records(), 4u);
+  TDataTable* t = d->CreateTable(again, "", true, true, SmallTableParams(false));
+  EXPECT_TRUE(d->TableExists(again, false, true));
+  d->CloseTable(t);
+  d->DeleteTable(again, true);
+  session.CloseDataDirectory(d, false);
+  EXPECT_EQ(records(), 0u);
 }
 
 TEST(DataTable, OpenCloseAndLockEntries) {

@@ -347,7 +347,16 @@ TEST(FileRegistry, ConcurrentOpensOfOneNameShareOneObject) {
         if (!made || !registry.CloseFile(temp, false, made.Value()).Ok()) ++wrong;
       }
     });
+  // Reads go on while the others' handles of the file come and go.
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    char c = 0;
+    while (!done)
+      if (!anchors[0].File->ReadAt(anchors[0].Handle, 0, &c, 1)) ++wrong;
+  });
   for (auto& thread : threads) thread.join();
+  done = true;
+  reader.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(registry.FileCount(false), 2);
   for (const TOpenedFile& anchor : anchors) ExpectOk(registry.CloseFile(anchor.File, false, anchor.Handle));

@@ -88,8 +88,11 @@ TEST(SafeObject, ConcurrentCreationAndChecks) {
     threads.emplace_back([t, &seen] {
       for (int i = 0; i < 2000; ++i) {
         TProbe probe;
+        probe.SetOwner(&seen[t]);
         seen[t].push_back(probe.GetHandle());
-        if (!TSafeObject::IsValid(probe.GetHandle())) ADD_FAILURE();
+        if (!TSafeObject::IsValid(probe.GetHandle(), &seen[t]) || !TSafeObject::IsValid(&probe)) ADD_FAILURE();
+        if (TSafeObject::Acquire(probe.GetHandle(), &seen[t]).Get() != &probe) ADD_FAILURE();
+        if (TSafeObject::IsValid(probe.GetHandle(), &seen[(t + 1) % 4])) ADD_FAILURE();
       }
     });
   }

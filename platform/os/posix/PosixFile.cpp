@@ -436,55 +436,80 @@ void OsFile::SysFlushAll(OsFile* const* files, size_t count, bool* flushed) {
   for (size_t i = 0; i < count; ++i) flushed[i] = files[i]->SysFlush();
 }
 
+// The system's lock call runs outside the table's lock: the range is held in the table first, so
+// no handle of this process can take it meanwhile, and given back if the system refuses it.
 bool OsFile::SysLock(uint64_t offset, uint64_t length) {
-  uint64_t end = offset + (length - 1);
+  const uint64_t end = offset + (length - 1);
+  const std::pair<dev_t, ino_t> key{FState->Dev, FState->Ino};
   Registry& registry = GetRegistry(FState->Dev, FState->Ino);
-  std::lock_guard<std::mutex> guard(registry.Mutex);
-  InodeEntry& entry = registry.Inodes[{FState->Dev, FState->Ino}];
-  auto after = entry.Ranges.upper_bound(end);
-  if (after != entry.Ranges.begin() && std::prev(after)->second.End >= offset) {
-    OsSetLastError(OS_ERROR_LOCK_VIOLATION);
+  struct flock fl;
+  const bool kernel = KernelRange(offset, end, length, fl);
+  int fd = -1;
+  {
+    std::lock_guard<std::mutex> guard(registry.Mutex);
+    InodeEntry& entry = registry.Inodes[key];
+    auto after = entry.Ranges.upper_bound(end);
+    if (after != entry.Ranges.begin() && std::prev(after)->second.End >= offset) {
+      OsSetLastError(OS_ERROR_LOCK_VIOLATION);
+      return false;
+    }
+    if (kernel) {
+      // Opened once, under the table's lock: threads of the process lock through one handle.
+      fd = LockDescriptor(*FState);
+      if (fd < 0) {
+        detail::SetErrnoError(errno);
+        return false;
+      }
+    }
+    entry.Ranges.emplace_hint(after, offset, LockedRange{FState, offset, end, length});
+  }
+  if (!kernel) return true;
+  fl.l_type = F_WRLCK;
+  if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+  const int error = errno;
+  {
+    std::lock_guard<std::mutex> guard(registry.Mutex);
+    // The handle is open, so its file's entry is still there.
+    registry.Inodes[key].Ranges.erase(offset);
+  }
+  OsSetLastError(error == EAGAIN || error == EACCES ? OS_ERROR_LOCK_VIOLATION : detail::MapErrno(error));
+  return false;
+}
+
+// The system's range goes first and the table's after it: until then no handle of this process
+// can take the range while the system still holds it.
+bool OsFile::SysUnlock(uint64_t offset, uint64_t length) {
+  const std::pair<dev_t, ino_t> key{FState->Dev, FState->Ino};
+  Registry& registry = GetRegistry(FState->Dev, FState->Ino);
+  struct flock fl;
+  bool held = false, kernel = false;
+  {
+    std::lock_guard<std::mutex> guard(registry.Mutex);
+    auto it = registry.Inodes.find(key);
+    if (it != registry.Inodes.end()) {
+      auto r = it->second.Ranges.find(offset);
+      if (r != it->second.Ranges.end() && r->second.Owner == FState && r->second.Length == length) {
+        held = true;
+        kernel = KernelRange(r->second.Start, r->second.End, r->second.Length, fl);
+      }
+    }
+  }
+  if (!held) {
+    OsSetLastError(OS_ERROR_NOT_LOCKED);
     return false;
   }
-  struct flock fl;
-  if (KernelRange(offset, end, length, fl)) {
-    const int fd = LockDescriptor(*FState);
-    if (fd < 0) {
+  if (kernel) {
+    fl.l_type = F_UNLCK;
+    if (::fcntl(FState->LockFd, F_OFD_SETLK, &fl) != 0) {
       detail::SetErrnoError(errno);
       return false;
     }
-    fl.l_type = F_WRLCK;
-    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-      int error = errno;
-      OsSetLastError(error == EAGAIN || error == EACCES ? OS_ERROR_LOCK_VIOLATION
-                                                        : detail::MapErrno(error));
-      return false;
-    }
   }
-  entry.Ranges.emplace_hint(after, offset, LockedRange{FState, offset, end, length});
-  return true;
-}
-
-bool OsFile::SysUnlock(uint64_t offset, uint64_t length) {
-  Registry& registry = GetRegistry(FState->Dev, FState->Ino);
   std::lock_guard<std::mutex> guard(registry.Mutex);
-  auto it = registry.Inodes.find({FState->Dev, FState->Ino});
+  auto it = registry.Inodes.find(key);
   if (it != registry.Inodes.end()) {
-    auto& ranges = it->second.Ranges;
-    auto r = ranges.find(offset);
-    if (r != ranges.end() && r->second.Owner == FState && r->second.Length == length) {
-      struct flock fl;
-      if (KernelRange(r->second.Start, r->second.End, r->second.Length, fl)) {
-        fl.l_type = F_UNLCK;
-        if (::fcntl(FState->LockFd, F_OFD_SETLK, &fl) != 0) {
-          detail::SetErrnoError(errno);
-          return false;
-        }
-      }
-      ranges.erase(r);
-      return true;
-    }
+    auto r = it->second.Ranges.find(offset);
+    if (r != it->second.Ranges.end() && r->second.Owner == FState) it->second.Ranges.erase(r);
   }
-  OsSetLastError(OS_ERROR_NOT_LOCKED);
-  return false;
+  return true;
 }

@@ -29,9 +29,12 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool FindCaseInsensitive(const std::string& dir, const std::string& name, std::string& found) {
+// listed: whether the folder could be read at all.
+bool FindCaseInsensitive(const std::string& dir, const std::string& name, std::string& found,
+                         bool* listed = nullptr) {
   OsCountCall(detail::OsCall::Listing);
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (listed != nullptr) *listed = d != nullptr;
   if (!d) return false;
   bool ok = false;
   while (dirent* e = ::readdir(d)) {
@@ -63,6 +66,19 @@ std::string OsResolvePath(const std::string& name) {
   std::replace(path.begin(), path.end(), '\\', '/');
   struct stat st;
   if (path.empty() || detail::LstatPath(path.c_str(), &st) == 0) return path;
+  // Mostly only the last name is missing (a journal looked for beside its table): its folder,
+  // found as given, is searched alone, without a look at every folder above it.
+  const size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash + 1 < path.size()) {
+    const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    const std::string last = path.substr(slash + 1);
+    if (last != "." && last != "..") {
+      std::string found;
+      bool listed = false;
+      if (FindCaseInsensitive(folder, last, found, &listed)) return Join(folder, found);
+      if (listed) return path;
+    }
+  }
   std::string result;
   size_t i = 0;
   if (path[0] == '/') {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 #ifdef _WIN32
 #include <windows.h>
@@ -321,6 +323,36 @@ TEST(OsFile, RangesExcludeOtherHandlesOfTheProcess) {
   EXPECT_TRUE(b.Lock(top - 1, 1));
 }
 
+// Threads lock through one handle at once, as sessions sharing a file object do: a range is held
+// by one of them at a time, and a refused one leaves nothing behind.
+TEST(OsFile, ConcurrentLocksOfOneRangeExcludeEachOther) {
+  TestFolder dir;
+  std::string name = dir / "lock.dat";
+  ASSERT_NO_FATAL_FAILURE(WriteFile(name, "abc"));
+  OsFile a, b;
+  ASSERT_TRUE(a.Open(name, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::DenyNone));
+  ASSERT_TRUE(b.Open(name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone));
+  std::atomic<int> inside{0}, overlaps{0}, taken{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&, t] {
+      OsFile& f = t % 3 == 0 ? b : a;
+      const uint64_t offset = 500 + uint64_t(t % 2);  // two neighbours, overlapping 500..501
+      for (int i = 0; i < 2000; ++i) {
+        if (!f.Lock(offset, 2 - uint64_t(t % 2))) continue;
+        if (inside.fetch_add(1) != 0) ++overlaps;
+        ++taken;
+        inside.fetch_sub(1);
+        if (!f.Unlock(offset, 2 - uint64_t(t % 2))) ++overlaps;
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_GT(taken.load(), 0);
+  EXPECT_TRUE(b.Lock(500, 2));
+  EXPECT_TRUE(b.Unlock(500, 2));
+}
+
 TEST(OsFile, PositionsBeyondFourGiB) {
   TestFolder dir;
   std::string name = dir / "big.dat";
@@ -530,6 +562,10 @@ TEST(OsFileSystem, NamesResolveIgnoringCase) {
   std::string other = dir.Path() + "\\subdir\\MIXEDcase.dat";
   EXPECT_TRUE(OsFileExists(other));
   EXPECT_TRUE(OsDirectoryExists(dir.Path() + "/SUBDIR"));
+  // The folder as given and only the name in another case; a name in no case at all.
+  EXPECT_TRUE(OsFileExists(dir / "SubDir" + OS_PATH_DELIMITER + "mixedCASE.DAT"));
+  EXPECT_FALSE(OsFileExists(dir / "SubDir" + OS_PATH_DELIMITER + "Missing.dat"));
+  EXPECT_FALSE(OsFileExists(dir / "subdir" + OS_PATH_DELIMITER + "Missing.dat"));
   OsFile f;
   ASSERT_TRUE(f.Open(other, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::DenyNone));
   EXPECT_EQ(ReadAll(f), "same");
