@@ -32,6 +32,25 @@ std::vector<Byte> KeyOf(std::initializer_list<int> bytes, Integer k) {
   return key;
 }
 
+
+// A new page of the slot's kind holding keys {1, 0, 0, 0, c} for c from first to last by step, each
+// with pointer 100 + c and count c; released, its number returned.
+Integer WriteSamplePage(TIndexFile& file, Byte slot, Byte kind, int first, int last, int step) {
+  const Integer keyLength = file.GetIndexDesc(slot).KeyLength;
+  TPage* page = NewPage(file, slot);
+  page->SetPageType(kind);
+  const Integer number = page->GetNumber();
+  Integer position = 0;
+  for (int c = first; c <= last; c += step) {
+    const auto key = KeyOf({1, 0, 0, 0, c}, keyLength);
+    page->InsertEntry(key.data(), position);
+    page->SetEntryPointer(position, 100 + c);
+    page->SetEntryCount(position, c);
+  }
+  file.ReleaseBuffer(page);
+  return number;
+}
+
 }  // namespace
 
 // Pages of every kind and mode written through the cache and read back from disk, read first
@@ -236,17 +255,7 @@ TEST(IndexFile, AStoredPageIsSharedAndReadAsStored) {
   const Integer keyLength = t.Index.GetIndexDesc(1).KeyLength;
   for (const Byte kind : {PAGE_LEAF, PAGE_INNER}) {
     SCOPED_TRACE(int(kind));
-    TPage* page = NewPage(t.Index, 1);
-    page->SetPageType(kind);
-    const Integer number = page->GetNumber();
-    Integer position = 0;
-    for (int c = 1; c <= 30; ++c) {
-      const auto key = KeyOf({1, 0, 0, 0, c}, keyLength);
-      page->InsertEntry(key.data(), position);
-      page->SetEntryPointer(position, 100 + c);
-      page->SetEntryCount(position, c);
-    }
-    t.Index.ReleaseBuffer(page);
+    const Integer number = WriteSamplePage(t.Index, 1, kind, 1, 30, 1);
     t.Index.FlushBuffers(false);
     t.Index.FreeAllBuffers();
 
@@ -284,19 +293,7 @@ TEST(IndexFile, AStoredPageChangedInPlaceWritesTheDecodedPagesImage) {
       SCOPED_TRACE(std::to_string(slot) + "/" + std::to_string(kind));
       const Integer keyLength = t.Index.GetIndexDesc(slot).KeyLength;
       std::vector<Integer> numbers;
-      for (int copy = 0; copy < 2; ++copy) {
-        TPage* page = NewPage(t.Index, slot);
-        page->SetPageType(kind);
-        numbers.push_back(page->GetNumber());
-        Integer position = 0;
-        for (int c = 2; c <= 40; c += 2) {
-          const auto key = KeyOf({1, 0, 0, 0, c}, keyLength);
-          page->InsertEntry(key.data(), position);
-          page->SetEntryPointer(position, 100 + c);
-          page->SetEntryCount(position, c);
-        }
-        t.Index.ReleaseBuffer(page);
-      }
+      for (int copy = 0; copy < 2; ++copy) numbers.push_back(WriteSamplePage(t.Index, slot, kind, 2, 40, 2));
       t.Index.FlushBuffers(false);
       t.Index.FreeAllBuffers();
 
@@ -319,7 +316,9 @@ TEST(IndexFile, AStoredPageChangedInPlaceWritesTheDecodedPagesImage) {
         page->DeleteEntry(gone);
         page->SetEntryKey(5, KeyOf({1, 0, 0, 0, 9}, keyLength).data());
         page->IncEntryCount(2);
-        if (copy == 0) EXPECT_EQ(PageImagesDecoded(), decoded);
+        if (copy == 0) {
+          EXPECT_EQ(PageImagesDecoded(), decoded);
+        }
         EXPECT_TRUE(page->GetModified());
         EXPECT_EQ(page->GetKeyCount(), 21);
         EXPECT_EQ(page->GetEntryPointer(1), 501);
