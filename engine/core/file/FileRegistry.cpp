@@ -351,17 +351,26 @@ TFileResult<void> TFileRegistry::DeleteFile(const String& name, bool inMemory) {
 }
 
 void TFileRegistry::FreeFiles(TList& list) {
-  std::lock_guard<std::recursive_mutex> guard(*list.Lock);
-  for (auto& entry : list.Entries) {
-    if (entry->File == nullptr) continue;
-    TOwnerShard& owners = OwnersOf(entry->File.get());
-    {
-      std::lock_guard<std::mutex> ownersGuard(owners.Lock);
-      owners.Map.erase(entry->File.get());
-    }
-    entry->File.reset();
+  // Each file goes under its name's lock, taken before the list's as everywhere: a close or an
+  // open of it in another thread finishes first, or finds the object gone.
+  std::vector<TEntry*> held;
+  {
+    std::lock_guard<std::recursive_mutex> guard(*list.Lock);
+    for (auto& entry : list.Entries)
+      if (entry->File != nullptr) {
+        ++entry->Users;
+        held.push_back(entry.get());
+      }
   }
-  std::erase_if(list.Entries, [](const auto& entry) { return entry->Users == 0; });
+  for (TEntry* entry : held) {
+    std::unique_ptr<TBaseFile> gone;
+    {
+      std::lock_guard<std::mutex> nameGuard(entry->Lock);
+      if (entry->File != nullptr) gone = Drop(*entry);
+    }
+    gone.reset();
+    Leave(entry);
+  }
 }
 
 void TFileRegistry::FreeDiskFiles() {

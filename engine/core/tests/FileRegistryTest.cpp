@@ -364,6 +364,41 @@ TEST(FileRegistry, ConcurrentOpensOfOneNameShareOneObject) {
   for (int t = 0; t < 4; ++t) EXPECT_FALSE(OsFileExists(dir / ("t" + std::to_string(t) + ".tmp")));
 }
 
+// Freeing every file while other threads close theirs: each file is closed once, by whichever
+// comes first, and a close after the free is refused as of a file no longer known.
+TEST(FileRegistry, FreeingTheFilesWaitsForClosesInProgress) {
+  TestFolder dir;
+  constexpr int kFiles = 128;
+  for (int round = 0; round < 100; ++round) {
+    TFileRegistry registry(*Engine());
+    std::vector<std::pair<TBaseFile*, Integer>> opened;
+    for (int i = 0; i < kFiles; ++i) {
+      const String name = dir / ("f" + std::to_string(i) + ".dat");
+      if (round == 0) {
+        ASSERT_NO_FATAL_FAILURE(MakeFile(name));
+      }
+      TBaseFile* file = nullptr;
+      const Integer handle = ValueOf(Open(registry, name, false, file));
+      ASSERT_GT(handle, 0);
+      opened.emplace_back(file, handle);
+    }
+    std::atomic<bool> go{false};
+    std::vector<std::thread> closers;
+    for (int t = 0; t < 4; ++t)
+      closers.emplace_back([&, t] {
+        while (!go) std::this_thread::yield();
+        for (size_t i = size_t(t); i < opened.size(); i += 4) {
+          const Word code = registry.CloseFile(opened[i].first, false, opened[i].second).Code();
+          EXPECT_TRUE(code == 0 || code == kMissing) << code;
+        }
+      });
+    go = true;
+    registry.FreeDiskFiles();
+    for (std::thread& t : closers) t.join();
+    EXPECT_EQ(registry.FileCount(false), 0);
+  }
+}
+
 TEST(FileRegistryChild, DISABLED_Act) {
   std::string action;
   if (!OsGetEnvironmentVariable(kChildVariable, action)) return;  // selected only by a parent

@@ -289,7 +289,9 @@ CURSOR_LOCAL_TEST(CursorImportExportTest, IntegerValues) {
     EXPECT_EQ(error.empty(), k.ok) << error;
     c->Resync();
     ASSERT_EQ(c->GetRecordCount(), k.ok ? 1 : 0);
-    if (k.ok) EXPECT_EQ(Walk(*c), std::vector<Integer>{k.value});
+    if (k.ok) {
+      EXPECT_EQ(Walk(*c), std::vector<Integer>{k.value});
+    }
   }
 }
 
