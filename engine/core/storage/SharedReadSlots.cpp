@@ -1,5 +1,6 @@
 #include "engine/core/storage/SharedReadSlots.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,10 +18,15 @@ namespace {
 
 // A reader that joins a hold in progress, or leaves one others still hold, changes a counter and
 // nothing else: with many sessions reading one table, a mutex here put them to sleep in turn.
-// The hold begins and ends (0 -> 1 and 1 -> 0) only under Lock, around the system's calls.
+// The hold begins and ends through Busy, which stands for the system's call in flight: readers
+// that come meanwhile wait for it all at once and all join, where a mutex across the call woke
+// them one after another, each behind the last one's turn on a busy core.
+constexpr Integer Busy = -1;
+
 struct TSharedSlot {
-  // Serialises the system calls of one region; the first holder may wait in them.
+  // Guards the writers' gate.
   std::mutex Lock;
+  // Busy, or the readers of the process in the region.
   std::atomic<Integer> Holders{0};
   Word Byte = 0;
   std::atomic<Integer> WaitingWriters{0};
@@ -33,6 +39,11 @@ struct TSharedSlot {
   std::atomic<Integer> Users{0};
 
   bool Idle() const { return Users.load() == 0 && Holders.load() == 0 && WaitingWriters.load() == 0; }
+  // Ends a Busy spell.
+  void Settle(Integer holders) {
+    Holders.store(holders, std::memory_order_release);
+    Holders.notify_all();
+  }
 };
 
 using TSlotKey = std::pair<const void*, Int64>;
@@ -89,6 +100,41 @@ bool Join(TSharedSlot& slot) {
   return false;
 }
 
+// The call in flight takes a few microseconds: a short spin spares most waits a sleep and a
+// wake-up, which cost more than the call.
+void WaitWhileBusy(TSharedSlot& slot) {
+  for (int spin = 0; spin < 100; ++spin) {
+    if (slot.Holders.load(std::memory_order_acquire) != Busy) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  slot.Holders.wait(Busy, std::memory_order_acquire);
+}
+
+// Joins the hold, or begins one with take; waits while another thread's call is in flight.
+bool JoinOrTake(TSharedSlot& slot, const std::function<bool(Word&)>& take) {
+  for (;;) {
+    Integer n = slot.Holders.load(std::memory_order_acquire);
+    if (n == Busy) {
+      WaitWhileBusy(slot);
+      continue;
+    }
+    if (n > 0) {
+      if (slot.Holders.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) return true;
+      continue;
+    }
+    if (!slot.Holders.compare_exchange_strong(n, Busy, std::memory_order_acq_rel)) continue;
+    if (!take(slot.Byte)) {
+      slot.Settle(0);
+      return false;
+    }
+    slot.Hold.store(++lastHold, std::memory_order_relaxed);
+    slot.Settle(1);
+    return true;
+  }
+}
+
 }  // namespace
 }  // namespace detail
 
@@ -103,18 +149,14 @@ bool TSharedReadSlots::Acquire(const void* file, Int64 regionBase, const std::fu
     if (hold != nullptr) *hold = slot.Hold.load(std::memory_order_relaxed);
     return true;
   }
-  std::unique_lock<std::mutex> guard(slot.Lock);
   if (slot.WaitingWriters.load() > 0 && gateWaitMs > 0) {
+    std::unique_lock<std::mutex> guard(slot.Lock);
     ++slot.WaitingReaders;
     slot.WritersGone.wait_for(guard, std::chrono::milliseconds(gateWaitMs),
                               [&] { return slot.WaitingWriters.load() == 0; });
     --slot.WaitingReaders;
   }
-  if (!detail::Join(slot)) {
-    if (!take(slot.Byte)) return false;
-    slot.Hold.store(++detail::lastHold, std::memory_order_relaxed);
-    slot.Holders.store(1, std::memory_order_release);
-  }
+  if (!detail::JoinOrTake(slot, take)) return false;
   if (hold != nullptr) *hold = slot.Hold.load(std::memory_order_relaxed);
   return true;
 }
@@ -132,13 +174,11 @@ bool TSharedReadSlots::Release(const void* file, Int64 regionBase, const std::fu
       if (slot.Holders.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel)) return true;
       continue;
     }
-    std::lock_guard<std::mutex> guard(slot.Lock);
-    Integer last = 1;
     // Another reader joined meanwhile: it keeps the hold.
-    if (!slot.Holders.compare_exchange_strong(last, 0, std::memory_order_acq_rel)) continue;
-    if (drop(slot.Byte)) return true;
-    slot.Holders.store(1, std::memory_order_release);
-    return false;
+    if (!slot.Holders.compare_exchange_strong(n, detail::Busy, std::memory_order_acq_rel)) continue;
+    const bool dropped = drop(slot.Byte);
+    slot.Settle(dropped ? 0 : 1);
+    return dropped;
   }
 }
 
@@ -182,5 +222,5 @@ Integer TSharedReadSlots::Holders(const void* file, Int64 regionBase) {
   detail::TSlotTable& table = detail::Table();
   std::shared_lock<std::shared_mutex> guard(table.Lock);
   auto found = table.Slots.find({file, regionBase});
-  return found == table.Slots.end() ? 0 : found->second->Holders.load();
+  return found == table.Slots.end() ? 0 : std::max<Integer>(found->second->Holders.load(), 0);
 }
