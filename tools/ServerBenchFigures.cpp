@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <numeric>
 
 double PercentileUs(std::vector<uint32_t>& latencyNs, double fraction) {
   if (latencyNs.empty()) return 0;
@@ -23,5 +24,32 @@ void PrintFiguresLine(std::FILE* out, int clients, const TRunFigures& f) {
     std::fprintf(out, " %9.1f\n", f.RequestsPerLookup);
   else
     std::fprintf(out, " %9s\n", "-");
+  std::fflush(out);
+}
+
+namespace {
+
+double Rate(const TRunFigures& f) { return f.Seconds > 0 ? double(f.Transactions) / f.Seconds : 0.0; }
+
+}  // namespace
+
+size_t MedianRun(const std::vector<TRunFigures>& rounds) {
+  std::vector<size_t> order(rounds.size());
+  std::iota(order.begin(), order.end(), size_t(0));
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return Rate(rounds[a]) < Rate(rounds[b]); });
+  return order.empty() ? 0 : order[(order.size() - 1) / 2];
+}
+
+void PrintRoundsSpread(std::FILE* out, int clients, const std::vector<TRunFigures>& rounds) {
+  if (rounds.empty()) return;
+  std::fprintf(out, "# %d clients, lookups a second in %zu rounds:", clients, rounds.size());
+  double low = Rate(rounds.front()), high = low;
+  for (const TRunFigures& f : rounds) {
+    std::fprintf(out, " %.0f", Rate(f));
+    low = std::min(low, Rate(f));
+    high = std::max(high, Rate(f));
+  }
+  const double median = Rate(rounds[MedianRun(rounds)]);
+  std::fprintf(out, "; lowest to highest %.1f %% of the median\n", median > 0 ? (high - low) / median * 100 : 0.0);
   std::fflush(out);
 }

@@ -25,3 +25,8 @@ double PercentileUs(std::vector<uint32_t>& latencyNs, double fraction);
 
 void PrintFiguresHeader(std::FILE* out);
 void PrintFiguresLine(std::FILE* out, int clients, const TRunFigures& figures);
+
+// The run of median throughput among a client count's rounds (the lower of the two middle ones).
+size_t MedianRun(const std::vector<TRunFigures>& rounds);
+// A comment line: each round's lookups a second and how far apart they lie against the median.
+void PrintRoundsSpread(std::FILE* out, int clients, const std::vector<TRunFigures>& rounds);

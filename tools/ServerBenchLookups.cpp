@@ -240,16 +240,35 @@ bool RunLookupModes(TServerProcess& server, const TServerBenchOptions& options, 
     admin->GetLink().AddRemoteDatabaseUser(DatabaseName, BenchUser, 1u << drRead);
     admin->GetLink().Logout();
   }
-  std::fprintf(out, "# a table of %d rows (filled in %.1f s); %g s per client count after %g s of warm-up\n",
+  std::fprintf(out, "# a table of %d rows (filled in %.1f s); %g s per client count after %g s of warm-up",
                options.Rows, fillSeconds, options.Seconds, options.WarmUpSeconds);
+  if (options.Rounds > 1) std::fprintf(out, ", %d rounds, each count's median round last", options.Rounds);
+  std::fprintf(out, "\n");
   bool clean = true;
   for (const TServerBenchMode mode : options.Modes) {
     std::fprintf(out, "# rirada, %s mode: %s\n", ModeName(mode), ModeTitle(mode));
     PrintFiguresHeader(out);
-    for (const int clients : options.Clients) {
-      const TRunFigures f = RunClients(server, options, mode, clients);
-      PrintFiguresLine(out, clients, f);
-      clean = Report(f, err) && clean;
+    if (options.Rounds == 1) {
+      for (const int clients : options.Clients) {
+        const TRunFigures f = RunClients(server, options, mode, clients);
+        PrintFiguresLine(out, clients, f);
+        clean = Report(f, err) && clean;
+      }
+      continue;
+    }
+    // The counts take turns, so that a machine that grows busier or quieter meanwhile moves all alike.
+    std::vector<std::vector<TRunFigures>> rounds(options.Clients.size());
+    for (int round = 1; round <= options.Rounds; ++round)
+      for (size_t c = 0; c < options.Clients.size(); ++c) {
+        const TRunFigures f = RunClients(server, options, mode, options.Clients[c]);
+        std::fprintf(out, "# round %d: ", round);
+        PrintFiguresLine(out, options.Clients[c], f);
+        clean = Report(f, err) && clean;
+        rounds[c].push_back(f);
+      }
+    for (size_t c = 0; c < options.Clients.size(); ++c) {
+      PrintRoundsSpread(out, options.Clients[c], rounds[c]);
+      PrintFiguresLine(out, options.Clients[c], rounds[c][MedianRun(rounds[c])]);
     }
   }
   if (options.Pgbench) clean = RunPgbenchBeside(options, out, err) && clean;

@@ -10,7 +10,7 @@ const char* const ServerBenchUsage =
     "usage: zdb-server-bench [--rirada PATH] [--mode sessions | --mode cursor|sql|prepared[,...]]\n"
     "  sessions mode: [--sessions N] [--requests N] [--round-trips N] [--after-seconds N]\n"
     "  lookup modes:  [--clients C1,C2,...] [--seconds T] [--warm-up T] [--rows N] [--page-cache MB] [--cache-records]\n"
-    "                 [--pgbench]\n"
+    "                 [--rounds N] [--pgbench]\n"
     "                 (T in seconds, fractions allowed)\n";
 
 const char* ModeName(TServerBenchMode mode) {
@@ -124,6 +124,8 @@ TServerBenchOptions ParseServerBenchOptions(const std::vector<std::string>& argu
       options.WarmUpSeconds = ParseSeconds(name, value, true);
     else if (name == "--rows")
       options.Rows = ParseCount(name, value, 1, 100000000);
+    else if (name == "--rounds")
+      options.Rounds = ParseCount(name, value, 1, 100);
     else if (name == "--page-cache")
       options.PageCacheMb = ParseCount(name, value, 1, 4095);
     else

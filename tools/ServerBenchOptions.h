@@ -24,6 +24,8 @@ struct TServerBenchOptions {
   double Seconds = 10;
   double WarmUpSeconds = 1;
   int Rows = 1000000;
+  // Each client count measured this many times, the counts taking turns; its median run is shown.
+  int Rounds = 1;
   // The server's shared page cache in MiB; 0 leaves its own default.
   int PageCacheMb = 0;
   // Records kept in it too (the server's ini key), not only index pages.
