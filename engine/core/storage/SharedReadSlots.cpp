@@ -125,10 +125,10 @@ bool JoinOrTake(TSharedSlot& slot, const std::function<bool(Word&)>& take) {
       continue;
     }
     if (!slot.Holders.compare_exchange_strong(n, Busy, std::memory_order_acq_rel)) continue;
-    if (!take(slot.Byte)) {
-      slot.Settle(0);
-      return false;
-    }
+    // A take that fails or throws leaves the region free for the next reader.
+    TScopeExit nothingTaken([&] { slot.Settle(0); });
+    if (!take(slot.Byte)) return false;
+    nothingTaken.Dismiss();
     slot.Hold.store(++lastHold, std::memory_order_relaxed);
     slot.Settle(1);
     return true;
@@ -176,9 +176,12 @@ bool TSharedReadSlots::Release(const void* file, Int64 regionBase, const std::fu
     }
     // Another reader joined meanwhile: it keeps the hold.
     if (!slot.Holders.compare_exchange_strong(n, detail::Busy, std::memory_order_acq_rel)) continue;
-    const bool dropped = drop(slot.Byte);
-    slot.Settle(dropped ? 0 : 1);
-    return dropped;
+    // A drop that fails or throws keeps the hold.
+    TScopeExit kept([&] { slot.Settle(1); });
+    if (!drop(slot.Byte)) return false;
+    kept.Dismiss();
+    slot.Settle(0);
+    return true;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,23 @@ TEST(SharedReadSlots, AFailedDropKeepsTheHoldAndAFailedTakeHoldsNothing) {
   // Still the same unbroken hold.
   ASSERT_TRUE(TSharedReadSlots::Acquire(&file, base, [](Word&) { return false; }, 0, &again));
   EXPECT_EQ(again, first);
+  EXPECT_TRUE(TSharedReadSlots::Release(&file, base, [](Word) { return true; }));
+  EXPECT_TRUE(TSharedReadSlots::Release(&file, base, [](Word) { return true; }));
+  EXPECT_EQ(TSharedReadSlots::Holders(&file, base), 0);
+}
+
+TEST(SharedReadSlots, ATakeOrDropThatThrowsLeavesTheRegionToTheNextReader) {
+  const int file = 0;
+  constexpr Int64 base = 3000;
+  EXPECT_THROW(TSharedReadSlots::Acquire(&file, base, [](Word&) -> bool { throw std::runtime_error("take"); }),
+               std::runtime_error);
+  EXPECT_EQ(TSharedReadSlots::Holders(&file, base), 0);
+  ASSERT_TRUE(TSharedReadSlots::Acquire(&file, base, [](Word&) { return true; }));
+  EXPECT_THROW(TSharedReadSlots::Release(&file, base, [](Word) -> bool { throw std::runtime_error("drop"); }),
+               std::runtime_error);
+  EXPECT_EQ(TSharedReadSlots::Holders(&file, base), 1);
+  // Another reader joins the hold the failed drop kept.
+  ASSERT_TRUE(TSharedReadSlots::Acquire(&file, base, [](Word&) { return false; }));
   EXPECT_TRUE(TSharedReadSlots::Release(&file, base, [](Word) { return true; }));
   EXPECT_TRUE(TSharedReadSlots::Release(&file, base, [](Word) { return true; }));
   EXPECT_EQ(TSharedReadSlots::Holders(&file, base), 0);
