@@ -219,8 +219,18 @@ void TDataCursor::MoveBy(Integer n) {
     return;
   }
   if (UsesFilteredKeyList()) {
-    const Int64 target = Int64(FFilterSet.FilteredPos) + n;
     const Integer size = Integer(FFilterSet.FilteredKeys.size());
+    Integer from = FFilterSet.FilteredPos;
+    // A cursor put on a record by its number (hidden or listed) has no list place yet: steps go
+    // from where its key stands in the list.
+    if (!FView.AtBOF && !FView.AtEOF &&
+        (from < 0 || from >= size ||
+         CompareKeys(FView.CurrentKey.data(), FFilterSet.FilteredKeys[size_t(from)].data(), GetKeySize()) != 0)) {
+      Integer listed = 0;
+      from = FindFilteredKey(FView.CurrentKey.data(), listed) || n < 0 ? listed : listed - 1;
+      FFilterSet.FilteredPos = std::clamp<Integer>(listed, 0, size - 1);
+    }
+    const Int64 target = Int64(from) + n;
     const Integer index = Integer(std::clamp<Int64>(target, 0, size - 1));
     // A filter's keys usually lie side by side in the index: stepping beats a descent from the root.
     const bool stepped = (n == 1 || n == -1) && index == target && StepToListed(index, n > 0);

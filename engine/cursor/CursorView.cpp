@@ -12,6 +12,7 @@
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/CursorReadGuard.h"
+#include "platform/rtl/Assert.h"
 
 namespace {
 // A cursor that keeps finding the table changed is not allowed to spin forever.
@@ -429,6 +430,9 @@ Integer TDataCursor::EdgeOfView(TPageRef& leaf, Integer entry, bool last) {
 }
 
 void TDataCursor::SetCurrentRecord(Integer physicalRecord) {
+  // No request puts a server's cursor on a physical record: a client would read its own table
+  // object, which has no files.
+  ZDB_ASSERT(!IsRemote());
   TBuffer* buffer = nullptr;
   while (!ReadRecord(physicalRecord, BufferDirectionNone, true, buffer, false)) {
   }

@@ -194,7 +194,9 @@ class TDataCursor final : public TSafeObject,
   void SetEmpty();
   // Not deleted, key inside the range, every active filter true; keeps the bitmaps current.
   bool RecordPassesView(Integer physicalRecord, const Byte* record);
-  // Puts the cursor on a live record (its key and record loaded), or the empty state.
+  // Puts the cursor on a live record (its key and record loaded), or the empty state. Local
+  // cursors only (a server's own among them). A record the view hides is a place between its
+  // neighbours: the next step goes to the visible record after it, the prior to the one before.
   void SetCurrentRecord(Integer physicalRecord);
   // The position as it stands, current record or not (what a server reports to its client).
   const TCursorViewState& GetViewState() const { return FView; }

@@ -2,6 +2,7 @@
 // cursors and the result codes of the reading operations.
 #include <gtest/gtest.h>
 
+#include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/tests/CursorNavFixture.h"
 #include "platform/rtl/ByteIO.h"
@@ -81,6 +82,46 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, BeginEndAndSteps) {
   c->MoveBy(-9);
   EXPECT_TRUE(c->GetBOF());
   EXPECT_EQ(c->GetRecordNumber(), 1);
+}
+
+CURSOR_LOCAL_TEST(CursorNavigationTest, ARecordPutByNumberStepsToItsVisibleNeighbours) {
+  // Ids equal record numbers, so every order walks 1..12. A threshold of 100 makes navigation go
+  // through the filter's key list, which a place taken by number must not leave behind.
+  TDataCursor* c = NewCursor();
+  for (Integer i = 1; i <= 12; ++i) AddRow(*c, i, "n" + IntToStr(i));
+  struct TCase {
+    const char* filter;
+    std::vector<Integer> visible;
+  };
+  const TCase cases[] = {{"Id > 7", {8, 9, 10, 11, 12}}, {"Id <= 5", {1, 2, 3, 4, 5}},
+                         {"Name = 'n3' OR Name = 'n9'", {3, 9}}};
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  auto step = [&](Word code) { return code == 0 ? IdOf(*c, r) : -Integer(code); };
+  for (Integer threshold : {1, 100}) {
+    TScopedEngineSettings settings(*Engine());
+    settings.Limits([&](TEngineLimits& l) { l.TableFilterIndexThreshhold = Byte(threshold); });
+    for (const TCase& k : cases)
+      for (Integer index : {0, 1, Integer(PhysicalOrderIndex)})
+        for (Integer n : {3, 7, 9}) {
+          SCOPED_TRACE(String(k.filter) + " index " + IntToStr(index) + " record " + IntToStr(n) + " threshold " +
+                       IntToStr(threshold));
+          c->SetIndexNumber(index);
+          TFilter* f = c->AddFilter(nullptr, k.filter);
+          c->ActivateFilter(f);
+          const auto after = std::upper_bound(k.visible.begin(), k.visible.end(), n);
+          const Integer next = after == k.visible.end() ? -Integer(ZDB_EOF) : *after;
+          const auto at = std::lower_bound(k.visible.begin(), k.visible.end(), n);
+          const Integer prior = at == k.visible.begin() ? -Integer(ZDB_BOF) : *(at - 1);
+          const bool shown = at != k.visible.end() && *at == n;
+          c->SetCurrentRecord(n);
+          EXPECT_EQ(step(c->GetNextRecord(r.data())), next);
+          c->SetCurrentRecord(n);
+          EXPECT_EQ(step(c->GetPriorRecord(r.data())), prior);
+          c->SetCurrentRecord(n);
+          EXPECT_EQ(step(c->GetCurrentRecord(r.data(), false)), shown ? n : (next > 0 ? next : prior));
+          c->DropFilter(f);
+        }
+  }
 }
 
 CURSOR_LOCAL_TEST(CursorNavigationTest, SetToCursorAndPhysicalRecord) {

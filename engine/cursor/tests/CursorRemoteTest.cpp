@@ -117,6 +117,16 @@ TEST_F(CursorRemoteTest, OpensAndReadsEveryRecordInOrder) {
   EXPECT_EQ(IdOf(*c, r.data()), 3);
 }
 
+#ifndef NDEBUG
+TEST_F(CursorRemoteTest, PuttingARemoteCursorOnAPhysicalRecordIsAProgrammerError) {
+  // It used to read the client's table object, which has no files, and fail with a read error.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Start(12);
+  TDataCursor* c = Keep(Remote());
+  EXPECT_DEATH(c->SetCurrentRecord(7), "IsRemote");
+}
+#endif
+
 TEST_F(CursorRemoteTest, ReadAheadFetchesOnceForARunOfReads) {
   Start(12);
   TDataCursor* c = Keep(Remote());
