@@ -40,7 +40,8 @@ bool TDataQuery::StepProgress() {
   const bool reported = percent < LastProgress + step || ReportProgress(percent);
   // The fewest rows whose percentage reaches the next step.
   ProgressDueTotal = total;
-  ProgressDueRows = Integer(std::min<Int64>((Int64(LastProgress + step) * total + 99) / 100, Int64(std::numeric_limits<Integer>::max())));
+  const Int64 due = (Int64(LastProgress + step) * total + 99) / 100;
+  ProgressDueRows = Integer(std::min<Int64>(due, std::numeric_limits<Integer>::max()));
   return reported;
 }
 
