@@ -540,6 +540,9 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   bool LargeWorkBuffers = false;
   Word LastProgress = 0;
   Integer DriverRowsPassed = 0;
+  // Below this many rows passed, of this driver count, no step of progress is due.
+  Integer ProgressDueRows = 0;
+  Integer ProgressDueTotal = -1;
   uint32_t RowSteps = 0;
   bool ResultIsLive = false;
   bool ResultCursorShared = false;
@@ -655,6 +658,10 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   bool StartJoins(TSourceTable* table, size_t from, bool last);
   bool StepCombination(TSourceTable* table, size_t from, bool backward);
   bool StepJoin(TJoin& join, bool backward);
+  // The one inner join of a table read ahead, probed through a lookup, with nothing joined to its
+  // target: its rows are stepped without the general walk. Nil otherwise.
+  TJoin* PairedJoin(TSourceTable* table) const;
+  bool NextPairedRow(TSourceTable* table, TJoin& join);
   void SetNullRow(TSourceTable* table);
   bool RowPasses();
   bool CheckCandidatesPossible();

@@ -391,10 +391,63 @@ bool TDataQuery::NextJoinedRow(TSourceTable* table) {
   if (table->NullRow) return false;
   // Nothing to join: the walk around each row found nothing and cost a scan as much as the row.
   if (table->Joins.empty()) return StepTable(table, smNext);
+  if (TJoin* join = PairedJoin(table)) return NextPairedRow(table, *join);
   if (StepCombination(table, 0, false)) return true;
   while (StepTable(table, smNext))
     if (StartJoins(table, 0, false)) return true;
   return false;
+}
+
+TJoin* TDataQuery::PairedJoin(TSourceTable* table) const {
+  if (table->Joins.size() != 1 || !table->ReadAhead || table->Lookup != nullptr || table->RowExpression != nullptr)
+    return nullptr;
+  TJoin* join = table->Joins.front().get();
+  const TSourceTable* target = join->Target;
+  // Started: the filter and its lookup exist.
+  if (join->Kind != jkInner || join->TargetFilter == nullptr || target->Lookup == nullptr || !target->Joins.empty() ||
+      target->RowExpression != nullptr)
+    return nullptr;
+  return join;
+}
+
+// What StepCombination, StepTable and StartJoins do for this shape, without their recursion and
+// mode switches: a row of the driver's batch, its probe, its candidates.
+bool TDataQuery::NextPairedRow(TSourceTable* table, TJoin& join) {
+  TSourceTable* target = join.Target;
+  TJoinLookup& lookup = *target->Lookup;
+  Byte* targetBuffer = target->RecordBuffer.data();
+  Byte* buffer = table->RecordBuffer.data();
+  bool restart = false;
+  for (;;) {
+    // The candidates of the current row, then of each next row.
+    if (!target->NullRow) {
+      for (;;) {
+        if ((++RowSteps & 1023) == 0) CheckStopped();
+        const bool found = lookup.Read(restart, false, targetBuffer);
+        target->AtEnd = !found;
+        target->AtBeginning = false;
+        if (!found) break;
+        if (!IsRecordDeleted(targetBuffer)) return true;
+        restart = false;
+      }
+    }
+    for (;;) {
+      if ((++RowSteps & 1023) == 0) CheckStopped();
+      table->NullRow = false;
+      const bool read = ReadNextRow(table, buffer) == 0;
+      table->AtEnd = !read;
+      table->AtBeginning = false;
+      if (!read) return false;
+      if (!IsRecordDeleted(buffer)) break;
+    }
+    const Integer aheadRow = PrefetchAhead(*table, lookup);
+    if (!lookup.ProbeDirect(aheadRow)) {
+      RefreshJoinFilterValues(join);
+      lookup.Probe();
+    }
+    target->NullRow = false;
+    restart = true;
+  }
 }
 
 bool TDataQuery::LastJoinedRow(TSourceTable* table) {

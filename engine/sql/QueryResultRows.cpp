@@ -2,6 +2,7 @@
 // DISTINCT, HAVING, TOP, running sums, progress.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -33,10 +34,15 @@ bool TDataQuery::StepProgress() {
   const Integer total = driver->Cursor->GetRecordCount();
   ++DriverRowsPassed;
   if (total <= 0) return true;
+  if (total == ProgressDueTotal && DriverRowsPassed < ProgressDueRows) return true;
   const Word percent = Word(std::min<Integer>(100, Integer(Int64(DriverRowsPassed) * 100 / total)));
   const Integer step = std::max<Integer>(GetProgressStep(), 1);
-  if (percent < LastProgress + step) return true;
-  return ReportProgress(percent);
+  const bool reported = percent < LastProgress + step || ReportProgress(percent);
+  // The fewest rows whose percentage reaches the next step.
+  ProgressDueTotal = total;
+  const Int64 due = (Int64(LastProgress + step) * total + 99) / 100;
+  ProgressDueRows = Integer(std::min<Int64>(due, std::numeric_limits<Integer>::max()));
+  return reported;
 }
 
 bool TDataQuery::ExecuteSelect() {
@@ -78,6 +84,7 @@ bool TDataQuery::FillSelectResult() {
   result.SetKeepRecordIDs(KeepSourceRecordIds);
   LastProgress = 0;
   DriverRowsPassed = 0;
+  ProgressDueTotal = -1;
   bool completed = true;
   if (SelectIdentity) {
     std::vector<Byte> row(size_t(result.GetRecordSize()), 0);
