@@ -100,24 +100,12 @@ bool Join(TSharedSlot& slot) {
   return false;
 }
 
-// The call in flight takes a few microseconds: a short spin spares most waits a sleep and a
-// wake-up, which cost more than the call.
-void WaitWhileBusy(TSharedSlot& slot) {
-  for (int spin = 0; spin < 100; ++spin) {
-    if (slot.Holders.load(std::memory_order_acquire) != Busy) return;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-  slot.Holders.wait(Busy, std::memory_order_acquire);
-}
-
 // Joins the hold, or begins one with take; waits while another thread's call is in flight.
 bool JoinOrTake(TSharedSlot& slot, const std::function<bool(Word&)>& take) {
   for (;;) {
     Integer n = slot.Holders.load(std::memory_order_acquire);
     if (n == Busy) {
-      WaitWhileBusy(slot);
+      slot.Holders.wait(Busy, std::memory_order_acquire);
       continue;
     }
     if (n > 0) {
