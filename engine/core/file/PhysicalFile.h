@@ -34,7 +34,8 @@ class TPhysicalFile : public TBaseFile {
   TFileResult<void> LockRegion(Int64 length, Int64 offset) override;
   TFileResult<void> UnlockRegion(Int64 length, Int64 offset) override;
   bool AccessIsReadOnly() const override;
-  // Only a file opened exclusively is viewed: no one else can cut it short under the view.
+  // A file opened shared is viewed only where a view leaves others free to cut it short: what
+  // they cut then fails the reads of it with 9217, not the process.
   bool MapReads(Int64 end, Int64 vouched) override;
 
   bool IsOsOpen() const { return FFile.IsOpen(); }
@@ -53,6 +54,10 @@ class TPhysicalFile : public TBaseFile {
   // only a shared FStateLock, look at them under this.
   std::mutex FHandlesLock;
   bool KnowsHandle(Integer handle);
+  // Under FStateLock, shared or alone.
+  bool InsideView(Int64 offset, Integer count) const;
+  bool ViewAllowed() const;
+  bool WantsNewView(Int64 end, Int64 vouched) const;
   // The system would not map this handle's file: it is not asked again.
   bool FMapRefused = false;
 };
