@@ -47,6 +47,7 @@ TFileResult<Integer> TPhysicalFile::CreateFile() {
                   detail::CreationFlags(*this)))
     return OsFailure();
   FMapRefused = false;
+  FSystemReads.store(0, std::memory_order_relaxed);
   ReadOnly = false;
   ForcedReadOnly = false;
   TFileResult<Integer> id = TBaseFile::CreateFile();
@@ -69,6 +70,7 @@ TFileResult<Integer> TPhysicalFile::OpenFile() {
   // read-only one, and any refusal takes the way below.
   if (!ReadOnly && FFile.Open(FName, OsOpenMode::OpenExisting, OsAccess::ReadWrite, share, flags)) {
     FMapRefused = false;
+  FSystemReads.store(0, std::memory_order_relaxed);
     TFileResult<Integer> id = TBaseFile::OpenFile();
     if (!id) FFile.Close();
     return id;
@@ -90,6 +92,7 @@ TFileResult<Integer> TPhysicalFile::OpenFile() {
     ReadOnly = true;
   }
   FMapRefused = false;
+  FSystemReads.store(0, std::memory_order_relaxed);
   TFileResult<Integer> id = TBaseFile::OpenFile();
   if (!id) FFile.Close();
   return id;
@@ -152,6 +155,7 @@ TFileResult<Integer> TPhysicalFile::ReadAt(Integer handle, Int64 offset, void* b
     if (FFile.CopyFromView(uint64_t(offset), buffer, size_t(count))) return count;
     // A view is dropped by the read that finds it unreadable: that read goes on alone below.
     if (!InsideView(offset, count)) {
+      FSystemReads.fetch_add(1, std::memory_order_relaxed);
       const int64_t got = FFile.ReadAt(uint64_t(offset), buffer, size_t(count));
       if (got < 0) return TFileFailure{ZDB_READERR};
       return Integer(got);
@@ -211,10 +215,17 @@ constexpr Int64 MinViewGrowth = 64 * 1024;
 
 }  // namespace
 
+std::atomic<Integer> TPhysicalFile::ViewAfterReads{256};
+
 bool TPhysicalFile::ViewAllowed() const {
+  if (!FFile.IsOpen() || FMapRefused) return false;
   // Shared: what others write reaches the view through the one page cache, and a file they cut
   // short fails the read that touches the lost pages, not the process.
-  return FFile.IsOpen() && !FMapRefused && (Exclusive || OsFile::ViewsLetOthersCut());
+  if (!Exclusive && !OsFile::ViewsLetOthersCut()) return false;
+  // Many opens are a statement's, its result's or its tables', gone again soon; and a view's end
+  // (a flush of every processor's address cache) costs hundreds of system reads on some hosts,
+  // its first touch of each page about ten: a view waits for the reads that pay for it.
+  return FSystemReads.load(std::memory_order_relaxed) >= ViewAfterReads.load(std::memory_order_relaxed);
 }
 
 // Another view is wanted when the reads go past this one and the header vouches for enough more.

@@ -1,6 +1,7 @@
 #pragma once
 // A disk file: every handle of the object shares one operating-system handle and
 // its file pointer; byte-range locks are the operating system's.
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 
@@ -41,6 +42,8 @@ class TPhysicalFile : public TBaseFile {
   bool IsOsOpen() const { return FFile.IsOpen(); }
   // 0 while reads go to the system.
   Int64 GetMappedSize();
+  // The system reads an open makes before it is viewed; tests lower it.
+  static std::atomic<Integer> ViewAfterReads;
 
  private:
   // The code of the thread's last OS error, recorded in the engine.
@@ -60,4 +63,6 @@ class TPhysicalFile : public TBaseFile {
   bool WantsNewView(Int64 end, Int64 vouched) const;
   // The system would not map this handle's file: it is not asked again.
   bool FMapRefused = false;
+  // Since the system file was opened.
+  std::atomic<Integer> FSystemReads{0};
 };

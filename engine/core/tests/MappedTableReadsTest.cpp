@@ -68,10 +68,20 @@ std::vector<String> ReadRows(TDataTable& t) {
 
 Int64 MappedSize(TBufferedFile& file) { return dynamic_cast<TPhysicalFile&>(*file.GetFile()).GetMappedSize(); }
 
+// An open is viewed from its first read, unless told otherwise.
+struct ViewAfter {
+  explicit ViewAfter(Integer reads) : Old(TPhysicalFile::ViewAfterReads.exchange(reads)) {}
+  ~ViewAfter() { TPhysicalFile::ViewAfterReads = Old; }
+  ViewAfter(const ViewAfter&) = delete;
+  ViewAfter& operator=(const ViewAfter&) = delete;
+  const Integer Old;
+};
+
 struct Db : TTestDatabase {
   explicit Db(const String& path, bool mapped = true) : TTestDatabase(path) {
     Settings.Limits([mapped](TEngineLimits& limits) { limits.MappedReads = mapped; });
   }
+  ViewAfter Reads{0};
   TScopedEngineSettings Settings{*ActiveEngine()};
   TDataTable* Create(const String& name, TTableCreateParams params = SmallTableParams()) {
     return Dir->CreateTable(name, "", true, false, params);
@@ -157,9 +167,16 @@ TEST(MappedTableReads, SameRecordsThroughTheViewAndThroughSystemReads) {
     bool mappable;
     bool viewed;
     bool option = true;
+    Integer viewAfter = 0;
   };
-  for (const Way& way : {Way{"exclusive", true, true, true}, Way{"shared", false, true, OsFile::ViewsLetOthersCut()},
+  const bool shared = OsFile::ViewsLetOthersCut();
+  // An open that has not read enough to pay for a view keeps system reads.
+  for (const Way& way : {Way{"exclusive", true, true, true}, Way{"shared", false, true, shared},
+                         Way{"shared, after 20 reads", false, true, shared, true, 20},
+                         Way{"shared, too few reads", false, true, false, true, 1000000},
+                         Way{"exclusive, too few reads", true, true, false, true, 1000000},
                          Way{"not mappable", true, false, false}, Way{"option off", true, true, false, false}}) {
+    const ViewAfter reads(way.viewAfter);
     TScopedEngineSettings option(*ActiveEngine());
     option.Limits([&](TEngineLimits& limits) { limits.MappedReads = way.option; });
     OsSetMappingAllowed(way.mappable);
