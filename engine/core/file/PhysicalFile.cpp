@@ -48,7 +48,6 @@ TFileResult<Integer> TPhysicalFile::CreateFile() {
     return OsFailure();
   FMapRefused = false;
   FSystemReads.store(0, std::memory_order_relaxed);
-  FSystemBytes.store(0, std::memory_order_relaxed);
   ReadOnly = false;
   ForcedReadOnly = false;
   TFileResult<Integer> id = TBaseFile::CreateFile();
@@ -72,7 +71,6 @@ TFileResult<Integer> TPhysicalFile::OpenFile() {
   if (!ReadOnly && FFile.Open(FName, OsOpenMode::OpenExisting, OsAccess::ReadWrite, share, flags)) {
     FMapRefused = false;
   FSystemReads.store(0, std::memory_order_relaxed);
-  FSystemBytes.store(0, std::memory_order_relaxed);
     TFileResult<Integer> id = TBaseFile::OpenFile();
     if (!id) FFile.Close();
     return id;
@@ -95,7 +93,6 @@ TFileResult<Integer> TPhysicalFile::OpenFile() {
   }
   FMapRefused = false;
   FSystemReads.store(0, std::memory_order_relaxed);
-  FSystemBytes.store(0, std::memory_order_relaxed);
   TFileResult<Integer> id = TBaseFile::OpenFile();
   if (!id) FFile.Close();
   return id;
@@ -161,7 +158,6 @@ TFileResult<Integer> TPhysicalFile::ReadAt(Integer handle, Int64 offset, void* b
       FSystemReads.fetch_add(1, std::memory_order_relaxed);
       const int64_t got = FFile.ReadAt(uint64_t(offset), buffer, size_t(count));
       if (got < 0) return TFileFailure{ZDB_READERR};
-      FSystemBytes.fetch_add(got, std::memory_order_relaxed);
       return Integer(got);
     }
   }
@@ -221,19 +217,15 @@ constexpr Int64 MinViewGrowth = 64 * 1024;
 
 std::atomic<Integer> TPhysicalFile::ViewAfterReads{256};
 
-bool TPhysicalFile::ViewAllowed(Int64 vouched) const {
+bool TPhysicalFile::ViewAllowed() const {
   if (!FFile.IsOpen() || FMapRefused) return false;
   // Shared: what others write reaches the view through the one page cache, and a file they cut
   // short fails the read that touches the lost pages, not the process.
   if (!Exclusive && !OsFile::ViewsLetOthersCut()) return false;
-  // A view's end (a flush of every processor's address cache) costs hundreds of system reads on
-  // some hosts, its first touch of each page more than a read of it: it pays only for pages read
-  // again and again. Many opens are a statement's, or read each page once: a file is viewed once
-  // its reads have cost about what touching all of it would.
-  const Integer after = ViewAfterReads.load(std::memory_order_relaxed);
-  if (after == 0) return true;
-  return FSystemReads.load(std::memory_order_relaxed) >= after &&
-         FSystemBytes.load(std::memory_order_relaxed) >= vouched / 2;
+  // Many opens are a statement's, its result's or its tables', gone again soon; and a view's end
+  // (a flush of every processor's address cache) costs hundreds of system reads on some hosts,
+  // its first touch of each page about ten: a view waits for the reads that pay for it.
+  return FSystemReads.load(std::memory_order_relaxed) >= ViewAfterReads.load(std::memory_order_relaxed);
 }
 
 // Another view is wanted when the reads go past this one and the header vouches for enough more.
@@ -247,12 +239,12 @@ bool TPhysicalFile::MapReads(Int64 end, Int64 vouched) {
   {
     // Most calls find the view as it should be: readers of the file go on meanwhile.
     std::shared_lock<std::shared_mutex> state(FStateLock);
-    if (!ViewAllowed(vouched)) return false;
+    if (!ViewAllowed()) return false;
     if (!WantsNewView(end, vouched)) return end <= Int64(FFile.GetMappedSize());
   }
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   std::unique_lock<std::shared_mutex> state(FStateLock);
-  if (!ViewAllowed(vouched)) return false;
+  if (!ViewAllowed()) return false;
   if (!WantsNewView(end, vouched)) return end <= Int64(FFile.GetMappedSize());
   // Buffers appended in a cache may not have reached the file yet; others may have cut it short.
   const Int64 size = std::min(vouched, Int64(FFile.GetSize()));

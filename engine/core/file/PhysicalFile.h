@@ -42,7 +42,7 @@ class TPhysicalFile : public TBaseFile {
   bool IsOsOpen() const { return FFile.IsOpen(); }
   // 0 while reads go to the system.
   Int64 GetMappedSize();
-  // The system reads an open makes before it is viewed; 0 (tests): no wait at all.
+  // The system reads an open makes before it is viewed; tests lower it.
   static std::atomic<Integer> ViewAfterReads;
 
  private:
@@ -59,11 +59,10 @@ class TPhysicalFile : public TBaseFile {
   bool KnowsHandle(Integer handle);
   // Under FStateLock, shared or alone.
   bool InsideView(Int64 offset, Integer count) const;
-  bool ViewAllowed(Int64 vouched) const;
+  bool ViewAllowed() const;
   bool WantsNewView(Int64 end, Int64 vouched) const;
   // The system would not map this handle's file: it is not asked again.
   bool FMapRefused = false;
   // Since the system file was opened.
   std::atomic<Integer> FSystemReads{0};
-  std::atomic<Int64> FSystemBytes{0};
 };
