@@ -70,7 +70,7 @@ TFileResult<Integer> TPhysicalFile::OpenFile() {
   // read-only one, and any refusal takes the way below.
   if (!ReadOnly && FFile.Open(FName, OsOpenMode::OpenExisting, OsAccess::ReadWrite, share, flags)) {
     FMapRefused = false;
-  FSystemReads.store(0, std::memory_order_relaxed);
+    FSystemReads.store(0, std::memory_order_relaxed);
     TFileResult<Integer> id = TBaseFile::OpenFile();
     if (!id) FFile.Close();
     return id;

@@ -35,8 +35,9 @@ class TPhysicalFile : public TBaseFile {
   TFileResult<void> LockRegion(Int64 length, Int64 offset) override;
   TFileResult<void> UnlockRegion(Int64 length, Int64 offset) override;
   bool AccessIsReadOnly() const override;
-  // A file opened shared is viewed only where a view leaves others free to cut it short: what
-  // they cut then fails the reads of it with 9217, not the process.
+  // A file is viewed once its open has made ViewAfterReads system reads; one opened shared only
+  // where a view leaves others free to cut it short: what they cut then fails the reads of it
+  // with 9217, not the process.
   bool MapReads(Int64 end, Int64 vouched) override;
 
   bool IsOsOpen() const { return FFile.IsOpen(); }
