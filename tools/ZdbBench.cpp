@@ -1,11 +1,11 @@
 // zdbbench [COUNT] [--median N] [--sqlite-tuned] [--only REGEX]: the same work through this engine and
 // through SQLite, timed side by side; with --median each side runs N times and every line shows its
-// median; --sqlite-tuned adds SQLite as its users tune it as a third side with a ratio column of its
-// own; --only times the lines whose names the expression finds a match in, and skips the others (a
+// median; --sqlite-tuned adds SQLite as its users tune it, and the engine tuned to match it (reads
+// through file views), as two more sides whose ratio is a column of its own; --only times the lines whose names the expression finds a match in, and skips the others (a
 // profile of one line need not run them all).
 // Each run of a side is a process of its own, so that the memory it ends with is its own to count.
-// zdbbench [COUNT] --audit: the engine's side alone, each line once, with the system calls its
-// files made.
+// zdbbench [COUNT] --audit [--sqlite-tuned]: the engine's side alone (tuned, with the flag), each line
+// once, with the system calls its files made.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +33,8 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: zdbbench [COUNT] [--median N] [--sqlite-tuned] [--only REGEX] | zdbbench [COUNT] --audit [--only REGEX]\n"
+    "usage: zdbbench [COUNT] [--median N] [--sqlite-tuned] [--only REGEX] | zdbbench [COUNT] --audit [--sqlite-tuned]\n"
+    "       [--only REGEX]\n"
     "       (COUNT at least 1, 1000000 by default; N at least 1; REGEX picks lines by their names)\n";
 
 void RemoveFolder(const std::string& path) {
@@ -124,17 +125,20 @@ TSideRun RunInChild(const std::function<TSideTimes()>& side) {
   return run;
 }
 
-// The engine's side only: the other keeps its library's defaults.
-void ConfigureEngine() {
+// The engine's side only: the other keeps its library's defaults. Tuned, as tuned SQLite maps its
+// file, the engine reads its files through views.
+void ConfigureEngine(bool tuned = false) {
   OsApplyMemoryPolicy(EngineMemoryPolicy());
   TDataEngine* e = Engine();
   e->SetMaxTableDataBufferSize(CacheKiB / 2 * 1024);
   e->SetMaxTableIndexBufferSize(CacheKiB / 2 * 1024);
+  e->SetMappedReads(tuned);
   e->Activate("zdb.lck");
 }
 
-void PrintAudit(Integer count, const std::vector<TAuditLine>& lines) {
-  std::printf("zdbbench --audit: %d records, system calls of the engine's files, each line run once\n", count);
+void PrintAudit(Integer count, bool tuned, const std::vector<TAuditLine>& lines) {
+  std::printf("zdbbench --audit: %d records, system calls of the engine's files%s, each line run once\n", count,
+              tuned ? " (tuned: reads through file views)" : "");
   std::printf("%-46s %10s %10s %10s %10s %8s %8s %12s\n", "work", "rows", "reads", "writes", "locks", "syncs", "sizes",
               "calls/row");
   for (const TAuditLine& l : lines) {
@@ -205,11 +209,11 @@ bool ParseArgs(int argc, char** argv, TBenchArgs& args) {
     if (a == "--median" && !args.Audit && i + 1 < argc && TryStrToInt(argv[i + 1], args.Runs) && args.Runs >= 1) {
       medianGiven = true;
       ++i;
-    } else if (a == "--sqlite-tuned" && !args.Audit) {
+    } else if (a == "--sqlite-tuned" && !args.Tuned) {
       args.Tuned = true;
     } else if (a == "--only" && args.Only.empty() && i + 1 < argc && argv[i + 1][0] != 0) {
       args.Only = argv[++i];
-    } else if (a == "--audit" && !medianGiven && !args.Tuned) {
+    } else if (a == "--audit" && !medianGiven && !args.Audit) {
       args.Audit = true;
     } else if (!counted && TryStrToInt(a, args.Count) && args.Count >= 1) {
       counted = true;
@@ -231,7 +235,7 @@ void PickLines(TBenchWork& work, const std::string& only) {
 }
 
 struct TBenchSides {
-  TSideSeconds Engine, Lite, TunedLite;
+  TSideSeconds Engine, Lite, TunedEngine, TunedLite;
 };
 
 TBenchSides RunSides(const TBenchArgs& args, const std::string& base, const TBenchWork& work) {
@@ -248,6 +252,13 @@ TBenchSides RunSides(const TBenchArgs& args, const std::string& base, const TBen
     sides.Engine.Add(engineRun);
     sides.Lite.Add(liteRun);
     if (args.Tuned) {
+      const TFolder tunedEngineFolder(base + "/enginetuned" + suffix);
+      const TSideRun tunedEngineRun = RunInChild([&] {
+        ConfigureEngine(true);
+        return RunEngineBench(tunedEngineFolder.Path, work);
+      });
+      CheckSameWork(engineRun.Times, tunedEngineRun.Times, "the tuned engine", work);
+      sides.TunedEngine.Add(tunedEngineRun);
       const TFolder tunedFolder(base + "/tuned" + suffix);
       const TSideRun tunedRun = RunInChild([&] { return RunSqliteBench(tunedFolder.Path, work, true); });
       CheckSameWork(engineRun.Times, tunedRun.Times, "tuned SQLite", work);
@@ -261,7 +272,7 @@ void PrintLines(const TBenchArgs& args, const TBenchWork& work, const TBenchSide
   std::printf("zdbbench: %d records, %d KiB of cache on each side, %s\n", args.Count, CacheKiB,
               args.Runs == 1 ? "one run" : ("median of " + std::to_string(args.Runs) + " runs").c_str());
   std::printf("%-50s %12s %12s %8s", "work (time per repetition)", "engine ms", "sqlite ms", "ratio");
-  if (args.Tuned) std::printf(" %12s %8s", "tuned ms", "ratio");
+  if (args.Tuned) std::printf(" %15s %15s %8s", "engine tuned ms", "sqlite tuned ms", "ratio");
   std::printf("\n");
   TWorst worst, worstTuned;
   for (int l = 0; l < blLineCount; ++l) {
@@ -272,15 +283,17 @@ void PrintLines(const TBenchArgs& args, const TBenchWork& work, const TBenchSide
     std::printf("%-50s %12.3f %12.3f %8.2f", name.c_str(), a * 1000, b * 1000, ratio);
     worst.See(ratio, name);
     if (args.Tuned) {
-      const double c = sides.TunedLite.At(l);
-      const double tunedRatio = c > 0 ? a / c : 0;
-      std::printf(" %12.3f %8.2f", c * 1000, tunedRatio);
+      const double t = sides.TunedEngine.At(l), c = sides.TunedLite.At(l);
+      const double tunedRatio = c > 0 ? t / c : 0;
+      std::printf(" %15.3f %15.3f %8.2f", t * 1000, c * 1000, tunedRatio);
       worstTuned.See(tunedRatio, name);
     }
     std::printf("\n");
   }
   std::printf("worst ratio %.2f (%s)\n", worst.Ratio, worst.Name.c_str());
-  if (args.Tuned) std::printf("worst ratio against tuned SQLite %.2f (%s)\n", worstTuned.Ratio, worstTuned.Name.c_str());
+  if (args.Tuned)
+    std::printf("worst ratio of the tuned engine against tuned SQLite %.2f (%s)\n", worstTuned.Ratio,
+                worstTuned.Name.c_str());
 }
 
 // The work's own tables (shared by both sides from the parent) are counted on both.
@@ -291,7 +304,9 @@ void PrintMemory(const TBenchArgs& args, const TBenchSides& sides) {
       "sqlite %.1f MiB, ratio %.2f",
       mib(sides.Engine.RssAnonKiB), mib(sides.Lite.RssAnonKiB),
       sides.Lite.RssAnonKiB > 0 ? double(sides.Engine.RssAnonKiB) / double(sides.Lite.RssAnonKiB) : 0.0);
-  if (args.Tuned) std::printf(", tuned sqlite %.1f MiB", mib(sides.TunedLite.RssAnonKiB));
+  if (args.Tuned)
+    std::printf(", tuned engine %.1f MiB, tuned sqlite %.1f MiB", mib(sides.TunedEngine.RssAnonKiB),
+                mib(sides.TunedLite.RssAnonKiB));
   std::printf("\n");
 }
 
@@ -311,8 +326,8 @@ int main(int argc, char** argv) {
     if (!args.Only.empty()) PickLines(work, args.Only);
     if (args.Audit) {
       const TFolder engineFolder(base + "/engine");
-      ConfigureEngine();
-      PrintAudit(args.Count, RunEngineAudit(engineFolder.Path, work));
+      ConfigureEngine(args.Tuned);
+      PrintAudit(args.Count, args.Tuned, RunEngineAudit(engineFolder.Path, work));
       return 0;
     }
     const TBenchSides sides = RunSides(args, base, work);

@@ -119,6 +119,11 @@ bool OsFile::CheckOpen() const {
   return false;
 }
 
+bool OsFile::CopyFromView(uint64_t position, void* buffer, size_t count) {
+  if (FView == nullptr || position >= FMappedSize || count > FMappedSize - position) return false;
+  return SysCopyFromView(position, buffer, count);
+}
+
 int64_t OsFile::ReadAt(uint64_t position, void* buffer, size_t count) {
   if (!CheckOpen()) return -1;
   if (FView != nullptr && position < FMappedSize && count <= FMappedSize - position) {

@@ -120,6 +120,13 @@ class OsFile {
   bool Map(uint64_t size);
   void Unmap();
   uint64_t GetMappedSize() const { return FMappedSize; }
+  // Copies bytes lying wholly inside the view, leaving the view as it is: false when they don't,
+  // or when a page of them can't be read (ReadAt then gives the view up and asks the system).
+  // Copies of one handle may run at once, as long as nothing maps, unmaps or closes meanwhile.
+  bool CopyFromView(uint64_t position, void* buffer, size_t count);
+  // Whether a view leaves the other handles of the file, in other processes too, free to cut it
+  // short. A Win32 view refuses them that, so a file others may write is not viewed there.
+  static bool ViewsLetOthersCut();
 
  private:
   // The system half of the checked operations above: the handle is open and the arguments are

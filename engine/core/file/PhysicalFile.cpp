@@ -47,6 +47,7 @@ TFileResult<Integer> TPhysicalFile::CreateFile() {
                   detail::CreationFlags(*this)))
     return OsFailure();
   FMapRefused = false;
+  FSystemReads.store(0, std::memory_order_relaxed);
   ReadOnly = false;
   ForcedReadOnly = false;
   TFileResult<Integer> id = TBaseFile::CreateFile();
@@ -69,6 +70,7 @@ TFileResult<Integer> TPhysicalFile::OpenFile() {
   // read-only one, and any refusal takes the way below.
   if (!ReadOnly && FFile.Open(FName, OsOpenMode::OpenExisting, OsAccess::ReadWrite, share, flags)) {
     FMapRefused = false;
+    FSystemReads.store(0, std::memory_order_relaxed);
     TFileResult<Integer> id = TBaseFile::OpenFile();
     if (!id) FFile.Close();
     return id;
@@ -90,6 +92,7 @@ TFileResult<Integer> TPhysicalFile::OpenFile() {
     ReadOnly = true;
   }
   FMapRefused = false;
+  FSystemReads.store(0, std::memory_order_relaxed);
   TFileResult<Integer> id = TBaseFile::OpenFile();
   if (!id) FFile.Close();
   return id;
@@ -149,8 +152,10 @@ TFileResult<Integer> TPhysicalFile::ReadAt(Integer handle, Int64 offset, void* b
     std::shared_lock<std::shared_mutex> state(FStateLock);
     if (!FFile.IsOpen() || !KnowsHandle(handle)) return TFileFailure{ZDB_READERR};
     if (count <= 0) return 0;
+    if (FFile.CopyFromView(uint64_t(offset), buffer, size_t(count))) return count;
     // A view is dropped by the read that finds it unreadable: that read goes on alone below.
-    if (FFile.GetMappedSize() == 0) {
+    if (!InsideView(offset, count)) {
+      FSystemReads.fetch_add(1, std::memory_order_relaxed);
       const int64_t got = FFile.ReadAt(uint64_t(offset), buffer, size_t(count));
       if (got < 0) return TFileFailure{ZDB_READERR};
       return Integer(got);
@@ -162,6 +167,11 @@ TFileResult<Integer> TPhysicalFile::ReadAt(Integer handle, Int64 offset, void* b
   const int64_t got = FFile.ReadAt(uint64_t(offset), buffer, size_t(count));
   if (got < 0) return TFileFailure{ZDB_READERR};
   return Integer(got);
+}
+
+bool TPhysicalFile::InsideView(Int64 offset, Integer count) const {
+  const uint64_t mapped = FFile.GetMappedSize();
+  return uint64_t(offset) < mapped && uint64_t(count) <= mapped - uint64_t(offset);
 }
 
 bool TPhysicalFile::KnowsHandle(Integer handle) {
@@ -205,15 +215,38 @@ constexpr Int64 MinViewGrowth = 64 * 1024;
 
 }  // namespace
 
+std::atomic<Integer> TPhysicalFile::ViewAfterReads{256};
+
+bool TPhysicalFile::ViewAllowed() const {
+  if (!FFile.IsOpen() || FMapRefused) return false;
+  // Shared: what others write reaches the view through the one page cache, and a file they cut
+  // short fails the read that touches the lost pages, not the process.
+  if (!Exclusive && !OsFile::ViewsLetOthersCut()) return false;
+  // Many opens are a statement's, its result's or its tables', gone again soon; and a view's end
+  // (a flush of every processor's address cache) costs hundreds of system reads on some hosts,
+  // its first touch of each page about ten: a view waits for the reads that pay for it.
+  return FSystemReads.load(std::memory_order_relaxed) >= ViewAfterReads.load(std::memory_order_relaxed);
+}
+
+// Another view is wanted when the reads go past this one and the header vouches for enough more.
+bool TPhysicalFile::WantsNewView(Int64 end, Int64 vouched) const {
+  const Int64 mapped = Int64(FFile.GetMappedSize());
+  if (end <= mapped || end > vouched) return false;
+  return mapped == 0 || vouched - mapped >= std::max(mapped / 8, MinViewGrowth);
+}
+
 bool TPhysicalFile::MapReads(Int64 end, Int64 vouched) {
+  {
+    // Most calls find the view as it should be: readers of the file go on meanwhile.
+    std::shared_lock<std::shared_mutex> state(FStateLock);
+    if (!ViewAllowed()) return false;
+    if (!WantsNewView(end, vouched)) return end <= Int64(FFile.GetMappedSize());
+  }
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   std::unique_lock<std::shared_mutex> state(FStateLock);
-  if (!FFile.IsOpen() || !Exclusive || FMapRefused) return false;
-  const Int64 mapped = Int64(FFile.GetMappedSize());
-  if (end <= mapped) return true;
-  if (end > vouched) return false;
-  if (mapped > 0 && vouched - mapped < std::max(mapped / 8, MinViewGrowth)) return false;
-  // Buffers appended in a cache may not have reached the file yet.
+  if (!ViewAllowed()) return false;
+  if (!WantsNewView(end, vouched)) return end <= Int64(FFile.GetMappedSize());
+  // Buffers appended in a cache may not have reached the file yet; others may have cut it short.
   const Int64 size = std::min(vouched, Int64(FFile.GetSize()));
   if (size < end) return false;
   if (!FFile.Map(uint64_t(size))) {

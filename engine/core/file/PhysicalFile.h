@@ -1,6 +1,7 @@
 #pragma once
 // A disk file: every handle of the object shares one operating-system handle and
 // its file pointer; byte-range locks are the operating system's.
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 
@@ -34,12 +35,16 @@ class TPhysicalFile : public TBaseFile {
   TFileResult<void> LockRegion(Int64 length, Int64 offset) override;
   TFileResult<void> UnlockRegion(Int64 length, Int64 offset) override;
   bool AccessIsReadOnly() const override;
-  // Only a file opened exclusively is viewed: no one else can cut it short under the view.
+  // A file is viewed once its open has made ViewAfterReads system reads; one opened shared only
+  // where a view leaves others free to cut it short: what they cut then fails the reads of it
+  // with 9217, not the process.
   bool MapReads(Int64 end, Int64 vouched) override;
 
   bool IsOsOpen() const { return FFile.IsOpen(); }
   // 0 while reads go to the system.
   Int64 GetMappedSize();
+  // The system reads an open makes before it is viewed; tests lower it.
+  static std::atomic<Integer> ViewAfterReads;
 
  private:
   // The code of the thread's last OS error, recorded in the engine.
@@ -53,6 +58,12 @@ class TPhysicalFile : public TBaseFile {
   // only a shared FStateLock, look at them under this.
   std::mutex FHandlesLock;
   bool KnowsHandle(Integer handle);
+  // Under FStateLock, shared or alone.
+  bool InsideView(Int64 offset, Integer count) const;
+  bool ViewAllowed() const;
+  bool WantsNewView(Int64 end, Int64 vouched) const;
   // The system would not map this handle's file: it is not asked again.
   bool FMapRefused = false;
+  // Since the system file was opened.
+  std::atomic<Integer> FSystemReads{0};
 };

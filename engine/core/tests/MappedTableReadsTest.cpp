@@ -1,6 +1,7 @@
-// With the engine's mapped reads on, tables opened exclusively are read through a view of
-// their files: the same records as system reads give, through growth, a journal's rollback
-// and a restore. Shared and enciphered tables, files the system won't map and every table of
+// With the engine's mapped reads on, tables are read through a view of their files: the same
+// records as system reads give, through growth, a journal's rollback and a restore, and what
+// another process writes into a table opened shared. Tables opened shared where a view would keep
+// others from cutting the file, enciphered tables, files the system won't map and every table of
 // an engine left as it starts keep system reads. A file another program cuts short under the
 // view fails the read with 9217 and leaves the process running.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 #endif
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -30,6 +32,7 @@
 #include "engine/core/storage/StorageSeams.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsFileSystem.h"
+#include "platform/os/OsSystem.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
@@ -65,10 +68,20 @@ std::vector<String> ReadRows(TDataTable& t) {
 
 Int64 MappedSize(TBufferedFile& file) { return dynamic_cast<TPhysicalFile&>(*file.GetFile()).GetMappedSize(); }
 
+// An open is viewed from its first read, unless told otherwise.
+struct ViewAfter {
+  explicit ViewAfter(Integer reads) : Old(TPhysicalFile::ViewAfterReads.exchange(reads)) {}
+  ~ViewAfter() { TPhysicalFile::ViewAfterReads = Old; }
+  ViewAfter(const ViewAfter&) = delete;
+  ViewAfter& operator=(const ViewAfter&) = delete;
+  const Integer Old;
+};
+
 struct Db : TTestDatabase {
   explicit Db(const String& path, bool mapped = true) : TTestDatabase(path) {
     Settings.Limits([mapped](TEngineLimits& limits) { limits.MappedReads = mapped; });
   }
+  ViewAfter Reads{0};
   TScopedEngineSettings Settings{*ActiveEngine()};
   TDataTable* Create(const String& name, TTableCreateParams params = SmallTableParams()) {
     return Dir->CreateTable(name, "", true, false, params);
@@ -82,7 +95,64 @@ struct Listed : TStringList {
   explicit Listed(const String& name) { Add(name); }
 };
 
+const char* const kChildVariable = "ZDB_MAPPED_READS_CHILD";
+
+// MappedTableReadsChild.DISABLED_Act in a process of its own, on the table "rows" of folder; its exit code.
+int RunChild(const std::string& action, const String& folder) {
+  EXPECT_TRUE(OsSetEnvironmentVariable(kChildVariable, action + "|" + folder));
+  OsProcess child;
+  const std::vector<std::string> args{"--gtest_filter=MappedTableReadsChild.DISABLED_Act",
+                                      "--gtest_also_run_disabled_tests"};
+  // A fresh Wine prefix can refuse the very first spawn.
+  bool started = child.Start(OsGetExecutablePath(), args);
+  if (!started) {
+    OsSleep(500);
+    started = child.Start(OsGetExecutablePath(), args);
+  }
+  OsUnsetEnvironmentVariable(kChildVariable);
+  EXPECT_TRUE(started);
+  int code = -1;
+  if (started) {
+    EXPECT_TRUE(child.Wait(120000, code));
+  }
+  return code;
+}
+
 }  // namespace
+
+// Opens "rows" shared with system reads and either appends rows 101 to 400 ("grow") or appends
+// rows 401 to 600 whose flush fails after some of its writes and rolls back ("rollback").
+TEST(MappedTableReadsChild, DISABLED_Act) {
+  std::string action;
+  if (!OsGetEnvironmentVariable(kChildVariable, action)) return;  // selected only by a parent
+  std::istringstream in(action);
+  std::string verb, folder;
+  std::getline(in, verb, '|');
+  std::getline(in, folder);
+  int code = 2;
+  try {
+    Db db(folder, false);
+    TDataTable* t = db.Open("rows", false);
+    if (verb == "grow") {
+      Fill(*t, 101, 400);
+      code = 0;
+    } else if (verb == "rollback") {
+      Fill(*t, 401, 600, false);
+      int writes = 0;
+      TStorageSeamsScope seams({.BeforeWrite = [&] {
+        if (++writes == 6) throw std::runtime_error("stopped");
+      }});
+      try {
+        t->FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
+      } catch (const std::runtime_error&) {
+        code = writes >= 6 ? 0 : 3;
+      }
+    }
+  } catch (...) {
+    code = 4;
+  }
+  std::_Exit(code);
+}
 
 TEST(MappedTableReads, SameRecordsThroughTheViewAndThroughSystemReads) {
   TestFolder folder;
@@ -97,9 +167,16 @@ TEST(MappedTableReads, SameRecordsThroughTheViewAndThroughSystemReads) {
     bool mappable;
     bool viewed;
     bool option = true;
+    Integer viewAfter = 0;
   };
-  for (const Way& way : {Way{"exclusive", true, true, true}, Way{"shared", false, true, false},
+  const bool shared = OsFile::ViewsLetOthersCut();
+  // An open that has not read enough to pay for a view keeps system reads.
+  for (const Way& way : {Way{"exclusive", true, true, true}, Way{"shared", false, true, shared},
+                         Way{"shared, after 20 reads", false, true, shared, true, 20},
+                         Way{"shared, too few reads", false, true, false, true, 1000000},
+                         Way{"exclusive, too few reads", true, true, false, true, 1000000},
                          Way{"not mappable", true, false, false}, Way{"option off", true, true, false, false}}) {
+    const ViewAfter reads(way.viewAfter);
     TScopedEngineSettings option(*ActiveEngine());
     option.Limits([&](TEngineLimits& limits) { limits.MappedReads = way.option; });
     OsSetMappingAllowed(way.mappable);
@@ -205,6 +282,38 @@ TEST(MappedTableReads, ARestoreReplacesTheFilesOfAViewedTable) {
   db.Dir->CloseTable(t);
 }
 
+// What another process appends to a table opened shared is read through a larger view; what it
+// appends and rolls back, cutting the files short again, leaves the rows before as they were.
+TEST(MappedTableReads, ASharedTableReadsAnotherProcesssChangesThroughTheView) {
+  TestFolder folder;
+  Db db(folder.Path());
+  TDataTable* t = db.Create("rows");
+  Fill(*t, 1, 100);
+  db.Dir->CloseTable(t);
+  const bool viewed = OsFile::ViewsLetOthersCut();
+
+  t = db.Open("rows", false);
+  ASSERT_EQ(ReadRows(*t), Expected(100));
+  const Int64 first = MappedSize(*t->GetBlobFile());
+  EXPECT_EQ(first > 0, viewed);
+
+  ASSERT_EQ(RunChild("grow", folder.Path()), 0);
+  EXPECT_TRUE(t->ReloadIfChanged());
+  EXPECT_EQ(ReadRows(*t), Expected(400));
+  if (viewed) {
+    EXPECT_GT(MappedSize(*t->GetBlobFile()), first);
+  }
+  const Int64 dataSize = t->GetDataFile()->GetSize(), blobSize = t->GetBlobFile()->GetSize();
+
+  ASSERT_EQ(RunChild("rollback", folder.Path()), 0);
+  t->ReloadIfChanged();
+  EXPECT_EQ(t->GetDataFile()->GetSize(), dataSize);
+  EXPECT_EQ(t->GetBlobFile()->GetSize(), blobSize);
+  EXPECT_EQ(ReadRows(*t), Expected(400));
+  EXPECT_EQ(MappedSize(*t->GetBlobFile()) > 0, viewed);
+  db.Dir->CloseTable(t);
+}
+
 TEST(MappedTableReads, OffUnlessTheEngineAsks) {
   TestFolder folder;
   TTestDatabase db(folder.Path());
@@ -220,15 +329,14 @@ TEST(MappedTableReads, OffUnlessTheEngineAsks) {
 }
 
 #ifndef _WIN32
-// Another program cuts the data file short while a scan reads it through a view: the read
-// past the new end fails with 9217, the rows before it still read, and the process lives on.
-TEST(MappedTableReads, AFileCutShortUnderTheViewFailsTheReadNotTheProcess) {
+namespace {
+void ExpectACutFailsTheRead(bool exclusive) {
   TestFolder folder;
   Db db(folder.Path());
   TDataTable* t = db.Create("rows");
   Fill(*t, 1, 300);
   db.Dir->CloseTable(t);
-  t = db.Open("rows", true);
+  t = db.Open("rows", exclusive);
   ASSERT_EQ(ReadRows(*t), Expected(300));
   const Int64 mapped = MappedSize(*t->GetDataFile());
   ASSERT_GT(mapped, 0);
@@ -251,5 +359,15 @@ TEST(MappedTableReads, AFileCutShortUnderTheViewFailsTheReadNotTheProcess) {
   EXPECT_EQ(GetStringField(*t->GetFieldDesc(2), record.data()), Name(1));
   EXPECT_EQ(MappedSize(*t->GetDataFile()), 0);
   db.Dir->CloseTable(t);
+}
+}  // namespace
+
+// Another program cuts the data file short while a scan reads it through a view: the read
+// past the new end fails with 9217, the rows before it still read, and the process lives on.
+TEST(MappedTableReads, AFileCutShortUnderTheViewFailsTheReadNotTheProcess) {
+  for (const bool exclusive : {true, false}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    ExpectACutFailsTheRead(exclusive);
+  }
 }
 #endif

@@ -337,6 +337,10 @@ bool OsFile::SysMap(uint64_t size) {
   return true;
 }
 
+// One page cache under views and system transfers alike; a page cut away faults, which the copy
+// survives.
+bool OsFile::ViewsLetOthersCut() { return true; }
+
 void OsFile::SysUnmap() {
   if (FView != nullptr) ::munmap(const_cast<uint8_t*>(FView), FMappedSize);
 }

@@ -508,6 +508,52 @@ TEST(OsFile, AViewOfAFileCutShortElsewhereFallsBackToTheSystem) {
   EXPECT_TRUE(f.Map(5000));
 }
 
+// Readers of a file opened for sharing copy from one view at once while another handle, as
+// another process would, cuts the file short: a copy gives the file's bytes or fails, and only
+// ReadAt gives the view up.
+TEST(OsFile, CopiesFromOneViewRunTogetherWhileAnotherHandleCutsTheFile) {
+  if (!OsFile::ViewsLetOthersCut()) GTEST_SKIP() << "a view here keeps others from cutting the file";
+  TestFolder dir;
+  const std::string name = dir / "shared.dat";
+  constexpr size_t size = 256 * 1024, cut = 64 * 1024, piece = 4096;
+  std::string text(size, '\0');
+  for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i % 23);
+  ASSERT_NO_FATAL_FAILURE(WriteFile(name, text));
+  OsFile f, other;
+  ASSERT_TRUE(f.Open(name, OsOpenMode::OpenExisting, OsAccess::Read, OsShare::DenyNone));
+  ASSERT_TRUE(other.Open(name, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::DenyNone));
+  ASSERT_TRUE(f.Map(size));
+
+  std::atomic<int> wrong{0}, failedBelowCut{0}, copied{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t)
+    readers.emplace_back([&, t] {
+      char buf[piece];
+      for (size_t i = 0; i < 3000; ++i) {
+        const size_t at = (i * 7919 + size_t(t) * 104729) % (size - piece);
+        if (f.CopyFromView(at, buf, piece)) {
+          ++copied;
+          if (std::memcmp(buf, text.data() + at, piece) != 0) ++wrong;
+        } else if (at + piece <= cut) {
+          ++failedBelowCut;
+        }
+      }
+    });
+  // Every copy succeeds before the cut.
+  while (copied.load() < 1000) std::this_thread::yield();
+  EXPECT_TRUE(other.SetSize(cut));
+  for (std::thread& r : readers) r.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(failedBelowCut.load(), 0);
+
+  char buf[piece];
+  EXPECT_FALSE(f.CopyFromView(cut, buf, piece));
+  EXPECT_EQ(f.GetMappedSize(), size);
+  EXPECT_EQ(f.ReadAt(cut - 10, buf, piece), 10);
+  EXPECT_EQ(f.GetMappedSize(), 0u);
+  EXPECT_FALSE(f.CopyFromView(0, buf, piece));
+}
+
 #ifndef _WIN32
 // The handler that turns a view's fault into a failed copy leaves every other SIGBUS to
 // what handled it before: here the default action, which ends the process.

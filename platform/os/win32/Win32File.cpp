@@ -161,6 +161,10 @@ bool OsFile::SysMap(uint64_t size) {
   return true;
 }
 
+// Setting the end of a file with a view anywhere fails (ERROR_USER_MAPPED_FILE): another
+// process's rollback could not cut its appended bytes away.
+bool OsFile::ViewsLetOthersCut() { return false; }
+
 void OsFile::SysUnmap() {
   if (FView != nullptr) UnmapViewOfFile(FView);
   if (FState->Section != nullptr) CloseHandle(FState->Section);
