@@ -540,6 +540,7 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   bool LargeWorkBuffers = false;
   Word LastProgress = 0;
   Integer DriverRowsPassed = 0;
+  Integer ProgressCheckRow = 0;  // the driver row at which StepProgress next works out a percentage
   uint32_t RowSteps = 0;
   bool ResultIsLive = false;
   bool ResultCursorShared = false;

@@ -2,6 +2,7 @@
 // DISTINCT, HAVING, TOP, running sums, progress.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -30,13 +31,18 @@ bool TDataQuery::ReportProgress(Word percent) {
 bool TDataQuery::StepProgress() {
   TSourceTable* driver = GetDriverTable();
   if (driver == nullptr) return true;
+  // The percentage is worked out only at the row where it can next reach a step: the count,
+  // the option and the division cost a row more than folding it.
+  if (++DriverRowsPassed < ProgressCheckRow) return true;
   const Integer total = driver->Cursor->GetRecordCount();
-  ++DriverRowsPassed;
   if (total <= 0) return true;
   const Word percent = Word(std::min<Integer>(100, Integer(Int64(DriverRowsPassed) * 100 / total)));
   const Integer step = std::max<Integer>(GetProgressStep(), 1);
-  if (percent < LastProgress + step) return true;
-  return ReportProgress(percent);
+  const bool go = percent < LastProgress + step || ReportProgress(percent);
+  const Int64 target = Int64(LastProgress) + step;
+  ProgressCheckRow = target > 100 ? std::numeric_limits<Integer>::max()
+                                  : Integer(std::max<Int64>((target * total + 99) / 100, DriverRowsPassed + 1));
+  return go;
 }
 
 bool TDataQuery::ExecuteSelect() {
@@ -78,6 +84,7 @@ bool TDataQuery::FillSelectResult() {
   result.SetKeepRecordIDs(KeepSourceRecordIds);
   LastProgress = 0;
   DriverRowsPassed = 0;
+  ProgressCheckRow = 0;
   bool completed = true;
   if (SelectIdentity) {
     std::vector<Byte> row(size_t(result.GetRecordSize()), 0);

@@ -428,6 +428,28 @@ SQL_LOCAL_TEST(ResultTest, AbortingProgressKeepsTheRowsProduced) {
   EXPECT_LT(rows.size(), 8u);
 }
 
+// Over the eight rows of u each row is 12.5 %: a step (100 / steps %) is reported at the first row
+// that reaches it, and 100 once at the end.
+SQL_LOCAL_TEST(ResultTest, ProgressIsReportedAtTheRowThatReachesEachStep) {
+  const std::vector<std::pair<Word, std::vector<Word>>> cases = {
+      {10, {12, 25, 37, 50, 62, 75, 87, 100}}, {3, {37, 75, 100}}, {2, {50, 100}}, {1, {100}}};
+  for (const char* sql : {"SELECT x FROM u", "SELECT COUNT(*), SUM(x) FROM u"})
+    for (const auto& [steps, expected] : cases) {
+      auto statement = std::make_unique<ProgressStatement>(Dir);
+      ProgressStatement* s = statement.get();
+      Statement = std::move(statement);
+      Session->SetProgressSteps(steps);
+      std::vector<Word> seen;
+      s->OnProgress = [&](Word percent) {
+        seen.push_back(percent);
+        return true;
+      };
+      s->Prepare(sql);
+      EXPECT_TRUE(s->Query->ExecuteSelect());
+      EXPECT_EQ(seen, expected) << sql << ", steps of " << steps;
+    }
+}
+
 // TOP keeps the first rows of the whole order, ties in the order they came, with or without an
 // index giving the order.
 TEST_P(ResultTest, TopKeepsTheFirstRowsOfTheWholeOrder) {
