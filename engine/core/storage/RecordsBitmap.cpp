@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 void TRecordsBitmap::SetCount(Cardinal n) {
@@ -87,8 +89,8 @@ void TRecordsBitmap::SetWordBits(Cardinal from, Cardinal to) {
 
 void TRecordsBitmap::ToWords() {
   if (FForm == TForm::Words) return;
-  if (FWords.size() < FWordCount) FWords.resize(FWordCount, 0);
-  std::fill(FWords.begin(), FWords.end(), 0u);
+  if (FWords.size() < FWordCount) FWords.resize(FWordCount);
+  std::memset(FWords.data(), 0, FWords.size() * sizeof(Cardinal));
   if (FForm == TForm::Prefix)
     SetWordBits(1, FPrefix);
   else
@@ -105,13 +107,37 @@ void TRecordsBitmap::FromList(std::vector<Cardinal>&& list) {
   if (FList.size() > ListLimit()) ToWords();
 }
 
+namespace {
+
+// The first word at or after w that holds a bit; count if none. A small range in a large table
+// leaves long runs of empty words before it: eight at a time.
+Cardinal SkipZeroWords(const Cardinal* words, Cardinal w, Cardinal count) {
+  while (w + 8 <= count) {
+    std::uint64_t a, b, c, d;
+    std::memcpy(&a, words + w, 8);
+    std::memcpy(&b, words + w + 2, 8);
+    std::memcpy(&c, words + w + 4, 8);
+    std::memcpy(&d, words + w + 6, 8);
+    if ((a | b | c | d) != 0) break;
+    w += 8;
+  }
+  while (w < count && words[w] == 0) ++w;
+  return w;
+}
+
+}  // namespace
+
 Cardinal TRecordsBitmap::CountSet() const {
   if (FForm == TForm::Prefix) return FPrefix;
   if (FForm == TForm::List) return Cardinal(FList.size());
   Cardinal total = 0;
   for (Cardinal w = 0; w < FWordCount; ++w) {
-    const Cardinal word = FWords[w];
-    if (word == 0) continue;
+    Cardinal word = FWords[w];
+    if (word == 0) {
+      w = SkipZeroWords(FWords.data(), w, FWordCount);
+      if (w >= FWordCount) break;
+      word = FWords[w];
+    }
     total += word == ~0u ? 32 : Cardinal(std::popcount(word));
   }
   return total;
@@ -147,6 +173,11 @@ bool TRecordsBitmap::FindNext(Cardinal& position, Cardinal n) const {
     }
     if (++w >= FWordCount) return false;
     word = FWords[w];
+    if (word == 0) {
+      w = SkipZeroWords(FWords.data(), w, FWordCount);
+      if (w >= FWordCount) return false;
+      word = FWords[w];
+    }
   }
 }
 
@@ -316,7 +347,11 @@ void TRecordsBitmap::Assign(const TRecordsBitmap& other) {
   FPrefix = other.FPrefix;
   FList = other.FList;
   if (FForm != TForm::Words) return;
-  if (FWords.size() < FWordCount) FWords.resize(FWordCount, 0);
+  // A fresh set takes the words as they are: no zeros written first only to be overwritten.
+  if (FWords.size() < FWordCount) {
+    FWords.assign(other.FWords.begin(), other.FWords.begin() + FWordCount);
+    return;
+  }
   std::copy(other.FWords.begin(), other.FWords.begin() + FWordCount, FWords.begin());
   std::fill(FWords.begin() + FWordCount, FWords.end(), 0u);
 }

@@ -131,6 +131,30 @@ TEST(RecordsBitmap, SearchesAgreeWithPlainWalk) {
   }
 }
 
+// Long runs of empty words are skipped in chunks: a lone bit on either side of a chunk's edge, or
+// in the last words after one, is still found and counted.
+TEST(RecordsBitmap, LoneBitsAfterLongEmptyRuns) {
+  for (Cardinal count : {255u, 256u, 257u, 2000u, 4097u})
+    for (Cardinal r : {1u, 32u, 33u, 256u, 257u, 288u, 289u, 513u, 1024u, 1025u, 1999u, 2000u, 4097u}) {
+      if (r > count) continue;
+      for (Cardinal second : {0u, count}) {
+        TRecordsBitmap bitmap(count);
+        bitmap.Include(r);
+        if (second > r) bitmap.Include(second);
+        bitmap.GetWords();
+        std::vector<Cardinal> expected{r};
+        if (second > r) expected.push_back(second);
+        std::vector<Cardinal> walked;
+        for (Cardinal p = 0; bitmap.FindNext(p);) walked.push_back(p);
+        EXPECT_EQ(walked, expected) << count << " " << r << " " << second;
+        EXPECT_EQ(bitmap.CountSet(), Cardinal(expected.size())) << count << " " << r << " " << second;
+        TRecordsBitmap copy;
+        copy.Assign(bitmap);
+        EXPECT_EQ(SetRecords(copy), expected) << count << " " << r << " " << second;
+      }
+    }
+}
+
 TEST(RecordsBitmap, CombineKeepsBitsAboveCountClear) {
   TRecordsBitmap a(40), b(40);
   a.Include(1);

@@ -431,26 +431,27 @@ SQL_LOCAL_TEST(ResultTest, AbortingProgressKeepsTheRowsProduced) {
 // A step of progress is reported at the first row whose percentage of the driver's rows reaches
 // the last one reported plus the session's step, and 100 at the end.
 SQL_LOCAL_TEST(ResultTest, ProgressComesAtEachStepsFirstRow) {
-  for (Word steps : {0, 1, 3, 7, 8, 9, 20, 100}) {
-    const Integer step = steps == 0 ? 100 : 100 / steps;
-    auto statement = std::make_unique<ProgressStatement>(Dir);
-    ProgressStatement* s = statement.get();
-    Statement = std::move(statement);
-    Session->SetProgressSteps(steps);
-    std::vector<Word> seen;
-    s->OnProgress = [&](Word percent) {
-      seen.push_back(percent);
-      return true;
-    };
-    s->Prepare("SELECT x FROM u");
-    EXPECT_TRUE(s->Query->ExecuteSelect());
-    std::vector<Word> expected;
-    Integer last = 0;
-    for (Integer row = 1; row <= 8; ++row)
-      if (const Integer percent = row * 100 / 8; percent >= last + step) expected.push_back(Word(last = percent));
-    if (last != 100) expected.push_back(100);
-    EXPECT_EQ(seen, expected) << steps << " steps";
-  }
+  for (const char* sql : {"SELECT x FROM u", "SELECT COUNT(*), SUM(x) FROM u"})
+    for (Word steps : {0, 1, 3, 7, 8, 9, 20, 100}) {
+      const Integer step = steps == 0 ? 100 : 100 / steps;
+      auto statement = std::make_unique<ProgressStatement>(Dir);
+      ProgressStatement* s = statement.get();
+      Statement = std::move(statement);
+      Session->SetProgressSteps(steps);
+      std::vector<Word> seen;
+      s->OnProgress = [&](Word percent) {
+        seen.push_back(percent);
+        return true;
+      };
+      s->Prepare(sql);
+      EXPECT_TRUE(s->Query->ExecuteSelect());
+      std::vector<Word> expected;
+      Integer last = 0;
+      for (Integer row = 1; row <= 8; ++row)
+        if (const Integer percent = row * 100 / 8; percent >= last + step) expected.push_back(Word(last = percent));
+      if (last != 100) expected.push_back(100);
+      EXPECT_EQ(seen, expected) << sql << ", " << steps << " steps";
+    }
 }
 
 // TOP keeps the first rows of the whole order, ties in the order they came, with or without an
