@@ -435,9 +435,9 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
         break;
     }
     if (HasFailure()) {
-      String steps;
-      for (const String& s : Log) steps += s + "; ";
-      ADD_FAILURE() << "seed " << seed << ", steps: " << steps;
+      String trace;
+      for (const String& s : Log) trace += s + "; ";
+      ADD_FAILURE() << "seed " << seed << ", steps: " << trace;
     }
   }
 
