@@ -53,6 +53,10 @@ bool TLocalCursorBackend::SetToBookmark(const Byte* bookmark, bool restore, bool
     c.SetCurrentRecord(record);
   }
   if (restore) return true;
+  // The record found may be one the view hides: the cursor goes on to the next visible one, and
+  // only the record asked for counts as found.
+  c.SettleOnVisible(1);
+  if (!FState.View.HasCurrentRecord()) return false;
   std::vector<Byte> reached(size_t(std::max<Integer>(size, PhysicalKeySize)), 0);
   c.GetBookmark(reached.data());
   return c.CompareBookmarks(reached.data(), bookmark) == 0;

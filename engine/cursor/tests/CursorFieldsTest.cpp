@@ -160,6 +160,36 @@ CURSOR_LOCAL_TEST(CursorFieldsTest, BookmarksInIndexOrder) {
   for (Integer i = 0; i < c->GetKeySize(); ++i) ASSERT_EQ(mark[size_t(i)], 0);
 }
 
+TEST_P(CursorFieldsTest, ABookmarkOfAHiddenRecordIsNotFound) {
+  TDataCursor* c = NewCursor();
+  for (Integer id = 1; id <= 6; ++id) AddRow(*c, id, "n" + IntToStr(id));
+  c->SetIndexName("ById");
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  const auto idOf = [&] { return GetIntegerField(*c->GetFieldDescByIndex(1), r.data()); };
+  // Marks of ids 3 and 6, then a filter that hides both.
+  std::vector<Byte> three(size_t(KeyBufferSize), 0);
+  std::vector<Byte> six(size_t(KeyBufferSize), 0);
+  ASSERT_TRUE(c->SetToRecordNumber(3));
+  c->GetBookmark(three.data());
+  c->SetToEnd();
+  ASSERT_EQ(c->GetPriorRecord(r.data()), 0);
+  c->GetBookmark(six.data());
+  TFilter* f = c->AddFilter(nullptr, "Id <> 3 AND Id <> 6");
+  c->ActivateFilter(f);
+  // Not found: the cursor goes on to the next visible record, or past the last.
+  EXPECT_FALSE(c->SetToBookmark(three.data(), false, false));
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+  EXPECT_EQ(idOf(), 4);
+  EXPECT_FALSE(c->SetToBookmark(six.data(), false, false));
+  EXPECT_EQ(c->GetCurrentRecord(r.data(), false), ZDB_EOF);
+  ASSERT_EQ(c->GetPriorRecord(r.data()), 0);
+  EXPECT_EQ(idOf(), 5);
+  c->DropFilter(f);
+  c->ActivateFilter(c->AddFilter(nullptr, "Id > 10"));
+  EXPECT_FALSE(c->SetToBookmark(three.data(), false, false));
+  EXPECT_EQ(c->GetCurrentRecord(r.data(), false), ZDB_NOCURRREC);
+}
+
 CURSOR_LOCAL_TEST(CursorFieldsTest, BookmarksInPhysicalOrder) {
   TDataCursor* c = NewCursor();
   c->SelectIndex(PhysicalOrderIndex);

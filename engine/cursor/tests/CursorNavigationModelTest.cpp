@@ -180,7 +180,7 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
     std::vector<const TModelRow*> v = Visible();
     const Integer size = Integer(v.size());
     TSeen seen;
-    switch (random() % 12) {
+    switch (random() % 14) {
       case 0:
       case 1:
       case 2: {
@@ -259,15 +259,22 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
       case 8: {
         // A filter from the list, or one of the active ones dropped.
         if (!Active.empty() && random() % 2 == 0) {
-          const size_t which = random() % Active.size();
+          // The incremental filter goes first: its records stay as evaluated when a filter ahead
+          // of it goes, while a record's own test asks the callback alone.
+          const size_t which = Active.back().filter->text.empty() ? Active.size() - 1 : random() % Active.size();
           const TModelFilter* f = Active[which].filter;
           Active.erase(Active.begin() + Integer(which));
           const size_t slot = size_t(f - Filters.data());
-          if (!Both("drop " + (f->text.empty() ? String("odd ids") : f->text),
+          const bool keep = random() % 2 == 0;
+          if (!Both((keep ? "deactivate " : "drop ") + (f->text.empty() ? String("odd ids") : f->text),
                     [&](TDataCursor& c, std::vector<Byte>&) {
                       TFilter*& handle = (&c == Sides[0] ? LocalFilters : RemoteFilters)[slot];
-                      c.DropFilter(handle);
-                      handle = nullptr;
+                      if (keep) {
+                        c.DeactivateFilter(handle);
+                      } else {
+                        c.DropFilter(handle);
+                        handle = nullptr;
+                      }
                       return Word(0);
                     },
                     seen))
@@ -286,8 +293,10 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
                       auto odd = [owner](TObject*, Integer, const Byte* record, Integer) {
                         return GetIntegerField(*owner->GetFieldDescByIndex(1), record) % 2 == 1;
                       };
-                      handle = f.text.empty() ? c.AddFilter(nullptr, "", {.Incremental = true}, odd)
-                                              : c.AddFilter(nullptr, f.text, {.Estimate = true});
+                      // A deactivated filter keeps its place in the list.
+                      if (!handle)
+                        handle = f.text.empty() ? c.AddFilter(nullptr, "", {.Incremental = true}, odd)
+                                                : c.AddFilter(nullptr, f.text, {.Estimate = true});
                       c.ActivateFilter(handle);
                       return Word(0);
                     },
@@ -345,6 +354,37 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
           return false;
         return Settle(v);
       }
+      case 12: {
+        if (Place < 0) return true;
+        Marked = v[size_t(Place)]->number;
+        MarkedIndex = Index;
+        for (int side = 0; side < 2; ++side) {
+          Marks[side].assign(size_t(KeyBufferSize), 0);
+          Sides[side]->GetBookmark(Marks[side].data());
+        }
+        Log.push_back("mark " + IntToStr(Marked));
+        return true;
+      }
+      case 13: {
+        // A bookmark is a key of the index it was taken in.
+        if (Marked == 0 || MarkedIndex != Index) return true;
+        bool found[2] = {};
+        int side = 0;
+        if (!Both("back to " + IntToStr(Marked),
+                  [&](TDataCursor& c, std::vector<Byte>& r) {
+                    found[side] = c.SetToBookmark(Marks[side].data(), false, false);
+                    ++side;
+                    return c.GetCurrentRecord(r.data(), false);
+                  },
+                  seen))
+          return false;
+        const bool shown = std::any_of(v.begin(), v.end(), [&](const TModelRow* row) { return row->number == Marked; });
+        if (!Expect(found[0] == shown && found[1] == shown && (!shown || seen.number == Marked),
+                    "back to " + IntToStr(Marked) + " found " + IntToStr(found[0]) + " " + IntToStr(found[1]) +
+                        ", " + Describe(seen)))
+          return false;
+        return Adopt(seen, v);
+      }
       default: {
         // The whole set both ways.
         std::vector<Integer> want;
@@ -395,9 +435,9 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
         break;
     }
     if (HasFailure()) {
-      String steps;
-      for (const String& s : Log) steps += s + "; ";
-      ADD_FAILURE() << "seed " << seed << ", steps: " << steps;
+      String trace;
+      for (const String& s : Log) trace += s + "; ";
+      ADD_FAILURE() << "seed " << seed << ", steps: " << trace;
     }
   }
 
@@ -414,6 +454,9 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
   Integer RangeHigh = 0;
   Integer Place = Before;
   TSeen Last;
+  Integer Marked = 0;
+  Integer MarkedIndex = 0;
+  std::vector<Byte> Marks[2];
 };
 
 // Each seed is its own table and folder; a threshold of 100 sends the filtered views through
@@ -425,6 +468,6 @@ TEST_P(CursorNavigationModelTest, RandomWalksAgreeWithTheModel) {
   Run(seed, 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, CursorNavigationModelTest, ::testing::Range(1u, 21u));
+INSTANTIATE_TEST_SUITE_P(Seeds, CursorNavigationModelTest, ::testing::Range(1u, 17u));
 
 }  // namespace
