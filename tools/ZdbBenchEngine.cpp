@@ -345,19 +345,22 @@ class TEngineBench {
   }
 
   void ChangeRows() {
+    // Each line starts on slices of its own: at the full count no line meets rows another changed.
+    ChangeLine(blUpdate, "UPDATE small SET name = 'changed'", 0, 1);
+    ChangeLine(blUpdate2, "UPDATE small SET name = 'changed'", 10, 2);
+    ChangeLine(blUpdate4, "UPDATE small SET name = 'changed'", 20, 4);
+    ChangeLine(blDelete, "DELETE FROM small", 50, 1);
+    ChangeLine(blDelete2, "DELETE FROM small", 60, 2);
+    ChangeLine(blDelete4, "DELETE FROM small", 72, 4);
+  }
+
+  void ChangeLine(TBenchLine line, const std::string& statement, Integer first, Integer width) {
     Time(
-        blUpdate,
+        line,
         [&](Integer rep) {
           const Integer n =
-              Sql("UPDATE small SET name = 'changed'" + TBenchWork::SliceCondition(rep) + " COMMIT FLUSH");
-          if (rep == 0) T.Rows[blUpdate] = n;
-        },
-        {}, 50);
-    Time(
-        blDelete,
-        [&](Integer rep) {
-          const Integer n = Sql("DELETE FROM small" + TBenchWork::SliceCondition(50 + rep) + " COMMIT FLUSH");
-          if (rep == 0) T.Rows[blDelete] = n;
+              Sql(statement + TBenchWork::SliceCondition(first + rep * width, width) + " COMMIT FLUSH");
+          if (rep == 0) T.Rows[line] = n;
         },
         {}, 50);
   }

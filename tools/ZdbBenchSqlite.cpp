@@ -281,16 +281,20 @@ class TSqliteBench {
   }
 
   void ChangeRows() {
-    Timed(blUpdate, 
+    ChangeLine(blUpdate, "UPDATE small SET name = 'changed'", 0, 1);
+    ChangeLine(blUpdate2, "UPDATE small SET name = 'changed'", 10, 2);
+    ChangeLine(blUpdate4, "UPDATE small SET name = 'changed'", 20, 4);
+    ChangeLine(blDelete, "DELETE FROM small", 50, 1);
+    ChangeLine(blDelete2, "DELETE FROM small", 60, 2);
+    ChangeLine(blDelete4, "DELETE FROM small", 72, 4);
+  }
+
+  void ChangeLine(TBenchLine line, const std::string& statement, Integer first, Integer width) {
+    Timed(
+        line,
         [&](Integer rep) {
-          Db.Exec("UPDATE small SET name = 'changed'" + TBenchWork::SliceCondition(rep));
-          if (rep == 0) T.Rows[blUpdate] = Db.Changes();
-        },
-        {}, 50);
-    Timed(blDelete, 
-        [&](Integer rep) {
-          Db.Exec("DELETE FROM small" + TBenchWork::SliceCondition(50 + rep));
-          if (rep == 0) T.Rows[blDelete] = Db.Changes();
+          Db.Exec(statement + TBenchWork::SliceCondition(first + rep * width, width));
+          if (rep == 0) T.Rows[line] = Db.Changes();
         },
         {}, 50);
   }
