@@ -196,6 +196,9 @@ class TDataCursor final : public TSafeObject,
   bool RecordPassesView(Integer physicalRecord, const Byte* record);
   // Puts the cursor on a live record (its key and record loaded), or the empty state.
   void SetCurrentRecord(Integer physicalRecord);
+  // The stored bytes of a record this cursor has just read in a block, for the edit that follows
+  // to find in the cache. Taken only inside a transaction, which keeps other writers away.
+  void OfferRecordImage(Integer physicalRecord, const Byte* image, Integer size);
   // The position as it stands, current record or not (what a server reports to its client).
   const TCursorViewState& GetViewState() const { return FView; }
 
