@@ -82,7 +82,7 @@ TEST_P(ChangeRowsSqliteTest, SingleTableChangesOverManyRowsMatchSqlite) {
 TEST_P(ChangeRowsSqliteTest, ChangesInsideATransactionAndOverCommitsMatchSqlite) {
   std::mt19937 random(GetParam() ? 55 : 89);
   MakeBoth("a", Generate(random, 300, true), GetParam());
-  LocalDir->StartTransaction(false, nullptr);
+  Dir->StartTransaction(false, nullptr);
   const struct {
     const char* Ours;
     const char* Theirs;
@@ -100,7 +100,7 @@ TEST_P(ChangeRowsSqliteTest, ChangesInsideATransactionAndOverCommitsMatchSqlite)
     Exec(c.Theirs);
     EXPECT_EQ(affected, sqlite3_changes(FDb));
   }
-  LocalDir->CommitTransaction(false, true, false);
+  Dir->CommitTransaction(false, true, false);
   EXPECT_EQ(Contents("a"), SqliteContents("a"));
   for (const char* statement :
        {"DELETE FROM a WHERE z = 2 COMMIT INTERVAL 7", "UPDATE a SET x = x * 3 WHERE y = 1 COMMIT INTERVAL 5"}) {
