@@ -345,16 +345,16 @@ class TEngineBench {
   }
 
   void ChangeRows() {
-    // Each line starts on slices of its own: at the full count no line meets rows another changed.
-    ChangeLine(blUpdate, "UPDATE small SET name = 'changed'", 0, 1);
-    ChangeLine(blUpdate2, "UPDATE small SET name = 'changed'", 10, 2);
-    ChangeLine(blUpdate4, "UPDATE small SET name = 'changed'", 20, 4);
-    ChangeLine(blDelete, "DELETE FROM small", 50, 1);
-    ChangeLine(blDelete2, "DELETE FROM small", 60, 2);
-    ChangeLine(blDelete4, "DELETE FROM small", 72, 4);
+    // Slices of their own: no DELETE meets rows another deleted, repeated as often as they may be.
+    ChangeLine(blUpdate, "UPDATE small SET name = 'changed'", 0, 1, 50);
+    ChangeLine(blUpdate2, "UPDATE small SET name = 'changed'", 50, 2, 12);
+    ChangeLine(blUpdate4, "UPDATE small SET name = 'changed'", 74, 4, 6);
+    ChangeLine(blDelete, "DELETE FROM small", 50, 1, 50);
+    ChangeLine(blDelete2, "DELETE FROM small", 0, 2, 10);
+    ChangeLine(blDelete4, "DELETE FROM small", 20, 4, 7);
   }
 
-  void ChangeLine(TBenchLine line, const std::string& statement, Integer first, Integer width) {
+  void ChangeLine(TBenchLine line, const std::string& statement, Integer first, Integer width, Integer repetitions) {
     Time(
         line,
         [&](Integer rep) {
@@ -362,7 +362,7 @@ class TEngineBench {
               Sql(statement + TBenchWork::SliceCondition(first + rep * width, width) + " COMMIT FLUSH");
           if (rep == 0) T.Rows[line] = n;
         },
-        {}, 50);
+        {}, repetitions);
   }
 
   void SqlTables() {

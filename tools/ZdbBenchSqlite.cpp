@@ -281,22 +281,22 @@ class TSqliteBench {
   }
 
   void ChangeRows() {
-    ChangeLine(blUpdate, "UPDATE small SET name = 'changed'", 0, 1);
-    ChangeLine(blUpdate2, "UPDATE small SET name = 'changed'", 10, 2);
-    ChangeLine(blUpdate4, "UPDATE small SET name = 'changed'", 20, 4);
-    ChangeLine(blDelete, "DELETE FROM small", 50, 1);
-    ChangeLine(blDelete2, "DELETE FROM small", 60, 2);
-    ChangeLine(blDelete4, "DELETE FROM small", 72, 4);
+    ChangeLine(blUpdate, "UPDATE small SET name = 'changed'", 0, 1, 50);
+    ChangeLine(blUpdate2, "UPDATE small SET name = 'changed'", 50, 2, 12);
+    ChangeLine(blUpdate4, "UPDATE small SET name = 'changed'", 74, 4, 6);
+    ChangeLine(blDelete, "DELETE FROM small", 50, 1, 50);
+    ChangeLine(blDelete2, "DELETE FROM small", 0, 2, 10);
+    ChangeLine(blDelete4, "DELETE FROM small", 20, 4, 7);
   }
 
-  void ChangeLine(TBenchLine line, const std::string& statement, Integer first, Integer width) {
+  void ChangeLine(TBenchLine line, const std::string& statement, Integer first, Integer width, Integer repetitions) {
     Timed(
         line,
         [&](Integer rep) {
           Db.Exec(statement + TBenchWork::SliceCondition(first + rep * width, width));
           if (rep == 0) T.Rows[line] = Db.Changes();
         },
-        {}, 50);
+        {}, repetitions);
   }
 
   void SqlTables() {
