@@ -345,21 +345,24 @@ class TEngineBench {
   }
 
   void ChangeRows() {
+    // Slices of their own: no DELETE meets rows another deleted, repeated as often as they may be.
+    ChangeLine(blUpdate, "UPDATE small SET name = 'changed'", 0, 1, 50);
+    ChangeLine(blUpdate2, "UPDATE small SET name = 'changed'", 50, 2, 12);
+    ChangeLine(blUpdate4, "UPDATE small SET name = 'changed'", 74, 4, 6);
+    ChangeLine(blDelete, "DELETE FROM small", 50, 1, 50);
+    ChangeLine(blDelete2, "DELETE FROM small", 0, 2, 10);
+    ChangeLine(blDelete4, "DELETE FROM small", 20, 4, 7);
+  }
+
+  void ChangeLine(TBenchLine line, const std::string& statement, Integer first, Integer width, Integer repetitions) {
     Time(
-        blUpdate,
+        line,
         [&](Integer rep) {
           const Integer n =
-              Sql("UPDATE small SET name = 'changed'" + TBenchWork::SliceCondition(rep) + " COMMIT FLUSH");
-          if (rep == 0) T.Rows[blUpdate] = n;
+              Sql(statement + TBenchWork::SliceCondition(first + rep * width, width) + " COMMIT FLUSH");
+          if (rep == 0) T.Rows[line] = n;
         },
-        {}, 50);
-    Time(
-        blDelete,
-        [&](Integer rep) {
-          const Integer n = Sql("DELETE FROM small" + TBenchWork::SliceCondition(50 + rep) + " COMMIT FLUSH");
-          if (rep == 0) T.Rows[blDelete] = n;
-        },
-        {}, 50);
+        {}, repetitions);
   }
 
   void SqlTables() {

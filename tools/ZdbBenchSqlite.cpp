@@ -281,18 +281,22 @@ class TSqliteBench {
   }
 
   void ChangeRows() {
-    Timed(blUpdate, 
+    ChangeLine(blUpdate, "UPDATE small SET name = 'changed'", 0, 1, 50);
+    ChangeLine(blUpdate2, "UPDATE small SET name = 'changed'", 50, 2, 12);
+    ChangeLine(blUpdate4, "UPDATE small SET name = 'changed'", 74, 4, 6);
+    ChangeLine(blDelete, "DELETE FROM small", 50, 1, 50);
+    ChangeLine(blDelete2, "DELETE FROM small", 0, 2, 10);
+    ChangeLine(blDelete4, "DELETE FROM small", 20, 4, 7);
+  }
+
+  void ChangeLine(TBenchLine line, const std::string& statement, Integer first, Integer width, Integer repetitions) {
+    Timed(
+        line,
         [&](Integer rep) {
-          Db.Exec("UPDATE small SET name = 'changed'" + TBenchWork::SliceCondition(rep));
-          if (rep == 0) T.Rows[blUpdate] = Db.Changes();
+          Db.Exec(statement + TBenchWork::SliceCondition(first + rep * width, width));
+          if (rep == 0) T.Rows[line] = Db.Changes();
         },
-        {}, 50);
-    Timed(blDelete, 
-        [&](Integer rep) {
-          Db.Exec("DELETE FROM small" + TBenchWork::SliceCondition(50 + rep));
-          if (rep == 0) T.Rows[blDelete] = Db.Changes();
-        },
-        {}, 50);
+        {}, repetitions);
   }
 
   void SqlTables() {

@@ -40,9 +40,9 @@ std::string Grouped(Integer n) {
 
 Integer TBenchWork::EqualityCount() const { return std::min<Integer>(Count, 100); }
 
-std::string TBenchWork::SliceCondition(Integer r) {
+std::string TBenchWork::SliceCondition(Integer r, Integer width) {
   const Integer low = (r % 100) * (RandomRange / 100);
-  return " WHERE val >= " + std::to_string(low) + " AND val <= " + std::to_string(low + RandomRange / 100 - 1);
+  return " WHERE val >= " + std::to_string(low) + " AND val <= " + std::to_string(low + width * (RandomRange / 100) - 1);
 }
 
 std::string TBenchWork::KeySlice(const std::string& column, Integer r) const {
@@ -124,10 +124,18 @@ std::string BenchLineName(TBenchLine line, const TBenchWork& w) {
       return "create index on a filled table";
     case blUpdate:
       return "UPDATE ~1 % of rows by a condition";
+    case blUpdate2:
+      return "UPDATE ~2 % of rows by a condition";
+    case blUpdate4:
+      return "UPDATE ~4 % of rows by a condition";
     case blUpdateIndexed:
       return "UPDATE ~1 % of rows by an indexed condition";
     case blDelete:
       return "DELETE ~1 % of rows by a condition";
+    case blDelete2:
+      return "DELETE ~2 % of rows by a condition";
+    case blDelete4:
+      return "DELETE ~4 % of rows by a condition";
     case blGroupBy:
       return "SQL GROUP BY, " + sql;
     case blJoinPrimary:

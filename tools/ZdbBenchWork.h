@@ -18,8 +18,12 @@ enum TBenchLine : int {
   blFilterEqual,
   blCreateIndex,
   blUpdate,
+  blUpdate2,
+  blUpdate4,
   blUpdateIndexed,
   blDelete,
+  blDelete2,
+  blDelete4,
   blOrderTop,
   blGroupBy,
   blJoinPrimary,
@@ -90,8 +94,9 @@ struct TBenchWork {
 
   Integer EqualityCount() const;
   Integer EqualityKey(Integer j) const { return Keys[size_t(j * (Count / EqualityCount()))]; }
-  // The condition on the r-th of 100 slices of small.val, each about 1 % of the rows.
-  static std::string SliceCondition(Integer r);
+  // The condition on the r-th of 100 slices of small.val, each about 1 % of the rows, and on the
+  // slices after it up to width of them.
+  static std::string SliceCondition(Integer r, Integer width = 1);
   // column between the ends of the r-th of 100 slices of 1..Count.
   std::string KeySlice(const std::string& column, Integer r) const;
 

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "engine/core/storage/BlobFile.h"
+#include "engine/core/storage/DataFile.h"
+#include "engine/core/storage/DataTable.h"
 #include "engine/core/DataEngine.h"
 #include "engine/core/EngineError.h"
 #include "engine/core/storage/RecordFormat.h"
@@ -154,6 +156,15 @@ bool TDataCursor::ReadRecord(Integer number, Byte direction, bool setNumber, TBu
   if (setNumber && !FOptions.RawCopyMode && ::GetRecordStatus(data) != RECORD_STATUS_DELETED)
     ::SetRecordLink(data, number);
   return true;
+}
+
+void TDataCursor::OfferRecordImage(Integer physicalRecord, const Byte* image, Integer size) {
+  // A trigger may change other records of the table between the read and the edit.
+  if (FTable == nullptr || IsRemote() || !FTable->InTransaction() || FTable->GetEncrypted() ||
+      size != FTable->GetDataFile()->GetDiskBufferSize() ||
+      (!FOptions.NoTriggers && GetSession()->GetEngine()->HasTriggerHandler()))
+    return;
+  FTable->GetDataFile()->AdoptImage(0, physicalRecord, image);
 }
 
 void TDataCursor::AllocateBlock(TBlock*& block) {

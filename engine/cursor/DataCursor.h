@@ -198,6 +198,9 @@ class TDataCursor final : public TSafeObject,
   // cursors only (a server's own among them). A record the view hides is a place between its
   // neighbours: the next step goes to the visible record after it, the prior to the one before.
   void SetCurrentRecord(Integer physicalRecord);
+  // The stored bytes of a record this cursor has just read in a block, for the edit that follows
+  // to find in the cache. Taken only inside a transaction, which keeps other writers away.
+  void OfferRecordImage(Integer physicalRecord, const Byte* image, Integer size);
   // The position as it stands, current record or not (what a server reports to its client).
   const TCursorViewState& GetViewState() const { return FView; }
 

@@ -354,7 +354,10 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   // The physical numbers of all candidate rows in file order, when the driver is read alone and
   // its conditions are answered by the fast tests: each block of records the cursor hands over
   // is tested where it lies. False, with nothing read, for any other statement.
-  bool CandidateRowsByBlocks(std::vector<Integer>& rows);
+  // images, when given, takes the first imageSize bytes of each row chosen, for as long as they
+  // fit in maxImageBytes.
+  bool CandidateRowsByBlocks(std::vector<Integer>& rows, std::vector<Byte>* images = nullptr, size_t imageSize = 0,
+                             size_t maxImageBytes = 0);
 
   // --- join tree (QueryJoinTree.cpp) ------------------------------------------------------------------
   void AddJoin(TSourceTable* source, Byte kind, TExpToken* condition, TSourceTable* target);

@@ -124,10 +124,15 @@ class TChangeRun {
 
 bool IsStringValue(const TExpToken& v) { return v.DataType == FIELD_TYPE_STRING; }
 
+// At most this much of the chosen rows' stored bytes is kept for their changes; rows past it are
+// read again.
+constexpr size_t MaxRowImageBytes = size_t(16) << 20;
+
 // The physical numbers of the target's qualifying rows, in the order met, all chosen before the
 // first change: a changed key moves its row along the driving index, which would skip the rows it
-// passes and meet the row again. A target read alone is read many records at a time.
-std::vector<Integer> ChooseRows(TDataQuery& query, TSourceTable& target) {
+// passes and meet the row again. A target read alone is read many records at a time, and keeps the
+// stored bytes of the rows it chose in images, so that their changes need not read them again.
+std::vector<Integer> ChooseRows(TDataQuery& query, TSourceTable& target, std::vector<Byte>& images) {
   std::vector<Integer> rows;
   TDataCursor& cursor = *target.Cursor;
   if (query.FromTables.size() != 1 || target.Lookup != nullptr) {
@@ -144,7 +149,9 @@ std::vector<Integer> ChooseRows(TDataQuery& query, TSourceTable& target) {
     target.Ahead = {};
     target.AheadNumbers = {};
   });
-  if (query.CandidateRowsByBlocks(rows)) return rows;
+  if (query.CandidateRowsByBlocks(rows, &images, size_t(cursor.GetPhysicalRecordSize()), MaxRowImageBytes))
+    return rows;
+  images.clear();
   // The cursor stands on the last record of the block taken, not on the row handed out.
   for (bool more = query.FirstCandidateRow(); more; more = query.NextCandidateRow())
     rows.push_back(target.AheadNumbers[size_t(target.AheadAt - 1)]);
@@ -296,10 +303,14 @@ void TDataQuery::UpdateRows() {
     run.RowChanged();
   };
   if (!HasJoins) {
-    const std::vector<Integer> rows = ChooseRows(*this, target);
+    std::vector<Byte> images;
+    const std::vector<Integer> rows = ChooseRows(*this, target, images);
+    const Integer imageSize = cursor.GetPhysicalRecordSize();
     run.ExpectRows(Integer(rows.size()));
     for (size_t i = 0; i < rows.size() && !aborted; ++i) {
       aborted = !run.Progress();
+      if ((i + 1) * size_t(imageSize) <= images.size())
+        cursor.OfferRecordImage(rows[i], images.data() + i * size_t(imageSize), imageSize);
       cursor.SetCurrentRecord(rows[i]);
       // The row as it is now, which the locked read compares with.
       cursor.GetCurrentRecord(record, false);
@@ -342,10 +353,14 @@ void TDataQuery::DeleteRows() {
   bool aborted = false;
   if (!HasJoins) {
     // A row's condition reads that row alone: the rows deleted before it change nothing of it.
-    const std::vector<Integer> rows = ChooseRows(*this, target);
+    std::vector<Byte> images;
+    const std::vector<Integer> rows = ChooseRows(*this, target, images);
+    const Integer imageSize = cursor.GetPhysicalRecordSize();
     run.ExpectRows(Integer(rows.size()));
     for (size_t i = 0; i < rows.size() && !aborted; ++i) {
       aborted = !run.Progress();
+      if ((i + 1) * size_t(imageSize) <= images.size())
+        cursor.OfferRecordImage(rows[i], images.data() + i * size_t(imageSize), imageSize);
       cursor.SetCurrentRecord(rows[i]);
       remove();
     }

@@ -417,7 +417,8 @@ bool TDataQuery::NextCandidateRow() {
   return true;
 }
 
-bool TDataQuery::CandidateRowsByBlocks(std::vector<Integer>& rows) {
+bool TDataQuery::CandidateRowsByBlocks(std::vector<Integer>& rows, std::vector<Byte>* images, size_t imageSize,
+                                       size_t maxImageBytes) {
   PrepareFastConditions();
   TSourceTable* driver = GetDriverTable();
   if (driver == nullptr || FromTables.size() != 1 || driver->Lookup != nullptr || driver->RowExpression != nullptr ||
@@ -430,6 +431,7 @@ bool TDataQuery::CandidateRowsByBlocks(std::vector<Integer>& rows) {
   TDataCursor& cursor = *driver->Cursor;
   driver->NullRow = false;
   const size_t size = driver->RecordBuffer.size();
+  if (imageSize > size) images = nullptr;
   constexpr Integer BlockRows = 256;
   std::vector<Byte> block(size * BlockRows);
   std::vector<Integer> numbers(BlockRows);
@@ -444,6 +446,12 @@ bool TDataQuery::CandidateRowsByBlocks(std::vector<Integer>& rows) {
       if (HasScanExpression && !FastScan.PassesWith(driver, row)) continue;
       if (HasPostJoinExpression && !FastPostJoin.PassesWith(driver, row)) continue;
       rows.push_back(numbers[size_t(i)]);
+      if (images == nullptr) continue;
+      if (images->size() + imageSize > maxImageBytes) {
+        images = nullptr;
+        continue;
+      }
+      images->insert(images->end(), row, row + imageSize);
     }
   }
   return true;

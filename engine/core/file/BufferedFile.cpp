@@ -479,6 +479,20 @@ void TBufferedFile::ReleaseBuffer(TBuffer* buffer) {
   }
 }
 
+void TBufferedFile::AdoptImage(Byte kind, Integer number, const Byte* image) {
+  ZDB_ASSERT(!GetEncrypted());
+  if (FPendingImages != nullptr || number < 1 || number > GetPhysicalCount() || FindBuffer(number) != nullptr) return;
+  const Integer disk = GetDiskBufferSize();
+  CheckDiskBufferSize(1);
+  TBuffer* buffer = ObtainBuffer(kind, number);
+  TScopeExit discard([&] { DiscardBuffer(buffer); });
+  SizeWorkBuffer(FReadBuffer, size_t(disk));
+  TScopeExit done([this] { EndWorkBufferUse(FReadBuffer); });
+  std::memcpy(FReadBuffer.data(), image, size_t(disk));
+  buffer->LoadFromDisk(FReadBuffer.data(), disk);
+  discard.Dismiss();
+}
+
 Integer TBufferedFile::TakeNextNumber() {
   const Integer number = GetPhysicalCount() + 1;
   if (TBuffer* stale = FindBuffer(number)) {

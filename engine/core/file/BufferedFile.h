@@ -97,6 +97,10 @@ class TBufferedFile : public TEngineFile {
   bool GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, bool readAhead, Byte direction,
                  TBuffer*& buffer);
   void ReleaseBuffer(TBuffer* buffer);
+  // Caches `image` (GetDiskBufferSize bytes as they stand on disk) as buffer `number` unless the
+  // cache holds it already: a reader that has just read the bytes saves the next user a read.
+  // Only for a plain file whose disk no other writer changes meanwhile.
+  void AdoptImage(Byte kind, Integer number, const Byte* image);
   // A writer's images taken past the end and not written yet (WriteImages).
   class TPendingImages {
    public:

@@ -122,10 +122,19 @@ Integer TLocalCursorBackend::ServeSequentialRun(Byte* records, Integer* numbers,
     }
     if (next >= end) break;
     const size_t at = size_t(next) - size_t(scan.First);
+    const Byte* image = scan.Images.data() + at * size_t(scan.DiskSize);
+    if (scan.Servable[at] == 0 && FState.View.BitmapView && ::GetRecordStatus(image) == RECORD_STATUS_DELETED &&
+        c.GetTable()->GetDataFile()->FindBuffer(Integer(next)) == nullptr) {
+      // The block shows a freed slot as the disk has it: it leaves the view as the ordinary step
+      // would drop it, without reading it and its successor again one by one.
+      c.RemoveRecordFromView(Integer(next));
+      position = next;
+      continue;
+    }
     if (scan.Servable[at] == 0 || (!cacheSame && c.GetTable()->GetDataFile()->FindBuffer(Integer(next)) != nullptr))
       break;
     Byte* record = records + size_t(got) * size;
-    std::memcpy(record, scan.Images.data() + at * size_t(scan.DiskSize), size);
+    std::memcpy(record, image, size);
     ::SetRecordLink(record, Integer(next));
     if (filtered && !c.RecordPassesView(Integer(next), record)) break;
     numbers[got++] = Integer(next);
@@ -133,7 +142,7 @@ Integer TLocalCursorBackend::ServeSequentialRun(Byte* records, Integer* numbers,
   }
   if (got > 1) {
     std::memcpy(FState.Records[0]->GetDataPtr(), records + size_t(got - 1) * size, size);
-    FState.View.PhysicalRecNo = Integer(position);
+    FState.View.PhysicalRecNo = numbers[got - 1];
   }
   return got;
 }

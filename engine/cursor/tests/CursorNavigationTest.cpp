@@ -5,7 +5,9 @@
 #include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/tests/CursorNavFixture.h"
+#include "platform/os/OsCallCounts.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
@@ -209,6 +211,40 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadMeetsWhatTheStepsMeet) {
   expected = {4, 6, 7, 8, 9, 7777, 11, 12, 13, 14, 15, 16, 17, 18, 19, 8888, 21, 22, 23, 24};
   EXPECT_EQ(seen, expected);
   c->Scan().SetSequentialRead(false);
+}
+
+// Blocks read many records at a time pass over the freed slots they show: a slot is not read again
+// alone, nor the record after it.
+CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialBlocksPassOverFreedSlots) {
+  TDataCursor* c = NewCursor();
+  for (Integer i = 1; i <= 3000; ++i) AddRow(*c, i, "x");
+  for (Integer n = 7; n <= 3000; n += 10) DeleteRow(*c, n);
+  TDataTable& t = *c->GetTable();
+  t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
+  t.DiscardBuffers(true, false, false);
+  c->SelectIndex(PhysicalOrderIndex);
+  c->Resync();
+  const std::vector<Integer> expected = Walk(*c);
+  ASSERT_EQ(expected.size(), 2700u);
+  t.DiscardBuffers(true, false, false);
+
+  c->Scan().SetSequentialRead(true);
+  TScopeExit plain([c] { c->Scan().SetSequentialRead(false); });
+  const size_t size = size_t(c->GetRecordSize());
+  std::vector<Byte> block(size * 256);
+  std::vector<Integer> numbers(256);
+  std::vector<Integer> ids;
+  OsSetCallCounting(true);
+  TScopeExit off([] { OsSetCallCounting(false); });
+  const OsCallCounts before = OsGetCallCounts();
+  c->SetToBegin();
+  for (Integer got; (got = c->Scan().GetNextRecords(block.data(), numbers.data(), 256)) > 0;)
+    for (Integer i = 0; i < got; ++i)
+      ids.push_back(IdOf(*c, std::vector<Byte>(block.begin() + i * size, block.begin() + (i + 1) * size)));
+  const uint64_t reads = (OsGetCallCounts() - before).Reads;
+  EXPECT_EQ(ids, expected);
+  // 300 freed slots: each read alone, with the record after it, made 600 reads.
+  EXPECT_LT(reads, 60u);
 }
 
 // Another cursor's edits to records inside the block a sequential read holds, gone from the cache

@@ -77,6 +77,45 @@ TEST_P(ChangeRowsSqliteTest, SingleTableChangesOverManyRowsMatchSqlite) {
   }
 }
 
+// The rows' images read by the scan stand in for their records: inside a caller's transaction
+// whose earlier statements changed the same rows, and across a statement's own commits.
+TEST_P(ChangeRowsSqliteTest, ChangesInsideATransactionAndOverCommitsMatchSqlite) {
+  std::mt19937 random(GetParam() ? 55 : 89);
+  MakeBoth("a", Generate(random, 300, true), GetParam());
+  Dir->StartTransaction(false, nullptr);
+  const struct {
+    const char* Ours;
+    const char* Theirs;
+  } cases[] = {
+      {"UPDATE a SET x = x + 2 WHERE z = 1", "UPDATE a SET x = x + 2 WHERE z = 1"},
+      {"DELETE FROM a WHERE x >= 6", "DELETE FROM a WHERE x >= 6"},
+      {"UPDATE a SET z = z + 1 WHERE x <= 3", "UPDATE a SET z = z + 1 WHERE x <= 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Ours);
+    NewStatement().Prepare(c.Ours);
+    TDataCursor* result = nullptr;
+    Statement->Query->Execute(result);
+    const Integer affected = Statement->Query->RowsAffected;
+    Exec(c.Theirs);
+    EXPECT_EQ(affected, sqlite3_changes(FDb));
+  }
+  Dir->CommitTransaction(false, true, false);
+  EXPECT_EQ(Contents("a"), SqliteContents("a"));
+  for (const char* statement :
+       {"DELETE FROM a WHERE z = 2 COMMIT INTERVAL 7", "UPDATE a SET x = x * 3 WHERE y = 1 COMMIT INTERVAL 5"}) {
+    SCOPED_TRACE(statement);
+    NewStatement().Prepare(statement);
+    TDataCursor* result = nullptr;
+    Statement->Query->Execute(result);
+    const Integer affected = Statement->Query->RowsAffected;
+    const std::string theirs(statement, std::string(statement).find(" COMMIT"));
+    Exec(theirs);
+    EXPECT_EQ(affected, sqlite3_changes(FDb));
+    EXPECT_EQ(Contents("a"), SqliteContents("a"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(IndexedOrNot, ChangeRowsSqliteTest, ::testing::Bool());
 
 }  // namespace
