@@ -110,7 +110,8 @@ void TDataCursor::CheckUniqueKeys(const Byte* record, const Byte* oldRecord, boo
       if (tree.KeyExists(key)) tree.RaiseKeyViolation();
       continue;
     }
-    if (FEdits.CheckedPlaces.size() < size_t(IndexSlotCount)) FEdits.CheckedPlaces.resize(size_t(IndexSlotCount));
+    // Only as many as the slots checked: every edit clears them all.
+    if (FEdits.CheckedPlaces.size() <= size_t(slot)) FEdits.CheckedPlaces.resize(size_t(slot) + 1);
     TCursorEditState::TCheckedPlace& checked = FEdits.CheckedPlaces[size_t(slot)];
     // Keys that come in order belong right after the last one inserted: no descent to check them.
     const bool ordered = FEdits.OrderedAppends && size_t(slot) < FEdits.AppendPlaces.size() &&

@@ -227,10 +227,17 @@ Integer TTableImportExport::Import(const String& fileName, char delimiter, std::
 bool TTableImportExport::ImportBlock(TImportRun& run, const char* block, size_t have, bool atEnd, bool& carry) {
   TImportParser& parser = run.Parser;
   const char* blockEnd = block + have;
+  // A line is complete when a line break starts at or after it: when the block's last one does.
+  const char* lastBreak = nullptr;
+  for (const char* p = blockEnd; p - block >= 2; --p)
+    if (p[-2] == '\r' && p[-1] == '\n') {
+      lastBreak = p - 2;
+      break;
+    }
   for (;;) {
     if (run.Column == 0 && !run.LineHasToken && !atEnd) {
       const char* scan = parser.GetScanPosition();
-      const bool lineComplete = std::search(scan, blockEnd, "\r\n", "\r\n" + 2) != blockEnd;
+      const bool lineComplete = lastBreak != nullptr && lastBreak >= scan;
       // A line that fills the whole block is not carried: the end of the text refuses it.
       if (!lineComplete && (scan != block || have < size_t(TextBlockSize))) {
         carry = true;
