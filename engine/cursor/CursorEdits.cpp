@@ -86,7 +86,7 @@ Byte* TDataCursor::EditKeyScratch(Integer which) {
 }
 
 void TDataCursor::CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID,
-                                  bool rememberPlaces) {
+                                  bool rememberPlaces, TIndexAppendRun* edge) {
   for (TCursorEditState::TCheckedPlace& checked : FEdits.CheckedPlaces) checked.Place.Valid = false;
   for (Integer slot = 0; slot <= FTable->GetIndexCount(); ++slot) {
     if (!FTable->GetIndexDesc(slot).Unique) continue;
@@ -105,11 +105,13 @@ void TDataCursor::CheckUniqueKeys(const Byte* record, const Byte* oldRecord, boo
       if (std::memcmp(key, oldKey, size_t(GetKeySize())) == 0) continue;
     }
     TIndexTree tree(*this, *FTable->GetIndexFile(), this);
+    if (edge != nullptr && slot == 0 && tree.AboveEdge(key, *edge)) continue;
     if (!rememberPlaces) {
       if (tree.KeyExists(key)) tree.RaiseKeyViolation();
       continue;
     }
-    if (FEdits.CheckedPlaces.size() < size_t(IndexSlotCount)) FEdits.CheckedPlaces.resize(size_t(IndexSlotCount));
+    // Only as many as the slots checked: every edit clears them all.
+    if (FEdits.CheckedPlaces.size() <= size_t(slot)) FEdits.CheckedPlaces.resize(size_t(slot) + 1);
     TCursorEditState::TCheckedPlace& checked = FEdits.CheckedPlaces[size_t(slot)];
     // Keys that come in order belong right after the last one inserted: no descent to check them.
     const bool ordered = FEdits.OrderedAppends && size_t(slot) < FEdits.AppendPlaces.size() &&
@@ -150,9 +152,15 @@ void TDataCursor::InsertSelectedKeyBytes(Integer slot, const Byte* key, Integer 
   TCursorEditState::TCheckedPlace* checked = size_t(slot) < places.size() ? &places[size_t(slot)] : nullptr;
   if (checked != nullptr && checked->Place.Valid && Integer(checked->Key.size()) == GetKeySize() &&
       std::memcmp(checked->Key.data(), key, checked->Key.size()) == 0) {
-    if (run != nullptr) run->Release();
+    // The run's pages would not see the insert; it takes the edge again if the key went there.
+    TInsertPlace inserted;
+    if (run != nullptr) {
+      run->Release();
+      tree.SetInsertedPlace(ordered != nullptr ? ordered : &inserted);
+    }
     tree.InsertKeyAt(key, recordNumber, checked->Place);
     checked->Place.Valid = false;
+    if (run != nullptr) tree.TakeEdge(ordered != nullptr ? *ordered : inserted, *run);
   } else if (run != nullptr) {
     tree.AppendKey(key, recordNumber, *run);
   } else if (ordered == nullptr || !tree.InsertKeyAfter(key, recordNumber, *ordered)) {

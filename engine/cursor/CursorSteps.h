@@ -71,7 +71,7 @@ class ICursorSteps {
   // The write bracket of an edit: the write lock, or inside a transaction only the change check.
   virtual bool BeginEditWrite() = 0;
   virtual void CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID,
-                               bool rememberPlaces = false) = 0;
+                               bool rememberPlaces = false, TIndexAppendRun* edge = nullptr) = 0;
   virtual bool WriteAppendedRecord(Byte* record, Integer number, TIndexAppendRun* run) = 0;
   virtual bool FillAppendedRecord(Byte* record, Integer number, Byte* image, TIndexAppendRun* run,
                                   const Byte* rowKey = nullptr, Integer idPart = -1) = 0;

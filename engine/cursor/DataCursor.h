@@ -851,9 +851,10 @@ class TDataCursor final : public TSafeObject,
   // Through the default primary index; 0 for an empty table.
   Integer LargestLiveRecordID();
   // With rememberPlaces (an append: nothing changes the indexes before InsertKeys) each
-  // checked index keeps where its key goes, so that InsertKeys need not descend again.
+  // checked index keeps where its key goes, so that InsertKeys need not descend again. A primary
+  // key above the edge the run holds needs no look (its place is the run's).
   void CheckUniqueKeys(const Byte* record, const Byte* oldRecord, bool freshRecordID,
-                       bool rememberPlaces = false) override;
+                       bool rememberPlaces = false, TIndexAppendRun* edge = nullptr) override;
   void InsertKeys(const Byte* record, Integer recordNumber);
   // An append's record, prepared in the work buffer, into a new slot numbered `number` with its
   // keys (run: only the primary index, selected, its keys appended there); true when BLOBs were

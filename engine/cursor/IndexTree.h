@@ -189,6 +189,14 @@ class TIndexTree {
   // InsertKey, with the same pages and splits; while the keys of the run come in ascending order
   // above all the index holds, the last leaf takes them with no descent.
   void AppendKey(const Byte* key, Integer recordNumber, TIndexAppendRun& run);
+  // True when the run holds the right edge and key sorts after every key of the index: a unique
+  // index has no entry equal to it.
+  bool AboveEdge(const Byte* key, TIndexAppendRun& run);
+  // After an insert that left its place (SetInsertedPlace): the run holds the edge when that
+  // place is the index's last entry.
+  void TakeEdge(const TInsertPlace& place, TIndexAppendRun& run) {
+    if (place.Valid) HoldEdge(place, run);
+  }
   // Pages read are kept pinned there, and found there first (nullptr: none kept).
   void SetPins(TPagePins* pins) { FPins = pins; }
   // Removes the entry with exactly this key; 8965 when it is missing.

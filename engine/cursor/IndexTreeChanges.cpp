@@ -197,6 +197,14 @@ void TIndexTree::AppendKey(const Byte* key, Integer recordNumber, TIndexAppendRu
   if (place.Valid) HoldEdge(place, run);
 }
 
+bool TIndexTree::AboveEdge(const Byte* key, TIndexAppendRun& run) {
+  if (run.FDepth == 0) return false;
+  TPage& leaf = *run.FPages[size_t(run.FDepth)];
+  const Byte* last = leaf.GetEntryKey(leaf.GetKeyCount());
+  const Integer size = run.FKeySize;
+  return (run.FBytes ? detail::CompareKeyBytes(last, key, size) : Compare(last, key, size)) < 0;
+}
+
 void TIndexTree::HoldEdge(const TInsertPlace& place, TIndexAppendRun& run) {
   TPageRef leaf(*FFile);
   ReadPageAgain(place.Leaf, leaf);

@@ -70,14 +70,27 @@ void TLocalCursorBackend::AppendRecord(Byte* record, const TAppendOptions& optio
       if (!FState.Switches.KeepRecordIDs) c.AssignRecordID(work, false);
       if (options.ComputeHash && !FState.Options.RawCopyMode) {
         TMD5Digest digest{};
-        c.ComputeRecordHash(work, digest);
+        if (options.Digest != nullptr)
+          digest = *options.Digest;
+        else
+          c.ComputeRecordHash(work, digest);
         ::SetRecordHash(work, digest);
       }
       for (TCursorEditState::TCheckedPlace& checked : FState.Edits.CheckedPlaces) checked.Place.Valid = false;
-      if (!options.SkipKeyCheck) FState.Steps.CheckUniqueKeys(work, nullptr, !FState.Switches.KeepRecordIDs, true);
+      TIndexAppendRun* run = options.Run != nullptr && t.GetIndexCount() == 0 && FState.View.IndexNo == 0 &&
+                                     !c.GetDatabase()->InTransaction()
+                                 ? options.Run
+                                 : nullptr;
+      // A failure may leave the edge's pages behind what the index holds.
+      TScopeExit dropEdge([run] {
+        if (run != nullptr) run->Release();
+      });
+      if (!options.SkipKeyCheck)
+        FState.Steps.CheckUniqueKeys(work, nullptr, !FState.Switches.KeepRecordIDs, true, run);
 
       fin.written = shared;
-      const bool blobsWritten = FState.Steps.WriteAppendedRecord(record, number, nullptr);
+      const bool blobsWritten = FState.Steps.WriteAppendedRecord(record, number, run);
+      dropEdge.Dismiss();
       c.FlushBuffers({.BlobsChanged = blobsWritten, .IndexChanged = true, .DataChanged = true});
       fin.committed = true;
       // Two words, which the function holds without an allocation.
@@ -247,7 +260,7 @@ void TLocalCursorBackend::AppendResultRecords(Byte* const* records, size_t count
       const Integer number = block ? t.GetPhysicalRecordCount() + 1 : t.GetFreeRecordHead();
       PrepareResultRow(work, records, i, count, hashes);
       for (TCursorEditState::TCheckedPlace& checked : FState.Edits.CheckedPlaces) checked.Place.Valid = false;
-      if (checkKeys) FState.Steps.CheckUniqueKeys(work, nullptr, true, true);
+      if (checkKeys) FState.Steps.CheckUniqueKeys(work, nullptr, true, true, oneIndex ? &run : nullptr);
       if (checkKeys && oneIndex) c.SelectIndex(0);
 
       if (block) {

@@ -1,8 +1,10 @@
 #include "engine/cursor/maintenance/TableImportExport.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 #include "engine/core/storage/BlobBuffer.h"
 #include "engine/core/storage/DataDirectory.h"
@@ -16,6 +18,7 @@
 #include "engine/core/net/Session.h"
 #include "engine/core/text/ValueText.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/IndexAppendRun.h"
 #include "engine/cursor/StepProgress.h"
 #include "engine/expr/ExpConvert.h"
 #include "engine/expr/ImportLineParser.h"
@@ -28,6 +31,8 @@ namespace {
 constexpr Integer TextBlockSize = 65536;
 constexpr size_t MaxImportValueLength = 512;
 constexpr size_t MaxExportValueLength = 4096;
+// Lines whose digests are taken together: two rounds of the widest side-by-side digest.
+constexpr size_t HeldLineCount = 16;
 constexpr size_t ExportFlushLimit = 65535;
 
 bool IsDateTimeType(Byte type) {
@@ -106,6 +111,11 @@ struct TTableImportExport::TImportRun {
   std::vector<Byte> Record;
   std::vector<Byte> Work;
   bool NamesLine;
+  TIndexAppendRun* Edge;
+  // Lines held before their append, their digests taken side by side (0: none held).
+  size_t HoldLimit = 0;
+  std::vector<Byte> Held;
+  size_t HeldCount = 0;
   bool LineHasToken = false;
   size_t Column = 0;
   Integer Count = 0;
@@ -141,6 +151,11 @@ Integer TTableImportExport::Import(const String& fileName, char delimiter, std::
     if (ordered) FCursor.ResultTable().SetOrderedAppends(false);
   });
 
+  // Keys in order go to the primary index's right edge, its pages held from line to line until
+  // a block's lines are flushed.
+  std::optional<TIndexAppendRun> edge;
+  if (ordered && FCursor.GetTable()->GetIndexCount() == 0) edge.emplace(*FCursor.GetTable()->GetIndexFile());
+
   TImportParser parser(this);
   TImportRun run{parser,
                  fields,
@@ -149,7 +164,16 @@ Integer TTableImportExport::Import(const String& fileName, char delimiter, std::
                  decimalSeparator,
                  std::vector<Byte>(size_t(FState.Layout.RecordSize), 0),
                  std::vector<Byte>(size_t(std::max<Integer>(ExpConvertBufferSize, FState.Layout.RecordSize)) + 8, 0),
-                 fieldNames};
+                 fieldNames,
+                 edge ? &*edge : nullptr};
+  // The digest of a line's record is that of its bytes as the line left them while no trigger,
+  // AutoInc field or BLOB changes them on the way.
+  const TDataTable& table = *FCursor.GetTable();
+  if (ordered && !FState.Layout.HasAutoInc && table.GetBlobFieldCount() == 0 &&
+      table.GetRecordSize() <= FState.Layout.RecordSize && !FState.Options.RawCopyMode) {
+    run.HoldLimit = HeldLineCount;
+    run.Held.resize(HeldLineCount * size_t(FState.Layout.RecordSize));
+  }
   FCursor.InitRecordDefaults(run.Record.data());
   // A line refused half-way leaves its BLOB buffers open.
   TScopeExit freeBlobs([this, &run] { FCursor.FreeRecordBlobs(run.Record.data()); });
@@ -175,7 +199,16 @@ Integer TTableImportExport::Import(const String& fileName, char delimiter, std::
     parser.SetText(buffer.data(), have);
     parser.SetLine(line);
     bool carry = false;
-    const bool finished = ImportBlock(run, buffer.data(), have, atEnd, carry);
+    bool finished = false;
+    try {
+      finished = ImportBlock(run, buffer.data(), have, atEnd, carry);
+    } catch (...) {
+      // The lines before the one that failed were read whole: they are stored, as line by line.
+      AppendHeldLines(run);
+      throw;
+    }
+    AppendHeldLines(run);
+    if (edge) edge->Release();
     FlushDeferredEdits();
     if (progress && fileSize > 0) steps.Report(Integer(readTotal * 100 / fileSize));
     if (finished || (!carry && atEnd)) break;
@@ -194,10 +227,17 @@ Integer TTableImportExport::Import(const String& fileName, char delimiter, std::
 bool TTableImportExport::ImportBlock(TImportRun& run, const char* block, size_t have, bool atEnd, bool& carry) {
   TImportParser& parser = run.Parser;
   const char* blockEnd = block + have;
+  // A line is complete when a line break starts at or after it: when the block's last one does.
+  const char* lastBreak = nullptr;
+  for (const char* p = blockEnd; p - block >= 2; --p)
+    if (p[-2] == '\r' && p[-1] == '\n') {
+      lastBreak = p - 2;
+      break;
+    }
   for (;;) {
     if (run.Column == 0 && !run.LineHasToken && !atEnd) {
       const char* scan = parser.GetScanPosition();
-      const bool lineComplete = std::search(scan, blockEnd, "\r\n", "\r\n" + 2) != blockEnd;
+      const bool lineComplete = lastBreak != nullptr && lastBreak >= scan;
       // A line that fills the whole block is not carried: the end of the text refuses it.
       if (!lineComplete && (scan != block || have < size_t(TextBlockSize))) {
         carry = true;
@@ -249,10 +289,22 @@ void TTableImportExport::StoreImportValue(TImportRun& run) {
   }
   const String value = parser.GetTokenValue();
   const size_t kept = std::min(value.size(), MaxImportValueLength);
-  if (FCursor.OnImportValueCut && IsCutOnImport(*desc, value))
+  if (FCursor.OnImportValueCut && IsCutOnImport(*desc, value)) {
+    // Told only of lines after the stored ones.
+    AppendHeldLines(run);
     FCursor.OnImportValueCut(parser.GetLine(), parser.TokenColumn());
+  }
   std::vector<Byte>& work = run.Work;
   if (desc->DataType == FIELD_TYPE_INTEGER && ParsePlainInteger(value, work.data())) {
+    FCursor.SetFieldValue(desc->FieldNo, record, false, work.data());
+    return;
+  }
+  if (desc->DataType == FIELD_TYPE_STRING && desc->SubType != FIELD_SUBTYPE_WIDE_STRING && desc->PhysicalSize > 0) {
+    // What the general conversion leaves of a text for a text field: its start up to the room
+    // or the first zero byte, zero-ended.
+    const size_t length = strnlen(value.data(), std::min(kept, size_t(desc->PhysicalSize) - 1));
+    std::memcpy(work.data(), value.data(), length);
+    work[length] = 0;
     FCursor.SetFieldValue(desc->FieldNo, record, false, work.data());
     return;
   }
@@ -276,8 +328,12 @@ void TTableImportExport::EndImportLine(TImportRun& run) {
   if (run.LineHasToken) {
     if (run.NamesLine) {
       if (run.Fields.empty()) run.Parser.RaiseMessage("No fields specified");
+    } else if (run.HoldLimit > 0) {
+      const size_t size = size_t(FState.Layout.RecordSize);
+      std::memcpy(run.Held.data() + run.HeldCount * size, run.Record.data(), size);
+      if (++run.HeldCount == run.HoldLimit) AppendHeldLines(run);
     } else {
-      FCursor.AppendRecord(run.Record.data());
+      FCursor.AppendRecord(run.Record.data(), {.Run = run.Edge});
       ++run.Count;
     }
   }
@@ -285,6 +341,22 @@ void TTableImportExport::EndImportLine(TImportRun& run) {
   run.LineHasToken = false;
   FCursor.InitRecordDefaults(run.Record.data());
   run.Column = 0;
+}
+
+void TTableImportExport::AppendHeldLines(TImportRun& run) {
+  const size_t count = run.HeldCount;
+  if (count == 0) return;
+  // A failed append drops the lines after it, as a line by line import never reaches them.
+  run.HeldCount = 0;
+  const size_t size = size_t(FState.Layout.RecordSize);
+  std::array<Byte*, HeldLineCount> records{};
+  for (size_t i = 0; i < count; ++i) records[i] = run.Held.data() + i * size;
+  std::array<TMD5Digest, HeldLineCount> digests{};
+  FCursor.ComputeRecordHashes(records.data(), count, digests.data());
+  for (size_t i = 0; i < count; ++i) {
+    FCursor.AppendRecord(records[i], {.Run = run.Edge, .Digest = &digests[i]});
+    ++run.Count;
+  }
 }
 
 Integer TTableImportExport::Export(const String& fileName, char delimiter, const std::vector<const TFieldDesc*>& fields,

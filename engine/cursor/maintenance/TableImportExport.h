@@ -28,6 +28,8 @@ class TTableImportExport : public IImportParserOwner {
   void StoreImportValue(TImportRun& run);
   // The line's record is appended (the names line sets the columns' fields).
   void EndImportLine(TImportRun& run);
+  // The lines held for their digests to be taken together, appended.
+  void AppendHeldLines(TImportRun& run);
   // A file name checked on a session that hides paths.
   String ResolveTextFileName(const String& fileName) const;
   // A shared cursor's run of appends under the table lock, written at FlushDeferredEdits and

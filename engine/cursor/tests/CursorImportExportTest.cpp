@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +15,7 @@
 #include "engine/cursor/testsupport/CursorOptions.h"
 #include "engine/cursor/tests/CursorFixture.h"
 #include "engine/cursor/tests/TableDefinitionFixture.h"
+#include "engine/expr/ExpConvert.h"
 #include "platform/rtl/Strings.h"
 
 namespace {
@@ -264,6 +267,98 @@ CURSOR_LOCAL_TEST(CursorImportExportTest, KeysInOrderAreCheckedAndPlacedAfterThe
   EXPECT_EQ(Integer(Walk(*c).size()), Integer(expected.size()));
   c->CloseCursor(true);
   EXPECT_TRUE(Exclusive("keyed")->RepairTable({.VerifyOnly = true}));
+}
+
+// With only a primary index, keys past all it holds go to its last leaf, which stays held from line
+// to line; the others are checked and placed as any. Lines read whole before a failing one are kept,
+// shared or exclusive, and every record's digest is its own.
+CURSOR_LOCAL_TEST(CursorImportExportTest, KeysPastTheIndexEndAreAppendedThere) {
+  TTableCreateParams p;
+  p.Fields = {MakeField(1, "A", FIELD_TYPE_INTEGER), MakeField(2, "B", FIELD_TYPE_STRING, 20)};
+  p.Indexes = {MakeIndex("", {1}, true)};
+  p.IndexPageSize = 1024;
+  Exclusive("edge")->CreateTable(p, nullptr, {}, {}, false);
+  auto* c = new TDataCursor(Dir, false);
+  c->SetTableName("edge");
+  c->OpenCursor();
+  String text;
+  std::vector<Integer> expected;
+  for (Integer a = 1; a <= 1500; ++a) {
+    text += IntToStr(a * 2) + ",b" + IntToStr(a) + "\r\n";
+    expected.push_back(a * 2);
+  }
+  Write("ordered.txt", text);
+  EXPECT_EQ(Import(*c, "ordered.txt"), 1500);
+  Write("mixed.txt", "3001,x\r\n3003,x\r\n1001,x\r\n-4,x\r\n5000,x\r\n5001,x\r\n");
+  EXPECT_EQ(Import(*c, "mixed.txt"), 6);
+  // A key just appended at the end, and one held further down.
+  Write("again.txt", "5002,x\r\n5003,x\r\n5003,x\r\n5004,x\r\n");
+  EXPECT_EQ(ImportError([&] { Import(*c, "again.txt"); }).substr(0, 4), IntToStr(ZDB_KEYVIOL));
+  Write("held.txt", "5005,x\r\n6,x\r\n5006,x\r\n");
+  EXPECT_EQ(ImportError([&] { Import(*c, "held.txt"); }).substr(0, 4), IntToStr(ZDB_KEYVIOL));
+  Write("bad.txt", "6000,x\r\n6001,x\r\nzz,x\r\n6002,x\r\n");
+  EXPECT_EQ(ImportError([&] { Import(*c, "bad.txt"); }).substr(0, 5), "11309");
+  for (Integer a : {3001, 3003, 1001, -4, 5000, 5001, 5002, 5003, 5005, 6000, 6001}) expected.push_back(a);
+  c->CloseCursor(true);
+
+  TDataCursor* x = Exclusive("edge");
+  x->OpenCursor();
+  text.clear();
+  for (Integer a = 7000; a < 9000; ++a) {
+    text += IntToStr(a) + ",e\r\n";
+    expected.push_back(a);
+  }
+  Write("exclusive.txt", text + "8999,e\r\n");
+  EXPECT_EQ(ImportError([&] { Import(*x, "exclusive.txt"); }).substr(0, 4), IntToStr(ZDB_KEYVIOL));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(x->GetRecordCount(), Integer(expected.size()));
+  EXPECT_EQ(Walk(*x), expected);
+  x->CloseCursor(true);
+  EXPECT_TRUE(Exclusive("edge")->RepairTable({.VerifyOnly = true}));
+}
+
+// A text value as the general conversion stores it in a text field: cut to the room, quotes and
+// separators inside quotes kept, trailing blanks and other bytes as that conversion leaves them.
+CURSOR_LOCAL_TEST(CursorImportExportTest, TextValuesStoredAsTheGeneralConversionStoresThem) {
+  const struct {
+    const char* line;
+    const char* value;
+  } cases[] = {
+      {"\"\"", ""},
+      {"\"a,b\"", "a,b"},
+      {"\"say \"\"hi\"\"\"", "say \"hi\""},
+      {"'c'", "c"},
+      {"abcdefgh", "abcdefgh"},
+      {"\"abcdef\"", "abcdef"},
+      {"abcde", "abcde"},
+      {"\"ab   \"", "ab   "},
+      {"\"a    b\"", "a    b"},
+      {"\"caf\xC3\xA9s\"", "caf\xC3\xA9s"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9"},
+      {"\"tab\there\"", "tab\there"},
+  };
+  TDataCursor* c = Table("texts", {MakeField(1, "A", FIELD_TYPE_INTEGER), MakeField(2, "B", FIELD_TYPE_STRING, 5)});
+  String text;
+  for (size_t i = 0; i < std::size(cases); ++i) text += IntToStr(Integer(i)) + "," + cases[i].line + "\r\n";
+  Write("texts.txt", text);
+  ASSERT_EQ(Import(*c, "texts.txt"), Integer(std::size(cases)));
+  const TFieldDesc& b = *c->GetFieldDesc(2);
+  std::vector<Byte> r(size_t(c->GetRecordSize()), 0);
+  std::vector<Byte> general(size_t(c->GetRecordSize()), 0);
+  c->SetToBegin();
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.line);
+    ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+    const String value = k.value;
+    std::vector<Byte> work(size_t(ExpConvertBufferSize) + 8, 0);
+    std::memcpy(work.data(), value.data(), value.size());
+    ASSERT_TRUE(ConvertFieldValue(FIELD_TYPE_STRING, Word(value.size() + 1), 0, FIELD_TYPE_STRING, b.PhysicalSize,
+                                  b.PhysicalDecimals, work.data(), Integer(work.size())));
+    c->InitRecordDefaults(general.data());
+    c->SetFieldValue(b.FieldNo, general.data(), false, work.data());
+    EXPECT_EQ(std::vector<Byte>(r.begin() + b.Offset, r.begin() + b.Offset + b.PhysicalSize + 1),
+              std::vector<Byte>(general.begin() + b.Offset, general.begin() + b.Offset + b.PhysicalSize + 1));
+  }
 }
 
 // Integer values in every form the conversion takes, and those it refuses.
