@@ -176,6 +176,14 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
     return Adopt(seen, v);
   }
 
+  // After a change of the view: the count both sides saw is the model's, then where they stand.
+  bool SettleCounted(const TSeen& seen) {
+    const std::vector<const TModelRow*> v = Visible();
+    if (!Expect(seen.count == Integer(v.size()), "count " + IntToStr(seen.count) + " for " + IntToStr(v.size())))
+      return false;
+    return Settle(v);
+  }
+
   bool Step(std::mt19937& random) {
     std::vector<const TModelRow*> v = Visible();
     const Integer size = Integer(v.size());
@@ -303,10 +311,7 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
                     seen))
             return false;
         }
-        v = Visible();
-        if (!Expect(seen.count == Integer(v.size()), "count " + IntToStr(seen.count) + " for " + IntToStr(v.size())))
-          return false;
-        return Settle(v);
+        return SettleCounted(seen);
       }
       case 9: {
         if (Index != 1) return true;
@@ -329,10 +334,7 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
                   },
                   seen))
           return false;
-        v = Visible();
-        if (!Expect(seen.count == Integer(v.size()), "count " + IntToStr(seen.count) + " for " + IntToStr(v.size())))
-          return false;
-        return Settle(v);
+        return SettleCounted(seen);
       }
       case 10: {
         // A remote cursor has no physical order; choosing the current index again keeps the range.
@@ -349,10 +351,7 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
                   },
                   seen))
           return false;
-        v = Visible();
-        if (!Expect(seen.count == Integer(v.size()), "count " + IntToStr(seen.count) + " for " + IntToStr(v.size())))
-          return false;
-        return Settle(v);
+        return SettleCounted(seen);
       }
       case 12: {
         if (Place < 0) return true;
