@@ -125,6 +125,10 @@ void RunClient(TServerProcess& server, TServerBenchMode mode, int rows, unsigned
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> keys(1, rows);
     result.LatencyNs.reserve(1 << 16);
+    // The first lookup opens the table and prepares on the server: outside the measured time, or a
+    // short window on a loaded machine can pass without one lookup finished.
+    const int firstKey = keys(random);
+    if (client->Lookup(firstKey) != firstKey) ++result.WrongRows;
     arrived = true;
     gate.Arrive(true);
     while (!state.Stop.load(std::memory_order_relaxed)) {

@@ -16,7 +16,7 @@ TEST(ServerBenchLookups, EachModeAndClientCountPrintsALineOfLookupsThatFoundThei
   TServerBenchOptions options;
   options.Modes = {TServerBenchMode::Cursor, TServerBenchMode::Sql, TServerBenchMode::Prepared};
   options.Clients = {1, 3};
-  options.Seconds = 0.2;
+  options.Seconds = 0.4;
   options.WarmUpSeconds = 0.05;
   options.Rows = 500;
   const TToolRun run =
