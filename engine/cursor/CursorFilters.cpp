@@ -176,6 +176,9 @@ void TDataCursor::ReevaluateFilter(TFilter* filter) {
   TCursorReadGuard read(*this);
   ComputeRangeBounds();
   EvaluateFilter(filter);
+  const auto place = std::find_if(FFilterSet.Filters.begin(), FFilterSet.Filters.end(),
+                                  [&](const auto& f) { return f.get() == filter; });
+  if (filter->Active) ReevaluateIncrementalFrom(size_t(place - FFilterSet.Filters.begin()) + 1);
   UpdateFilterView();
   BuildFilteredKeyList();
   Reposition();
@@ -228,6 +231,18 @@ void TDataCursor::EvaluateFilterInput(TFilter& filter, bool rangeBuilt) {
 void TDataCursor::EvaluateFilter(TFilter* filter) {
   if (!filter || !FTable) return;
   EvaluateFilterInput(*filter, false);
+}
+
+void TDataCursor::ReevaluateIncrementalFrom(size_t from) {
+  if (!FTable || FTable->GetPhysicalRecordCount() <= 0) return;
+  bool rangeBuilt = false;
+  auto& filters = FFilterSet.Filters;
+  for (size_t i = from; i < filters.size(); ++i) {
+    TFilter& filter = *filters[i];
+    if (!filter.Active || !filter.Incremental || filter.OptimizationLevel == 2) continue;
+    EvaluateFilterInput(filter, rangeBuilt);
+    rangeBuilt = true;
+  }
 }
 
 void TDataCursor::EvaluateAllFilters() {

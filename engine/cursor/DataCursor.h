@@ -387,6 +387,9 @@ class TDataCursor final : public TSafeObject,
   static void GetFilterColumnValue(void* owner, const Byte* record, TExpToken* column);
   void EvaluateFilter(TFilter* filter);
   void EvaluateAllFilters();
+  // An incremental filter's bitmap holds only what the active filters ahead of it passed; when one
+  // of those changes, the ones behind it from list place `from` are evaluated again.
+  void ReevaluateIncrementalFrom(size_t from);
   void BuildFilteredKeyList();
   // The key list taken from the last key walk, when its keys are exactly the visible records'.
   bool ListFromWalkMemo();

@@ -37,6 +37,13 @@ void TLocalCursorBackend::ChangeFilter(TFilter* filter, Byte change, bool skipSe
     else
       for (auto& f : FState.FilterSet.Filters) (f.get()->*step)();
   };
+  // Where a single active filter leaves the chain, for the incremental ones behind it.
+  size_t behind = FState.FilterSet.Filters.size();
+  if (filter && filter->Active && TFilterChange(change) != TFilterChange::Activate) {
+    const auto& filters = FState.FilterSet.Filters;
+    const auto place = std::find_if(filters.begin(), filters.end(), [&](const auto& f) { return f.get() == filter; });
+    behind = size_t(place - filters.begin()) + (TFilterChange(change) == TFilterChange::Drop ? 0 : 1);
+  }
   switch (TFilterChange(change)) {
     case TFilterChange::Drop:
       if (filter)
@@ -62,6 +69,8 @@ void TLocalCursorBackend::ChangeFilter(TFilter* filter, Byte change, bool skipSe
     else
       c.EvaluateAllFilters();
     FState.FilterSet.FilterTime = Double(OsGetTickCount64() - started) / 1000.0;
+  } else {
+    c.ReevaluateIncrementalFrom(behind);
   }
   FState.Steps.UpdateFilterView();
   c.BuildFilteredKeyList();

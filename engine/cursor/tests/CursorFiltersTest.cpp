@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <random>
@@ -253,6 +254,61 @@ TEST_P(CursorFiltersTest, IncrementalCallbackSeesOnlyWhatPassedTheTextFilter) {
   EXPECT_FALSE(c->HasActiveCallbackFilter());
   EXPECT_EQ(VisibleSet(*c).size(), 6u);
   (void)text;
+}
+
+// The callback's records were only those the text filter passed: once the text filter is gone
+// the callback must see the rest too, or the count, the walk and the current record disagree.
+TEST_P(CursorFiltersTest, IncrementalCallbackFollowsTheTextFilterAheadLeaving) {
+  struct TCase {
+    String text;
+    bool drop;
+  };
+  const TCase cases[] = {{"Age >= 14", true}, {"Age >= 14", false}, {"Age > 100", true}, {"Age > 100", false}};
+  Integer n = 0;
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.text + (k.drop ? " dropped" : " deactivated"));
+    TDataCursor* c = Ages("leave" + IntToStr(++n), 20);
+    auto evenAge = [c](TObject*, Integer, const Byte* record, Integer) {
+      return GetIntegerField(*c->GetFieldDescByIndex(2), record) % 2 == 0;
+    };
+    TFilter* text = c->AddFilter(nullptr, k.text);
+    c->AddFilter(nullptr, "", {.Incremental = true}, evenAge);
+    c->ActivateFilter(nullptr);
+    EXPECT_EQ(c->GetRecordCount(), k.text == "Age > 100" ? 0 : 3);
+    k.drop ? c->DropFilter(text) : c->DeactivateFilter(text);
+    EXPECT_EQ(c->GetRecordCount(), 10);
+    std::vector<Byte> r(c->GetRecordSize(), 0);
+    if (c->GetCurrentRecord(r.data(), false) == 0) {
+      EXPECT_EQ(IdOf(*c, r) % 2, 1) << "settled on a hidden record";
+    }
+    std::vector<Byte> values(c->GetRecordSize(), 0);
+    PutIntegerField(*c->GetFieldDescByIndex(1), values.data(), 3);
+    EXPECT_TRUE(c->Locate(1, std::array<Word, 1>{1}.data(), values.data(), false, 0, r.data()));
+    EXPECT_EQ(c->GetRecordNumber(), 3);
+    EXPECT_EQ(Walk(*c), (std::vector<Integer>{1, 3, 5, 7, 9, 11, 13, 15, 17, 19}));
+    std::vector<Integer> back;
+    c->SetToEnd();
+    while (c->GetPriorRecord(r.data()) == 0) back.insert(back.begin(), IdOf(*c, r));
+    EXPECT_EQ(back, Walk(*c));
+  }
+}
+
+// A correlated sub-query's filter takes new constants; the callback behind it must cover what it
+// passes now.
+CURSOR_LOCAL_TEST(CursorFiltersTest, IncrementalCallbackFollowsTheFilterAheadReevaluated) {
+  TDataCursor* c = Ages("again", 20);
+  auto evenAge = [c](TObject*, Integer, const Byte* record, Integer) {
+    return GetIntegerField(*c->GetFieldDescByIndex(2), record) % 2 == 0;
+  };
+  TFilter* text = c->AddFilter(nullptr, "Age < 6");
+  c->AddFilter(nullptr, "", {.Incremental = true}, evenAge);
+  c->ActivateFilter(nullptr);
+  EXPECT_EQ(Walk(*c), (std::vector<Integer>{1, 3, 5}));
+  ASSERT_EQ(text->Tree->Right->Kind, tkConstant);
+  text->Tree->Right->SetValueInteger(10);
+  c->ReevaluateFilter(text);
+  EXPECT_EQ(c->GetRecordCount(), 5);
+  EXPECT_EQ(Walk(*c), (std::vector<Integer>{1, 3, 5, 7, 9}));
 }
 
 CURSOR_LOCAL_TEST(CursorFiltersTest, ARangeKeepsTheFilterBitmapInsideIt) {

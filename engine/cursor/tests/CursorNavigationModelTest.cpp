@@ -25,6 +25,8 @@ struct TModelRow {
 struct TModelFilter {
   String text;
   std::function<bool(const TModelRow&)> passes;
+  // Added behind the others and evaluated only over what passed them (a callback filter always is).
+  bool incremental = false;
 };
 
 // What a cursor shows after a step.
@@ -42,12 +44,6 @@ String Describe(const TSeen& s) {
   return "code " + IntToStr(s.code) + " record " + IntToStr(s.number) + (s.bof ? " bof" : "") + (s.eof ? " eof" : "") +
          " count " + IntToStr(s.count) + " number " + IntToStr(s.recordNumber);
 }
-
-// An active filter and the records its last evaluation let through (by physical number - 1).
-struct TActive {
-  const TModelFilter* filter;
-  std::vector<bool> passing;
-};
 
 class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::WithParamInterface<unsigned> {
  protected:
@@ -79,7 +75,7 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
     for (const TModelRow& row : Rows) {
       if (!row.live) continue;
       if (Ranged && (row.id < RangeLow || row.id > RangeHigh)) continue;
-      if (std::all_of(Active.begin(), Active.end(), [&](const TActive& f) { return f.passing[size_t(row.number - 1)]; }))
+      if (std::all_of(Active.begin(), Active.end(), [&](const TModelFilter* f) { return f->passes(row); }))
         v.push_back(&row);
     }
     if (Index == 1)
@@ -100,22 +96,6 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
       if (Index == 1 && row.id < RangeLow) ++below;
     }
     return Ranged && Active.empty() ? ordinal - below : ordinal;
-  }
-
-  // A filter's records as its activation, or a new view (index, range), evaluates them: within the
-  // range, and an incremental one only among what passed the filters ahead of it.
-  void Evaluate(TActive& a) {
-    a.passing.clear();
-    for (const TModelRow& row : Rows) {
-      bool passes = a.filter->passes(row) && (!Ranged || (row.id >= RangeLow && row.id <= RangeHigh));
-      if (a.filter->text.empty())
-        for (const TActive& ahead : Active)
-          if (&ahead != &a) passes = passes && ahead.passing[size_t(row.number - 1)];
-      a.passing.push_back(passes);
-    }
-  }
-  void EvaluateAll() {
-    for (TActive& a : Active) Evaluate(a);
   }
 
   TSeen Look(TDataCursor& c, Word code, const std::vector<Byte>& r) {
@@ -188,7 +168,7 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
     std::vector<const TModelRow*> v = Visible();
     const Integer size = Integer(v.size());
     TSeen seen;
-    switch (random() % 14) {
+    switch (random() % 16) {
       case 0:
       case 1:
       case 2: {
@@ -264,19 +244,27 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
           return false;
         return Settle(v);
       }
-      case 8: {
-        // A filter from the list, or one of the active ones dropped.
-        if (!Active.empty() && random() % 2 == 0) {
-          // The incremental filter goes first: its records stay as evaluated when a filter ahead
-          // of it goes, while a record's own test asks the callback alone.
-          const size_t which = Active.back().filter->text.empty() ? Active.size() - 1 : random() % Active.size();
-          const TModelFilter* f = Active[which].filter;
+      case 8:
+      case 14:
+      case 15: {
+        // Weighted up: a change of the list is what can leave a filter behind it stale.
+        const auto name = [](const TModelFilter& f) {
+          return (f.text.empty() ? String("odd ids") : f.text) + (f.incremental ? " incremental" : "");
+        };
+        const auto handles = [&](TDataCursor& c) -> std::vector<TFilter*>& {
+          return &c == Sides[0] ? LocalFilters : RemoteFilters;
+        };
+        const Integer choice = Integer(random() % 5);
+        if (choice <= 1 && !Active.empty()) {
+          // Any active one, a filter ahead of an incremental one included.
+          const size_t which = random() % Active.size();
+          const TModelFilter* f = Active[which];
           Active.erase(Active.begin() + Integer(which));
           const size_t slot = size_t(f - Filters.data());
-          const bool keep = random() % 2 == 0;
-          if (!Both((keep ? "deactivate " : "drop ") + (f->text.empty() ? String("odd ids") : f->text),
+          const bool keep = choice == 0;
+          if (!Both((keep ? "deactivate " : "drop ") + name(*f),
                     [&](TDataCursor& c, std::vector<Byte>&) {
-                      TFilter*& handle = (&c == Sides[0] ? LocalFilters : RemoteFilters)[slot];
+                      TFilter*& handle = handles(c)[slot];
                       if (keep) {
                         c.DeactivateFilter(handle);
                       } else {
@@ -287,24 +275,43 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
                     },
                     seen))
             return false;
+        } else if (choice == 4) {
+          const Integer all = Integer(random() % 3);
+          Active.clear();
+          if (all == 0)
+            for (size_t slot = 0; slot < Filters.size(); ++slot)
+              if (LocalFilters[slot]) Active.push_back(&Filters[slot]);
+          if (!Both(all == 0 ? "activate all" : all == 1 ? "deactivate all" : "drop all",
+                    [&](TDataCursor& c, std::vector<Byte>&) {
+                      if (all == 0) {
+                        c.ActivateFilter(nullptr);
+                      } else if (all == 1) {
+                        c.DeactivateFilter(nullptr);
+                      } else {
+                        c.DropFilter(nullptr);
+                        std::fill(handles(c).begin(), handles(c).end(), nullptr);
+                      }
+                      return Word(0);
+                    },
+                    seen))
+            return false;
         } else {
           const size_t slot = random() % Filters.size();
           const TModelFilter& f = Filters[slot];
-          if (std::any_of(Active.begin(), Active.end(), [&](const TActive& a) { return a.filter == &f; })) return true;
-          // The callback filter is incremental: it stays behind the others in the list.
-          Active.insert(f.text.empty() ? Active.end() : Active.begin(), TActive{&f, {}});
-          Evaluate(f.text.empty() ? Active.back() : Active.front());
-          if (!Both("filter " + (f.text.empty() ? String("odd ids") : f.text),
+          if (std::find(Active.begin(), Active.end(), &f) != Active.end()) return true;
+          Active.push_back(&f);
+          if (!Both("filter " + name(f),
                     [&](TDataCursor& c, std::vector<Byte>&) {
-                      TFilter*& handle = (&c == Sides[0] ? LocalFilters : RemoteFilters)[slot];
+                      TFilter*& handle = handles(c)[slot];
                       TDataCursor* owner = &c;
                       auto odd = [owner](TObject*, Integer, const Byte* record, Integer) {
                         return GetIntegerField(*owner->GetFieldDescByIndex(1), record) % 2 == 1;
                       };
                       // A deactivated filter keeps its place in the list.
                       if (!handle)
-                        handle = f.text.empty() ? c.AddFilter(nullptr, "", {.Incremental = true}, odd)
-                                                : c.AddFilter(nullptr, f.text, {.Estimate = true});
+                        handle = f.text.empty()
+                                     ? c.AddFilter(nullptr, "", {.Incremental = true}, odd)
+                                     : c.AddFilter(nullptr, f.text, {.Estimate = true, .Incremental = f.incremental});
                       c.ActivateFilter(handle);
                       return Word(0);
                     },
@@ -318,7 +325,6 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
         Ranged = random() % 3 != 0;
         RangeLow = Integer(random() % 7) + 1;
         RangeHigh = RangeLow + Integer(random() % 4) - 1;
-        EvaluateAll();
         if (!Both(Ranged ? "range " + IntToStr(RangeLow) + ".." + IntToStr(RangeHigh) : String("no range"),
                   [&](TDataCursor& c, std::vector<Byte>&) {
                     if (!Ranged) {
@@ -342,7 +348,6 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
         if (chosen != Index) {
           Ranged = false;
           Index = chosen;
-          EvaluateAll();
         }
         if (!Both("index " + IntToStr(Index),
                   [&](TDataCursor& c, std::vector<Byte>&) {
@@ -419,8 +424,13 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
         {"Name <> " + nk, [=](const TModelRow& r) { return r.name != name; }},
         {"Name = " + nk + " OR Id < " + IntToStr(k), [=](const TModelRow& r) { return r.name == name || r.id < k; }},
     };
-    // Asked record by record; a remote cursor's is asked across the wire.
-    Filters.push_back({"", [](const TModelRow& r) { return r.id % 2 == 1; }});
+    // Asked record by record; a remote cursor's is asked across the wire. The server's question
+    // names no filter, so a remote cursor has one callback filter at most.
+    Filters.push_back({"", [](const TModelRow& r) { return r.id % 2 == 1; }, true});
+    // Evaluated record by record too (no index on Name), behind the callback when both are there.
+    const Integer other = (name + 1) % 4;
+    Filters.push_back(
+        {"Name <> 'n" + IntToStr(other) + "'", [=](const TModelRow& r) { return r.name != other; }, true});
     LocalFilters.assign(Filters.size(), nullptr);
     RemoteFilters.assign(Filters.size(), nullptr);
     for (TDataCursor* c : Sides) c->SetToBegin();
@@ -442,7 +452,7 @@ class CursorNavigationModelTest : public RemoteCursorFixture, public ::testing::
 
   std::vector<TModelRow> Rows;
   std::vector<TModelFilter> Filters;
-  std::vector<TActive> Active;
+  std::vector<const TModelFilter*> Active;
   std::vector<TFilter*> LocalFilters;
   std::vector<TFilter*> RemoteFilters;
   std::vector<TDataCursor*> Sides;
