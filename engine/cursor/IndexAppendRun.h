@@ -24,8 +24,16 @@ class TIndexAppendRun {
  private:
   friend class TIndexTree;
   void ReleaseEdge() {
+    SettleCounts();
     for (Integer d = 1; d <= FDepth; ++d) FFile.ReleaseBuffer(FPages[size_t(d)]);
     FDepth = 0;
+  }
+
+  // The keys appended since the counts of the pages above the leaf were last raised: nothing
+  // reads those counts while the edge is held, so they are raised once for the lot.
+  void SettleCounts() {
+    for (Integer d = 1; d < FDepth; ++d) FPages[size_t(d)]->AddEntryCount(FEntries[size_t(d)], FPendingCount);
+    FPendingCount = 0;
   }
 
   TIndexFile& FFile;
@@ -37,6 +45,8 @@ class TIndexAppendRun {
   std::array<Integer, MaxTreeDepth + 1> FEntries{};
   Integer FDepth = 0;
   Integer FKeySize = 0;
+  Integer FDataSize = 0;  // of a page's entries
+  Integer FPendingCount = 0;
   bool FBytes = false;  // the keys compare as plain bytes
   // The room for a split's pages stays as checked until a page is taken, which ends the run.
   bool FRoomChecked = false;
