@@ -15,6 +15,14 @@ class TIndexAppendRun {
 
   // What a key out of order falls back on.
   TPagePins& Pins() { return FPins; }
+  // Nothing reads the counts of the index's upper pages until the run ends or lets its edge go:
+  // they are raised once for all the keys appended meanwhile, not at every key.
+  void DeferCounts() { FDeferCounts = true; }
+  // Raises them now, for a reader while the edge is still held.
+  void SettleCounts() {
+    for (Integer d = 1; d < FDepth; ++d) FPages[size_t(d)]->AddEntryCount(FEntries[size_t(d)], FPendingCount);
+    FPendingCount = 0;
+  }
   // Lets every page go; the next key finds the edge again with a descent.
   void Release() {
     ReleaseEdge();
@@ -29,13 +37,6 @@ class TIndexAppendRun {
     FDepth = 0;
   }
 
-  // The keys appended since the counts of the pages above the leaf were last raised: nothing
-  // reads those counts while the edge is held, so they are raised once for the lot.
-  void SettleCounts() {
-    for (Integer d = 1; d < FDepth; ++d) FPages[size_t(d)]->AddEntryCount(FEntries[size_t(d)], FPendingCount);
-    FPendingCount = 0;
-  }
-
   TIndexFile& FFile;
   TPagePins FPins;
   // Depth 1 is the root, FDepth the last leaf; 0 while no edge is held.
@@ -46,7 +47,8 @@ class TIndexAppendRun {
   Integer FDepth = 0;
   Integer FKeySize = 0;
   Integer FDataSize = 0;  // of a page's entries
-  Integer FPendingCount = 0;
+  Integer FPendingCount = 0;  // keys appended since the upper counts were last raised
+  bool FDeferCounts = false;
   bool FBytes = false;  // the keys compare as plain bytes
   // The room for a split's pages stays as checked until a page is taken, which ends the run.
   bool FRoomChecked = false;

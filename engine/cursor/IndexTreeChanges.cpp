@@ -176,7 +176,10 @@ void TIndexTree::AppendKey(const Byte* key, Integer recordNumber, TIndexAppendRu
       // What InsertIntoLeaf does at the end of the last leaf.
       if (!run.FRoomChecked) CheckRoomForPages(depth + 1);
       run.FRoomChecked = true;
-      ++run.FPendingCount;
+      if (run.FDeferCounts)
+        ++run.FPendingCount;
+      else
+        for (Integer d = 1; d < depth; ++d) run.FPages[size_t(d)]->IncEntryCount(run.FEntries[size_t(d)]);
       if (!leaf.AppendLeafEntry(key, recordNumber, run.FDataSize)) return;
       FPath = run.FPath;
       FPath.SetPathEntry(leaf.GetKeyCount());
