@@ -177,7 +177,7 @@ template <class TL, size_t Lanes>
     }
     // Each lane's tail in a block of its own, its message bytes over the shared end: its words
     // are then read whole, not put together byte by byte.
-    alignas(32) Byte tails[Lanes][128];
+    alignas(sizeof(TL) > 16 ? 64 : 16) Byte tails[Lanes][128];
     for (size_t lane = 0; lane < Lanes; ++lane) {
       std::memcpy(tails[lane], shared, 64);
       if (last == 128) std::memcpy(tails[lane] + 64, shared + 64, 64);
