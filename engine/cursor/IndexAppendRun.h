@@ -15,6 +15,14 @@ class TIndexAppendRun {
 
   // What a key out of order falls back on.
   TPagePins& Pins() { return FPins; }
+  // Nothing reads the counts of the index's upper pages until the run ends or lets its edge go:
+  // they are raised once for all the keys appended meanwhile, not at every key.
+  void DeferCounts() { FDeferCounts = true; }
+  // Raises them now, for a reader while the edge is still held.
+  void SettleCounts() {
+    for (Integer d = 1; d < FDepth; ++d) FPages[size_t(d)]->AddEntryCount(FEntries[size_t(d)], FPendingCount);
+    FPendingCount = 0;
+  }
   // Lets every page go; the next key finds the edge again with a descent.
   void Release() {
     ReleaseEdge();
@@ -24,6 +32,7 @@ class TIndexAppendRun {
  private:
   friend class TIndexTree;
   void ReleaseEdge() {
+    SettleCounts();
     for (Integer d = 1; d <= FDepth; ++d) FFile.ReleaseBuffer(FPages[size_t(d)]);
     FDepth = 0;
   }
@@ -37,6 +46,9 @@ class TIndexAppendRun {
   std::array<Integer, MaxTreeDepth + 1> FEntries{};
   Integer FDepth = 0;
   Integer FKeySize = 0;
+  Integer FDataSize = 0;  // of a page's entries
+  Integer FPendingCount = 0;  // keys appended since the upper counts were last raised
+  bool FDeferCounts = false;
   bool FBytes = false;  // the keys compare as plain bytes
   // The room for a split's pages stays as checked until a page is taken, which ends the run.
   bool FRoomChecked = false;

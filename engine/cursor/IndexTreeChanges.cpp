@@ -176,8 +176,11 @@ void TIndexTree::AppendKey(const Byte* key, Integer recordNumber, TIndexAppendRu
       // What InsertIntoLeaf does at the end of the last leaf.
       if (!run.FRoomChecked) CheckRoomForPages(depth + 1);
       run.FRoomChecked = true;
-      for (Integer d = 1; d < depth; ++d) run.FPages[size_t(d)]->IncEntryCount(run.FEntries[size_t(d)]);
-      if (!leaf.AppendLeafEntry(key, recordNumber)) return;
+      if (run.FDeferCounts)
+        ++run.FPendingCount;
+      else
+        for (Integer d = 1; d < depth; ++d) run.FPages[size_t(d)]->IncEntryCount(run.FEntries[size_t(d)]);
+      if (!leaf.AppendLeafEntry(key, recordNumber, run.FDataSize)) return;
       FPath = run.FPath;
       FPath.SetPathEntry(leaf.GetKeyCount());
       TPageRef split(*FFile);
@@ -224,6 +227,8 @@ void TIndexTree::HoldEdge(const TInsertPlace& place, TIndexAppendRun& run) {
   run.FPath = place.Path;
   run.FRoomChecked = false;
   run.FKeySize = GetKeySize();
+  run.FDataSize = FFile->GetBufferDataSize();
+  run.FPendingCount = 0;
   run.FBytes = FKeys.ComparesAsBytes();
 }
 

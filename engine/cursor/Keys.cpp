@@ -72,6 +72,7 @@ bool TDataCursorKeys::SetKeyIndex(Integer indexNo, const TIndexDesc& desc,
     std::fill(FOffsets.begin() + std::ptrdiff_t(fields) + 1, FOffsets.begin() + std::ptrdiff_t(oldFields) + 1, 0);
   }
 
+  FIntegersOnly = false;
   if (indexNo == TextIndexSlot) {
     // The layout is fixed; the fields only name what the words come from.
     info.KeySize = TextIndexKeyLength;
@@ -94,6 +95,10 @@ bool TDataCursorKeys::SetKeyIndex(Integer indexNo, const TIndexDesc& desc,
                                  [](bool d) { return d; });
     FHasStringField = std::any_of(info.Fields.begin(), info.Fields.begin() + std::ptrdiff_t(fields),
                                   [](const TFieldDesc* f) { return f->DataType == FIELD_TYPE_STRING; });
+    FIntegersOnly = true;
+    for (size_t i = 0; i < fields; ++i)
+      FIntegersOnly = FIntegersOnly && info.Fields[i]->DataType == FIELD_TYPE_INTEGER &&
+                      info.Fields[i]->PhysicalSize == 4 && FOffsets[i + 1] - FOffsets[i] == 5;
     if (!info.Unique) total += 4;
     // A descriptor whose fields overrun its key would make every key routine
     // write past the key; such an index is not used.
@@ -107,7 +112,7 @@ void TDataCursorKeys::SetPhysicalOrder() {
   FIndexNo = PhysicalOrderIndex;
   FIndex = TCursorIndexInfo();
   FOffsets.fill(0);
-  FAllAscending = FHasStringField = false;
+  FAllAscending = FHasStringField = FIntegersOnly = false;
 }
 
 void TDataCursorKeys::SetKeyLocale(Cardinal locale, const Byte* charOrder) {
@@ -149,6 +154,29 @@ bool TDataCursorKeys::ReadSlotValue(const TFieldDesc& field, const Byte* record,
 
 void TDataCursorKeys::BuildKey(const Byte* record, Byte* key) const {
   const Integer size = GetKeySize();
+  if (FIntegersOnly) {
+    // What IntegerToKey makes, without a call or a clear of the whole key per part.
+    for (Integer i = 0; i < FIndex.FieldCount; ++i) {
+      const TFieldDesc& field = *FIndex.Fields[size_t(i)];
+      Byte* part = key + FOffsets[size_t(i)];
+      const Byte* value = record + field.Offset;
+      // The system fields have no not-null byte.
+      if (field.FieldNo >= 0 && *value++ == 0) {
+        std::memset(part, 0, 5);
+        continue;
+      }
+      const uint32_t bits = LoadU32(value) ^ 0x80000000u;
+      part[0] = 1;
+      part[1] = Byte(bits >> 24);
+      part[2] = Byte(bits >> 16);
+      part[3] = Byte(bits >> 8);
+      part[4] = Byte(bits);
+    }
+    const Integer end = FOffsets[size_t(FIndex.FieldCount)];
+    if (size > end) std::memset(key + end, 0, size_t(size - end));
+    if (!FIndex.Unique) IntegerToKey(LoadI32(record + 5), key + end);
+    return;
+  }
   std::memset(key, 0, static_cast<size_t>(size));
   if (IsPhysicalOrder()) {
     std::memcpy(key, record + 1, PhysicalKeySize);

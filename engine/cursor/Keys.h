@@ -160,4 +160,6 @@ class TDataCursorKeys {
   // compare as plain bytes from end to end.
   bool FAllAscending = false;
   bool FHasStringField = false;
+  // Every field a 32-bit integer (a system field among them): BuildKey writes each part straight.
+  bool FIntegersOnly = false;
 };

@@ -42,15 +42,16 @@ class TSortedRows {
       FResult.SetIndexNumber(0);
       FKeySize = size_t(FResult.GetKeySize());
       FRowSize = row.size();
-      FScratch.assign(size_t(KeyBufferSize), 0);
       const size_t expected = size_t(std::max<Int64>(FExpectedRows, 0));
       const size_t rows = std::min(expected, BatchBytes / (FRowSize + FKeySize) + 1);
       FRows.reserve(rows * FRowSize);
       FKeys.reserve(rows * FKeySize);
     }
     ZDB_ASSERT(row.size() == FRowSize);
-    FResult.BuildKey(row.data(), FScratch.data());
-    FKeys.insert(FKeys.end(), FScratch.begin(), FScratch.begin() + std::ptrdiff_t(FKeySize));
+    // The key is built where it is kept.
+    const size_t keyAt = FKeys.size();
+    FKeys.ResizeUninitialised(keyAt + FKeySize);
+    FResult.BuildKey(row.data(), FKeys.data() + keyAt);
     FRows.insert(FRows.end(), row.begin(), row.end());
     ++FCount;
     if (FRows.size() + FKeys.size() >= BatchBytes) Flush(store);
@@ -205,7 +206,6 @@ class TSortedRows {
   size_t FKeySize = 0;
   size_t FRowSize = 0;
   size_t FCount = 0;
-  std::vector<Byte> FScratch;
   TWorkVector<Byte> FKeys;
   TWorkVector<Byte> FRows;
   TWorkVector<Byte> FOrderedKeys;

@@ -18,3 +18,6 @@ inline void PrefetchWrite(const void* at) { __builtin_prefetch(at, 1); }
 // CpuHasAvx2() says the processor has them.
 #define ZDB_TARGET_AVX2 [[gnu::target("avx2")]]
 inline bool CpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
+// Likewise for 512-bit integer vectors, with their rotates and three-input logic at every width.
+#define ZDB_TARGET_AVX512 [[gnu::target("avx512f,avx512vl")]]
+inline bool CpuHasAvx512() { return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"); }

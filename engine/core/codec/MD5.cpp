@@ -85,6 +85,65 @@ template <class TL>
   state[3] += d;
 }
 
+// n bytes, n under 64, without a call: whole words, then the last word again where they overlap.
+[[gnu::always_inline]] inline void CopyFew(Byte* to, const Byte* from, size_t n) {
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 <= n; i += 8) std::memcpy(to + i, from + i, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
+// The words of one row of lanes, a vector's worth.
+template <class TL>
+constexpr size_t RowWords = sizeof(TL) / 4;
+
+// rows[lane] holds RowWords consecutive words of that lane's message; out[w] gets word w of every
+// lane.
+template <class TL, size_t Lanes>
+[[gnu::always_inline]] inline void TransposeRows(const TL* rows, TL* out) {
+#if defined(__GNUC__) && !defined(__clang__)
+  if constexpr (Lanes == 8 && RowWords<TL> == 8) {
+    // Pairs of words, then pairs of pairs, then halves: three rounds of shuffles.
+    TL t[8], u[8];
+    for (size_t i = 0; i < 8; i += 2) {
+      t[i] = __builtin_shuffle(rows[i], rows[i + 1], TL{0, 8, 1, 9, 4, 12, 5, 13});
+      t[i + 1] = __builtin_shuffle(rows[i], rows[i + 1], TL{2, 10, 3, 11, 6, 14, 7, 15});
+    }
+    for (size_t i = 0; i < 8; i += 4)
+      for (size_t j = 0; j < 2; ++j) {
+        u[i + j * 2] = __builtin_shuffle(t[i + j], t[i + j + 2], TL{0, 1, 8, 9, 4, 5, 12, 13});
+        u[i + j * 2 + 1] = __builtin_shuffle(t[i + j], t[i + j + 2], TL{2, 3, 10, 11, 6, 7, 14, 15});
+      }
+    for (size_t w = 0; w < 4; ++w) {
+      out[w] = __builtin_shuffle(u[w], u[w + 4], TL{0, 1, 2, 3, 8, 9, 10, 11});
+      out[w + 4] = __builtin_shuffle(u[w], u[w + 4], TL{4, 5, 6, 7, 12, 13, 14, 15});
+    }
+    return;
+  } else if constexpr (Lanes == 16 && RowWords<TL> == 16) {
+    // Four rounds of interleaving row i with row i + 8 make the transpose.
+    TL from[16], to[16];
+    for (size_t i = 0; i < 16; ++i) from[i] = rows[i];
+    for (int round = 0; round < 4; ++round) {
+      for (size_t i = 0; i < 8; ++i) {
+        to[2 * i] = __builtin_shuffle(from[i], from[i + 8], TL{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23});
+        to[2 * i + 1] =
+            __builtin_shuffle(from[i], from[i + 8], TL{8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31});
+      }
+      for (size_t i = 0; i < 16; ++i) from[i] = to[i];
+    }
+    for (size_t w = 0; w < 16; ++w) out[w] = from[w];
+    return;
+  }
+#endif
+  for (size_t w = 0; w < RowWords<TL>; ++w)
+    for (size_t lane = 0; lane < Lanes; ++lane) out[w][lane] = rows[lane][w];
+}
+
 // blocks[lane] points at each lane's 64-byte block.
 template <class TL, size_t Lanes>
 [[gnu::always_inline]] inline void LaneTransform(TL* state, const Byte* const* blocks) {
@@ -116,23 +175,25 @@ template <class TL, size_t Lanes>
       for (size_t lane = 0; lane < Lanes; ++lane) blocks[lane] = in[lane] + at;
       LaneTransform<TL, Lanes>(state, blocks);
     }
+    // Each lane's tail in a block of its own, its message bytes over the shared end: its words
+    // are then read whole, not put together byte by byte.
+    alignas(sizeof(TL) > 16 ? 64 : 16) Byte tails[Lanes][128];
+    for (size_t lane = 0; lane < Lanes; ++lane) {
+      std::memcpy(tails[lane], shared, 64);
+      if (last == 128) std::memcpy(tails[lane] + 64, shared + 64, 64);
+      CopyFew(tails[lane], in[lane] + whole, rest);
+    }
     for (size_t at = 0; at < last; at += 64) {
       TL x[16];
-      for (size_t w = 0; w < 16; ++w) {
+      for (size_t w = 0; w < 16; w += RowWords<TL>) {
         const size_t from = at + w * 4;
         if (from >= rest) {
-          x[w] = TL{} + LoadU32(shared + from);
-        } else if (from + 4 <= rest) {
-          for (size_t lane = 0; lane < Lanes; ++lane) x[w][lane] = LoadU32(in[lane] + whole + from);
-        } else {
-          // The word the message ends in: its last bytes, then the end mark.
-          for (size_t lane = 0; lane < Lanes; ++lane) {
-            Byte word[4];
-            std::memcpy(word, shared + from, 4);
-            for (size_t i = 0; from + i < rest; ++i) word[i] = in[lane][whole + from + i];
-            x[w][lane] = LoadU32(word);
-          }
+          for (size_t v = w; v < w + RowWords<TL>; ++v) x[v] = TL{} + LoadU32(shared + at + v * 4);
+          continue;
         }
+        TL rows[Lanes];
+        for (size_t lane = 0; lane < Lanes; ++lane) std::memcpy(&rows[lane], tails[lane] + from, sizeof(TL));
+        TransposeRows<TL, Lanes>(rows, x + w);
       }
       LaneRounds(state, x);
     }
@@ -153,6 +214,20 @@ ZDB_TARGET_AVX2 void DigestsInWideLanes(const Byte* const* buffers, size_t count
 
 bool HasWideLanes() {
   static const bool has = CpuHasAvx2();
+  return has;
+}
+
+// Sixteen where the processor has 512-bit vectors: more lanes, and a step's rotate and selection
+// take one instruction each.
+typedef uint32_t TWidestLanes __attribute__((vector_size(64)));
+
+ZDB_TARGET_AVX512 void DigestsInWidestLanes(const Byte* const* buffers, size_t count, size_t length,
+                                            TMD5Digest* digests) {
+  DigestsInLanes<TWidestLanes, 16>(buffers, count, length, digests);
+}
+
+bool HasWidestLanes() {
+  static const bool has = CpuHasAvx512();
   return has;
 }
 #endif
@@ -182,6 +257,10 @@ TMD5Digest MD5DigestOfBuffer(const void* data, size_t count) {
 
 void MD5DigestsOfBuffers(const Byte* const* buffers, size_t count, size_t length, TMD5Digest* digests) {
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+  if (count > 8 && detail::HasWidestLanes()) {
+    detail::DigestsInWidestLanes(buffers, count, length, digests);
+    return;
+  }
   if (count > 4 && detail::HasWideLanes()) {
     detail::DigestsInWideLanes(buffers, count, length, digests);
     return;

@@ -295,7 +295,7 @@ void TPage::InsertEntry(const Byte* key, Integer& position) {
   position = at + 1;
 }
 
-bool TPage::AppendLeafEntry(const Byte* key, Integer pointer) {
+bool TPage::AppendLeafEntry(const Byte* key, Integer pointer, Integer dataSize) {
   ZDB_ASSERT(IsLeafPageKind(FPageType));
   Decode();
   const size_t k = FKeyLength;
@@ -314,14 +314,14 @@ bool TPage::AppendLeafEntry(const Byte* key, Integer pointer) {
   // The count stays zero, as InsertEntry leaves it.
   std::memset(entry + k + 4, 0, PageEntryExtra - 4);
   if (FCompression < INDEX_COMPRESS_DUPLICATE || FCompression > INDEX_COMPRESS_FULL)
-    return FKeyCount > GetMaxEntries();
+    return FKeyCount > dataSize / Integer(stride - PageEntryExtra + 4);
   const TIndexGeometry g = GeometryOfPage(*this);
   Byte leading = 0, trailing = 0;
   ComputeEntryCompression(g, FKeyCount > 1 ? entry - stride : nullptr, entry, leading, trailing);
   entry[k + 8] = leading;
   entry[k + 9] = trailing;
   FUsedBytes = static_cast<Word>(FUsedBytes + EncodedEntrySize(FPageType, g, leading, trailing));
-  return FUsedBytes > FOwner->GetBufferDataSize();
+  return FUsedBytes > dataSize;
 }
 
 void TPage::DeleteEntry(Integer& position) {
@@ -355,6 +355,10 @@ void TPage::SetEntryCount(Integer n, Integer value) {
 void TPage::IncEntryCount(Integer n) { AddToEntryCount(*this, n, 1); }
 
 void TPage::DecEntryCount(Integer n) { AddToEntryCount(*this, n, -1); }
+
+void TPage::AddEntryCount(Integer n, Integer delta) {
+  if (delta != 0) AddToEntryCount(*this, n, delta);
+}
 
 Integer TPage::GetTotalCount() const {
   if (!IsInnerPageKind(FPageType)) return FKeyCount;

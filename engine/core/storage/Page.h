@@ -59,8 +59,8 @@ class TPage : public TBuffer {
   void InsertEntry(const Byte* key, Integer& position);
   // A leaf's new last entry: what InsertEntry, SetEntryPointer and UpdateCompression leave for a
   // key past every other, in one step (ordered appends pass here once per key). True when the
-  // page is full then.
-  bool AppendLeafEntry(const Byte* key, Integer pointer);
+  // page is full then. dataSize: the owner's GetBufferDataSize.
+  bool AppendLeafEntry(const Byte* key, Integer pointer, Integer dataSize);
   // Moves later entries down, lowers the count, clamps position to the new count.
   void DeleteEntry(Integer& position);
 
@@ -68,6 +68,7 @@ class TPage : public TBuffer {
   void SetEntryCount(Integer n, Integer value);
   void IncEntryCount(Integer n);
   void DecEntryCount(Integer n);
+  void AddEntryCount(Integer n, Integer delta);
   Integer GetTotalCount() const;
   Integer GetCountBefore(Integer n) const;
 

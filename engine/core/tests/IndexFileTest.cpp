@@ -173,7 +173,7 @@ TEST(IndexFile, AnAppendedLeafEntryIsTheInsertedOne) {
           inserted->InsertEntry(keys[i].data(), position);
           inserted->SetEntryPointer(position, Integer(i) + 7);
           inserted->UpdateCompression(position, true);
-          full = appended->AppendLeafEntry(keys[i].data(), Integer(i) + 7);
+          full = appended->AppendLeafEntry(keys[i].data(), Integer(i) + 7, t.Index.GetBufferDataSize());
           SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " unique " << unique << " key " << i);
           ASSERT_EQ(full, inserted->IsFull());
           ASSERT_EQ(appended->GetKeyCount(), inserted->GetKeyCount());

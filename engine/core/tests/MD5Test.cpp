@@ -63,12 +63,13 @@ TEST(MD5, SameDigestComparesAllBytes) {
 }
 
 TEST(MD5, BuffersSideBySideGiveEachBuffersDigest) {
-  // Counts that fill the lanes, leave some empty and need more than one pass; lengths on both
-  // sides of the one- and two-block tails and past a whole block.
-  std::vector<Byte> bytes(200 * 17);
+  // Counts that fill the lanes (4, 8 or 16 of them), leave some empty and need more than one pass;
+  // lengths on both sides of the one- and two-block tails, of a row of 8 words, and past a whole
+  // block.
+  std::vector<Byte> bytes(200 * 33);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = Byte(i * 7 + i / 251);
-  for (size_t length : {0, 1, 2, 3, 5, 10, 54, 55, 56, 61, 63, 64, 66, 119, 120, 125, 200}) {
-    for (size_t count : {1, 3, 4, 5, 8, 9, 17}) {
+  for (size_t length : {0, 1, 2, 3, 5, 10, 31, 32, 33, 54, 55, 56, 61, 63, 64, 66, 119, 120, 125, 200}) {
+    for (size_t count : {1, 3, 4, 5, 8, 9, 16, 17, 33}) {
       std::vector<const Byte*> buffers;
       for (size_t i = 0; i < count; ++i) buffers.push_back(bytes.data() + i * 200);
       std::vector<TMD5Digest> digests(count);

@@ -185,12 +185,14 @@ void TLocalCursorBackend::FillResultRows(Byte* const* records, size_t count, con
   // A view without a bitmap, a range or a list of filtered keys only takes the new record count:
   // once, after the last row.
   const bool viewEachRow = FState.View.BitmapView || FState.View.Ranged || FState.FilterSet.FilteredKeysIndex >= 0;
+  if (!viewEachRow) run.DeferCounts();
   // The cursor's record buffers end as the one-by-one path leaves them: holding the last row stored
   // (a full block is cleared when written, so the current buffer keeps each row).
   Byte* current = FState.Records[editsteps::RecordBufferCurrent]->GetDataPtr();
   const size_t stored = FState.Steps.StoredRecordBytes();
   Integer lastNumber = 0;
-  TScopeExit held([this, &lastNumber, current, stored, viewEachRow] {
+  TScopeExit held([this, &lastNumber, &run, current, stored, viewEachRow] {
+    run.SettleCounts();
     if (lastNumber == 0) return;
     std::memcpy(FState.Records[editsteps::RecordBufferWork]->GetDataPtr(), current, stored);
     if (!viewEachRow) FState.Steps.UpdateViewAfterWrite(lastNumber, current, nullptr);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -156,6 +157,54 @@ TEST_F(KeysTest, NumberKeyPartsAreTheirValuesConversions) {
     IntegerToKey(odd ? -77 : 123456, expected.data() + at);
     const Key k = KeyOf(keys, r);
     EXPECT_EQ(Key(k.begin(), k.begin() + length), expected) << odd;
+  }
+}
+
+// Keys of 32-bit integers alone (the RecordID among them) have a shorter road: the same bytes.
+TEST_F(KeysTest, IntegerOnlyKeysMatchEachValuesConversion) {
+  const SmallInt a = table.AddField(FIELD_TYPE_INTEGER);
+  const SmallInt b = table.AddField(FIELD_TYPE_INTEGER);
+  struct Case {
+    bool unique;
+    Integer padding;  // key bytes past the fields
+  };
+  struct Row {
+    bool aNull, bNull;
+    Integer va, vb, id;
+  };
+  const Row rows[] = {{false, false, 5, -7, 123},
+                      {false, false, INT32_MIN, INT32_MAX, -77},
+                      {true, false, 0, 0, 1},
+                      {false, true, -1, 0, INT32_MAX}};
+  for (const Case c : {Case{true, 0}, Case{true, 3}, Case{false, 0}}) {
+    TIndexDesc desc;
+    const std::vector<int> fields = c.unique ? std::vector<int>{a, b, -1} : std::vector<int>{a, b};
+    for (size_t i = 0; i < fields.size(); ++i) desc.FieldNumbers[i] = SmallInt(fields[i]);
+    desc.FieldCount = Byte(fields.size());
+    desc.Unique = c.unique;
+    const Integer fieldBytes = Integer(fields.size()) * 5;
+    desc.KeyLength = Word(fieldBytes + (c.unique ? 0 : 4) + c.padding);
+    ASSERT_TRUE(table.Select(keys, 1, desc));
+    for (const Row& row : rows) {
+      auto r = table.NewRecord(row.id);
+      table.SetInteger(r, a, row.va);
+      table.SetInteger(r, b, row.vb);
+      if (row.aNull) table.SetNull(r, a);
+      if (row.bNull) table.SetNull(r, b);
+      Key expected(desc.KeyLength, 0);
+      auto put = [&](size_t at, Integer v) {
+        expected[at] = 1;
+        IntegerToKey(v, expected.data() + at + 1);
+      };
+      if (!row.aNull) put(0, row.va);
+      if (!row.bNull) put(5, row.vb);
+      if (c.unique) put(10, row.id);
+      else IntegerToKey(row.id, expected.data() + fieldBytes);
+      const Key k = KeyOf(keys, r);
+      SCOPED_TRACE(testing::Message() << "unique " << c.unique << " padding " << c.padding << " id " << row.id);
+      EXPECT_EQ(Key(k.begin(), k.begin() + desc.KeyLength), expected);
+      EXPECT_EQ(k[desc.KeyLength], 0xCC) << "bytes past the key size are left alone";
+    }
   }
 }
 
