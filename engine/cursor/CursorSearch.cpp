@@ -3,6 +3,7 @@
 // field values, through a fitting index or record by record.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 
 #include "engine/core/EngineError.h"
@@ -334,6 +335,11 @@ bool TDataCursor::Locate(Integer fieldCount, const Word* fields, const Byte* val
 // --- on the table's files -----------------------------------------------------------------------------------
 
 bool TDataCursor::SearchExact(const Byte* key, Integer length, TPageRef& leaf, Integer& entry) {
+  TDenseLeafRuns* runs = DenseRunsFor(length);
+  if (runs != nullptr) {
+    const int dense = SearchDense(*runs, key);
+    if (dense >= 0) return dense == 1;
+  }
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
   bool found = false;
   if (!tree.SearchTree(key, length, TPageSearch::Exact, leaf, entry, found)) return false;
@@ -343,6 +349,66 @@ bool TDataCursor::SearchExact(const Byte* key, Integer length, TPageRef& leaf, I
   // Most lookups only read their record: the record number is counted when asked for.
   StorePosition(reached, entry, UncountedOrdinal);
   return true;
+}
+
+// Only where nothing but this process's own cache can change the pages, and while none of them is
+// changed: a run holds until the file's next change.
+TDenseLeafRuns* TDataCursor::DenseRunsFor(Integer length) {
+  const Integer size = GetKeySize();
+  if (length != size || size > 8 || !FKeys.ComparesAsBytes() || !GetKeyIndex().Unique || !FTable->GetExclusive())
+    return nullptr;
+  TIndexFile& file = *FTable->GetIndexFile();
+  return file.HasChangedBuffers() ? nullptr : file.GetDenseRuns();
+}
+
+int TDataCursor::SearchDense(TDenseLeafRuns& runs, const Byte* key) {
+  TIndexFile& file = *FTable->GetIndexFile();
+  TIndexTree tree(*this, file, this);
+  const Integer size = GetKeySize();
+  const Byte slot = Byte(FKeys.GetKeyIndexNo());
+  TPageRef page(file);
+  bool retry = false;
+  if (!tree.LoadRootPage(page, retry)) return retry ? -1 : 0;
+  const UInt64 number = TDenseLeafRuns::KeyNumber(key, size);
+  for (Integer depth = 0; depth < 64 && !IsLeafPageKind(page->GetPageType()); ++depth) {
+    Integer position = 0;
+    tree.SearchPage(*page, key, size, TPageSearch::Exact, position);
+    const Integer child = page->GetEntryPointer(std::max<Integer>(position, 1));
+    if (const TDenseLeafRuns::TRun* run = runs.Find(child, slot, file.GetContentEpoch())) {
+      // The leaf holds every key of its run and nothing else: one outside it is in no leaf.
+      if (number < run->FirstKey || number - run->FirstKey >= run->Count) return 0;
+      const Integer entry = Integer(number - run->FirstKey) + 1;
+      StorePositionAt(child, entry, UncountedOrdinal, run->FirstRecord + entry - 1, key);
+      return 1;
+    }
+    if (!tree.ReadTreePage(child, page)) return -1;
+  }
+  if (!IsLeafPageKind(page->GetPageType())) return -1;
+  NoteDenseLeaf(runs, *page);
+  Integer entry = 0;
+  if (!tree.SearchPage(*page, key, size, TPageSearch::Exact, entry) || CompareKeys(page->GetEntryKey(entry), key, size) != 0)
+    return 0;
+  StorePosition(*page, entry, UncountedOrdinal);
+  return 1;
+}
+
+void TDataCursor::NoteDenseLeaf(TDenseLeafRuns& runs, const TPage& leaf) {
+  const Integer count = leaf.GetKeyCount();
+  if (count < 2 || count > 0xFFFF || !IsLeafPageKind(leaf.GetPageType())) return;
+  const Integer size = GetKeySize();
+  const UInt64 first = TDenseLeafRuns::KeyNumber(leaf.GetEntryKey(1), size);
+  if (TDenseLeafRuns::KeyNumber(leaf.GetEntryKey(count), size) - first != UInt64(count - 1)) return;
+  const Integer record = leaf.GetEntryPointer(1);
+  if (record < 1 || record > INT_MAX - count) return;
+  for (Integer e = 2; e <= count; ++e)
+    if (leaf.GetEntryPointer(e) != record + e - 1) return;
+  TIndexFile& file = *FTable->GetIndexFile();
+  runs.Note({.FirstKey = first,
+             .Page = leaf.GetNumber(),
+             .FirstRecord = record,
+             .Count = Word(count),
+             .Slot = Byte(FKeys.GetKeyIndexNo())},
+            file.GetContentEpoch());
 }
 
 // --- locate -----------------------------------------------------------------------------------------------

@@ -103,13 +103,17 @@ TDataCursor::TStep TDataCursor::StepEntry(TPageRef& page, Integer& entry, bool f
 }
 
 void TDataCursor::StorePosition(const TPage& leaf, Integer entry, Integer ordinal) {
-  FView.CurrentPage = leaf.GetNumber();
+  StorePositionAt(leaf.GetNumber(), entry, ordinal, leaf.GetEntryPointer(entry), leaf.GetEntryKey(entry));
+}
+
+void TDataCursor::StorePositionAt(Integer page, Integer entry, Integer ordinal, Integer record, const Byte* key) {
+  FView.CurrentPage = page;
   FView.CurrentEntry = entry;
   FView.Ordinal = ordinal;
-  FView.PositionMark = {FView.CurrentPage, entry, ordinal, FView.IndexNo, FTable->GetIndexChangeCount()};
-  FView.PhysicalRecNo = leaf.GetEntryPointer(entry);
+  FView.PositionMark = {page, entry, ordinal, FView.IndexNo, FTable->GetIndexChangeCount()};
+  FView.PhysicalRecNo = record;
   FView.Landed = 0;
-  SetCurrentKey(leaf.GetEntryKey(entry), GetKeySize());
+  SetCurrentKey(key, GetKeySize());
 }
 
 Integer TDataCursor::CountedOrdinal() {

@@ -56,6 +56,7 @@
 #include "platform/rtl/Types.h"
 
 class TDataDirectory;
+class TDenseLeafRuns;
 class TIndexAppendRun;
 class TIndexBuildKeys;
 class TDataSession;
@@ -751,6 +752,7 @@ class TDataCursor final : public TSafeObject,
   enum class TStep { Moved, End, Changed };
   TStep StepEntry(TPageRef& page, Integer& entry, bool forward);
   void StorePosition(const TPage& leaf, Integer entry, Integer ordinal) override;
+  void StorePositionAt(Integer page, Integer entry, Integer ordinal, Integer record, const Byte* key);
   Integer CountedOrdinal() override;
   // The first size bytes of key as the current key, the rest zero.
   void SetCurrentKey(const Byte* key, Integer size);
@@ -842,6 +844,12 @@ class TDataCursor final : public TSafeObject,
   // Through the tree, restarting when the table changed under the walk.
   bool KeySearchTree(const Byte* key, bool nearest);
   bool SearchExact(const Byte* key, Integer length, TPageRef& leaf, Integer& entry) override;
+  // The runs of dense leaves an exact search over `length` bytes may use; nullptr when it may not.
+  TDenseLeafRuns* DenseRunsFor(Integer length);
+  // SearchExact's descent, stopping above a leaf whose run answers: 1 found, 0 not there, -1
+  // the usual search must answer.
+  int SearchDense(TDenseLeafRuns& runs, const Byte* key);
+  void NoteDenseLeaf(TDenseLeafRuns& runs, const TPage& leaf);
 
 
   // Edits.

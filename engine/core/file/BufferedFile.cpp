@@ -47,6 +47,7 @@ TBufferedFile::~TBufferedFile() {
 
 void TBufferedFile::Open() {
   if (FOpen) return;
+  ++FContentEpoch;
   FDiskHeaderKnown = false;
   FBodyOnDisk = true;
   TEngineFile::Open();
@@ -168,6 +169,7 @@ void TBufferedFile::CheckDiskBufferSize(Integer count) {
 // --- header ---------------------------------------------------------------------------------------
 
 void TBufferedFile::ResetCache() {
+  ++FContentEpoch;
   FCapacity = GetMaxCacheCount();
   FReadAheadCount = std::max(GetReadAheadCount(), 1);
 }
@@ -217,6 +219,7 @@ void TBufferedFile::TouchHeader() {
 }
 
 void TBufferedFile::EmptyFile() {
+  ++FContentEpoch;
   // A result table emptied for each run of its statement keeps a small result in its cache:
   // nothing on disk to cut.
   if (FBodyOnDisk || !FOpenOptions.Temporary) {
@@ -233,6 +236,7 @@ void TBufferedFile::ReadCompressed(const String& sourceName, Word progressStep, 
 }
 
 void TBufferedFile::BeforeWrite(Int64 offset, Integer count) {
+  ++FContentEpoch;
   FTable->BeforeFileWrite(*this, offset, count);
   if (offset < TableHeaderSize) FDiskHeaderKnown = false;
   DropShared(offset, count);
@@ -282,10 +286,21 @@ TBuffer* TBufferedFile::FindBuffer(Integer number) const {
 
 void TBufferedFile::NoteChanged(TBuffer* buffer) {
   ZDB_ASSERT(buffer->FOwner == this && buffer->FCached);
+  ++FContentEpoch;
   FCollected = false;
   if (buffer->FChangedSlot >= 0) return;
   buffer->FChangedSlot = Integer(FChanged.size());
   FChanged.push_back(buffer);
+}
+
+bool TBufferedFile::HasChangedBuffers() {
+  while (!FChanged.empty()) {
+    TBuffer* last = FChanged.back();
+    if (last->GetModified()) return true;
+    last->FChangedSlot = -1;
+    FChanged.pop_back();
+  }
+  return false;
 }
 
 void TBufferedFile::Uncache(TBuffer* buffer) {
@@ -482,6 +497,7 @@ void TBufferedFile::ReleaseBuffer(TBuffer* buffer) {
 void TBufferedFile::AdoptImage(Byte kind, Integer number, const Byte* image) {
   ZDB_ASSERT(!GetEncrypted());
   if (FPendingImages != nullptr || number < 1 || number > GetPhysicalCount() || FindBuffer(number) != nullptr) return;
+  ++FContentEpoch;
   const Integer disk = GetDiskBufferSize();
   CheckDiskBufferSize(1);
   TBuffer* buffer = ObtainBuffer(kind, number);
@@ -494,6 +510,7 @@ void TBufferedFile::AdoptImage(Byte kind, Integer number, const Byte* image) {
 }
 
 Integer TBufferedFile::TakeNextNumber() {
+  ++FContentEpoch;
   const Integer number = GetPhysicalCount() + 1;
   if (TBuffer* stale = FindBuffer(number)) {
     if (stale->GetPinCount() > 0 || stale->GetModified()) RaiseCorruptError();
@@ -841,6 +858,7 @@ void TBufferedFile::PendingWrites(std::vector<std::pair<Int64, Integer>>& out) {
 // --- freeing ----------------------------------------------------------------------------------
 
 void TBufferedFile::FreeAllBuffers() {
+  ++FContentEpoch;
   Int64 freed = 0;
   TBuffer* b = FHead;
   while (b != nullptr) {

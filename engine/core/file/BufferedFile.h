@@ -146,6 +146,11 @@ class TBufferedFile : public TEngineFile {
   // Rises whenever a buffer takes a number: while it stays, no number has come into the
   // cache, though some may have left it.
   UInt64 GetCacheAdmissions() const { return FCacheAdmissions; }
+  // Rises whenever a buffer may come to differ from what was read of it (a change, a write, a
+  // reset): what a reader worked out from a page holds while it stays and nothing is changed.
+  UInt64 GetContentEpoch() const { return FContentEpoch; }
+  // True while a cached buffer is modified; those a flush wrote leave the list of changed ones here.
+  bool HasChangedBuffers();
   Integer GetCacheCapacity() const { return FCapacity; }
   Integer GetCurrentReadAheadCount() const { return FReadAheadCount; }
   TBuffer* GetMostRecent() const { return FHead; }
@@ -242,6 +247,7 @@ class TBufferedFile : public TEngineFile {
   // session keeps only a few of them.
   bool FSharedRead = false;
   UInt64 FCacheAdmissions = 0;
+  UInt64 FContentEpoch = 0;
   Integer FReadAheadCount = 1;
   // Every cached buffer changed since the last flush looked (some may be clean again).
   std::vector<TBuffer*> FChanged;

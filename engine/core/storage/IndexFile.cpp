@@ -1,5 +1,6 @@
 #include "engine/core/storage/IndexFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -60,7 +61,22 @@ void TIndexFile::RaiseCorruptError() { RaiseError(ZDB_INDEXCORRUPT); }
 
 Integer TIndexFile::GetMaxCacheCount() {
   const TEngineLimits& limits = GetTable().GetLimits();
-  return CacheCountFor(limits.MaxTableIndexBufferSize, limits.MaxTableIndexBufferCount, GetBufferDataSize(), 56);
+  const Int64 size = std::max<Int64>(Int64(limits.MaxTableIndexBufferSize) - FDenseRuns.GetBytes(), 0);
+  return CacheCountFor(Cardinal(size), limits.MaxTableIndexBufferCount, GetBufferDataSize(), 56);
+}
+
+TDenseLeafRuns* TIndexFile::GetDenseRuns() {
+  ZDB_ASSERT(!HasChangedBuffers());
+  const Int64 budget = Int64(GetTable().GetLimits().MaxTableIndexBufferSize) / 8 / TDenseLeafRuns::RunBytes;
+  // A run per page, up to the budget (a larger file maps some onto the same place); a growing
+  // file gets room again for twice its pages.
+  const Int64 pages = std::max<Integer>(GetPhysicalCount(), 1);
+  if (FDenseRuns.GetCount() >= std::min(budget, pages)) return FDenseRuns.Allocated() ? &FDenseRuns : nullptr;
+  const Int64 count = std::min(budget, std::max<Int64>(pages * 2, 64));
+  if (count < 1) return nullptr;
+  FDenseRuns.Allocate(Integer(count));
+  TrimCache();
+  return &FDenseRuns;
 }
 
 Integer TIndexFile::GetDiskBufferSize() { return FDataFile != nullptr ? FDataFile->GetIndexPageSize() : 0; }

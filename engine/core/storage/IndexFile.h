@@ -5,6 +5,7 @@
 #include <array>
 
 #include "engine/core/file/BufferedFile.h"
+#include "engine/core/storage/DenseLeafRuns.h"
 #include "engine/core/storage/IndexDescSlots.h"
 #include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/storage/IndexPageFormat.h"
@@ -96,6 +97,9 @@ class TIndexFile : public TBufferedFile {
   bool GetDescriptorsModified() const { return FDescsModified; }
   void SetDescriptorsModified(bool value) { FDescsModified = value; }
   TDataFile* GetDataFile() const { return FDataFile; }
+  // Made on first use out of an eighth of the page cache's budget (the cache keeps fewer pages
+  // from then on); nullptr when that budget holds no run. Only while no buffer is changed.
+  TDenseLeafRuns* GetDenseRuns();
 
  protected:
   Integer GetHeaderModifiedOffset() override { return IDXH_MODIFIED; }
@@ -112,4 +116,5 @@ class TIndexFile : public TBufferedFile {
   TDataFile* FDataFile;
   TIndexDescSlots FDescs;
   bool FDescsModified = false;
+  TDenseLeafRuns FDenseRuns;
 };

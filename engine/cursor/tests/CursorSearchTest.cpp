@@ -1,11 +1,16 @@
 // Key searches, exact lookups and Locate over a real table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/storage/PageDecodeCount.h"
+#include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
 #include "engine/cursor/tests/CursorNavFixture.h"
 #include "engine/cursor/testsupport/CursorOptions.h"
+#include "platform/os/OsCallCounts.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -229,6 +234,98 @@ CURSOR_LOCAL_TEST(CursorSearchTest, AscendingProbesFindWhatADescentFinds) {
     AddRow(*c, 2, "low");
   }
   EXPECT_EQ(probe(305), 3u + 150u);
+}
+
+// Keys 1..n appended in order run with their records on every leaf: a lookup that comes down
+// onto such a leaf a second time takes the record from what the first read of it left, and
+// what changes the index (deleted and changed keys, before and after a flush) is answered from
+// the leaves again.
+CURSOR_LOCAL_TEST(CursorSearchTest, LookupsOnLeavesOfRunningKeys) {
+  TScopedEngineSettings settings(*Engine());
+  // Room for every record, for a few of the index's pages only.
+  settings.Limits([](TEngineLimits& l) {
+    l.MaxTableDataBufferSize = 8 << 20;
+    l.MaxTableIndexBufferSize = 32 << 10;
+  });
+  TTableCreateParams p;
+  for (const char* name : {"Id", "Val"}) {
+    TFieldDesc f;
+    f.FieldNo = SmallInt(p.Fields.size() + 1);
+    f.FieldName = name;
+    f.DataType = FIELD_TYPE_INTEGER;
+    p.Fields.push_back(f);
+  }
+  TIndexDesc key;
+  key.Unique = true;
+  key.FieldCount = 1;
+  key.FieldNumbers[0] = 1;
+  p.Indexes = {key};
+  (new TDataCursor(Dir, {.TableName = "runs", .Exclusive = true}))->CreateTable(p, nullptr, {}, {}, false);
+  auto* c = new TDataCursor(Dir, {.TableName = "runs", .Exclusive = true});
+  c->OpenCursor();
+  const TFieldDesc& id = *c->GetFieldDesc(1);
+  const TFieldDesc& val = *c->GetFieldDesc(2);
+  constexpr Integer Rows = 6000;
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  for (Integer i = 1; i <= Rows; ++i) {
+    c->ClearRecord(r.data());
+    PutIntegerField(id, r.data(), i);
+    PutIntegerField(val, r.data(), i * 3);
+    c->AppendRecord(r.data());
+  }
+  const auto flush = [&] { c->FlushBuffers({.Force = true, .IndexChanged = true, .DataChanged = true}); };
+  flush();
+  std::vector<Byte> probe(c->GetRecordSize(), 0);
+  const auto find = [&](Integer key) {
+    PutIntegerField(id, probe.data(), key);
+    if (!c->FindKey(probe.data(), r.data())) return -1;
+    EXPECT_EQ(GetIntegerField(val, r.data()), GetIntegerField(id, r.data()) * 3);
+    return GetIntegerField(id, r.data());
+  };
+  // Every key, scrambled, then once more with its system reads counted; and keys beside the runs.
+  const auto lookUpAll = [&](const std::vector<Integer>& gone) {
+    std::vector<Integer> wrong;
+    for (Integer i = 0; i < Rows; ++i) {
+      const Integer k = (i * 2399) % Rows + 1;
+      const bool there = std::find(gone.begin(), gone.end(), k) == gone.end();
+      if (find(k) != (there ? k : -1)) wrong.push_back(k);
+    }
+    for (Integer k : {0, -5, Rows + 1, Rows + 1000})
+      if (find(k) != -1) wrong.push_back(k);
+    return wrong;
+  };
+  EXPECT_EQ(lookUpAll({}), std::vector<Integer>{});
+  OsSetCallCounting(true);
+  TScopeExit off([] { OsSetCallCounting(false); });
+  const OsCallCounts before = OsGetCallCounts();
+  EXPECT_EQ(lookUpAll({}), std::vector<Integer>{});
+  // Most of them read their leaf again before (about 4,500 reads).
+  EXPECT_LT((OsGetCallCounts() - before).Reads, 50u);
+  // The place a run gave steps on as a leaf's would.
+  ASSERT_EQ(find(1234), 1234);
+  ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+  EXPECT_EQ(GetIntegerField(id, r.data()), 1235);
+  EXPECT_EQ(c->GetRecordNumber(), 1235);
+  ASSERT_EQ(find(3000), 3000);
+  ASSERT_EQ(c->GetPriorRecord(r.data()), 0);
+  EXPECT_EQ(GetIntegerField(id, r.data()), 2999);
+  // A key deleted and one changed, unflushed, then flushed.
+  ASSERT_EQ(find(777), 777);
+  c->DeleteRecord(r.data(), true);
+  ASSERT_EQ(find(4000), 4000);
+  ASSERT_EQ(c->GetCurrentRecord(r.data(), true), 0);
+  PutIntegerField(id, r.data(), Rows + 1000);
+  PutIntegerField(val, r.data(), (Rows + 1000) * 3);
+  c->ModifyRecord(r.data(), true, false, true);
+  for (bool flushed : {false, true}) {
+    SCOPED_TRACE(flushed ? "flushed" : "unflushed");
+    if (flushed) flush();
+    for (Integer k : {776, 777, 778, 3999, 4000, 4001, Rows + 1000})
+      EXPECT_EQ(find(k), k == 777 || k == 4000 ? -1 : k) << k;
+  }
+  std::vector<Integer> wrong = lookUpAll({777, 4000});
+  // Rows + 1000 is there now.
+  EXPECT_EQ(wrong, std::vector<Integer>{Rows + 1000});
 }
 
 }  // namespace
