@@ -18,10 +18,6 @@ namespace {
 
 // The read and write buffers are filled whole before any byte of them is used: a kept one keeps
 // its size and only growth is zeroed, instead of clearing every page of every run again.
-void SizeWorkBuffer(std::vector<Byte>& buffer, size_t length) {
-  if (buffer.size() < length) buffer.resize(length);
-}
-
 void SizeWorkBuffer(TWorkVector<Byte>& buffer, size_t length) {
   if (buffer.size() < length) buffer.ResizeUninitialised(length);
 }
@@ -30,6 +26,14 @@ template <class TVector>
 void EndWorkBufferUse(TVector& buffer) {
   if (buffer.capacity() > KeptWorkBufferBytes) ReleaseWorkBuffer(buffer);
 }
+
+// Records changed here and there (a statement's updates or deletes over a share of a table) go
+// out as one write of the stretch around them, the bytes between read first: at these sizes a
+// system call costs more than the bytes it would save. Index pages keep a write per run.
+constexpr Integer BridgedBufferBytes = 512;
+constexpr Int64 BridgedGapBytes = 4096;
+constexpr Int64 BridgedStretchBytes = 256 * 1024;
+constexpr Integer BridgedMinRuns = 3;
 
 }  // namespace
 
@@ -237,6 +241,7 @@ void TBufferedFile::ReadCompressed(const String& sourceName, Word progressStep, 
 
 void TBufferedFile::BeforeWrite(Int64 offset, Integer count) {
   ++FContentEpoch;
+  if (FPartsNoted) return;
   FTable->BeforeFileWrite(*this, offset, count);
   if (offset < TableHeaderSize) FDiskHeaderKnown = false;
   DropShared(offset, count);
@@ -814,12 +819,31 @@ bool TBufferedFile::FlushBuffers(bool makingRoom) {
   });
 
   const size_t maxRun = size_t(std::max(INT_MAX / disk, 1));
+  const bool bridging = disk <= BridgedBufferBytes;
   size_t i = 0;
   while (i < FScratch.size()) {
     size_t j = i;
     while (j + 1 < FScratch.size() && j + 1 - i < maxRun &&
            FScratch[j + 1]->GetNumber() == FScratch[j]->GetNumber() + 1)
       ++j;
+    if (bridging) {
+      // Short gaps joined while the stretch stays small; worth a read only for a few writes saved.
+      size_t last = j;
+      Integer runs = 1;
+      while (last + 1 < FScratch.size()) {
+        const Integer next = FScratch[last + 1]->GetNumber();
+        const Integer gap = next - FScratch[last]->GetNumber() - 1;
+        if (Int64(gap) * disk > BridgedGapBytes ||
+            Int64(next - FScratch[i]->GetNumber() + 1) * disk > BridgedStretchBytes)
+          break;
+        if (gap > 0) ++runs;
+        ++last;
+      }
+      if (runs >= BridgedMinRuns && WriteBridged(i, last, disk)) {
+        i = last + 1;
+        continue;
+      }
+    }
     const size_t runCount = j - i + 1;
     const Integer length = Integer(runCount) * disk;
     SizeWorkBuffer(FWriteBuffer, size_t(length));
@@ -837,6 +861,39 @@ bool TBufferedFile::FlushBuffers(bool makingRoom) {
     FTable->SetWritten();
     i = j + 1;
   }
+  return true;
+}
+
+bool TBufferedFile::WriteBridged(size_t first, size_t last, Integer disk) {
+  const Integer low = FScratch[first]->GetNumber();
+  const Integer high = FScratch[last]->GetNumber();
+  const Integer length = (high - low + 1) * disk;
+  const Int64 offset = BufferOffset(low);
+  SizeWorkBuffer(FWriteBuffer, size_t(length));
+  Byte* image = FWriteBuffer.data();
+  // Every gap lies before the last buffer: bytes past the file's end are only ever changed ones.
+  const Integer got = ReadAt(offset, image, length, true);
+  if (got < (high - low) * disk) return false;
+  TScopeExit keep([&] {
+    for (size_t k = first; k <= last; ++k) FScratch[k]->SetModified(true);
+  });
+  for (size_t k = first; k <= last; ++k)
+    FScratch[k]->SaveToDisk(image + size_t(FScratch[k]->GetNumber() - low) * size_t(disk), disk);
+  // Each changed run is journalled and announced as its own write would be; the bytes between
+  // go back as they were read, so they need neither.
+  for (size_t k = first; k <= last;) {
+    size_t end = k;
+    while (end + 1 <= last && FScratch[end + 1]->GetNumber() == FScratch[end]->GetNumber() + 1) ++end;
+    BeforeWrite(BufferOffset(FScratch[k]->GetNumber()), Integer(end - k + 1) * disk);
+    k = end + 1;
+  }
+  {
+    FPartsNoted = true;
+    TScopeExit noted([this] { FPartsNoted = false; });
+    WriteAt(offset, image, length);
+  }
+  keep.Dismiss();
+  FTable->SetWritten();
   return true;
 }
 

@@ -256,7 +256,13 @@ class TBufferedFile : public TEngineFile {
   bool FCollected = false;
   // Read into before anything looks at it: zeroing it first cost a miss as much as its decoding.
   TWorkVector<Byte> FReadBuffer;
-  std::vector<Byte> FWriteBuffer;
+  // Filled whole by the images written (and the bytes read between them) before it goes out.
+  TWorkVector<Byte> FWriteBuffer;
+  // While a bridged write goes out: its changed parts had their BeforeWrite already.
+  bool FPartsNoted = false;
+  // Writes FScratch[first..last] as one stretch with the bytes between them as the disk holds
+  // them; false, nothing written, when those bytes are not all on disk.
+  bool WriteBridged(size_t first, size_t last, Integer disk);
   Int64 FReadOffset = 0;
   Int64 FReadLength = 0;
   std::vector<TBuffer*> FOrphans;  // owned

@@ -321,7 +321,8 @@ void TTableJournal::AddEntry(Integer which, const TRange& part, const Byte* data
   SealEntry(head, FSalt);
   // Neighbours merge, so that the map stays short for runs of pages.
   TSavedRanges& saved = FSaved[size_t(which)];
-  auto placed = saved.emplace(part.Start, part.End).first;
+  // A flush saves its parts in file order: most go after every range saved before.
+  auto placed = saved.emplace_hint(saved.end(), part.Start, part.End);
   const auto after = std::next(placed);
   if (after != saved.end() && after->first <= placed->second) {
     placed->second = std::max(placed->second, after->second);

@@ -349,13 +349,23 @@ TEST(BufferedFile, TransactionGrowsTheCacheAndFlushWritesEachRunOnce) {
   EXPECT_TRUE(f.file.FlushBuffers(false));
   EXPECT_EQ(f.file.Writes, 1);
   for (Integer n : {2, 3, 5, 6, 7, 9}) f.Put(n, Byte(0x40 + n));
+  // Another writer's bytes between the runs stay as the disk holds them, not as cached here.
+  f.Overwrite(4, 0x77);
   f.ResetCounts();
   EXPECT_TRUE(f.file.FlushBuffers(false));
-  EXPECT_EQ(f.file.Writes, 3);  // 2-3, 5-7, 9
+  // 2-3, 5-7 and 9 in one stretch: the bytes between are read, the whole written once.
+  EXPECT_EQ(f.file.Reads, 1);
+  EXPECT_EQ(f.file.Writes, 1);
   for (Integer n = 1; n <= 9; ++n) {
     const bool changed = n == 2 || n == 3 || (n >= 5 && n <= 7) || n == 9;
-    EXPECT_EQ(f.OnDisk(n), Filled(Byte(changed ? 0x40 + n : n))) << n;
+    EXPECT_EQ(f.OnDisk(n), Filled(Byte(changed ? 0x40 + n : n == 4 ? 0x77 : n))) << n;
   }
+  // Two runs save no call by a read: each goes alone.
+  for (Integer n : {2, 5}) f.Put(n, Byte(0x50 + n));
+  f.ResetCounts();
+  EXPECT_TRUE(f.file.FlushBuffers(false));
+  EXPECT_EQ(f.file.Reads, 0);
+  EXPECT_EQ(f.file.Writes, 2);
 
   f.file.TrimCache();
   EXPECT_EQ(f.file.GetCachedCount(), 4);
