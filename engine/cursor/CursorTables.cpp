@@ -109,7 +109,9 @@ void TDataCursor::CreateOpen(const TTableCreateParams& attributes) {
   if (FDatabase->TableExists(FOptions.TableName, false, true)) Fail(ZDB_TABLEEXISTS);
   ReleaseFieldSlots();
   FView.IndexNo = NoIndexSelected;
-  CreateOpenTable(params);
+  FTable = FDatabase->CreateTable(FOptions.TableName, FDisplayName, FOptions.Exclusive, true, params, true);
+  FOpenState.TableCounted = true;
+  FOpenState.Active = true;
   TScopeExit failed([this] { CloseCursor(true); });
   // No parameter pages: reading them gives the engine's defaults.
   FTextParams.SetLoaded(false);
