@@ -9,10 +9,16 @@
 #include "engine/expr/ExpTree.h"
 #include "platform/rtl/Types.h"
 
+struct TTableCreateParams;
+
 class ICursorResultTable {
  public:
   // A statement's result: set on an open source cursor when it is its own result.
   virtual void SetResultCursor(bool on) = 0;
+  // Creates the table the closed, exclusive cursor names and leaves the cursor open on it, as
+  // CreateTable and OpenCursor would; a temporary table's files are not closed and opened again
+  // in between, and it keeps the engine's default text index parameters without pages of its own.
+  virtual void CreateOpen(const TTableCreateParams& params) = 0;
   // The compiled expression of a computed field (1-based position); the cursor owns it.
   virtual void SetFieldExpression(Integer position, TExpTreePtr tree) = 0;
   // Appends with computed digests, in this order, to a query's private result table (open

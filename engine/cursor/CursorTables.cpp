@@ -8,6 +8,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/storage/DataFileFormat.h"
 #include "engine/core/EngineError.h"
+#include "engine/core/EngineErrorCodes.h"
 #include "engine/core/storage/FieldTypes.h"
 #include "engine/core/text/PathRoutines.h"
 #include "engine/core/storage/RecordFormat.h"
@@ -86,6 +87,37 @@ void TDataCursor::CreateTable(const TTableCreateParams& attributes, const TStrin
   ValidateTableDefinition(params.LocaleId, params.Encrypted, params.Password, params.Fields, params.Indexes,
                           params.SecondaryCount, params.IndexPageSize, params.BlobBlockSize);
   FBackend->CreateTable(params, stopWords, spaceChars, includeChars, replaceExisting);
+}
+
+void TDataCursor::CreateOpen(const TTableCreateParams& attributes) {
+  // Closing a new table flushes it and reopening reads back what was just written: a statement's
+  // short-lived result paid for both on every execution.
+  if (!FOptions.Temporary || !FBackend->ReadsTableFiles()) {
+    CreateTable(attributes, nullptr, {}, {}, false);
+    OpenCursor();
+    return;
+  }
+  CheckClosed();
+  CommitPendingTransaction();
+  CheckExclusive();
+  CheckWritable();
+  TTableCreateParams params = attributes;
+  params.IndexPageSize = RoundUpToMultiple(params.IndexPageSize, 8);
+  params.BlobBlockSize = RoundUpToMultiple(params.BlobBlockSize, 8);
+  ValidateTableDefinition(params.LocaleId, params.Encrypted, params.Password, params.Fields, params.Indexes,
+                          params.SecondaryCount, params.IndexPageSize, params.BlobBlockSize);
+  if (FDatabase->TableExists(FOptions.TableName, false, true)) Fail(ZDB_TABLEEXISTS);
+  ReleaseFieldSlots();
+  FView.IndexNo = NoIndexSelected;
+  FTable = FDatabase->CreateTable(FOptions.TableName, FDisplayName, FOptions.Exclusive, true, params, true);
+  FOpenState.TableCounted = true;
+  FOpenState.Active = true;
+  TScopeExit failed([this] { CloseCursor(true); });
+  // No parameter pages: reading them gives the engine's defaults.
+  FTextParams.SetLoaded(false);
+  FTextParams.SetChanged(false);
+  FBackend->Open(false);
+  failed.Dismiss();
 }
 
 void TDataCursor::ValidateTableDefinition(Cardinal localeId, bool encrypted, const String& password,

@@ -947,6 +947,7 @@ class TDataCursor final : public TSafeObject,
   void EndBulkChange() override;
   // ICursorResultTable (CursorResultTable.h).
   void SetResultCursor(bool on) override { FSwitches.ResultCursor = on; }
+  void CreateOpen(const TTableCreateParams& params) override;
   void SetFieldExpression(Integer position, TExpTreePtr tree) override;
   void AppendResultRecords(Byte* const* records, size_t count, const Byte* const* keys) override;
   void SetOrderedAppends(bool on) override;

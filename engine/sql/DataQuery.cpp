@@ -84,6 +84,7 @@ TDataQuery::~TDataQuery() {
 }
 
 void TDataQuery::FreeResult() {
+  ResultFresh = false;
   if (ResultCursor != nullptr) {
     // A session freeing its databases may have freed the result's database, and the cursor with it.
     if (!ResultCursorShared && TSafeObject::IsValid(ResultCursor)) {

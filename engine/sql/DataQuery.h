@@ -549,6 +549,8 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   uint32_t RowSteps = 0;
   bool ResultIsLive = false;
   bool ResultCursorShared = false;
+  // A temporary result just created holds no rows yet: its first filling need not empty it.
+  bool ResultFresh = false;
   Byte SubQueryKind = sqNone;
   Byte SetOperationKind = soNone;
   bool SelectAll = false;

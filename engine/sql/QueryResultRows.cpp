@@ -77,7 +77,8 @@ bool TDataQuery::FillSelectResult() {
                         driver ? driver->TableName : String());
   TDataCursor& result = *ResultCursor;
   if (result.GetFilterCount() > 0) result.DropFilter(nullptr);
-  result.EmptyTable();
+  if (!ResultFresh) result.EmptyTable();
+  ResultFresh = false;
   // Partner rows need new identifiers, which could meet kept ones.
   KeepSourceRecordIds = FromTables.size() == 1 && !HasOrderBy && !HasGroupBy && !Distinct && Partners.empty() &&
                         driver->Cursor->IsDefaultPrimaryIndex();

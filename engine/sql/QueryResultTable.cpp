@@ -239,13 +239,15 @@ void TDataQuery::CreateResultTableFiles(const TTableCreateParams& p) {
   TCursorOpenOptions options = cursor.GetOpenOptions();
   options.Exclusive = true;
   options.NoTriggers = true;
+  options.ReadOnly = false;
   cursor.SetOpenOptions(options);
   cursor.ResultTable().SetResultCursor(true);
   // Server sessions share one temporary folder: a name taken meanwhile (its files there, or held
   // open by their maker) gives way to the next.
   for (Integer attempt = 0;; ++attempt) {
     try {
-      cursor.CreateTable(p, nullptr, {}, {}, false);
+      cursor.ResultTable().CreateOpen(p);
+      ResultFresh = cursor.GetTemporary();
       break;
     } catch (const EZDBEngineError& e) {
       const bool collision = e.EngineErrorCode == ZDB_TABLEEXISTS || e.EngineErrorCode == ZDB_OSEACCES;
@@ -255,8 +257,4 @@ void TDataQuery::CreateResultTableFiles(const TTableCreateParams& p) {
       cursor.SetDisplayName("query (" + name + ")");
     }
   }
-  options = cursor.GetOpenOptions();
-  options.ReadOnly = false;
-  cursor.SetOpenOptions(options);
-  cursor.OpenCursor();
 }

@@ -315,7 +315,7 @@ TDataTable* TDataDirectory::OpenTable(const String& tableName, const String& dis
 }
 
 TDataTable* TDataDirectory::CreateTable(const String& tableName, const String& displayName, bool exclusive,
-                                        bool temporary, const TTableCreateParams& params) {
+                                        bool temporary, const TTableCreateParams& params, bool filesGoWithClose) {
   CheckWritable(displayName.empty() ? tableName : displayName);
   size_t index = 0;
   if (Find(tableName, temporary, index)) {
@@ -327,7 +327,7 @@ TDataTable* TDataDirectory::CreateTable(const String& tableName, const String& d
   table->TableName = tableName;
   table->DisplayName = displayName;
   table->SetOpenOptions({.Exclusive = exclusive, .Temporary = temporary, .MadeName = MadeTempName(tableName, temporary)});
-  table->CreateFiles(params);
+  table->CreateFiles(params, filesGoWithClose);
   TDataTable* result = table.get();
   InsertTable(std::move(table));
   return result;

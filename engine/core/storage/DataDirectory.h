@@ -84,8 +84,9 @@ class TDataDirectory : public TSafeObject {
   // The listed table of that name, or nullptr.
   TDataTable* FindTable(const String& tableName, bool temporary = false) const;
   TDataTable* OpenTable(const String& tableName, const String& displayName, const TTableOpenOptions& options);
+  // filesGoWithClose: a temporary table's files are removed by its last close, as an opened one's are.
   TDataTable* CreateTable(const String& tableName, const String& displayName, bool exclusive, bool temporary,
-                          const TTableCreateParams& params);
+                          const TTableCreateParams& params, bool filesGoWithClose = false);
   // An opener closes with the flags it opened with.
   void CloseTable(TDataTable* table, const TTableCloseOptions& options = {});
   void CloseTable(const String& tableName, bool temporary = false);

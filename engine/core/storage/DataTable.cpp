@@ -257,16 +257,16 @@ void TDataTable::Close(bool discardTemporary, bool noUser) {
   EndWrite();
 }
 
-void TDataTable::CreateFiles(const TTableCreateParams& params) {
+void TDataTable::CreateFiles(const TTableCreateParams& params, bool filesGoWithClose) {
   AddUser();
   FOpen = true;
   if (IsRemote()) return;
-  TScopeExit failed([this] {
+  TScopeExit failed([this, filesGoWithClose] {
     for (TBufferedFile* f : AllFiles()) {
       try {
         const bool existed = f->IsOpen();
         f->Close();
-        if (existed) f->Delete();
+        if (existed && !(filesGoWithClose && FOpenOptions.Temporary)) f->Delete();
       } catch (...) {
         ReportUnthrowable("Internal error removing a file of a failed table creation");
       }
@@ -275,7 +275,7 @@ void TDataTable::CreateFiles(const TTableCreateParams& params) {
     ReleaseUser();
   });
   {
-    SetFileNames(false);
+    SetFileNames(filesGoWithClose);
     FDataFile->CreateFile();
     if (params.Encrypted) GetStorageSession()->AddPassword(params.Password);
     SetHeaderInfo(params.LocaleId, params.UserMajorVersion, params.FirstAutoInc == -1 ? 0 : params.FirstAutoInc,

@@ -114,7 +114,8 @@ class TDataTable : public TBufferedTable {
   void Close(bool discardTemporary, bool noUser);
   bool IsOpen() const { return FOpen; }
   bool GetIndexRecreated() const { return FIndexRecreated; }
-  void CreateFiles(const TTableCreateParams& params);
+  // filesGoWithClose: the files of a temporary table are removed by its close.
+  void CreateFiles(const TTableCreateParams& params, bool filesGoWithClose = false);
   void DeleteFiles();
   void RenameFiles(const String& targetDirectory, const String& newName, bool toBackup);
   void BackupIndexFile(const String& directory);

@@ -65,3 +65,17 @@ TEST_F(NewStatementFilesTest, ANewStatementFillsNoStopWordList) {
   for (Integer id : {2, 30}) SelectOne(id);
   EXPECT_EQ(StopWordListsFilled(), before);
 }
+
+// A new result is written once as it is made and never read back: closing and opening it again
+// after its creation read its headers and descriptors anew and wrote them a second time.
+TEST_F(NewStatementFilesTest, ANewResultIsNotReadBack) {
+  SelectOne(1);
+  OsSetCallCounting(true);
+  TScopeExit off([] { OsSetCallCounting(false); });
+  const OsCallCounts before = OsGetCallCounts();
+  for (Integer id : {2, 30, 50}) SelectOne(id);
+  const OsCallCounts used = OsGetCallCounts() - before;
+  EXPECT_EQ(used.Reads, 0u);
+  // The header and the descriptors of each of its two files.
+  EXPECT_LE(used.Writes, 3u * 4u);
+}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -209,6 +210,22 @@ SQL_LOCAL_TEST(ResultTest, LiveComputedColumnsFollowEdits) {
   ASSERT_EQ(c.GetCurrentRecord(r.data(), true), 0);
   c.DeleteRecord(r.data(), true);
   EXPECT_THAT(Select("SELECT id, x, z FROM t WHERE id >= 7"), ElementsAre("7|4|9", "8|5|1"));
+}
+
+// The result's files are there while the statement holds them, a second run of the prepared
+// statement fills them again, and they go with the statement.
+SQL_LOCAL_TEST(ResultTest, ResultFilesLastAsLongAsTheirStatement) {
+  NewStatement().Prepare("SELECT x, COUNT(*), SUM(y) FROM t WHERE id > 2 GROUP BY x");
+  ASSERT_NE(ExecuteStatement(), nullptr);
+  const std::vector<std::string> first = ResultRows();
+  ASSERT_FALSE(first.empty());
+  TDataTable& table = *Statement->Query->ResultCursor->GetTable();
+  const std::vector<String> files = {table.GetDataFile()->FileName, table.GetIndexFile()->FileName};
+  for (const String& f : files) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+  ASSERT_NE(ExecuteStatement(), nullptr);
+  EXPECT_EQ(ResultRows(), first);
+  Statement.reset();
+  for (const String& f : files) EXPECT_FALSE(std::filesystem::exists(f)) << f;
 }
 
 SQL_LOCAL_TEST(ResultTest, CannedTableLayout) {
