@@ -1,6 +1,7 @@
 #include "engine/core/file/BufferedFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -31,12 +32,20 @@ void EndWorkBufferUse(TVector& buffer) {
   if (buffer.capacity() > KeptWorkBufferBytes) ReleaseWorkBuffer(buffer);
 }
 
+// Each file's epochs start far from every other file's, so that a value taken from one file
+// never matches a file made later at the same address.
+UInt64 FirstChangeEpoch() {
+  static std::atomic<UInt64> next{0};
+  return (next.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
+}
+
 }  // namespace
 
-TBufferedFile::TBufferedFile(TBufferedTable* table) : TEngineFile(), FTable(table ? table : &FOwnTable) {}
+TBufferedFile::TBufferedFile(TBufferedTable* table)
+    : TEngineFile(), FTable(table ? table : &FOwnTable), FChangeEpoch(FirstChangeEpoch()) {}
 
 TBufferedFile::TBufferedFile(TBufferedTable* table, TFileRegistry& registry)
-    : TEngineFile(registry), FTable(table ? table : &FOwnTable) {}
+    : TEngineFile(registry), FTable(table ? table : &FOwnTable), FChangeEpoch(FirstChangeEpoch()) {}
 
 TBufferedFile::~TBufferedFile() {
   FreeAllBuffers();
@@ -180,6 +189,7 @@ void TBufferedFile::ReloadHeader() {
   if (GetHeaderEnciphered()) Decipher(image.data(), TableHeaderSize);
   FHeader = image;
   FHeaderModified = false;
+  NoteContentsChanged();
 }
 
 bool TBufferedFile::WriteHeader(bool force) {
@@ -310,6 +320,7 @@ void TBufferedFile::RemoveFromIndex(TBuffer* buffer) {
 void TBufferedFile::DiscardBuffer(TBuffer* buffer) {
   ZDB_ASSERT(buffer->GetPinCount() == 0);  // a holder would keep a freed buffer
   FCollected = false;
+  if (buffer->GetModified()) NoteContentsChanged();
   const auto it = FIndex.find(buffer->GetNumber());
   if (it != FIndex.end() && it->second == buffer) FIndex.erase(it);
   Uncache(buffer);
@@ -841,6 +852,7 @@ void TBufferedFile::PendingWrites(std::vector<std::pair<Int64, Integer>>& out) {
 // --- freeing ----------------------------------------------------------------------------------
 
 void TBufferedFile::FreeAllBuffers() {
+  NoteContentsChanged();
   Int64 freed = 0;
   TBuffer* b = FHead;
   while (b != nullptr) {

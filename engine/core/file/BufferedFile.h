@@ -146,6 +146,12 @@ class TBufferedFile : public TEngineFile {
   // Rises whenever a buffer takes a number: while it stays, no number has come into the
   // cache, though some may have left it.
   UInt64 GetCacheAdmissions() const { return FCacheAdmissions; }
+  // Rises at every change of a buffer's contents, at every drop of buffers and at every change of
+  // the header image: while it stays, the file's contents are as they were. Unique between files.
+  UInt64 GetChangeEpoch() const { return FChangeEpoch; }
+  void NoteContentsChanged() { ++FChangeEpoch; }
+  // What each of its buffers' modified flags raises.
+  UInt64* ChangeEpochCounter() { return &FChangeEpoch; }
   Integer GetCacheCapacity() const { return FCapacity; }
   Integer GetCurrentReadAheadCount() const { return FReadAheadCount; }
   TBuffer* GetMostRecent() const { return FHead; }
@@ -242,6 +248,7 @@ class TBufferedFile : public TEngineFile {
   // session keeps only a few of them.
   bool FSharedRead = false;
   UInt64 FCacheAdmissions = 0;
+  UInt64 FChangeEpoch;
   Integer FReadAheadCount = 1;
   // Every cached buffer changed since the last flush looked (some may be clean again).
   std::vector<TBuffer*> FChanged;
