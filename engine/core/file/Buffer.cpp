@@ -12,7 +12,6 @@ void TModifiedFlag::Noted() {
 }
 
 TBuffer::TBuffer(TBufferedFile* owner) : FOwner(owner) {
-  if (owner != nullptr) FModified.FEpoch = owner->ChangeEpochCounter();
   if (owner != nullptr) SetSize(std::max<Integer>(owner->GetBufferDataSize(), 0));
 }
 

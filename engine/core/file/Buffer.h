@@ -25,11 +25,12 @@ class TModifiedFlag {
   operator bool() const { return FValue; }
 
  private:
-  friend class TBuffer;
+  friend class TBufferedFile;
   // The first change lists the buffer with the owner's changed ones.
   void Noted();
   TBuffer* FBuffer;
-  // The owner's change epoch (TBufferedFile::GetChangeEpoch); a buffer of no file counts its own.
+  // The owner's change epoch (TBufferedFile::GetChangeEpoch) while the buffer is in its cache;
+  // a loose buffer, which may outlive the file, counts its own.
   UInt64* FEpoch;
   UInt64 FOwnEpoch = 0;
   bool FValue = false;

@@ -300,6 +300,7 @@ void TBufferedFile::NoteChanged(TBuffer* buffer) {
 
 void TBufferedFile::Uncache(TBuffer* buffer) {
   buffer->FCached = false;
+  buffer->FModified.FEpoch = &buffer->FModified.FOwnEpoch;
   const Integer slot = buffer->FChangedSlot;
   if (slot < 0) return;
   ZDB_ASSERT(size_t(slot) < FChanged.size() && FChanged[size_t(slot)] == buffer);
@@ -413,6 +414,7 @@ TBuffer* TBufferedFile::ObtainBuffer(Byte kind, Integer number) {
     RaiseCorruptError();
   }
   result->FCached = true;
+  result->FModified.FEpoch = &FChangeEpoch;
   return result;
 }
 
@@ -861,6 +863,7 @@ void TBufferedFile::FreeAllBuffers() {
     if (b->GetPinCount() > 0) {
       b->FNext = b->FPrior = nullptr;
       b->FCached = false;
+      b->FModified.FEpoch = &b->FModified.FOwnEpoch;
       b->FChangedSlot = -1;
       b->FOrphan = true;
       FOrphans.push_back(b);

@@ -150,8 +150,6 @@ class TBufferedFile : public TEngineFile {
   // the header image: while it stays, the file's contents are as they were. Unique between files.
   UInt64 GetChangeEpoch() const { return FChangeEpoch; }
   void NoteContentsChanged() { ++FChangeEpoch; }
-  // What each of its buffers' modified flags raises.
-  UInt64* ChangeEpochCounter() { return &FChangeEpoch; }
   Integer GetCacheCapacity() const { return FCapacity; }
   Integer GetCurrentReadAheadCount() const { return FReadAheadCount; }
   TBuffer* GetMostRecent() const { return FHead; }
