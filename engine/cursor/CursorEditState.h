@@ -18,6 +18,9 @@ struct TCursorEditState {
   bool OrderedAppends = false;
   // Per index slot, while ordered appends are on.
   std::vector<TInsertPlace> AppendPlaces;
+  // An exclusive cursor's appends keep their places from one to the next while the index file's
+  // change epoch stays where the last append left it: nothing else changed the trees.
+  UInt64 KeptPlacesEpoch = 0;
   // Edits under way, and whether the keys were described for the selected index during them.
   Integer SelectionEdits = 0;
   bool SelectedInEdit = false;

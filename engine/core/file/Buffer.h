@@ -11,19 +11,28 @@ class TBufferedFile;
 // buffers in a list of their own: a flush then need not walk the whole cache.
 class TModifiedFlag {
  public:
-  explicit TModifiedFlag(TBuffer* buffer) : FBuffer(buffer) {}
+  explicit TModifiedFlag(TBuffer* buffer) : FBuffer(buffer), FEpoch(&FOwnEpoch) {}
   TModifiedFlag(const TModifiedFlag&) = delete;
   TModifiedFlag& operator=(const TModifiedFlag& other) { return *this = bool(other); }
   TModifiedFlag& operator=(bool value) {
-    if (value && !FValue) Noted();
+    if (value) {
+      ++*FEpoch;
+      if (!FValue) Noted();
+    }
     FValue = value;
     return *this;
   }
   operator bool() const { return FValue; }
 
  private:
+  friend class TBufferedFile;
+  // The first change lists the buffer with the owner's changed ones.
   void Noted();
   TBuffer* FBuffer;
+  // The owner's change epoch (TBufferedFile::GetChangeEpoch) while the buffer is in its cache;
+  // a loose buffer, which may outlive the file, counts its own.
+  UInt64* FEpoch;
+  UInt64 FOwnEpoch = 0;
   bool FValue = false;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/core/file/BufferedFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -35,12 +36,20 @@ constexpr Int64 BridgedGapBytes = 4096;
 constexpr Int64 BridgedStretchBytes = 256 * 1024;
 constexpr Integer BridgedMinRuns = 3;
 
+// Each file's epochs start far from every other file's, so that a value taken from one file
+// never matches a file made later at the same address.
+UInt64 FirstChangeEpoch() {
+  static std::atomic<UInt64> next{0};
+  return (next.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
+}
+
 }  // namespace
 
-TBufferedFile::TBufferedFile(TBufferedTable* table) : TEngineFile(), FTable(table ? table : &FOwnTable) {}
+TBufferedFile::TBufferedFile(TBufferedTable* table)
+    : TEngineFile(), FTable(table ? table : &FOwnTable), FChangeEpoch(FirstChangeEpoch()) {}
 
 TBufferedFile::TBufferedFile(TBufferedTable* table, TFileRegistry& registry)
-    : TEngineFile(registry), FTable(table ? table : &FOwnTable) {}
+    : TEngineFile(registry), FTable(table ? table : &FOwnTable), FChangeEpoch(FirstChangeEpoch()) {}
 
 TBufferedFile::~TBufferedFile() {
   FreeAllBuffers();
@@ -186,6 +195,7 @@ void TBufferedFile::ReloadHeader() {
   if (GetHeaderEnciphered()) Decipher(image.data(), TableHeaderSize);
   FHeader = image;
   FHeaderModified = false;
+  NoteContentsChanged();
 }
 
 bool TBufferedFile::WriteHeader(bool force) {
@@ -310,6 +320,7 @@ bool TBufferedFile::HasChangedBuffers() {
 
 void TBufferedFile::Uncache(TBuffer* buffer) {
   buffer->FCached = false;
+  buffer->FModified.FEpoch = &buffer->FModified.FOwnEpoch;
   const Integer slot = buffer->FChangedSlot;
   if (slot < 0) return;
   ZDB_ASSERT(size_t(slot) < FChanged.size() && FChanged[size_t(slot)] == buffer);
@@ -330,6 +341,7 @@ void TBufferedFile::RemoveFromIndex(TBuffer* buffer) {
 void TBufferedFile::DiscardBuffer(TBuffer* buffer) {
   ZDB_ASSERT(buffer->GetPinCount() == 0);  // a holder would keep a freed buffer
   FCollected = false;
+  if (buffer->GetModified()) NoteContentsChanged();
   const auto it = FIndex.find(buffer->GetNumber());
   if (it != FIndex.end() && it->second == buffer) FIndex.erase(it);
   Uncache(buffer);
@@ -422,6 +434,7 @@ TBuffer* TBufferedFile::ObtainBuffer(Byte kind, Integer number) {
     RaiseCorruptError();
   }
   result->FCached = true;
+  result->FModified.FEpoch = &FChangeEpoch;
   return result;
 }
 
@@ -916,6 +929,7 @@ void TBufferedFile::PendingWrites(std::vector<std::pair<Int64, Integer>>& out) {
 
 void TBufferedFile::FreeAllBuffers() {
   ++FContentEpoch;
+  NoteContentsChanged();
   Int64 freed = 0;
   TBuffer* b = FHead;
   while (b != nullptr) {
@@ -924,6 +938,7 @@ void TBufferedFile::FreeAllBuffers() {
     if (b->GetPinCount() > 0) {
       b->FNext = b->FPrior = nullptr;
       b->FCached = false;
+      b->FModified.FEpoch = &b->FModified.FOwnEpoch;
       b->FChangedSlot = -1;
       b->FOrphan = true;
       FOrphans.push_back(b);

@@ -151,6 +151,10 @@ class TBufferedFile : public TEngineFile {
   UInt64 GetContentEpoch() const { return FContentEpoch; }
   // True while a cached buffer is modified; those a flush wrote leave the list of changed ones here.
   bool HasChangedBuffers();
+  // Rises at every change of a buffer's contents, at every drop of buffers and at every change of
+  // the header image: while it stays, the file's contents are as they were. Unique between files.
+  UInt64 GetChangeEpoch() const { return FChangeEpoch; }
+  void NoteContentsChanged() { ++FChangeEpoch; }
   Integer GetCacheCapacity() const { return FCapacity; }
   Integer GetCurrentReadAheadCount() const { return FReadAheadCount; }
   TBuffer* GetMostRecent() const { return FHead; }
@@ -248,6 +252,7 @@ class TBufferedFile : public TEngineFile {
   bool FSharedRead = false;
   UInt64 FCacheAdmissions = 0;
   UInt64 FContentEpoch = 0;
+  UInt64 FChangeEpoch;
   Integer FReadAheadCount = 1;
   // Every cached buffer changed since the last flush looked (some may be clean again).
   std::vector<TBuffer*> FChanged;

@@ -43,12 +43,14 @@ void TIndexFile::ClearDescriptors() {
 }
 
 void TIndexFile::MarkModified() {
+  NoteContentsChanged();
   FHeaderModified = true;
   FDescsModified = true;
 }
 
 void TIndexFile::SetHeaderInt(Integer offset, Integer value) {
   if (LoadI32(FHeader.data() + offset) == value) return;
+  NoteContentsChanged();
   StoreI32(FHeader.data() + offset, value);
   FHeaderModified = true;
 }

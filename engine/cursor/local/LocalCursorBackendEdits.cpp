@@ -77,6 +77,21 @@ void TLocalCursorBackend::AppendRecord(Byte* record, const TAppendOptions& optio
         ::SetRecordHash(work, digest);
       }
       for (TCursorEditState::TCheckedPlace& checked : FState.Edits.CheckedPlaces) checked.Place.Valid = false;
+      // Keys in order then go right after the ones before them, without a descent.
+      TCursorEditState& edits = FState.Edits;
+      const bool keptPlaces = FState.Options.Exclusive && !edits.OrderedAppends && !edits.DeferEditFlush &&
+                              !c.GetDatabase()->InTransaction();
+      if (keptPlaces) {
+        // Only the primary index's: a secondary index's keys seldom come in order, and a place
+        // that does not fit has its leaf read for nothing.
+        const bool unchanged = edits.KeptPlacesEpoch == t.GetIndexFile()->GetChangeEpoch();
+        for (size_t slot = 0; slot < edits.AppendPlaces.size(); ++slot)
+          if (!unchanged || slot > 0) edits.AppendPlaces[slot].Valid = false;
+        edits.OrderedAppends = true;
+      }
+      TScopeExit endKept([&edits, keptPlaces] {
+        if (keptPlaces) edits.OrderedAppends = false;
+      });
       TIndexAppendRun* run = options.Run != nullptr && t.GetIndexCount() == 0 && FState.View.IndexNo == 0 &&
                                      !c.GetDatabase()->InTransaction()
                                  ? options.Run
@@ -92,6 +107,7 @@ void TLocalCursorBackend::AppendRecord(Byte* record, const TAppendOptions& optio
       const bool blobsWritten = FState.Steps.WriteAppendedRecord(record, number, run);
       dropEdge.Dismiss();
       c.FlushBuffers({.BlobsChanged = blobsWritten, .IndexChanged = true, .DataChanged = true});
+      if (keptPlaces) edits.KeptPlacesEpoch = t.GetIndexFile()->GetChangeEpoch();
       fin.committed = true;
       // Two words, which the function holds without an allocation.
       fin.view = [this, &appended] { ShowAppended(appended); };

@@ -78,9 +78,36 @@ class CursorEditTreeTest : public TableDefinitionFixture, public ::testing::With
     }
     c.SelectIndex(0);
   }
+
+  // Random appends, modifies and deletes checked against the model after each step.
+  void RandomEdits(bool exclusive);
 };
 
-TEST_P(CursorEditTreeTest, RandomEditsKeepEveryIndexValid) {
+TEST_P(CursorEditTreeTest, RandomEditsKeepEveryIndexValid) { RandomEdits(false); }
+
+// An exclusive cursor's appends go where the one before went while nothing else changed the index;
+// a modify, a delete or a refused append between them must not leave them a stale place.
+TEST_P(CursorEditTreeTest, RandomEditsOfAnExclusiveCursorKeepEveryIndexValid) { RandomEdits(true); }
+
+TEST_P(CursorEditTreeTest, AppendsAfterEmptyingTheTableBuildTheTreesAgain) {
+  ASSERT_GT(Create(GetParam()), 0);
+  TDataCursor* c = Cursor("tree", true);
+  c->OpenCursor();
+  std::map<Integer, TRow> model;
+  for (Integer round = 0; round < 2; ++round) {
+    model.clear();
+    for (Integer i = 1; i <= 30; ++i) {
+      const TRow row{"b" + IntToStr(100 + i), "t", "n", i};
+      std::vector<Byte> r = Record(*c, row);
+      c->AppendRecord(r.data(), {.Reposition = true});
+      model[::GetRecordLink(r.data())] = row;
+    }
+    CheckTrees(*c, model);
+    if (round == 0) c->EmptyTable();
+  }
+}
+
+void CursorEditTreeTest::RandomEdits(bool exclusive) {
   const Integer pageSize = GetParam();
   const Integer size = Create(pageSize);
   ASSERT_GT(size, 0);
@@ -93,7 +120,7 @@ TEST_P(CursorEditTreeTest, RandomEditsKeepEveryIndexValid) {
     EXPECT_NE(CreateCode("toobig", tooBig), 0);
   }
 
-  TDataCursor* c = Cursor("tree", false);
+  TDataCursor* c = Cursor("tree", exclusive);
   c->OpenCursor();
   std::mt19937 rng(4242 + Integer(pageSize));
   auto pick = [&](Integer n) { return Integer(rng() % Cardinal(n)); };
