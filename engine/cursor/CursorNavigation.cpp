@@ -325,6 +325,10 @@ void TDataCursor::LoadCurrentRecord(Byte direction) {
     std::memset(current, 0, size_t(FLayout.RecordSize));
     return;
   }
+  if (direction != BufferDirectionNone && LoadListedImage(direction)) {
+    ComputeFields(current);
+    return;
+  }
   TBuffer* buffer = nullptr;
   // A step in a direction reads the physical run ahead with it in one request; a sequential read
   // takes that run past the cache where its blocks serve the view, and only there. A filtered

@@ -267,6 +267,7 @@ void TDataCursor::RecomputeView() {
   } else {
     FView.VisibleCount = 0;
     FFilterSet.FilteredKeys.clear();
+    FFilterSet.FilteredRecords.clear();
     FFilterSet.FilteredKeysIndex = -1;
   }
 }

@@ -45,6 +45,7 @@
 #include "engine/cursor/KeyProbeMemo.h"
 #include "engine/cursor/Keys.h"
 #include "engine/cursor/RecordIDAllocation.h"
+#include "engine/cursor/RecordImageBatch.h"
 #include "engine/cursor/RepairOptions.h"
 #include "engine/cursor/SequentialReadBlock.h"
 #include "engine/cursor/ServedCursor.h"
@@ -390,6 +391,9 @@ class TDataCursor final : public TSafeObject,
   void BuildFilteredKeyList();
   // The key list taken from the last key walk, when its keys are exactly the visible records'.
   bool ListFromWalkMemo();
+  // The current record from the images read ahead for the key list's next records
+  // (CursorListedReads.cpp); false when it must be read through the cache.
+  bool LoadListedImage(Byte direction);
   void UpdateFiltersActive();
   void EvaluateRecords(TRecordsBitmap& bitmap, TExpToken* tree, const TFilterCallback& callback, TObject* data,
                        Byte parentCode);
@@ -976,6 +980,9 @@ class TDataCursor final : public TSafeObject,
   TCursorFilterSet FFilterSet;
   TCursorEditState FEdits;
   TSequentialReadBlock FScan;
+  TRecordImageBatch FListedImages;
+  // Records the last batch of FListedImages asked for: each next batch takes more.
+  Integer FListedBatch = 0;
   TDescentPath FPath;
   std::vector<std::unique_ptr<TBlobBuffer>> FOpenBlobs;
 

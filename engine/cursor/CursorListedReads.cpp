@@ -1,0 +1,66 @@
+// A filter's key list walked in key order visits records scattered over the data file: the
+// records of the next stretch of the list are read together, in file order, in as few reads as
+// their places allow, and each step takes its record from there.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/net/Session.h"
+#include "engine/core/storage/DataFile.h"
+#include "engine/core/storage/RecordFormat.h"
+#include "engine/cursor/DataCursor.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeExit.h"
+
+namespace {
+
+// The first stretch stays short: a caller that wants a few records pays for a few. Each next one
+// is this much longer.
+constexpr Integer FirstListedBatch = 16;
+constexpr Integer ListedBatchGrowth = 8;
+constexpr Int64 MaxListedBatchBytes = 1024 * 1024;
+
+}  // namespace
+
+bool TDataCursor::LoadListedImage(Byte direction) {
+  if (!UsesFilteredKeyList() || FOptions.RawCopyMode || IsRemote()) return false;
+  const std::vector<Integer>& records = FFilterSet.FilteredRecords;
+  const Integer listed = Integer(FFilterSet.FilteredKeys.size());
+  const Integer at = FFilterSet.FilteredPos;
+  const Integer number = FView.PhysicalRecNo;
+  if (Integer(records.size()) != listed || at < 0 || at >= listed || records[size_t(at)] != number) return false;
+  const Byte* image = FListedImages.Find(number);
+  if (image == nullptr) {
+    // One the cache holds comes from there.
+    if (FListedImages.Holds(number)) return false;
+    TDataFile& file = *FTable->GetDataFile();
+    const Int64 disk = std::max<Integer>(file.GetDiskBufferSize(), 1);
+    const Integer most = Integer(std::max<Int64>(MaxListedBatchBytes / disk, FirstListedBatch));
+    const Integer batch = std::clamp<Integer>(Integer(std::min<Int64>(Int64(FListedBatch) * ListedBatchGrowth, most)), FirstListedBatch, most);
+    const bool forward = direction != BufferDirectionBackward;
+    const Integer from = forward ? at : std::max<Integer>(at - batch + 1, 0);
+    const Integer to = forward ? std::min<Integer>(at + batch, listed) : at + 1;
+    std::vector<Integer> numbers(records.begin() + from, records.begin() + to);
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    // The same change check as a read through the cache, once for the whole stretch.
+    const bool checking = !GetSession()->GetOptions().StrictChangeDetection;
+    TScopeExit readDone([this, checking] {
+      if (checking) TableReadDone();
+    });
+    if (checking && CheckTableChanged()) return false;
+    FListedBatch = batch;
+    try {
+      if (!FListedImages.Load(*FTable, numbers)) return false;
+    } catch (const Exception&) {
+      // The record's own read through the cache meets the failure where it belongs.
+      FListedImages.Clear();
+      return false;
+    }
+    image = FListedImages.Find(number);
+    if (image == nullptr) return false;
+  }
+  Byte* current = FRecords[0]->GetDataPtr();
+  std::memcpy(current, image, size_t(FLayout.RecordSize));
+  if (::GetRecordStatus(current) != RECORD_STATUS_DELETED) ::SetRecordLink(current, number);
+  return true;
+}
