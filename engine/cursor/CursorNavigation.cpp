@@ -325,7 +325,8 @@ void TDataCursor::LoadCurrentRecord(Byte direction) {
     std::memset(current, 0, size_t(FLayout.RecordSize));
     return;
   }
-  if (direction != BufferDirectionNone && LoadListedImage(direction)) {
+  if (direction != BufferDirectionNone &&
+      (LoadListedImage(direction) || (direction == BufferDirectionForward && LoadRunImage()))) {
     ComputeFields(current);
     return;
   }

@@ -29,7 +29,7 @@ bool TRecordImageBatch::Load(TDataTable& table, const std::vector<Integer>& numb
   const Integer disk = file.GetDiskBufferSize();
   // An image must hold the record as its buffer does.
   if (numbers.empty() || disk <= 0 || table.GetRecordSize() > file.GetBufferDataSize() ||
-      file.GetBufferDataSize() > disk || file.HasPendingImages())
+      file.GetBufferDataSize() > disk)
     return false;
   const Integer physical = table.GetPhysicalRecordCount();
   FImages.resize(numbers.size() * size_t(disk));

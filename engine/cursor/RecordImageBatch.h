@@ -13,7 +13,7 @@ class TRecordImageBatch {
   // cache; false when nothing could be read. Records close together share a read.
   bool Load(TDataTable& table, const std::vector<Integer>& numbers);
   // Record n's image as the batch read it, or nullptr when it must come through the cache: not in
-  // the batch, held by the cache (it may be newer), or the table changed since.
+  // the batch, held by the cache (it may be newer), or the table changed since (an edit counts).
   const Byte* Find(Integer n) const;
   // Whether the batch read record n, served or not, and still stands.
   bool Holds(Integer n) const;

@@ -111,8 +111,6 @@ class TBufferedFile : public TEngineFile {
   };
   // While set, a buffer read from disk has the pending images written first: it may be one.
   void SetPendingImages(TPendingImages* pending) { FPendingImages = pending; }
-  // Images written but not yet on disk: a read past the cache would miss them.
-  bool HasPendingImages() const { return FPendingImages != nullptr; }
   // Takes the number after the last buffer for an image written around the cache
   // (WriteImages); a leftover cached under it goes, as GetBuffer's append drops it.
   Integer TakeNextNumber();

@@ -1,6 +1,8 @@
-// A filter's key list walked in key order visits records scattered over the data file: the
-// records of the next stretch of the list are read together, in file order, in as few reads as
-// their places allow, and each step takes its record from there.
+// Reads ahead past the table's cache for walks it serves badly. A filter's key list walked in key
+// order visits records scattered over the data file: the records of the next stretch of the list
+// are read together, in file order, in as few reads as their places allow. A walk whose records
+// follow each other in the file (an index in the order the records were added) takes them from
+// large blocks: the cache's read-ahead passes every record through a buffer of its own.
 #include <algorithm>
 #include <cstring>
 
@@ -16,7 +18,11 @@ namespace {
 // The first stretch stays short: a caller that wants a few records pays for a few. Each next one
 // is this much longer.
 constexpr Integer FirstListedBatch = 16;
-constexpr Integer ListedBatchGrowth = 8;
+constexpr Integer ListedBatchGrowth = 16;
+// A walk is taken for one over neighbouring records after this many loads each at most
+// RunGap records past the one before.
+constexpr Integer RunLoads = 8;
+constexpr Integer RunGap = 4;
 constexpr Int64 MaxListedBatchBytes = 1024 * 1024;
 
 }  // namespace
@@ -59,6 +65,34 @@ bool TDataCursor::LoadListedImage(Byte direction) {
     image = FListedImages.Find(number);
     if (image == nullptr) return false;
   }
+  Byte* current = FRecords[0]->GetDataPtr();
+  std::memcpy(current, image, size_t(FLayout.RecordSize));
+  if (::GetRecordStatus(current) != RECORD_STATUS_DELETED) ::SetRecordLink(current, number);
+  return true;
+}
+
+bool TDataCursor::LoadRunImage() {
+  const Integer number = FView.PhysicalRecNo;
+  const Integer last = FRunLast;
+  FRunLast = number;
+  if (number <= last || number - last > RunGap) {
+    FRunLength = 0;
+    return false;
+  }
+  if (++FRunLength < RunLoads || FOptions.RawCopyMode || IsRemote()) return false;
+  if (!FRunImages || !FRunImages->IsFor(*FTable)) FRunImages = std::make_unique<TRecordImageBlocks>(*FTable);
+  const Byte* image = nullptr;
+  if (FRunImages->Holds(number)) {
+    image = FRunImages->Find(number);
+  } else {
+    const bool checking = !GetSession()->GetOptions().StrictChangeDetection;
+    TScopeExit readDone([this, checking] {
+      if (checking) TableReadDone();
+    });
+    if (checking && CheckTableChanged()) return false;
+    image = FRunImages->Find(number);
+  }
+  if (image == nullptr) return false;
   Byte* current = FRecords[0]->GetDataPtr();
   std::memcpy(current, image, size_t(FLayout.RecordSize));
   if (::GetRecordStatus(current) != RECORD_STATUS_DELETED) ::SetRecordLink(current, number);
