@@ -27,8 +27,19 @@ constexpr Int64 MaxListedBatchBytes = 1024 * 1024;
 
 }  // namespace
 
+bool TDataCursor::ReadsPastCache() {
+  // A transaction's or a snapshot's statements keep their reads under one lock and the records they
+  // change in the cache: a read past it costs them more than it saves.
+  if (FOptions.RawCopyMode || IsRemote() || FTable->InTransaction() || FOpenState.ReadSnapshots > 0 ||
+      !FOptions.Exclusive)
+    return false;
+  // Records the sessions share come from there: a read past it would be a read it saves.
+  Byte slot = 0;
+  return !FTable->GetLimits().SharedPageCacheRecords || FTable->GetSharedCache(*FTable->GetDataFile(), slot) == nullptr;
+}
+
 bool TDataCursor::LoadListedImage(Byte direction) {
-  if (!UsesFilteredKeyList() || FOptions.RawCopyMode || IsRemote()) return false;
+  if (!UsesFilteredKeyList()) return false;
   const std::vector<Integer>& records = FFilterSet.FilteredRecords;
   const Integer listed = Integer(FFilterSet.FilteredKeys.size());
   const Integer at = FFilterSet.FilteredPos;
@@ -37,7 +48,8 @@ bool TDataCursor::LoadListedImage(Byte direction) {
   const Byte* image = FListedImages.Find(number);
   if (image == nullptr) {
     // One the cache holds comes from there.
-    if (FListedImages.Holds(number)) return false;
+    if (FListedImages.Holds(number) || FTable->GetDataFile()->FindBuffer(number) != nullptr || !ReadsPastCache())
+      return false;
     TDataFile& file = *FTable->GetDataFile();
     const Int64 disk = std::max<Integer>(file.GetDiskBufferSize(), 1);
     const Integer most = Integer(std::max<Int64>(MaxListedBatchBytes / disk, FirstListedBatch));
@@ -79,12 +91,14 @@ bool TDataCursor::LoadRunImage() {
     FRunLength = 0;
     return false;
   }
-  if (++FRunLength < RunLoads || FOptions.RawCopyMode || IsRemote()) return false;
-  if (!FRunImages || !FRunImages->IsFor(*FTable)) FRunImages = std::make_unique<TRecordImageBlocks>(*FTable);
+  if (++FRunLength < RunLoads) return false;
   const Byte* image = nullptr;
-  if (FRunImages->Holds(number)) {
+  if (FRunImages && FRunImages->IsFor(*FTable) && FRunImages->Holds(number)) {
     image = FRunImages->Find(number);
   } else {
+    // One the cache holds comes from there.
+    if (FTable->GetDataFile()->FindBuffer(number) != nullptr || !ReadsPastCache()) return false;
+    if (!FRunImages || !FRunImages->IsFor(*FTable)) FRunImages = std::make_unique<TRecordImageBlocks>(*FTable);
     const bool checking = !GetSession()->GetOptions().StrictChangeDetection;
     TScopeExit readDone([this, checking] {
       if (checking) TableReadDone();

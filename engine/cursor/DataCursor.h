@@ -397,6 +397,7 @@ class TDataCursor final : public TSafeObject,
   // false when it must be read through the cache.
   bool LoadListedImage(Byte direction);
   bool LoadRunImage();
+  bool ReadsPastCache();
   void UpdateFiltersActive();
   void EvaluateRecords(TRecordsBitmap& bitmap, TExpToken* tree, const TFilterCallback& callback, TObject* data,
                        Byte parentCode);
