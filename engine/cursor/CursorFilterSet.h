@@ -19,6 +19,9 @@ struct TCursorFilterSet {
   bool Filtered = false;
   // The keys of the visible records in index order, for the index FilteredKeysIndex (-1: none).
   std::vector<std::vector<Byte>> FilteredKeys;
+  // The physical record of each listed key, while it has one per key: only where the reads
+  // ahead look; the index says which record a key stands for.
+  std::vector<Integer> FilteredRecords;
   Integer FilteredPos = 0;
   Integer FilteredKeysIndex = -1;
 

@@ -292,8 +292,11 @@ void TDataCursor::UpdateFilterView() {
 void TDataCursor::BuildFilteredKeyList() {
   if (!FView.BitmapView) return;
   FFilterSet.FilteredKeys.clear();
+  FFilterSet.FilteredRecords.clear();
   FFilterSet.FilteredKeysIndex = -1;
   FFilterSet.FilteredPos = 0;
+  FListedImages.Clear();
+  FListedBatch = 0;
   if (GetTableRecordCount() == 0 || IsPhysicalOrder() || FView.Ranged || FView.VisibleCount == 0 ||
       !FFilterSet.Filtered)
     return;
@@ -304,6 +307,7 @@ void TDataCursor::BuildFilteredKeyList() {
   if (ListFromWalkMemo()) return;
   // BuildKey writes the key's bytes, the only ones kept: clearing the whole buffer costs more.
   std::array<Byte, KeyBufferSize> key;
+  std::vector<std::pair<std::vector<Byte>, Integer>> listed;
   Cardinal position = 0;
   while (FView.ViewBitmap->FindNext(position)) {
     TBuffer* buffer = nullptr;
@@ -313,10 +317,16 @@ void TDataCursor::BuildFilteredKeyList() {
     if (!deleted) BuildKey(buffer->GetDataPtr(), key.data());
     ReleaseRecord(buffer);
     // Kept at the key's own size: a list may hold a large part of the table.
-    if (!deleted) FFilterSet.FilteredKeys.emplace_back(key.begin(), key.begin() + size);
+    if (!deleted) listed.emplace_back(std::vector<Byte>(key.begin(), key.begin() + size), Integer(position));
   }
-  std::sort(FFilterSet.FilteredKeys.begin(), FFilterSet.FilteredKeys.end(),
-            [&](const auto& a, const auto& b) { return CompareKeys(a.data(), b.data(), size) < 0; });
+  std::sort(listed.begin(), listed.end(),
+            [&](const auto& a, const auto& b) { return CompareKeys(a.first.data(), b.first.data(), size) < 0; });
+  FFilterSet.FilteredKeys.reserve(listed.size());
+  FFilterSet.FilteredRecords.reserve(listed.size());
+  for (auto& [listedKey, record] : listed) {
+    FFilterSet.FilteredKeys.push_back(std::move(listedKey));
+    FFilterSet.FilteredRecords.push_back(record);
+  }
   FFilterSet.FilteredKeysIndex = FView.IndexNo;
 }
 
@@ -324,15 +334,21 @@ bool TDataCursor::ListFromWalkMemo() {
   const TWalkMemo& memo = FView.WalkMemo;
   const Integer size = GetKeySize();
   if (!memo.Whole || memo.Index != FView.IndexNo || memo.KeySize != size ||
-      memo.Changes != FTable->GetIndexChangeCount() || Integer(memo.Records.size()) != FView.VisibleCount)
+      memo.Changes != FTable->GetIndexChangeCount() || Integer(memo.Records.size()) < FView.VisibleCount)
     return false;
-  // The walk's entries are the visible records, and the index holds their keys in order.
-  for (const Integer record : memo.Records)
-    if (!InView(record)) return false;
-  FFilterSet.FilteredKeys.reserve(memo.Records.size());
-  for (size_t i = 0; i < memo.Records.size(); ++i) {
+  // The walk took every record of its range: those the view keeps, as many as it shows, are the
+  // visible records, and the index holds their keys in order.
+  std::vector<size_t> kept;
+  kept.reserve(size_t(FView.VisibleCount));
+  for (size_t i = 0; i < memo.Records.size(); ++i)
+    if (InView(memo.Records[i])) kept.push_back(i);
+  if (Integer(kept.size()) != FView.VisibleCount) return false;
+  FFilterSet.FilteredKeys.reserve(kept.size());
+  FFilterSet.FilteredRecords.reserve(kept.size());
+  for (const size_t i : kept) {
     const Byte* key = memo.Keys.data() + i * size_t(size);
     FFilterSet.FilteredKeys.emplace_back(key, key + size);
+    FFilterSet.FilteredRecords.push_back(memo.Records[i]);
   }
   FFilterSet.FilteredKeysIndex = FView.IndexNo;
   return true;
@@ -477,6 +493,10 @@ void TDataCursor::UpdateKeyListForRecord(Integer physicalRecord, const Byte* new
   Integer index = 0;
   if (FindFilteredKey(key.data(), index)) return;
   key.resize(size_t(GetKeySize()));
+  if (FFilterSet.FilteredRecords.size() == FFilterSet.FilteredKeys.size())
+    FFilterSet.FilteredRecords.insert(FFilterSet.FilteredRecords.begin() + index, physicalRecord);
+  else
+    FFilterSet.FilteredRecords.clear();
   FFilterSet.FilteredKeys.insert(FFilterSet.FilteredKeys.begin() + index, std::move(key));
   // The current entry moved one place up.
   if (FFilterSet.FilteredKeys.size() > 1 && index <= FFilterSet.FilteredPos) ++FFilterSet.FilteredPos;
@@ -498,6 +518,10 @@ void TDataCursor::RemoveFromKeyList(const Byte* record) {
   BuildKey(record, key.data());
   Integer index = 0;
   if (!FindFilteredKey(key.data(), index)) return;
+  if (FFilterSet.FilteredRecords.size() == FFilterSet.FilteredKeys.size())
+    FFilterSet.FilteredRecords.erase(FFilterSet.FilteredRecords.begin() + index);
+  else
+    FFilterSet.FilteredRecords.clear();
   FFilterSet.FilteredKeys.erase(FFilterSet.FilteredKeys.begin() + index);
   if (FFilterSet.FilteredPos > index) --FFilterSet.FilteredPos;
 }

@@ -121,6 +121,13 @@ void TDataCursor::MoveToLast() { MoveToEdge(true); }
 void TDataCursor::MoveToEdge(bool last) {
   if (!FTable) return;
   FView.Landed = 0;
+  // A walk from an end reads what it reads ahead again: images kept from the last walk would hide
+  // what became of the file since, as the cache would not.
+  FListedImages.Clear();
+  FListedBatch = 0;
+  FRunImages.reset();
+  FRunLength = 0;
+  FRunLast = 0;
   if (IsPhysicalOrder()) {
     if (GetRecordCount() == 0) {
       SetEmpty();
@@ -323,6 +330,11 @@ void TDataCursor::LoadCurrentRecord(Byte direction) {
   Byte* current = FRecords[0]->GetDataPtr();
   if (FView.PhysicalRecNo < 1) {
     std::memset(current, 0, size_t(FLayout.RecordSize));
+    return;
+  }
+  if (direction != BufferDirectionNone &&
+      (LoadListedImage(direction) || (direction == BufferDirectionForward && LoadRunImage()))) {
+    ComputeFields(current);
     return;
   }
   TBuffer* buffer = nullptr;

@@ -271,6 +271,7 @@ void TDataCursor::RecomputeView() {
   } else {
     FView.VisibleCount = 0;
     FFilterSet.FilteredKeys.clear();
+    FFilterSet.FilteredRecords.clear();
     FFilterSet.FilteredKeysIndex = -1;
   }
 }

@@ -52,6 +52,7 @@ TDataCursor::~TDataCursor() {
   FView.ViewBitmap.reset();
   FView.RangeBitmap.reset();
   FFilterSet.FilteredKeys.clear();
+  FFilterSet.FilteredRecords.clear();
   FRepairList.reset();
   FBackend->Discard();
   FRemote.ReadAhead.reset();

@@ -45,6 +45,8 @@
 #include "engine/cursor/KeyProbeMemo.h"
 #include "engine/cursor/Keys.h"
 #include "engine/cursor/RecordIDAllocation.h"
+#include "engine/cursor/RecordImageBatch.h"
+#include "engine/cursor/RecordImageBlocks.h"
 #include "engine/cursor/RepairOptions.h"
 #include "engine/cursor/SequentialReadBlock.h"
 #include "engine/cursor/ServedCursor.h"
@@ -394,6 +396,12 @@ class TDataCursor final : public TSafeObject,
   void BuildFilteredKeyList();
   // The key list taken from the last key walk, when its keys are exactly the visible records'.
   bool ListFromWalkMemo();
+  // The current record from images read ahead past the cache (CursorReadAhead.cpp): those of
+  // the key list's next records, or the block a forward walk over neighbouring records is in;
+  // false when it must be read through the cache.
+  bool LoadListedImage(Byte direction);
+  bool LoadRunImage();
+  bool ReadsPastCache();
   void UpdateFiltersActive();
   void EvaluateRecords(TRecordsBitmap& bitmap, TExpToken* tree, const TFilterCallback& callback, TObject* data,
                        Byte parentCode);
@@ -988,6 +996,13 @@ class TDataCursor final : public TSafeObject,
   TCursorFilterSet FFilterSet;
   TCursorEditState FEdits;
   TSequentialReadBlock FScan;
+  TRecordImageBatch FListedImages;
+  // Records the last batch of FListedImages asked for: each next batch takes more.
+  Integer FListedBatch = 0;
+  std::unique_ptr<TRecordImageBlocks> FRunImages;
+  // The record the last forward load took, and how many loads before it each went a little ahead.
+  Integer FRunLast = 0;
+  Integer FRunLength = 0;
   TDescentPath FPath;
   std::vector<std::unique_ptr<TBlobBuffer>> FOpenBlobs;
 

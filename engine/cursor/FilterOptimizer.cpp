@@ -18,6 +18,8 @@ namespace {
 constexpr Integer MaxScanRestarts = 64;
 // Small results are the ones navigation positions on one by one.
 constexpr Integer MaxWalkMemo = 64;
+// A filter's key list up to this many bytes of keys comes from its walk, not from its records.
+constexpr Int64 MaxWalkMemoKeyBytes = 8 * 1024 * 1024;
 
 bool IsComparisonCode(Byte code) { return code >= opEqual && code <= opLessEqual; }
 bool IsOrdering(Byte code) { return code >= opGreater && code <= opLessEqual; }
@@ -212,6 +214,7 @@ Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const 
   };
   TIndexFile& file = *FTable->GetIndexFile();
   TWalkMemo& memo = FView.WalkMemo;
+  const Integer memoKeys = Integer(std::max<Int64>(MaxWalkMemoKeyBytes / std::max(size, 1), MaxWalkMemo));
   for (Integer attempt = 0; attempt < MaxScanRestarts; ++attempt) {
     if (bitmap) bitmap->ClearAll();
     memo.Places.clear();
@@ -243,9 +246,9 @@ Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const 
         ++count;
         const Integer record = leaf->GetEntryPointer(entry);
         if (bitmap && record >= 1 && Cardinal(record) <= bitmap->GetCount()) bitmap->Include(Cardinal(record));
-        if (bitmap && count <= MaxWalkMemo) {
+        if (bitmap && count <= memoKeys) {
           memo.Keys.insert(memo.Keys.end(), key, key + size);
-          memo.Places.push_back({leaf->GetNumber(), entry, ordinal});
+          if (count <= MaxWalkMemo) memo.Places.push_back({leaf->GetNumber(), entry, ordinal});
           memo.Records.push_back(record);
         }
       }
@@ -261,7 +264,7 @@ Integer TDataCursor::WalkKeyRange(const Byte* start, bool startExclusive, const 
       }
     }
     if (!restart) {
-      memo.Whole = bitmap && count <= MaxWalkMemo;
+      memo.Whole = bitmap && count <= memoKeys;
       return count;
     }
   }

@@ -21,10 +21,13 @@ TRecordImageBlocks::TRecordImageBlocks(TDataTable& table) : FTable(table) {
             file.GetBufferDataSize() <= FDiskSize;
 }
 
+bool TRecordImageBlocks::Holds(Integer n) const {
+  return FUsable && n >= FFirst && n < FFirst + FCount && FChangeCount == FTable.GetDataChangeCount();
+}
+
 const Byte* TRecordImageBlocks::Find(Integer n) {
   if (!FUsable) return nullptr;
-  const bool held = n >= FFirst && n < FFirst + FCount && FChangeCount == FTable.GetDataChangeCount();
-  if (!held && !Read(n)) return nullptr;
+  if (!Holds(n) && !Read(n)) return nullptr;
   const size_t at = size_t(n - FFirst);
   if (FServable[at] == 0) return nullptr;
   TDataFile& file = *FTable.GetDataFile();

@@ -14,6 +14,9 @@ class TRecordImageBlocks {
   // Record n's stored image (its link field aside), or nullptr when it must be read through the
   // cache: held there, beyond what the file holds, or a block read that failed.
   const Byte* Find(Integer n);
+  // Whether the block read record n, served or not, and still stands: Find reads nothing then.
+  bool Holds(Integer n) const;
+  bool IsFor(const TDataTable& table) const { return &FTable == &table; }
 
  private:
   bool Read(Integer n);

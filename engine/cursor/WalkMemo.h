@@ -1,6 +1,7 @@
 #pragma once
 // Where a cursor's last key walk into a bitmap met its first few keys, in key order, with the
-// index's change counter then: positioning on one of them needs no descent of its own.
+// index's change counter then: positioning on one of them needs no descent of its own. The keys
+// and records go further than the places: a filter's key list is taken from them.
 #include <array>
 #include <vector>
 

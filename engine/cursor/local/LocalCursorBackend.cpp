@@ -34,6 +34,7 @@ void TLocalCursorBackend::BeginClose(std::exception_ptr& failure) {
 void TLocalCursorBackend::EndClose() {
   TDataCursor& c = FCursor;
   FState.FilterSet.FilteredKeys.clear();
+  FState.FilterSet.FilteredRecords.clear();
   FState.View.RangeLowKey.assign(FState.View.RangeLowKey.size(), 0);
   FState.View.RangeHighKey.assign(FState.View.RangeHighKey.size(), 0);
   for (auto& record : FState.Records) record.reset();

@@ -436,3 +436,75 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, PhysicalReadsAndTheViewTestOfAScan) {
 }
 
 CURSOR_TEST_MODES(CursorNavigationTest);
+
+namespace {
+
+// Walks whose records are read ahead past the cache: a filter's key list, its records scattered
+// over the file, and an index whose records follow each other in the file.
+class CursorReadAheadTest : public CursorNavFixture {
+ protected:
+  // Physical record i holds Id (i * stride) mod rows. The walk meets a change another cursor made
+  // after the read ahead took the record; returns the reads of a whole walk from an empty cache.
+  uint64_t WalkMeetsLaterEdit(Integer rows, Integer stride, const char* filter, size_t listed) {
+    TDataCursor* c = NewCursor();
+    for (Integer i = 0; i < rows; ++i) AddRow(*c, (i * stride) % rows, "x");
+    TDataTable& t = *c->GetTable();
+    t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
+    c->SelectIndex(1);
+    c->Resync();
+    if (filter != nullptr) {
+      c->ActivateFilter(c->AddFilter(nullptr, filter));
+      EXPECT_EQ(c->GetFilteredKeys().size(), listed);
+    }
+    const std::vector<Integer> expected = Walk(*c);
+    EXPECT_EQ(expected.size(), listed);
+    if (expected.size() < 30) return 0;
+    t.DiscardBuffers(true, false, false);
+    OsSetCallCounting(true);
+    TScopeExit off([] { OsSetCallCounting(false); });
+    const OsCallCounts before = OsGetCallCounts();
+    EXPECT_EQ(Walk(*c), expected);
+    const uint64_t reads = (OsGetCallCounts() - before).Reads;
+
+    t.DiscardBuffers(true, false, false);
+    std::vector<Byte> r(c->GetRecordSize(), 0);
+    std::vector<Integer> seen;
+    c->SetToBegin();
+    while (seen.size() < 20 && c->GetNextRecord(r.data()) == 0) seen.push_back(IdOf(*c, r));
+    // The record ten rows ahead is changed and written after its image was read.
+    const Integer changedId = expected[29];
+    Integer physical = 0;
+    while ((Int64(physical) * stride) % rows != changedId) ++physical;
+    TDataCursor* other = NewCursor();
+    other->SelectIndex(PhysicalOrderIndex);
+    other->Resync();
+    std::vector<Byte> o(other->GetRecordSize(), 0);
+    EXPECT_TRUE(other->SetToRecordNumber(physical + 1));
+    EXPECT_EQ(other->GetCurrentRecord(o.data(), false), 0);
+    EXPECT_EQ(other->GetCurrentRecord(o.data(), true), 0);
+    EXPECT_EQ(IdOf(*other, o), changedId);
+    PutStringField(*other->GetFieldDescByIndex(2), o.data(), "changed", 0);
+    other->ModifyRecord(o.data(), true, false, true);
+    t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
+    t.DiscardBuffers(true, false, false);
+
+    String changedName;
+    while (c->GetNextRecord(r.data()) == 0) {
+      seen.push_back(IdOf(*c, r));
+      if (seen.back() == changedId) changedName = GetStringField(*c->GetFieldDescByIndex(2), r.data());
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(changedName, "changed");
+    return reads;
+  }
+};
+
+}  // namespace
+
+CURSOR_LOCAL_TEST(CursorReadAheadTest, KeyListReadsByTheStretch) {
+  WalkMeetsLaterEdit(6000, 37, "Id >= 3000 AND Id <= 3049", 50);
+}
+
+CURSOR_LOCAL_TEST(CursorReadAheadTest, NeighboursReadByTheBlock) {
+  WalkMeetsLaterEdit(2000, 1, nullptr, 2000);
+}
