@@ -76,17 +76,21 @@ void TDataCursor::FailText(Word code, const String& field, const String& index) 
 void TDataCursor::CreateTable(const TTableCreateParams& attributes, const TStrings* stopWords,
                               const TTextCharSet& spaceChars, const TTextCharSet& includeChars,
                               bool replaceExisting) {
+  TTableCreateParams params = ReadyToCreate(attributes);
+  FBackend->CreateTable(params, stopWords, spaceChars, includeChars, replaceExisting);
+}
+
+TTableCreateParams TDataCursor::ReadyToCreate(const TTableCreateParams& attributes) {
   CheckClosed();
   CommitPendingTransaction();
   CheckExclusive();
   CheckWritable();
-
   TTableCreateParams params = attributes;
   params.IndexPageSize = RoundUpToMultiple(params.IndexPageSize, 8);
   params.BlobBlockSize = RoundUpToMultiple(params.BlobBlockSize, 8);
   ValidateTableDefinition(params.LocaleId, params.Encrypted, params.Password, params.Fields, params.Indexes,
                           params.SecondaryCount, params.IndexPageSize, params.BlobBlockSize);
-  FBackend->CreateTable(params, stopWords, spaceChars, includeChars, replaceExisting);
+  return params;
 }
 
 void TDataCursor::CreateOpen(const TTableCreateParams& attributes) {
@@ -97,15 +101,7 @@ void TDataCursor::CreateOpen(const TTableCreateParams& attributes) {
     OpenCursor();
     return;
   }
-  CheckClosed();
-  CommitPendingTransaction();
-  CheckExclusive();
-  CheckWritable();
-  TTableCreateParams params = attributes;
-  params.IndexPageSize = RoundUpToMultiple(params.IndexPageSize, 8);
-  params.BlobBlockSize = RoundUpToMultiple(params.BlobBlockSize, 8);
-  ValidateTableDefinition(params.LocaleId, params.Encrypted, params.Password, params.Fields, params.Indexes,
-                          params.SecondaryCount, params.IndexPageSize, params.BlobBlockSize);
+  TTableCreateParams params = ReadyToCreate(attributes);
   if (FDatabase->TableExists(FOptions.TableName, false, true)) Fail(ZDB_TABLEEXISTS);
   ReleaseFieldSlots();
   FView.IndexNo = NoIndexSelected;

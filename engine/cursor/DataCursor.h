@@ -487,6 +487,8 @@ class TDataCursor final : public TSafeObject,
   // defaults, and so does an empty character set.
   void CreateTable(const TTableCreateParams& attributes, const TStrings* stopWords, const TTextCharSet& spaceChars,
                    const TTextCharSet& includeChars, bool replaceExisting);
+  // The cursor's state checked and the definition validated and normalised, ready for the backend.
+  TTableCreateParams ReadyToCreate(const TTableCreateParams& attributes);
   // Everything CreateTable checks except whether the table exists; fields and indexes
   // come back normalised (trimmed names, stored sizes, offsets, key lengths).
   void ValidateTableDefinition(Cardinal localeId, bool encrypted, const String& password,
