@@ -121,13 +121,7 @@ void TDataCursor::MoveToLast() { MoveToEdge(true); }
 void TDataCursor::MoveToEdge(bool last) {
   if (!FTable) return;
   FView.Landed = 0;
-  // A walk from an end reads what it reads ahead again: images kept from the last walk would hide
-  // what became of the file since, as the cache would not.
-  FListedImages.Clear();
-  FListedBatch = 0;
-  FRunImages.reset();
-  FRunLength = 0;
-  FRunLast = 0;
+  DropReadAhead();
   if (IsPhysicalOrder()) {
     if (GetRecordCount() == 0) {
       SetEmpty();

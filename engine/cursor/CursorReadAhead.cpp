@@ -27,6 +27,15 @@ constexpr Int64 MaxListedBatchBytes = 1024 * 1024;
 
 }  // namespace
 
+// Images kept from the last walk would hide what became of the file since, as the cache would not.
+void TDataCursor::DropReadAhead() {
+  FListedImages.Clear();
+  FListedBatch = 0;
+  FRunImages.reset();
+  FRunLength = 0;
+  FRunLast = 0;
+}
+
 bool TDataCursor::ReadsPastCache() {
   // A transaction's or a snapshot's statements keep their reads under one lock and the records they
   // change in the cache: a read past it costs them more than it saves.

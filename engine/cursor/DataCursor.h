@@ -402,6 +402,8 @@ class TDataCursor final : public TSafeObject,
   bool LoadListedImage(Byte direction);
   bool LoadRunImage();
   bool ReadsPastCache();
+  // Forgets what was read ahead: a walk from an end reads it again, to see what became of the file.
+  void DropReadAhead();
   void UpdateFiltersActive();
   void EvaluateRecords(TRecordsBitmap& bitmap, TExpToken* tree, const TFilterCallback& callback, TObject* data,
                        Byte parentCode);
