@@ -114,7 +114,7 @@ struct TTableImportExport::TImportRun {
   TIndexAppendRun* Edge;
   // Lines held before their append, their digests taken side by side (0: none held).
   size_t HoldLimit = 0;
-  std::vector<Byte> Held;
+  std::vector<Byte> Held{};
   size_t HeldCount = 0;
   bool LineHasToken = false;
   size_t Column = 0;
