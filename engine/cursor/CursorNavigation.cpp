@@ -382,13 +382,15 @@ void TDataCursor::SettleBehindEnd(bool loaded) {
 }
 
 bool TDataCursor::SettleOnListAfter(const Byte* key) {
-  // The list holds every visible record only while none of them is a callback's to judge again,
-  // and a record it lacks is hidden only when the view's bit says so too.
+  // No callback is asked twice; a record the view's bit hides is judged again as read now, as
+  // settling would, since another cursor may have changed it since the bit was set.
   if (!UsesFilteredKeyList() || HasActiveCallbackFilter() || FView.PhysicalRecNo < 1 ||
-      InView(FView.PhysicalRecNo) || ::GetRecordStatus(FRecords[0]->GetDataPtr()) == RECORD_STATUS_DELETED)
+      InView(FView.PhysicalRecNo))
     return false;
   Integer listed = 0;
   if (FindFilteredKey(key, listed)) return false;
+  LoadCurrentRecord(0);
+  if (RecordPassesView(FView.PhysicalRecNo, FRecords[0]->GetDataPtr())) return false;
   const Integer size = Integer(FFilterSet.FilteredKeys.size());
   if (!PositionOnListed(std::min(listed, size - 1))) return false;
   // As a step forward from the hidden record would have gone: past the end, then back.
