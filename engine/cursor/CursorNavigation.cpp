@@ -365,7 +365,11 @@ void TDataCursor::SettleOnVisible(Byte direction) {
     return;
   }
   const bool loaded = SettleOneWay(true);
-  if (direction != 0 || !FView.AtEOF || FView.AtBOF) return;
+  if (direction == 0) SettleBehindEnd(loaded);
+}
+
+void TDataCursor::SettleBehindEnd(bool loaded) {
+  if (!FView.AtEOF || FView.AtBOF) return;
   // Standing where it was, nothing visible ahead: look behind. A step off the end leaves the
   // cursor on the record it has just read.
   FView.AtEOF = false;
@@ -375,4 +379,24 @@ void TDataCursor::SettleOnVisible(Byte direction) {
     FView.AtEOF = true;
     std::memset(FRecords[0]->GetDataPtr(), 0, size_t(FLayout.RecordSize));
   }
+}
+
+bool TDataCursor::SettleOnListAfter(const Byte* key) {
+  // No callback is asked twice; a record the view's bit hides is judged again as read now, as
+  // settling would, since another cursor may have changed it since the bit was set.
+  if (!UsesFilteredKeyList() || HasActiveCallbackFilter() || FView.PhysicalRecNo < 1 ||
+      InView(FView.PhysicalRecNo))
+    return false;
+  Integer listed = 0;
+  if (FindFilteredKey(key, listed)) return false;
+  LoadCurrentRecord(0);
+  if (RecordPassesView(FView.PhysicalRecNo, FRecords[0]->GetDataPtr())) return false;
+  const Integer size = Integer(FFilterSet.FilteredKeys.size());
+  if (!PositionOnListed(std::min(listed, size - 1))) return false;
+  // As a step forward from the hidden record would have gone: past the end, then back.
+  if (listed >= size) FView.AtEOF = true;
+  LoadCurrentRecord(BufferDirectionForward);
+  SettleOneWay(true);
+  SettleBehindEnd(true);
+  return true;
 }

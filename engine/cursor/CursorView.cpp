@@ -316,9 +316,12 @@ void TDataCursor::Reposition() {
   std::array<Byte, KeyBufferSize> wasKey;
   const bool indexOrder = !IsPhysicalOrder();
   if (indexOrder) BuildKey(FRecords[0]->GetDataPtr(), wasKey.data());
-  if (!(indexOrder ? RepositionByKey(wasKey.data(), wasBOF, wasEOF) : RepositionPhysical(wasBOF, wasEOF))) return;
-  LoadCurrentRecord(0);
-  SettleOnVisible(0);
+  const bool listed = indexOrder && !wasBOF && !wasEOF && SettleOnListAfter(wasKey.data());
+  if (!listed) {
+    if (!(indexOrder ? RepositionByKey(wasKey.data(), wasBOF, wasEOF) : RepositionPhysical(wasBOF, wasEOF))) return;
+    LoadCurrentRecord(0);
+    SettleOnVisible(0);
+  }
   FView.Landed = 0;
   if (FView.AtBOF || FView.AtEOF) return;
   if (!wasBOF && !wasEOF && FView.PhysicalRecNo == wasRecord) {

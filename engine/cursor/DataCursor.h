@@ -812,6 +812,11 @@ class TDataCursor final : public TSafeObject,
   void MoveByIndex(Integer n);
   // Whether it read the record it stopped on.
   bool SettleOneWay(bool forward);
+  // Stepped off the end of the visible set: back onto its last record, else after it.
+  void SettleBehindEnd(bool loaded);
+  // A hidden record's place taken straight from the filter's key list, where settling would step
+  // there from the record; false leaves the place to that settling.
+  bool SettleOnListAfter(const Byte* key);
   // Reposition's two orders: false when the cursor was emptied or settled already.
   bool RepositionPhysical(bool wasBOF, bool wasEOF);
   bool RepositionByKey(const Byte* key, bool wasBOF, bool wasEOF);

@@ -16,7 +16,7 @@ bool IsComparisonCode(Byte code) { return code >= opEqual && code <= opLessEqual
 
 }  // namespace
 
-TFilter::TFilter(TDataCursor* cursor) : Cursor(cursor) {}
+TFilter::TFilter(TDataCursor* cursor) : TSafeObject(TOnFirstHandle{}), Cursor(cursor) {}
 
 TFilter::~TFilter() {
   if (OwnsTree) FreeExpTree(Tree);

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/rtl/Assert.h"
+
 namespace detail {
 namespace {
 
@@ -127,6 +129,17 @@ TSafeRegistry& Registry() {
 
 TSafeObject::TSafeObject() : Signature(SafeSignature) { FHandle = detail::Registry().Add(this); }
 
+Cardinal TSafeObject::Register() const {
+  ZDB_ASSERT(!FRetired);
+  auto* self = const_cast<TSafeObject*>(this);
+  const Cardinal made = detail::Registry().Add(self);
+  Cardinal expected = 0;
+  if (FHandle.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return made;
+  // Another thread registered it first: its handle stands.
+  detail::Registry().Remove(made, self);
+  return expected;
+}
+
 TSafeObject::~TSafeObject() {
   Retire();
   Signature.clear();
@@ -135,12 +148,16 @@ TSafeObject::~TSafeObject() {
 void TSafeObject::Retire() {
   if (FRetired) return;
   FRetired = true;
-  detail::Registry().Remove(FHandle, this);
+  const Cardinal handle = FHandle.load(std::memory_order_acquire);
+  if (handle != 0) detail::Registry().Remove(handle, this);
 }
 
-const void* TSafeObject::GetOwner() const { return detail::Registry().Owner(FHandle); }
+const void* TSafeObject::GetOwner() const {
+  const Cardinal handle = FHandle.load(std::memory_order_acquire);
+  return handle != 0 ? detail::Registry().Owner(handle) : nullptr;
+}
 
-void TSafeObject::SetOwner(const void* owner) { detail::Registry().SetOwner(FHandle, owner); }
+void TSafeObject::SetOwner(const void* owner) { detail::Registry().SetOwner(GetHandle(), owner); }
 
 bool TSafeObject::IsValid(const TSafeObject* object) {
   return object != nullptr && detail::Registry().Contains(object);

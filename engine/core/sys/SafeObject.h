@@ -3,6 +3,8 @@
 // BLOB buffers, statements, server sessions). Each live object has a 32-bit handle from a
 // process-wide registry; handles go out instead of pointers, and a handle is never given to
 // another object while its object lives.
+#include <atomic>
+
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Types.h"
 
@@ -18,7 +20,10 @@ class TSafeObject : public TObject {
   String Signature;
 
   // Always in 1..0x7FFFFFFF, so that a negated handle fits a signed 32-bit slot.
-  Cardinal GetHandle() const { return FHandle; }
+  Cardinal GetHandle() const {
+    const Cardinal handle = FHandle.load(std::memory_order_acquire);
+    return handle != 0 ? handle : Register();
+  }
 
   // The session (or other owner) a handle belongs to; nullptr when not tied to one.
   const void* GetOwner() const;
@@ -46,8 +51,16 @@ class TSafeObject : public TObject {
   // Number of live objects, for leak checks in tests.
   static size_t LiveCount();
 
+ protected:
+  struct TOnFirstHandle {};
+  // Registered when its handle is first asked for: objects made and freed by the thousand whose
+  // handles seldom leave the engine. Until then IsValid(pointer) does not know them.
+  explicit TSafeObject(TOnFirstHandle) : Signature(SafeSignature) {}
+
  private:
-  Cardinal FHandle = 0;
+  Cardinal Register() const;
+
+  mutable std::atomic<Cardinal> FHandle{0};
   bool FRetired = false;
 };
 

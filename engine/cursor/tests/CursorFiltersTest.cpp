@@ -460,6 +460,45 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, KeyListedPlacesKeepRecordNumbersAndEnds) {
   EXPECT_EQ(c->GetRecordNumber(), 38);
 }
 
+CURSOR_LOCAL_TEST(CursorFiltersTest, ActivatingFromAHiddenRecordLandsOnTheNearestListedOne) {
+  TDataCursor* c = Make("stats", {});
+  for (Integer i = 0; i < 1000; ++i) Append(*c, i + 1, TRow{false, i % 200, i, false, "x"});
+  c->SetIndexName("ByAge");
+  TScopedEngineSettings settings(*Engine());
+  settings.Limits([](TEngineLimits& l) { l.TableFilterIndexThreshhold = 1; });
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  const struct {
+    const char* Text;
+    Integer From;  // the ordinal in ByAge the cursor rests on, hidden by the filter
+    Integer RestsOn, Number, Next, Prior;  // 0: the read answers an end
+  } cases[] = {
+      {"Age = 7", 16, 8, 36, 8, 0},                    // before every listed key
+      {"Age = 7", 501, 808, 40, 0, 808},               // after them all
+      {"Age = 7 OR Age = 9", 41, 10, 46, 10, 808},     // between two of them
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.Text);
+    ASSERT_TRUE(c->SetToRecordNumber(t.From));
+    TFilter* f = c->AddFilter(nullptr, t.Text);
+    c->ActivateFilter(f);
+    ASSERT_EQ(c->GetCurrentRecord(r.data(), false), 0);
+    EXPECT_EQ(IdOf(*c, r), t.RestsOn);
+    EXPECT_EQ(c->GetRecordNumber(), t.Number);
+    // The first step either way from where the cursor landed.
+    for (const bool forward : {true, false}) {
+      SCOPED_TRACE(forward ? "next" : "prior");
+      c->DropFilter(f);
+      ASSERT_TRUE(c->SetToRecordNumber(t.From));
+      f = c->AddFilter(nullptr, t.Text);
+      c->ActivateFilter(f);
+      const Word answer = forward ? c->GetNextRecord(r.data()) : c->GetPriorRecord(r.data());
+      const Integer expected = forward ? t.Next : t.Prior;
+      EXPECT_EQ(answer == 0 ? IdOf(*c, r) : 0, expected);
+    }
+    c->DropFilter(f);
+  }
+}
+
 // --- optimisation --------------------------------------------------------------------------------
 
 TEST_P(CursorFiltersTest, ConstantOnTheLeftIsTurnedOnlyAtTheRoot) {
