@@ -247,10 +247,8 @@ bool OsFile::Map(uint64_t size) {
 }
 
 void OsFile::Unmap() {
-  if (FView == nullptr) return;
-  SysUnmap();
-  FView = nullptr;
   FMappedSize = 0;
+  if (FView != nullptr) SysUnmap();
 }
 
 bool OsFile::Lock(uint64_t offset, uint64_t length) {

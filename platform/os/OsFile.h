@@ -117,9 +117,15 @@ class OsFile {
   // failed) ends the view: that read and every later one of the handle go to the system,
   // and Map fails from then on. Files on network file systems are never mapped.
   // False with the error set when the system refuses; the handle then has no view.
+  // Where the system lets others cut a viewed file, the address range stays held when the view
+  // ends, and past Close for a later open of the same file: a view costs its page tables and
+  // first touches once, not at every open.
   bool Map(uint64_t size);
   void Unmap();
   uint64_t GetMappedSize() const { return FMappedSize; }
+  // A range is held for a view (kept from an earlier one of this file): a Map within it asks
+  // the system for no new mapping, and the pages read through it before are there already.
+  bool HoldsView() const { return FView != nullptr; }
   // Copies bytes lying wholly inside the view, leaving the view as it is: false when they don't,
   // or when a page of them can't be read (ReadAt then gives the view up and asks the system).
   // Copies of one handle may run at once, as long as nothing maps, unmaps or closes meanwhile.
@@ -140,8 +146,10 @@ class OsFile {
   static void SysFlushAll(OsFile* const* files, size_t count, bool* flushed);
   bool SysLock(uint64_t offset, uint64_t length);
   bool SysUnlock(uint64_t offset, uint64_t length);
-  // A view of `size` bytes replacing any earlier one in FView; false with the error set.
+  // A view of at least `size` bytes in FView, the earlier one grown or replaced; false with the
+  // error set and FView ended.
   bool SysMap(uint64_t size);
+  // Ends the view's reads; FView stays set where its range is kept for a later Map.
   void SysUnmap();
   // Copies bytes of the view; false, with nothing ending the process, when a page of them
   // can't be read.

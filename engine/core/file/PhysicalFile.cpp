@@ -224,8 +224,10 @@ bool TPhysicalFile::ViewAllowed() const {
   if (!Exclusive && !OsFile::ViewsLetOthersCut()) return false;
   // Many opens are a statement's, its result's or its tables', gone again soon; and a view's end
   // (a flush of every processor's address cache) costs hundreds of system reads on some hosts,
-  // its first touch of each page about ten: a view waits for the reads that pay for it.
-  return FSystemReads.load(std::memory_order_relaxed) >= ViewAfterReads.load(std::memory_order_relaxed);
+  // its first touch of each page about ten: a view waits for the reads that pay for it, unless
+  // an earlier open of the file left its view to this one.
+  return FFile.HoldsView() ||
+         FSystemReads.load(std::memory_order_relaxed) >= ViewAfterReads.load(std::memory_order_relaxed);
 }
 
 // Another view is wanted when the reads go past this one and the header vouches for enough more.

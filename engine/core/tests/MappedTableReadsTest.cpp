@@ -156,7 +156,8 @@ TEST(MappedTableReadsChild, DISABLED_Act) {
 
 TEST(MappedTableReads, SameRecordsThroughTheViewAndThroughSystemReads) {
   TestFolder folder;
-  Db db(folder.Path());
+  // Filled through system reads: no view of it is left for the opens below.
+  Db db(folder.Path(), false);
   TDataTable* t = db.Create("rows");
   Fill(*t, 1, 300);
   db.Dir->CloseTable(t);
@@ -170,11 +171,15 @@ TEST(MappedTableReads, SameRecordsThroughTheViewAndThroughSystemReads) {
     Integer viewAfter = 0;
   };
   const bool shared = OsFile::ViewsLetOthersCut();
-  // An open that has not read enough to pay for a view keeps system reads.
-  for (const Way& way : {Way{"exclusive", true, true, true}, Way{"shared", false, true, shared},
-                         Way{"shared, after 20 reads", false, true, shared, true, 20},
-                         Way{"shared, too few reads", false, true, false, true, 1000000},
+  // An open that has not read enough to pay for a view keeps system reads, unless an earlier
+  // open of the file left its view, which the system keeps where others may cut a viewed file.
+  const bool left = OsFile::ViewsLetOthersCut();
+  for (const Way& way : {Way{"shared, too few reads", false, true, false, true, 1000000},
                          Way{"exclusive, too few reads", true, true, false, true, 1000000},
+                         Way{"exclusive", true, true, true}, Way{"shared", false, true, shared},
+                         Way{"shared, after 20 reads", false, true, shared, true, 20},
+                         Way{"shared, too few reads, a view left", false, true, left && shared, true, 1000000},
+                         Way{"exclusive, too few reads, a view left", true, true, left, true, 1000000},
                          Way{"not mappable", true, false, false}, Way{"option off", true, true, false, false}}) {
     const ViewAfter reads(way.viewAfter);
     TScopedEngineSettings option(*ActiveEngine());

@@ -40,6 +40,8 @@ struct OsFileState {
   ino_t Ino = 0;
   OsShare Share = OsShare::DenyNone;
   bool Writes = false;
+  uint64_t ViewLength = 0;  // of the range held for the handle's view, from FView
+  bool ViewParks = false;   // the view may outlive the handle (see ViewDescriptor)
 };
 
 }  // namespace detail
@@ -204,6 +206,11 @@ bool OsFile::Open(const std::string& name, OsOpenMode mode, OsAccess access, OsS
     entry.Opens.push_back(state);
   }
   if (flags & OS_FILE_SEQUENTIAL) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  const uint8_t* view = nullptr;
+  if (detail::TakeParkedView(st.st_dev, st.st_ino, view, state->ViewLength)) {
+    FView = view;
+    state->ViewParks = true;
+  }
   FState = state;
   FName = name;
   FAccess = access;
@@ -220,7 +227,15 @@ bool OsFile::StillAtName() const {
 
 bool OsFile::Close() {
   if (!FState) return true;
-  Unmap();
+  FMappedSize = 0;
+  if (FView != nullptr) {
+    // A view that faulted may lie over a failing device: the next open maps afresh.
+    if (FViewFaulted || !FState->ViewParks)
+      ::munmap(const_cast<uint8_t*>(FView), FState->ViewLength);
+    else
+      detail::ParkView(FState->Dev, FState->Ino, FView, FState->ViewLength);
+    FView = nullptr;
+  }
   FViewFaulted = false;
   Registry& registry = GetRegistry(FState->Dev, FState->Ino);
   bool ok = true;
@@ -311,29 +326,71 @@ bool OnNetworkFileSystem(int fd) {
   }
 }
 
+// The range held past the file's end, so that the view grows with the file without moving: a
+// moved or ended view loses its page tables, and on some hosts ending one costs hundreds of
+// system reads. Touching a held page past the end would fault, but reads stay inside the size
+// the view was asked for.
+uint64_t HeldViewLength(uint64_t size) {
+  if (sizeof(void*) < 8) return size;  // a small address space has no room to spare
+  constexpr uint64_t step = uint64_t(2) << 20;
+  const uint64_t spare = std::min<uint64_t>(std::max<uint64_t>(size, step), uint64_t(16) << 30);
+  if (size > UINT64_MAX / 4) return size;
+  return (size + spare + step - 1) / step * step;
+}
+
+// A description of the file of its own for a new view: a view holds its description, and with it
+// the handle's share lock, until it ends, which may be long after the handle closed. −1 where the
+// system offers no way to one; the view then ends with its handle.
+int ViewDescriptor(int fd) {
+#ifdef __linux__
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#else
+  (void)fd;
+  return -1;
+#endif
+}
+
 }  // namespace
 
 bool OsFile::SysMap(uint64_t size) {
+  if (FView != nullptr && size <= FState->ViewLength) return true;
+  const auto end = [this] {
+    if (FView != nullptr) ::munmap(const_cast<uint8_t*>(FView), FState->ViewLength);
+    FView = nullptr;
+    FState->ViewLength = 0;
+  };
   if (OnNetworkFileSystem(FState->Fd)) {
-    SysUnmap();
+    end();
     OsSetLastError(OS_ERROR_NOT_SUPPORTED);
     return false;
   }
+  uint64_t length = HeldViewLength(size);
   void* view = MAP_FAILED;
 #ifdef MREMAP_MAYMOVE
   // Grown in place where the system can: the pages already faulted in stay mapped.
-  if (FView != nullptr) view = ::mremap(const_cast<uint8_t*>(FView), FMappedSize, size, MREMAP_MAYMOVE);
+  if (FView != nullptr) view = ::mremap(const_cast<uint8_t*>(FView), FState->ViewLength, length, MREMAP_MAYMOVE);
 #endif
   if (view == MAP_FAILED) {
-    SysUnmap();
-    FView = nullptr;
-    view = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, FState->Fd, 0);
+    end();
+    const int own = ViewDescriptor(FState->Fd);
+    const int fd = own >= 0 ? own : FState->Fd;
+    FState->ViewParks = own >= 0;
+    view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED && length > size) {
+      length = size;
+      view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+    }
+    const int error = errno;
+    if (own >= 0) ::close(own);
+    errno = error;
   }
   if (view == MAP_FAILED) {
     detail::SetErrnoError(errno);
     return false;
   }
   FView = static_cast<const uint8_t*>(view);
+  FState->ViewLength = length;
   return true;
 }
 
@@ -341,9 +398,9 @@ bool OsFile::SysMap(uint64_t size) {
 // survives.
 bool OsFile::ViewsLetOthersCut() { return true; }
 
-void OsFile::SysUnmap() {
-  if (FView != nullptr) ::munmap(const_cast<uint8_t*>(FView), FMappedSize);
-}
+// The range stays held: a later Map of the handle, or the next open of the file once this one
+// closes, takes it up again.
+void OsFile::SysUnmap() {}
 
 bool OsFile::SysFlush() {
   // Not fsync: a write in place then costs no journal commit of the file system for the times alone.

@@ -187,6 +187,7 @@ bool OsDeleteFile(const std::string& name) {
     detail::SetErrnoError(errno, path);
     return false;
   }
+  if (!S_ISLNK(st.st_mode)) detail::DropParkedView(st.st_dev, st.st_ino);
   return true;
 }
 

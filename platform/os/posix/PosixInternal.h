@@ -35,6 +35,13 @@ inline int LstatPath(const char* path, struct stat* st) {
 // there as given. False with errno set when it is not there at all. Without followLink a link
 // is looked at itself.
 bool StatResolved(const std::string& name, std::string& path, struct stat& st, bool followLink = true);
+// Views of files no handle of this process reads any more, by file: a later open of the same
+// file takes its view over instead of mapping again. A view parked over one of the same file
+// keeps the longer; past a few files the oldest ends.
+void ParkView(dev_t dev, ino_t ino, const uint8_t* base, uint64_t length);
+bool TakeParkedView(dev_t dev, ino_t ino, const uint8_t*& base, uint64_t& length);
+// Ends the file's parked view, if any: deleting the file frees its storage then.
+void DropParkedView(dev_t dev, ino_t ino);
 inline int StatHandle(int fd, struct stat* st) {
   OsCountCall(OsCall::Lookup);
   return ::fstat(fd, st);

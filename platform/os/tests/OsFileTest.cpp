@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -441,6 +442,54 @@ TEST(OsFile, MappedReadsFollowWritesAndEndBeforeTheFileShrinks) {
   EXPECT_EQ(f.GetMappedSize(), 0u);
   EXPECT_EQ(f.ReadAt(0, buf, 5), 5);
 }
+
+#ifdef __linux__
+namespace {
+bool StillMapped(const std::string& path) {
+  FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (maps == nullptr) return false;
+  char line[4096];
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, maps) != nullptr) found = std::strstr(line, path.c_str()) != nullptr;
+  std::fclose(maps);
+  return found;
+}
+}  // namespace
+
+// A closed handle's view waits for the file's next open, which reads through it at once without
+// inheriting the closed handle's share lock; deleting the file ends it.
+TEST(OsFile, AViewOutlivesItsHandleUntilTheFileIsDeleted) {
+  TestFolder dir;
+  const std::string name = dir / "kept.dat";
+  const std::string text(64 * 1024, 'k');
+  ASSERT_NO_FATAL_FAILURE(WriteFile(name, text));
+  char buf[16];
+  {
+    OsFile f;
+    ASSERT_TRUE(f.Open(name, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::Exclusive));
+    EXPECT_FALSE(f.HoldsView());
+    ASSERT_TRUE(f.Map(text.size()));
+    ASSERT_EQ(f.ReadAt(100, buf, 7), 7);
+  }
+  OsFile g;
+  ASSERT_TRUE(g.Open(name, OsOpenMode::OpenExisting, OsAccess::ReadWrite, OsShare::Exclusive));
+  ASSERT_TRUE(g.HoldsView());
+  EXPECT_EQ(g.GetMappedSize(), 0u);
+  ASSERT_EQ(g.WriteAt(100, "changed", 7), 7);
+  ASSERT_EQ(g.WriteAt(text.size(), "grown", 5), 5);
+  ASSERT_TRUE(g.Map(text.size() + 5));
+  ASSERT_EQ(g.ReadAt(100, buf, 7), 7);
+  EXPECT_EQ(std::string(buf, 7), "changed");
+  ASSERT_EQ(g.ReadAt(text.size() - 2, buf, 7), 7);
+  EXPECT_EQ(std::string(buf, 7), "kkgrown");
+  ASSERT_TRUE(g.Close());
+
+  const std::string path = OsResolvePath(name);
+  EXPECT_TRUE(StillMapped(path));
+  ASSERT_TRUE(OsDeleteFile(name));
+  EXPECT_FALSE(StillMapped(path));
+}
+#endif
 
 namespace {
 // Cuts the file short the way another program would, past this process's handles; false

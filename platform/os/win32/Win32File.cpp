@@ -167,6 +167,7 @@ bool OsFile::ViewsLetOthersCut() { return false; }
 
 void OsFile::SysUnmap() {
   if (FView != nullptr) UnmapViewOfFile(FView);
+  FView = nullptr;
   if (FState->Section != nullptr) CloseHandle(FState->Section);
   FState->Section = nullptr;
 }
