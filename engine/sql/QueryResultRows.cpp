@@ -212,6 +212,13 @@ bool TDataQuery::ProduceRows() {
       completed = false;
       break;
     }
+    // One aggregate row: the rest of the candidates need no row of their own.
+    if (SingleGroupRow) {
+      if (const std::optional<bool> rest = static_cast<TAggregateRowSink&>(*sink).TakeRest()) {
+        completed = *rest;
+        break;
+      }
+    }
   }
   sink->Finish();
   return completed;

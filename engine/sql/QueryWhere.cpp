@@ -11,6 +11,7 @@
 #include "engine/expr/ExpVerifier.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/Join.h"
+#include "engine/sql/ResultBuilder.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/Strings.h"
 
@@ -455,6 +456,43 @@ bool TDataQuery::CandidateRowsByBlocks(std::vector<Integer>& rows, std::vector<B
     }
   }
   return true;
+}
+
+bool TDataQuery::FoldsCandidateBlocks(const detail::TResultBuilder& builder) {
+  const TSourceTable* driver = GetDriverTable();
+  if (driver == nullptr || FromTables.size() != 1 || driver->Lookup != nullptr || driver->RowExpression != nullptr ||
+      !driver->Joins.empty() || !driver->ReadAhead || driver->AheadSortOffset >= 0 || driver->NullRow)
+    return false;
+  if ((HasScanExpression && !FastScan.IsFor(ScanExpression)) ||
+      (HasPostJoinExpression && !FastPostJoin.IsFor(PostJoinExpression)))
+    return false;
+  return builder.FoldsFromRow(driver);
+}
+
+bool TDataQuery::FoldCandidateBlocks(detail::TResultBuilder& builder, detail::TGroup& group) {
+  TSourceTable& driver = *GetDriverTable();
+  TDataCursor& cursor = *driver.Cursor;
+  const size_t size = driver.RecordBuffer.size();
+  constexpr Integer BatchRows = 64;
+  for (;;) {
+    while (driver.AheadAt < driver.AheadCount) {
+      const Byte* row = driver.Ahead.data() + size_t(driver.AheadAt++) * size;
+      if ((++RowSteps & 1023) == 0) CheckStopped();
+      if (IsRecordDeleted(row)) continue;
+      if (HasScanExpression && !FastScan.PassesWith(&driver, row)) continue;
+      if (HasPostJoinExpression && !FastPostJoin.PassesWith(&driver, row)) continue;
+      builder.FoldRow(row, group);
+      if (!StepProgress()) return false;
+    }
+    driver.Ahead.ResizeUninitialised(size_t(BatchRows) * size);
+    driver.AheadNumbers.ResizeUninitialised(size_t(BatchRows));
+    driver.AheadAt = 0;
+    driver.AheadCount = std::max<Integer>(cursor.Scan().GetNextRecords(driver.Ahead.data(), driver.AheadNumbers.data(), BatchRows), 0);
+    if (driver.AheadCount == 0) {
+      driver.AtEnd = true;
+      return true;
+    }
+  }
 }
 
 bool TDataQuery::LastCandidateRow() {

@@ -54,6 +54,10 @@ class TResultBuilder {
   void BuildRow(TGroup& g);
   // Only the aggregates of the current candidate, folded into the group's accumulators.
   void FoldAggregates(TGroup& g);
+  // Whether every aggregate folds from a row of `source` alone, its bytes wherever they lie.
+  bool FoldsFromRow(const TSourceTable* source) const;
+  // FoldAggregates for a candidate whose record is `row`, when FoldsFromRow holds.
+  void FoldRow(const Byte* row, TGroup& g);
 
   // A plain column's value from its source row.
   // A plain column's value into a result row; `copy`, when it holds a layout, moves the stored bytes.
@@ -98,6 +102,8 @@ class TResultBuilder {
     const TSourceTable* Table = nullptr;
     Integer Offset = 0;
     Byte Type = 0;
+    bool Summed = false;
+    bool CountStar = false;  // counts rows; Table stays nil
   };
   std::vector<TDirectArgument> FDirect;  // one per aggregate
   bool FoldDirect(const TDirectArgument& d, TResultField& c, TAccumulator& a);
