@@ -448,6 +448,14 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   bool ReportProgress(Word percent);
   // Called whenever the driver moves on; reports each step of the session's progress step.
   bool StepProgress();
+  // StepProgress for a driver that shows `total` rows; only the row where the next step is
+  // reached leaves the line.
+  bool StepProgress(Integer total) {
+    ++DriverRowsPassed;
+    if (total <= 0 || (total == ProgressDueTotal && DriverRowsPassed < ProgressDueRows)) return true;
+    return ReachProgress(total);
+  }
+  bool ReachProgress(Integer total);
   void SaveResultAs(const String& databaseName, const String& tableName, bool progress);
 
   void PrepareResultTable();

@@ -473,7 +473,9 @@ bool TDataQuery::FoldCandidateBlocks(detail::TResultBuilder& builder, detail::TG
   TSourceTable& driver = *GetDriverTable();
   TDataCursor& cursor = *driver.Cursor;
   const size_t size = driver.RecordBuffer.size();
-  constexpr Integer BatchRows = 64;
+  constexpr Integer BatchRows = 256;
+  // Rows leave the view only while a batch is served.
+  Integer total = cursor.GetRecordCount();
   for (;;) {
     while (driver.AheadAt < driver.AheadCount) {
       const Byte* row = driver.Ahead.data() + size_t(driver.AheadAt++) * size;
@@ -482,16 +484,18 @@ bool TDataQuery::FoldCandidateBlocks(detail::TResultBuilder& builder, detail::TG
       if (HasScanExpression && !FastScan.PassesWith(&driver, row)) continue;
       if (HasPostJoinExpression && !FastPostJoin.PassesWith(&driver, row)) continue;
       builder.FoldRow(row, group);
-      if (!StepProgress()) return false;
+      if (!StepProgress(total)) return false;
     }
     driver.Ahead.ResizeUninitialised(size_t(BatchRows) * size);
     driver.AheadNumbers.ResizeUninitialised(size_t(BatchRows));
     driver.AheadAt = 0;
-    driver.AheadCount = std::max<Integer>(cursor.Scan().GetNextRecords(driver.Ahead.data(), driver.AheadNumbers.data(), BatchRows), 0);
+    driver.AheadCount =
+        std::max<Integer>(cursor.Scan().GetNextRecords(driver.Ahead.data(), driver.AheadNumbers.data(), BatchRows), 0);
     if (driver.AheadCount == 0) {
       driver.AtEnd = true;
       return true;
     }
+    total = cursor.GetRecordCount();
   }
 }
 

@@ -177,21 +177,6 @@ bool TResultBuilder::FoldsFromRow(const TSourceTable* source) const {
                      [source](const TDirectArgument& d) { return d.CountStar || d.Table == source; });
 }
 
-void TResultBuilder::FoldRow(const Byte* row, TGroup& g) {
-  TAccumulator* a = g.Accumulators.data();
-  for (const TDirectArgument& d : FDirect) {
-    TAccumulator& into = *a++;
-    if (d.CountStar) {
-      ++into.Count;
-      continue;
-    }
-    const Byte* stored = row + d.Offset;
-    if (stored[0] == 0) continue;
-    ++into.Count;
-    if (d.Summed) into.IntSum += TIntegerRanges::ValueOf(d.Type, stored + 1);
-  }
-}
-
 bool TResultBuilder::FoldDirect(const TDirectArgument& d, TResultField& c, TAccumulator& a) {
   if (d.CountStar) {
     ++a.Count;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/IntegerRanges.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/sql/ResultField.h"
 #include "platform/rtl/Bcd.h"
@@ -109,5 +110,20 @@ class TResultBuilder {
   bool FoldDirect(const TDirectArgument& d, TResultField& c, TAccumulator& a);
   TExpToken FValue;  // a plain column's value on its way, its buffer kept from row to row
 };
+
+inline void TResultBuilder::FoldRow(const Byte* row, TGroup& g) {
+  TAccumulator* a = g.Accumulators.data();
+  for (const TDirectArgument& d : FDirect) {
+    TAccumulator& into = *a++;
+    if (d.CountStar) {
+      ++into.Count;
+      continue;
+    }
+    const Byte* stored = row + d.Offset;
+    if (stored[0] == 0) continue;
+    ++into.Count;
+    if (d.Summed) into.IntSum += TIntegerRanges::ValueOf(d.Type, stored + 1);
+  }
+}
 
 }  // namespace detail
