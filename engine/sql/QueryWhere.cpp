@@ -473,7 +473,8 @@ bool TDataQuery::FoldCandidateBlocks(detail::TResultBuilder& builder, detail::TG
   TSourceTable& driver = *GetDriverTable();
   TDataCursor& cursor = *driver.Cursor;
   const size_t size = driver.RecordBuffer.size();
-  constexpr Integer BatchRows = 256;
+  // Up to the bytes of a batch ProduceRows keeps for the next run, never fewer rows than ReadNextRow's.
+  const Integer batchRows = Integer(std::clamp<size_t>((size_t(64) << 10) / std::max<size_t>(size, 1), 64, 256));
   // Rows leave the view only while a batch is served.
   Integer total = cursor.GetRecordCount();
   for (;;) {
@@ -486,11 +487,11 @@ bool TDataQuery::FoldCandidateBlocks(detail::TResultBuilder& builder, detail::TG
       builder.FoldRow(row, group);
       if (!StepProgress(total)) return false;
     }
-    driver.Ahead.ResizeUninitialised(size_t(BatchRows) * size);
-    driver.AheadNumbers.ResizeUninitialised(size_t(BatchRows));
+    driver.Ahead.ResizeUninitialised(size_t(batchRows) * size);
+    driver.AheadNumbers.ResizeUninitialised(size_t(batchRows));
     driver.AheadAt = 0;
     driver.AheadCount =
-        std::max<Integer>(cursor.Scan().GetNextRecords(driver.Ahead.data(), driver.AheadNumbers.data(), BatchRows), 0);
+        std::max<Integer>(cursor.Scan().GetNextRecords(driver.Ahead.data(), driver.AheadNumbers.data(), batchRows), 0);
     if (driver.AheadCount == 0) {
       driver.AtEnd = true;
       return true;
