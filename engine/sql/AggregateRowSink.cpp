@@ -15,6 +15,13 @@ bool TAggregateRowSink::Take() {
   return true;
 }
 
+std::optional<bool> TAggregateRowSink::TakeRest() {
+  if (!FStarted || FRestTried) return std::nullopt;
+  FRestTried = true;
+  if (!Q.FoldsCandidateBlocks(Builder)) return std::nullopt;
+  return Q.FoldCandidateBlocks(Builder, FRow);
+}
+
 void TAggregateRowSink::Finish() {
   // No candidate: every COUNT is 0 and everything else NULL.
   if (!FStarted) {

@@ -36,6 +36,7 @@ class TExpressionVerifier;
 class TFilter;
 namespace detail {
 class TResultBuilder;
+struct TGroup;
 class TRowSink;
 }  // namespace detail
 
@@ -358,6 +359,12 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   // fit in maxImageBytes.
   bool CandidateRowsByBlocks(std::vector<Integer>& rows, std::vector<Byte>* images = nullptr, size_t imageSize = 0,
                              size_t maxImageBytes = 0);
+  // After the first candidate of a lone driver: whether the rest can be folded where the cursor's
+  // batches lie (the driver read ahead alone, its conditions the fast tests', every aggregate
+  // folded from its row), and that fold, each candidate's progress stepped; false when the
+  // progress callback stopped it.
+  bool FoldsCandidateBlocks(const detail::TResultBuilder& builder);
+  bool FoldCandidateBlocks(detail::TResultBuilder& builder, detail::TGroup& group);
 
   // --- join tree (QueryJoinTree.cpp) ------------------------------------------------------------------
   void AddJoin(TSourceTable* source, Byte kind, TExpToken* condition, TSourceTable* target);
@@ -441,6 +448,14 @@ class TDataQuery : public IExpQuery, public IExpVerifierOwner {
   bool ReportProgress(Word percent);
   // Called whenever the driver moves on; reports each step of the session's progress step.
   bool StepProgress();
+  // StepProgress for a driver that shows `total` rows; only the row where the next step is
+  // reached leaves the line.
+  bool StepProgress(Integer total) {
+    ++DriverRowsPassed;
+    if (total <= 0 || (total == ProgressDueTotal && DriverRowsPassed < ProgressDueRows)) return true;
+    return ReachProgress(total);
+  }
+  bool ReachProgress(Integer total);
   void SaveResultAs(const String& databaseName, const String& tableName, bool progress);
 
   void PrepareResultTable();

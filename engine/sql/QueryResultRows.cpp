@@ -31,10 +31,10 @@ bool TDataQuery::ReportProgress(Word percent) {
 bool TDataQuery::StepProgress() {
   TSourceTable* driver = GetDriverTable();
   if (driver == nullptr) return true;
-  const Integer total = driver->Cursor->GetRecordCount();
-  ++DriverRowsPassed;
-  if (total <= 0) return true;
-  if (total == ProgressDueTotal && DriverRowsPassed < ProgressDueRows) return true;
+  return StepProgress(driver->Cursor->GetRecordCount());
+}
+
+bool TDataQuery::ReachProgress(Integer total) {
   const Word percent = Word(std::min<Integer>(100, Integer(Int64(DriverRowsPassed) * 100 / total)));
   const Integer step = std::max<Integer>(GetProgressStep(), 1);
   const bool reported = percent < LastProgress + step || ReportProgress(percent);
@@ -211,6 +211,13 @@ bool TDataQuery::ProduceRows() {
     if (!StepProgress()) {
       completed = false;
       break;
+    }
+    // One aggregate row: the rest of the candidates need no row of their own.
+    if (SingleGroupRow) {
+      if (const std::optional<bool> rest = static_cast<TAggregateRowSink&>(*sink).TakeRest()) {
+        completed = *rest;
+        break;
+      }
     }
   }
   sink->Finish();

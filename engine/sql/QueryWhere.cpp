@@ -11,6 +11,7 @@
 #include "engine/expr/ExpVerifier.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/Join.h"
+#include "engine/sql/ResultBuilder.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/Strings.h"
 
@@ -455,6 +456,48 @@ bool TDataQuery::CandidateRowsByBlocks(std::vector<Integer>& rows, std::vector<B
     }
   }
   return true;
+}
+
+bool TDataQuery::FoldsCandidateBlocks(const detail::TResultBuilder& builder) {
+  const TSourceTable* driver = GetDriverTable();
+  if (driver == nullptr || FromTables.size() != 1 || driver->Lookup != nullptr || driver->RowExpression != nullptr ||
+      !driver->Joins.empty() || !driver->ReadAhead || driver->AheadSortOffset >= 0 || driver->NullRow)
+    return false;
+  if ((HasScanExpression && !FastScan.IsFor(ScanExpression)) ||
+      (HasPostJoinExpression && !FastPostJoin.IsFor(PostJoinExpression)))
+    return false;
+  return builder.FoldsFromRow(driver);
+}
+
+bool TDataQuery::FoldCandidateBlocks(detail::TResultBuilder& builder, detail::TGroup& group) {
+  TSourceTable& driver = *GetDriverTable();
+  TDataCursor& cursor = *driver.Cursor;
+  const size_t size = driver.RecordBuffer.size();
+  // Up to the bytes of a batch ProduceRows keeps for the next run, never fewer rows than ReadNextRow's.
+  const Integer batchRows = Integer(std::clamp<size_t>((size_t(64) << 10) / std::max<size_t>(size, 1), 64, 256));
+  // Rows leave the view only while a batch is served.
+  Integer total = cursor.GetRecordCount();
+  for (;;) {
+    while (driver.AheadAt < driver.AheadCount) {
+      const Byte* row = driver.Ahead.data() + size_t(driver.AheadAt++) * size;
+      if ((++RowSteps & 1023) == 0) CheckStopped();
+      if (IsRecordDeleted(row)) continue;
+      if (HasScanExpression && !FastScan.PassesWith(&driver, row)) continue;
+      if (HasPostJoinExpression && !FastPostJoin.PassesWith(&driver, row)) continue;
+      builder.FoldRow(row, group);
+      if (!StepProgress(total)) return false;
+    }
+    driver.Ahead.ResizeUninitialised(size_t(batchRows) * size);
+    driver.AheadNumbers.ResizeUninitialised(size_t(batchRows));
+    driver.AheadAt = 0;
+    driver.AheadCount =
+        std::max<Integer>(cursor.Scan().GetNextRecords(driver.Ahead.data(), driver.AheadNumbers.data(), batchRows), 0);
+    if (driver.AheadCount == 0) {
+      driver.AtEnd = true;
+      return true;
+    }
+    total = cursor.GetRecordCount();
+  }
 }
 
 bool TDataQuery::LastCandidateRow() {

@@ -111,9 +111,10 @@ TResultBuilder::TResultBuilder(TDataQuery& q) : Q(q), Result(*q.ResultCursor) {
     TDirectArgument d;
     TIntegerFieldPlace place;
     const bool counted = c->AggregateKind == akCount || c->AggregateKind == akSum || c->AggregateKind == akAvg;
-    if (counted && !IsCountStarColumn(*c) && c->Expression != nullptr &&
-        LocateIntegerColumn(c->Expression->GetArgument(0), place))
-      d = {static_cast<const TSourceTable*>(place.Source), place.Offset, place.Type};
+    if (IsCountStarColumn(*c))
+      d.CountStar = true;
+    else if (counted && c->Expression != nullptr && LocateIntegerColumn(c->Expression->GetArgument(0), place))
+      d = {static_cast<const TSourceTable*>(place.Source), place.Offset, place.Type, c->AggregateKind != akCount};
     FDirect.push_back(d);
   }
   for (size_t i = 0; i < Q.SelectList.size(); ++i) {
@@ -171,14 +172,23 @@ void TResultBuilder::FoldAggregates(TGroup& g) {
     if (!FoldDirect(FDirect[i], *Aggregates[i], g.Accumulators[i])) Fold(*Aggregates[i], g.Accumulators[i]);
 }
 
+bool TResultBuilder::FoldsFromRow(const TSourceTable* source) const {
+  return std::all_of(FDirect.begin(), FDirect.end(),
+                     [source](const TDirectArgument& d) { return d.CountStar || d.Table == source; });
+}
+
 bool TResultBuilder::FoldDirect(const TDirectArgument& d, TResultField& c, TAccumulator& a) {
+  if (d.CountStar) {
+    ++a.Count;
+    return true;
+  }
   if (d.Table == nullptr) return false;
   // A missing row's columns are NULL, and NULLs take no part.
   if (d.Table->NullRow || d.Table->RecordBuffer.empty()) return true;
   const Byte* stored = d.Table->RecordBuffer.data() + d.Offset;
   if (stored[0] == 0) return true;
   ++a.Count;
-  if (c.AggregateKind != akCount) a.IntSum += TIntegerRanges::ValueOf(d.Type, stored + 1);
+  if (d.Summed) a.IntSum += TIntegerRanges::ValueOf(d.Type, stored + 1);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/IntegerRanges.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/sql/ResultField.h"
 #include "platform/rtl/Bcd.h"
@@ -54,6 +55,10 @@ class TResultBuilder {
   void BuildRow(TGroup& g);
   // Only the aggregates of the current candidate, folded into the group's accumulators.
   void FoldAggregates(TGroup& g);
+  // Whether every aggregate folds from a row of `source` alone, its bytes wherever they lie.
+  bool FoldsFromRow(const TSourceTable* source) const;
+  // FoldAggregates for a candidate whose record is `row`, when FoldsFromRow holds.
+  void FoldRow(const Byte* row, TGroup& g);
 
   // A plain column's value from its source row.
   // A plain column's value into a result row; `copy`, when it holds a layout, moves the stored bytes.
@@ -98,10 +103,27 @@ class TResultBuilder {
     const TSourceTable* Table = nullptr;
     Integer Offset = 0;
     Byte Type = 0;
+    bool Summed = false;
+    bool CountStar = false;  // counts rows; Table stays nil
   };
   std::vector<TDirectArgument> FDirect;  // one per aggregate
   bool FoldDirect(const TDirectArgument& d, TResultField& c, TAccumulator& a);
   TExpToken FValue;  // a plain column's value on its way, its buffer kept from row to row
 };
+
+inline void TResultBuilder::FoldRow(const Byte* row, TGroup& g) {
+  TAccumulator* a = g.Accumulators.data();
+  for (const TDirectArgument& d : FDirect) {
+    TAccumulator& into = *a++;
+    if (d.CountStar) {
+      ++into.Count;
+      continue;
+    }
+    const Byte* stored = row + d.Offset;
+    if (stored[0] == 0) continue;
+    ++into.Count;
+    if (d.Summed) into.IntSum += TIntegerRanges::ValueOf(d.Type, stored + 1);
+  }
+}
 
 }  // namespace detail

@@ -159,4 +159,19 @@ TEST_F(ResultSqliteTest, GeneratedSelectsMatchSqlite) {
   EXPECT_GT(nonEmpty, 200);
 }
 
+// One aggregate row over a single table, read in batches: deleted records between the visible ones,
+// NULLs in the summed column, ranges over both indexes and conditions tested row by row.
+TEST_F(ResultSqliteTest, SingleAggregateRowsMatchSqlite) {
+  std::mt19937 random(11);
+  SqliteJoinFixture::MakeBoth("c", Generate(random, 1500, true), true);
+  for (const char* sql : {"SELECT COUNT(*), SUM(y), COUNT(y) FROM c",
+                          "SELECT COUNT(*), SUM(z) FROM c WHERE id >= 200 AND id <= 1300",
+                          "SELECT SUM(y), COUNT(*) FROM c WHERE x >= 2 AND x <= 5",
+                          "SELECT COUNT(*), SUM(x) FROM c WHERE id > 100 AND z < 3",
+                          "SELECT COUNT(y) + SUM(x), COUNT(*) FROM c WHERE y = 2 OR z = 1",
+                          "SELECT COUNT(*), SUM(y), MIN(z), MAX(x) FROM c WHERE id < 900",
+                          "SELECT COUNT(*), SUM(y) FROM c WHERE id > 5000"})
+    EXPECT_EQ(EngineRows(sql), SqliteRows(sql, "|")) << sql;
+}
+
 }  // namespace
