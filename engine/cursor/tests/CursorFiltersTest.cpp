@@ -63,6 +63,14 @@ class CursorFiltersTest : public TableDefinitionFixture, public ::testing::WithP
     return Open(table);
   }
 
+  // A thousand records in ByAge's order, five of each age 0..199: id = 1 + age + 200k.
+  TDataCursor* MakeFiveOfEachAge() {
+    TDataCursor* c = Make("stats", {});
+    for (Integer i = 0; i < 1000; ++i) Append(*c, i + 1, TRow{false, i % 200, i, false, "x"});
+    c->SetIndexName("ByAge");
+    return c;
+  }
+
   TDataCursor* Open(const String& table) {
     TDataCursor* c = Cursor(table, false);
     c->OpenCursor();
@@ -332,9 +340,7 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, ARangeKeepsTheFilterBitmapInsideIt) {
 }
 
 CURSOR_LOCAL_TEST(CursorFiltersTest, FewVisibleRecordsAreWalkedThroughTheKeyList) {
-  TDataCursor* c = Make("stats", {});
-  for (Integer i = 0; i < 1000; ++i) Append(*c, i + 1, TRow{false, i % 200, i, false, "x"});
-  c->SetIndexName("ByAge");
+  TDataCursor* c = MakeFiveOfEachAge();
   TScopedEngineSettings settings(*Engine());
   settings.Limits([](TEngineLimits& l) { l.TableFilterIndexThreshhold = 1; });
   TFilter* five = c->AddFilter(nullptr, "Age = 7");
@@ -389,10 +395,8 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, KeyListedRangesWalkBothWays) {
 // The places of listed keys are taken from the filter's own walk and the position the cursor holds;
 // record numbers, ends and the record a dropped filter leaves the cursor on must not tell.
 CURSOR_LOCAL_TEST(CursorFiltersTest, KeyListedPlacesKeepRecordNumbersAndEnds) {
-  TDataCursor* c = Make("stats", {});
-  // Age i % 200: five records per age, id = 1 + age + 200k, ordinal in ByAge = age * 5 + k + 1.
-  for (Integer i = 0; i < 1000; ++i) Append(*c, i + 1, TRow{false, i % 200, i, false, "x"});
-  c->SetIndexName("ByAge");
+  // The ordinal in ByAge of the k-th record of an age: age * 5 + k + 1.
+  TDataCursor* c = MakeFiveOfEachAge();
   TScopedEngineSettings settings(*Engine());
   settings.Limits([](TEngineLimits& l) { l.TableFilterIndexThreshhold = 1; });
   std::vector<Byte> r(c->GetRecordSize(), 0);
@@ -461,9 +465,7 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, KeyListedPlacesKeepRecordNumbersAndEnds) {
 }
 
 CURSOR_LOCAL_TEST(CursorFiltersTest, ActivatingFromAHiddenRecordLandsOnTheNearestListedOne) {
-  TDataCursor* c = Make("stats", {});
-  for (Integer i = 0; i < 1000; ++i) Append(*c, i + 1, TRow{false, i % 200, i, false, "x"});
-  c->SetIndexName("ByAge");
+  TDataCursor* c = MakeFiveOfEachAge();
   TScopedEngineSettings settings(*Engine());
   settings.Limits([](TEngineLimits& l) { l.TableFilterIndexThreshhold = 1; });
   std::vector<Byte> r(c->GetRecordSize(), 0);
