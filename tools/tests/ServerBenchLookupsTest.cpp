@@ -1,6 +1,8 @@
 // The lookup modes against the real server program: a small table, two client counts, short runs.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +12,20 @@
 #include "tools/ServerBenchProcess.h"
 
 namespace {
+
+// What the server saw of a failed run: its ports and the last lines of its log.
+std::string ServerAccount(const TServerProcess& server) {
+  std::ifstream log(server.Folder + "/rirada.log");
+  std::deque<std::string> last;
+  for (std::string line; std::getline(log, line);) {
+    last.push_back(line);
+    if (last.size() > 40) last.pop_front();
+  }
+  std::string text = "data port " + std::to_string(server.DataPort) + ", administration port " +
+                     std::to_string(server.AdminPort) + "; the server's log ends:\n";
+  for (const std::string& line : last) text += line + "\n";
+  return text;
+}
 
 TEST(ServerBenchLookups, EachModeAndClientCountPrintsALineOfLookupsThatFoundTheirRows) {
   TServerProcess server(RIRADA_PROGRAM);
@@ -21,7 +37,7 @@ TEST(ServerBenchLookups, EachModeAndClientCountPrintsALineOfLookupsThatFoundThei
   options.Rows = 500;
   const TToolRun run =
       CaptureToolRun([&](std::FILE* out, std::FILE* err) { return RunLookupModes(server, options, out, err) ? 0 : 1; });
-  ASSERT_EQ(run.Code, 0) << run.Err;
+  ASSERT_EQ(run.Code, 0) << run.Err << ServerAccount(server);
   std::istringstream lines(run.Out);
   std::vector<int> counts;
   std::vector<double> perMode;
