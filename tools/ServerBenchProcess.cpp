@@ -19,10 +19,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-uint16_t FreePort() {
-  OsSocket probe;
-  if (!probe.Listen("127.0.0.1", 0)) BenchFail("no free port");
-  return probe.GetLocalPort();
+// Both probes stay open until both ports are known, so that the two differ.
+void PickFreePorts(uint16_t& data, uint16_t& admin) {
+  OsSocket first, second;
+  if (!first.Listen("127.0.0.1", 0) || !second.Listen("127.0.0.1", 0)) BenchFail("no free port");
+  data = first.GetLocalPort();
+  admin = second.GetLocalPort();
 }
 
 }  // namespace
@@ -31,8 +33,6 @@ TServerProcess::TServerProcess(std::string program) : FProgram(std::move(program
   char pattern[] = "/tmp/zdb-server-bench-XXXXXX";
   if (!mkdtemp(pattern)) BenchFail("cannot make a scratch folder");
   Folder = pattern;
-  DataPort = FreePort();
-  AdminPort = FreePort();
 }
 
 TServerProcess::~TServerProcess() {
@@ -46,21 +46,39 @@ TServerProcess::~TServerProcess() {
 }
 
 void TServerProcess::Start(int pageCacheMb, bool pageCacheRecords) {
+  // Ports free a moment ago can be taken by another program before the server binds them; it then
+  // ends at once, and another pair is tried.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    PickFreePorts(DataPort, AdminPort);
+    WriteIni(pageCacheMb, pageCacheRecords);
+    if (!FProcess.Start(FProgram, {"--folder", Folder})) BenchFail("cannot start " + FProgram);
+    if (AwaitServing()) return;
+  }
+  BenchFail("the server did not come up");
+}
+
+void TServerProcess::WriteIni(int pageCacheMb, bool pageCacheRecords) const {
   std::ofstream ini(Folder + "/rirada.ini");
   ini << "[Server Parameters]\nServer Address=127.0.0.1\nServer Port=" << DataPort
       << "\nAdministration Address=127.0.0.1\nAdministration Port=" << AdminPort << "\n";
   if (pageCacheMb > 0) ini << "Page Cache Size=" << pageCacheMb << "\n";
   if (pageCacheRecords) ini << "Page Cache Records=1\n";
-  ini.close();
-  if (!FProcess.Start(FProgram, {"--folder", Folder})) BenchFail("cannot start " + FProgram);
+}
+
+bool TServerProcess::AwaitServing() {
   const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (Clock::now() < deadline) {
+    int code = 0;
+    if (FProcess.Wait(0, code)) return false;
     try {
-      NewAdminSession()->GetLink().Logout();
-      return;
+      // The administration port opens first; the data port serves once the up-time runs.
+      auto admin = NewAdminSession();
+      const bool serving = admin->GetLink().GetRemoteUpTime() >= 0;
+      admin->GetLink().Logout();
+      if (serving) return true;
     } catch (const std::exception&) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   BenchFail("the server did not come up");
 }

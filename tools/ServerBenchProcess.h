@@ -23,13 +23,13 @@ inline constexpr const char* BenchPassword = "pw";
 
 class TServerProcess {
  public:
-  // Makes the folder and picks the ports; the server starts with Start.
+  // Makes the folder; the server starts with Start, on ports picked then.
   explicit TServerProcess(std::string program);
   ~TServerProcess();
   TServerProcess(const TServerProcess&) = delete;
   TServerProcess& operator=(const TServerProcess&) = delete;
 
-  // Returns once the administration port answers a login; a page cache of 0 MiB is the server's default.
+  // Returns once the data port serves; a page cache of 0 MiB is the server's default.
   void Start(int pageCacheMb = 0, bool pageCacheRecords = false);
   // A session of this engine set to the data port, or to the administration port (enciphered).
   std::unique_ptr<TDataSession> NewSession(bool admin, const String& user, const String& password);
@@ -43,6 +43,10 @@ class TServerProcess {
   uint16_t AdminPort = 0;
 
  private:
+  void WriteIni(int pageCacheMb, bool pageCacheRecords) const;
+  // False when the program ended before serving, as it does when a port is taken.
+  bool AwaitServing();
+
   std::string FProgram;
   OsProcess FProcess;
 };
