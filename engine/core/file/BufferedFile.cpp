@@ -668,6 +668,8 @@ TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number, Integer count, Byt
     return true;
   });
   if (!kept) {
+    // Taking a run in would push another out of a full cache: most misses read past it.
+    if (!cache->Admits(slot, length, budget)) return ReadBuffers(kind, number, most, direction);
     // Under the read lock the whole run is on disk: short is a failure.
     ReadAt(FReadOffset, FReadBuffer.data(), length);
     cache->Store(slot, UInt64(key), stamp, FReadBuffer.data(), length, budget);

@@ -12,6 +12,9 @@ std::atomic<Int64> processBytes{0};
 // What keeping an image costs beside its bytes: its node, its ring entry and the heap's share.
 constexpr Int64 ImageOverhead = 96;
 
+// Of the records missed while the budget is spent, one in this many is taken in.
+constexpr unsigned FullCacheAdmission = 16;
+
 }  // namespace
 }  // namespace detail
 
@@ -48,6 +51,15 @@ bool TSharedPageCache::Find(Byte slot, UInt64 key, const Byte* stamp, Byte* into
     std::memcpy(into, image, size_t(size));
     return true;
   });
+}
+
+bool TSharedPageCache::Admits(Byte slot, Integer size, Int64 budget) const {
+  if (IsPage(slot) || ProcessBytes() + Cost(size) <= budget) return true;
+  // Full, each run kept would push out another. Over records larger than the budget a random lookup
+  // finds as many kept whichever runs they are, so most misses leave the cache alone; runs missed
+  // often still come in soon.
+  thread_local unsigned misses = 0;
+  return ++misses % detail::FullCacheAdmission == 0;
 }
 
 void TSharedPageCache::Store(Byte slot, UInt64 key, const Byte* stamp, const Byte* image, Integer size,

@@ -68,6 +68,8 @@ class TSharedPageCache : public TFileAttachment {
     // is in every lookup's path, and sessions queued there for each other's copies.
     return image != nullptr && use(static_cast<const Byte*>(image->Bytes.get()), image->Size);
   }
+  // Whether an image of `size` bytes that was looked for in vain is worth reading whole and keeping.
+  bool Admits(Byte slot, Integer size, Int64 budget) const;
   // Keeps a copy of an image read from disk under this stamp, within the process's budget.
   void Store(Byte slot, UInt64 key, const Byte* stamp, const Byte* image, Integer size, Int64 budget);
   // Forgets the images of keys first to last of a slot.

@@ -136,6 +136,29 @@ TEST(SharedPageCache, RecordsNeverPushOutPages) {
   EXPECT_FALSE(Has(cache, TSharedPageCache::DataSlot, 99, a, 9, size));
 }
 
+// While the budget has room every miss is taken in; once it is spent a page still is, and a record
+// now and then only, so that runs missed often still come in.
+TEST(SharedPageCache, AFullBudgetTakesInFewRecords) {
+  const Int64 before = TSharedPageCache::ProcessBytes();
+  const Integer size = 1000;
+  TSharedPageCache cache;
+  const auto admitted = [&](Byte slot, Int64 budget) {
+    Integer count = 0;
+    for (int i = 0; i < 64; ++i) count += cache.Admits(slot, size, budget);
+    return count;
+  };
+  const Int64 roomy = before + 2 * (size + 100);
+  const Int64 spent = before + size / 2;
+  for (const Byte slot : {TSharedPageCache::DataSlot, TSharedPageCache::BlobSlot, TSharedPageCache::PageSlot})
+    EXPECT_EQ(admitted(slot, roomy), 64) << int(slot);
+  EXPECT_EQ(admitted(TSharedPageCache::PageSlot, spent), 64);
+  for (const Byte slot : {TSharedPageCache::DataSlot, TSharedPageCache::BlobSlot}) {
+    const Integer records = admitted(slot, spent);
+    EXPECT_GT(records, 0) << int(slot);
+    EXPECT_LE(records, 8) << int(slot);
+  }
+}
+
 // Readers copy outside the shard's lock: an image replaced or pushed out meanwhile stays whole for
 // the reader that has it (the sanitizer tells a freed one).
 TEST(SharedPageCache, AnImageGoneWhileAReaderCopiesItStaysWholeForThatReader) {
