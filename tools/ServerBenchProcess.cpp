@@ -77,6 +77,7 @@ bool TServerProcess::AwaitServing() {
       admin->GetLink().Logout();
       if (serving) return true;
     } catch (const std::exception&) {
+      // Not listening yet: asked again until the deadline.
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
