@@ -374,7 +374,7 @@ int TDataCursor::SearchDense(TDenseLeafRuns& runs, const Byte* key) {
     Integer position = 0;
     tree.SearchPage(*page, key, size, TPageSearch::Exact, position);
     const Integer child = page->GetEntryPointer(std::max<Integer>(position, 1));
-    if (const TDenseLeafRuns::TRun* run = runs.Find(child, slot, file.GetContentEpoch())) {
+    if (const TDenseLeafRuns::TRun* run = runs.Find(child, slot, file.GetChangeEpoch())) {
       // The leaf holds every key of its run and nothing else: one outside it is in no leaf.
       if (number < run->FirstKey || number - run->FirstKey >= run->Count) return 0;
       const Integer entry = Integer(number - run->FirstKey) + 1;
@@ -408,7 +408,7 @@ void TDataCursor::NoteDenseLeaf(TDenseLeafRuns& runs, const TPage& leaf) {
              .FirstRecord = record,
              .Count = Word(count),
              .Slot = Byte(FKeys.GetKeyIndexNo())},
-            file.GetContentEpoch());
+            file.GetChangeEpoch());
 }
 
 // --- locate -----------------------------------------------------------------------------------------------

@@ -60,7 +60,7 @@ TBufferedFile::~TBufferedFile() {
 
 void TBufferedFile::Open() {
   if (FOpen) return;
-  ++FContentEpoch;
+  NoteContentsChanged();
   FDiskHeaderKnown = false;
   FBodyOnDisk = true;
   TEngineFile::Open();
@@ -182,7 +182,7 @@ void TBufferedFile::CheckDiskBufferSize(Integer count) {
 // --- header ---------------------------------------------------------------------------------------
 
 void TBufferedFile::ResetCache() {
-  ++FContentEpoch;
+  NoteContentsChanged();
   FCapacity = GetMaxCacheCount();
   FReadAheadCount = std::max(GetReadAheadCount(), 1);
 }
@@ -233,7 +233,7 @@ void TBufferedFile::TouchHeader() {
 }
 
 void TBufferedFile::EmptyFile() {
-  ++FContentEpoch;
+  NoteContentsChanged();
   // A result table emptied for each run of its statement keeps a small result in its cache:
   // nothing on disk to cut.
   if (FBodyOnDisk || !FOpenOptions.Temporary) {
@@ -250,7 +250,7 @@ void TBufferedFile::ReadCompressed(const String& sourceName, Word progressStep, 
 }
 
 void TBufferedFile::BeforeWrite(Int64 offset, Integer count) {
-  ++FContentEpoch;
+  NoteContentsChanged();
   if (FPartsNoted) return;
   FTable->BeforeFileWrite(*this, offset, count);
   if (offset < TableHeaderSize) FDiskHeaderKnown = false;
@@ -301,7 +301,7 @@ TBuffer* TBufferedFile::FindBuffer(Integer number) const {
 
 void TBufferedFile::NoteChanged(TBuffer* buffer) {
   ZDB_ASSERT(buffer->FOwner == this && buffer->FCached);
-  ++FContentEpoch;
+  NoteContentsChanged();
   FCollected = false;
   if (buffer->FChangedSlot >= 0) return;
   buffer->FChangedSlot = Integer(FChanged.size());
@@ -515,7 +515,7 @@ void TBufferedFile::ReleaseBuffer(TBuffer* buffer) {
 void TBufferedFile::AdoptImage(Byte kind, Integer number, const Byte* image) {
   ZDB_ASSERT(!GetEncrypted());
   if (FPendingImages != nullptr || number < 1 || number > GetPhysicalCount() || FindBuffer(number) != nullptr) return;
-  ++FContentEpoch;
+  NoteContentsChanged();
   const Integer disk = GetDiskBufferSize();
   CheckDiskBufferSize(1);
   TBuffer* buffer = ObtainBuffer(kind, number);
@@ -528,7 +528,7 @@ void TBufferedFile::AdoptImage(Byte kind, Integer number, const Byte* image) {
 }
 
 Integer TBufferedFile::TakeNextNumber() {
-  ++FContentEpoch;
+  NoteContentsChanged();
   const Integer number = GetPhysicalCount() + 1;
   if (TBuffer* stale = FindBuffer(number)) {
     if (stale->GetPinCount() > 0 || stale->GetModified()) RaiseCorruptError();
@@ -930,7 +930,6 @@ void TBufferedFile::PendingWrites(std::vector<std::pair<Int64, Integer>>& out) {
 // --- freeing ----------------------------------------------------------------------------------
 
 void TBufferedFile::FreeAllBuffers() {
-  ++FContentEpoch;
   NoteContentsChanged();
   Int64 freed = 0;
   TBuffer* b = FHead;

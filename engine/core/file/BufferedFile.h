@@ -146,13 +146,11 @@ class TBufferedFile : public TEngineFile {
   // Rises whenever a buffer takes a number: while it stays, no number has come into the
   // cache, though some may have left it.
   UInt64 GetCacheAdmissions() const { return FCacheAdmissions; }
-  // Rises whenever a buffer may come to differ from what was read of it (a change, a write, a
-  // reset): what a reader worked out from a page holds while it stays and nothing is changed.
-  UInt64 GetContentEpoch() const { return FContentEpoch; }
   // True while a cached buffer is modified; those a flush wrote leave the list of changed ones here.
   bool HasChangedBuffers();
-  // Rises at every change of a buffer's contents, at every drop of buffers and at every change of
-  // the header image: while it stays, the file's contents are as they were. Unique between files.
+  // Rises at every change of a buffer's contents or of the header image, at every write, open,
+  // reset or drop of buffers and at every new page: while it stays, the file's contents are as
+  // they were and what a reader worked out from its pages holds. Unique between files.
   UInt64 GetChangeEpoch() const { return FChangeEpoch; }
   void NoteContentsChanged() { ++FChangeEpoch; }
   Integer GetCacheCapacity() const { return FCapacity; }
@@ -251,7 +249,6 @@ class TBufferedFile : public TEngineFile {
   // session keeps only a few of them.
   bool FSharedRead = false;
   UInt64 FCacheAdmissions = 0;
-  UInt64 FContentEpoch = 0;
   UInt64 FChangeEpoch;
   Integer FReadAheadCount = 1;
   // Every cached buffer changed since the last flush looked (some may be clean again).

@@ -25,7 +25,7 @@ class TDenseLeafRuns {
   Int64 GetBytes() const { return Int64(FRuns.size()) * RunBytes; }
   void Free() { std::vector<TRun>().swap(FRuns); }
 
-  // The run of `page` in index `slot` while the file's content epoch is still `epoch`; nullptr
+  // The run of `page` in index `slot` while the file's change epoch is still `epoch`; nullptr
   // when none was noted since.
   const TRun* Find(Integer page, Byte slot, UInt64 epoch) const {
     if (FRuns.empty() || epoch != FEpoch) return nullptr;
