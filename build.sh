@@ -150,6 +150,7 @@ run_tests() {
   python3 - build/native/test-results build/win64/test-results <<'PY' || status=1
 import glob, sys, xml.etree.ElementTree as ET
 passed = failed = skipped = 0
+reports = []
 for d in sys.argv[1:]:
     seen = set()
     for f in glob.glob(d + "/*.xml"):
@@ -161,9 +162,12 @@ for d in sys.argv[1:]:
         for case in root.iter("testcase"):
             if case.get("result") == "suppressed":
                 continue  # a disabled test: a child-process entry point, run only by its parent
-            if case.find("failure") is not None:
+            failure = case.find("failure")
+            if failure is not None:
                 failing += 1
                 failed += 1
+                reports.append((case.get("classname", "") + "." + case.get("name", ""),
+                                failure.get("message") or failure.text or ""))
             elif case.get("result") == "skipped" or case.find("skipped") is not None:
                 skipped += 1
             else:
@@ -177,8 +181,16 @@ for d in sys.argv[1:]:
             name = case.get("name")
             if case.get("status") == "fail" and name not in seen:
                 failed += 1
+                out = case.find("system-out")
+                reports.append((name + " (ended with no failing case)",
+                                "\n".join(((out.text if out is not None else "") or "").splitlines()[-30:])))
     except (OSError, ET.ParseError):
         pass
+# The failures again, last, where a reader of a long log's tail finds them.
+for name, text in reports[:20]:
+    print("FAILED " + name)
+    for l in text.splitlines()[:30]:
+        print("    " + l)
 line = f"{passed} passed, {failed} failed"
 print(line + (f", {skipped} skipped" if skipped else ""))
 sys.exit(1 if failed else 0)
