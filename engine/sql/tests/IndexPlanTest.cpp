@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <regex>
 
 #include "engine/sql/tests/JoinFixture.h"
 
@@ -45,13 +46,11 @@ class IndexPlanTest : public JoinFixture, public ::testing::WithParamInterface<T
     for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 2);
     return text;
   }
-  // The plan with its counts, estimates and times left out: what it chose.
+  // The plan with its counts, estimates and times left out: what it chose. A time may read "0" or
+  // "0.0156" or "1E-5" (the Windows clock moves in steps), so a whole number stands for one mark.
   std::string Choices(const std::string& sql) {
-    std::string text = PlanOf(sql), out;
-    for (char c : text)
-      if (!(c >= '0' && c <= '9')) out += c;
-      else if (out.empty() || out.back() != '#') out += '#';
-    return out;
+    static const std::regex number(R"([0-9]+(\.[0-9]+)?(E-?[0-9]+)?)");
+    return std::regex_replace(PlanOf(sql), number, "#");
   }
 
   static std::string Value(const std::optional<Integer>& v) { return v ? std::to_string(*v) : "NULL"; }
