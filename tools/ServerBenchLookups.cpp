@@ -101,7 +101,9 @@ class TStartGate {
   bool FOpen = false;
 };
 
-struct TClientResult {
+// Each client thread writes its own every lookup: one to a cache line, or neighbours' writes
+// would pull the line back and forth between their cores.
+struct alignas(64) TClientResult {
   std::vector<uint32_t> LatencyNs;  // of the lookups of the measured time
   uint64_t Requests = 0;            // the client thread's sends during them
   long long WrongRows = 0;
