@@ -8,17 +8,16 @@
 template <typename F>
 class TScopeExit {
  public:
-  explicit TScopeExit(F Step) : FStep(std::move(Step)), FUncaught(std::uncaught_exceptions()) {}
+  explicit TScopeExit(F Step) : FStep(std::move(Step)) {}
   ~TScopeExit() noexcept(false) {
     if (!FActive) return;
-    if (std::uncaught_exceptions() > FUncaught) {
-      try {
-        FStep();
-      } catch (...) {
-        // The failure already on its way wins over this one.
-      }
-    } else {
+    // Asked only when the step fails: the count lives in thread-local storage, and guards sit in
+    // the engine's innermost paths.
+    try {
       FStep();
+    } catch (...) {
+      if (std::uncaught_exceptions() > 0) return;
+      throw;
     }
   }
   TScopeExit(const TScopeExit&) = delete;
@@ -28,6 +27,5 @@ class TScopeExit {
 
  private:
   F FStep;
-  int FUncaught;
   bool FActive = true;
 };
