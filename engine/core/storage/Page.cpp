@@ -30,7 +30,7 @@ void AddToEntryCount(TPage& page, Integer n, Integer delta) {
 }  // namespace
 
 // Pages keep their capacity across reuse: a page read in overwrites every entry byte it shows.
-TPage::TPage(TBufferedFile* owner) : TBuffer(owner) { FSize = 0; }
+TPage::TPage(TBufferedFile* owner) : TBuffer(owner), FIndexOwner(dynamic_cast<const TIndexFile*>(owner)) { FSize = 0; }
 
 void TPage::Assign(const TBuffer& source) {
   TBuffer::Assign(source);
@@ -83,7 +83,7 @@ void TPage::Clear(Byte kind) {
   FIndexNumber = kind;
   TIndexGeometry g;
   if (kind < IndexSlotCount) {
-    if (const auto* file = dynamic_cast<const TIndexFile*>(FOwner)) g = file->GetIndexGeometry(kind);
+    if (FIndexOwner != nullptr) g = FIndexOwner->GetIndexGeometry(kind);
   }
   FKeyLength = g.KeyLength;
   FUnique = g.Unique;

@@ -4,6 +4,8 @@
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ByteIO.h"
 
+class TIndexFile;
+
 inline constexpr Integer PageHeaderSize = 13;
 
 // An index page: the 13-byte page header, the key geometry of its index and the
@@ -101,6 +103,8 @@ class TPage : public TBuffer {
     return FKeyLength + (IsInnerPageKind(FPageType) && !FNoKeyStats ? 8 : 4);
   }
 
+  // The owner as an index file, or null: looked up once, Clear runs at every page read.
+  const TIndexFile* FIndexOwner = nullptr;
   bool FStored = false;
   Byte FPageType = 0;
   Word FKeyCount = 0;
