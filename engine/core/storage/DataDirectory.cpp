@@ -40,6 +40,7 @@ String NewTempNamePrefix() {
 TDataDirectory::TDataDirectory(TStorageSession* session, const String& directory, const String& databaseName)
     : FSession(session),
       FDatabaseName(databaseName.substr(0, MaxDatabaseNameLength)),
+      FMemory(IsMemoryDatabase(FDatabaseName)),
       FDirectory(directory),
       FTempNamePrefix(NewTempNamePrefix()) {
   SetOwner(session);
@@ -87,7 +88,7 @@ String TDataDirectory::GetDisplayName() const {
   return RemoveTrailingPathDelimiter(FDirectory);
 }
 
-bool TDataDirectory::IsMemory() const { return IsMemoryDatabase(FDatabaseName); }
+bool TDataDirectory::IsMemory() const { return FMemory; }
 
 bool TDataDirectory::IsRemote() const { return FSession->GetRemote(); }
 

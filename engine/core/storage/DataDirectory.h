@@ -130,6 +130,8 @@ class TDataDirectory : public TSafeObject {
 
   TStorageSession* FSession;
   String FDatabaseName;
+  // Asked at every open, lookup and file name the directory makes: the name never changes.
+  const bool FMemory;
   String FDirectory;
   const String FTempNamePrefix;
   std::unique_ptr<TDataDirectoryLocks> FLocks;
