@@ -142,15 +142,18 @@ Integer TDataCursor::CountPhysicalRun(Integer count, Byte direction) {
       FView.CurrentEntry < 1 || FView.CurrentEntry > leaf->GetKeyCount() ||
       leaf->GetEntryPointer(FView.CurrentEntry) != FView.PhysicalRecNo)
     return 1;
-  Integer entry = FView.CurrentEntry;
+  // A lookup's leaf in a table appended in key order runs on for the whole read-ahead: the entries'
+  // pointers are read in place, not one call each.
+  const Integer step = forward ? 1 : -1;
+  const Integer last = forward ? leaf->GetKeyCount() : 1;
+  const Integer stride = leaf->GetEntryStride();
+  const Byte* pointer = leaf->GetEntryKeys() + size_t(FView.CurrentEntry - 1) * size_t(stride) + leaf->GetKeyLength();
   Integer previous = FView.PhysicalRecNo;
-  while (run < count) {
-    entry += forward ? 1 : -1;
-    if (entry < 1 || entry > leaf->GetKeyCount()) break;
-    const Integer pointer = leaf->GetEntryPointer(entry);
-    if (pointer != previous + (forward ? 1 : -1)) break;
-    previous = pointer;
-    ++run;
+  for (Integer entry = FView.CurrentEntry; run < count && entry != last; ++run) {
+    entry += step;
+    pointer += step * stride;
+    if (LoadI32(pointer) != previous + step) break;
+    previous += step;
   }
   return run;
 }

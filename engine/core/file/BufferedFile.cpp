@@ -616,6 +616,16 @@ constexpr Integer SharedReadAhead = 8;
 
 }  // namespace
 
+Integer TBufferedFile::GetReadAheadLimit() {
+  const Integer most = std::max(FReadAheadCount, 1);
+  Byte slot = 0;
+  // A BLOB through the shared images is still read whole.
+  if (FTable->GetSharedCache(*this, slot) == nullptr || slot == TSharedPageCache::BlobSlot ||
+      FTable->GetSharedCacheStamp() == nullptr)
+    return most;
+  return std::min(most, SharedReadAhead);
+}
+
 TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number, Integer count, Byte direction) {
   Byte slot = 0;
   TSharedPageCache* cache = FTable->GetSharedCache(*this, slot);

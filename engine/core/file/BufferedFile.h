@@ -155,6 +155,9 @@ class TBufferedFile : public TEngineFile {
   void NoteContentsChanged() { ++FChangeEpoch; }
   Integer GetCacheCapacity() const { return FCapacity; }
   Integer GetCurrentReadAheadCount() const { return FReadAheadCount; }
+  // The farthest a read of records goes ahead now: through the images the process's sessions
+  // share, no further than a few, whatever run the cursor could use.
+  Integer GetReadAheadLimit();
   TBuffer* GetMostRecent() const { return FHead; }
   TBuffer* GetLeastRecent() const { return FTail; }
 

@@ -405,7 +405,8 @@ Integer TDataFile::GetMaxCacheCount() {
 Integer TDataFile::GetReadAheadCount() { return std::max(GetCacheCapacity() / 2, 1); }
 
 Integer TDataFile::GetReadAheadFor(TBufferCursor* cursor, Byte direction) {
-  const Integer most = std::max(GetCurrentReadAheadCount(), 1);
   if (cursor == nullptr) return 1;
+  // A lookup's leaf may run on for hundreds of records the read would not take.
+  const Integer most = GetReadAheadLimit();
   return std::clamp(cursor->CountPhysicalRun(most, direction), 1, most);
 }
