@@ -640,12 +640,15 @@ TBuffer* TBufferedFile::ReadShared(Byte kind, Integer number, Integer count, Byt
   // Deciphered pages stay with the sessions that know the key.
   if (slot == TSharedPageCache::IndexSlot && !GetEncrypted())
     return ReadSharedPage(*cache, stamp, budget, kind, number);
-  // Records come from the system then, and no further ahead than from the images: a lookup's run of
-  // the records after it in key order would be read and taken into buffers for nothing. A BLOB is
-  // still read whole.
-  if (slot != TSharedPageCache::IndexSlot && !FTable->GetLimits().SharedPageCacheRecords)
-    return slot == TSharedPageCache::BlobSlot ? nullptr
-                                              : ReadBuffers(kind, number, std::min(count, SharedReadAhead), direction);
+  // Records come from the system then, and no further ahead than from the images; a lookup's record
+  // alone: the run after it in key order would be taken into buffers for nothing. A read that
+  // continues the last one is a walk's, and reads ahead. A BLOB is still read whole.
+  if (slot != TSharedPageCache::IndexSlot && !FTable->GetLimits().SharedPageCacheRecords) {
+    if (slot == TSharedPageCache::BlobSlot) return nullptr;
+    const Integer ahead = number == FNextSharedRecordRead ? std::min(count, SharedReadAhead) : 1;
+    FNextSharedRecordRead = direction == BufferDirectionBackward ? number - ahead : number + ahead;
+    return ReadBuffers(kind, number, ahead, direction);
+  }
   // A BLOB is read whole, many blocks at once; a record read ahead is mostly a lookup's.
   if (slot == TSharedPageCache::BlobSlot && count > 1) return nullptr;
   const Integer disk = GetDiskBufferSize();

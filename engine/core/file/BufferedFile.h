@@ -251,6 +251,8 @@ class TBufferedFile : public TEngineFile {
   // While the process's shared cache serves a read: the buffers then hold a copy away, and a
   // session keeps only a few of them.
   bool FSharedRead = false;
+  // Where a walk's next record read from the system would start: a read elsewhere is a lookup's.
+  Integer FNextSharedRecordRead = 0;
   UInt64 FCacheAdmissions = 0;
   UInt64 FChangeEpoch;
   Integer FReadAheadCount = 1;

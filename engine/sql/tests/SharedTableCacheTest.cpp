@@ -176,6 +176,33 @@ TEST_F(SharedTableCacheTest, RecordsLeftToTheSystemAreReadFromItWithThePagesShar
   EXPECT_EQ(recordReads, 1);
 }
 
+// Records left to the system: a lookup reads its record alone (the run after it in key order would be
+// taken in for nothing); a walk on from it reads ahead from its first step.
+TEST_F(SharedTableCacheTest, ALookupReadsItsRecordAloneAndAWalkOnFromItReadsAhead) {
+  Settings.Limits([](TEngineLimits& l) { l.SharedPageCacheRecords = false; });
+  auto c = Items(Dir);
+  std::vector<size_t> reads;
+  TScopedFaultSeam seam([&](OsFileOp op, const std::string& name, uint64_t position, size_t size) {
+    if (op == OsFileOp::Read && position != 0 && TScopedFaultSeam::NameEndsWith(name, "items.dat"))
+      reads.push_back(size);
+    return uint32_t(OS_ERROR_SUCCESS);
+  });
+  TCursorSnapshot snapshot(*c);
+  std::vector<Byte> r(size_t(c->GetRecordSize()));
+  c->ClearRecord(r.data());
+  PutIntegerField(*c->GetFieldDesc(1), r.data(), 1000);
+  // As the server serves a lookup.
+  ASSERT_TRUE(c->FindNearest(r.data(), false, 1, false, 0, r.data()));
+  ASSERT_EQ(reads.size(), 1u);
+  for (Integer id = 1001; id <= 1016; ++id) {
+    ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+    EXPECT_EQ(GetIntegerField(*c->GetFieldDesc(1), r.data()), id);
+  }
+  ASSERT_GE(reads.size(), 2u);
+  EXPECT_LE(reads.size(), 3u);
+  EXPECT_GT(reads[1], reads[0]);
+}
+
 // What the shared images hold is a copy away: a session's own buffers stay few however many keys it
 // looks up, where without the shared cache they fill to the table's buffer limits.
 TEST_F(SharedTableCacheTest, ASessionKeepsFewBuffersOfItsOwnWhileTheImagesServeIt) {
