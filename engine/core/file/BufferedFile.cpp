@@ -485,12 +485,18 @@ bool TBufferedFile::GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, 
   if (checking != nullptr && checking->CheckTableChanged()) return false;
 
   Integer count = 1;
-  if (readAhead && direction != BufferDirectionNone) {
-    const Int64 available = Int64(GetPhysicalCount()) + 1 - number;
-    count = Integer(std::min<Int64>(GetReadAheadFor(cursor, direction), available));
-  }
-  if (direction == BufferDirectionBackward) count = std::min(count, number);
+  if (readAhead && direction != BufferDirectionNone) count = GetReadAheadFor(cursor, direction);
+  // Misses that each fall right after the last one walk the file in its own order, whatever order
+  // the caller came by (lookups of keys that came as their records were written): they read on a
+  // page's worth in file order. A step told not to read ahead has its records served elsewhere.
+  const bool mayReadOn = direction == BufferDirectionNone || (readAhead && direction == BufferDirectionForward);
+  if (mayReadOn && number == FNextMiss) count = std::max(count, GetFileOrderReadAhead());
+  if (direction == BufferDirectionBackward)
+    count = std::min(count, number);
+  else
+    count = Integer(std::min<Int64>(count, Int64(GetPhysicalCount()) + 1 - number));
   count = std::max(count, 1);
+  FNextMiss = direction == BufferDirectionBackward ? 0 : number + count;
   TBuffer* result = ReadShared(kind, number, count, direction);
   if (result == nullptr) result = ReadBuffers(kind, number, count, direction);
   if (result == nullptr || result->GetNumber() != number) RaiseCorruptError();

@@ -69,6 +69,8 @@ class TBufferedFile : public TEngineFile {
   virtual Integer GetRecentSearchDepth() = 0;
   virtual Integer GetCacheGrowStep() = 0;
   virtual Integer GetReadAheadFor(TBufferCursor* cursor, Byte direction);
+  // How many buffers a read takes when it misses the one right after the last miss.
+  virtual Integer GetFileOrderReadAhead() { return 1; }
   virtual void ResetCache();
   // Reads the 512 header bytes (deciphered when GetHeaderEnciphered), clears the
   // header-modified flag.
@@ -253,6 +255,8 @@ class TBufferedFile : public TEngineFile {
   bool FSharedRead = false;
   // Where a walk's next record read from the system would start: a read elsewhere is a lookup's.
   Integer FNextSharedRecordRead = 0;
+  // The buffer right after the last read from the system: a miss there walks the file.
+  Integer FNextMiss = 0;
   UInt64 FCacheAdmissions = 0;
   UInt64 FChangeEpoch;
   Integer FReadAheadCount = 1;

@@ -404,6 +404,17 @@ Integer TDataFile::GetMaxCacheCount() {
 
 Integer TDataFile::GetReadAheadCount() { return std::max(GetCacheCapacity() / 2, 1); }
 
+namespace {
+
+// A system read of up to a memory page costs about what a read of one record does.
+constexpr Integer FileOrderReadBytes = 4096;
+
+}  // namespace
+
+Integer TDataFile::GetFileOrderReadAhead() {
+  return std::clamp(FileOrderReadBytes / GetDiskBufferSize(), 1, GetReadAheadLimit());
+}
+
 Integer TDataFile::GetReadAheadFor(TBufferCursor* cursor, Byte direction) {
   if (cursor == nullptr) return 1;
   // A lookup's leaf may run on for hundreds of records the read would not take.

@@ -144,6 +144,7 @@ class TDataFile : public TBufferedFile {
   Integer GetRecentSearchDepth() override { return 4; }
   Integer GetCacheGrowStep() override { return 64; }
   Integer GetReadAheadFor(TBufferCursor* cursor, Byte direction) override;
+  Integer GetFileOrderReadAhead() override;
 
  protected:
   Integer GetHeaderModifiedOffset() override { return DataHeaderModifiedImage; }

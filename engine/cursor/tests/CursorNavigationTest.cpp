@@ -6,11 +6,13 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/tests/CursorNavFixture.h"
 #include "platform/os/OsCallCounts.h"
+#include "platform/os/testsupport/ScopedFaultSeam.h"
 #include "platform/rtl/ByteIO.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -507,4 +509,37 @@ CURSOR_LOCAL_TEST(CursorReadAheadTest, KeyListReadsByTheStretch) {
 
 CURSOR_LOCAL_TEST(CursorReadAheadTest, NeighboursReadByTheBlock) {
   WalkMeetsLaterEdit(2000, 1, nullptr, 2000);
+}
+
+// Lookups whose keys come in the order their records lie in the file take the records a page at a
+// time; lookups in another order read each record alone.
+CURSOR_LOCAL_TEST(CursorReadAheadTest, LookupsInFileOrderReadOnInFileOrder) {
+  constexpr Integer rows = 2000;
+  TDataCursor* c = NewCursor();
+  for (Integer i = 0; i < rows; ++i) AddRow(*c, (i * 37) % rows, "x");
+  TDataTable& t = *c->GetTable();
+  t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
+  c->SelectIndex(1);
+  c->Resync();
+  auto recordReadsOfLookups = [&](const std::function<Integer(Integer)>& idAt) {
+    t.DiscardBuffers(true, false, false);
+    size_t reads = 0;
+    TScopedFaultSeam seam([&](OsFileOp op, const std::string& name, uint64_t position, size_t) {
+      if (op == OsFileOp::Read && position != 0 && TScopedFaultSeam::NameEndsWith(name, ".dat")) ++reads;
+      return uint32_t(OS_ERROR_SUCCESS);
+    });
+    std::vector<Byte> r(c->GetRecordSize(), 0);
+    for (Integer i = 0; i < rows; ++i) {
+      const Integer id = idAt(i);
+      EXPECT_TRUE(c->FindKey(RecordWithId(*c, id).data(), r.data()));
+      EXPECT_EQ(IdOf(*c, r), id);
+    }
+    return reads;
+  };
+  const Integer perPage = std::max<Integer>(4096 / t.GetDataFile()->GetDiskBufferSize(), 1);
+  ASSERT_GE(perPage, 8);
+  const size_t fileOrder = recordReadsOfLookups([](Integer i) { return (i * 37) % rows; });
+  const size_t keyOrder = recordReadsOfLookups([](Integer i) { return i; });
+  EXPECT_LE(fileOrder, size_t(rows / perPage + 2));
+  EXPECT_GE(keyOrder, size_t(rows));
 }
