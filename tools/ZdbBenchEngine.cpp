@@ -129,6 +129,16 @@ class TEngineBench {
   TDataCursor* Cursor(const char* table, bool exclusive) {
     return new TDataCursor(Dir, {.TableName = table, .Exclusive = exclusive});
   }
+  // The first shared open of a new table writes its name into the database's lock file and syncs
+  // it, once for the life of that file: part of making the table, not of the first line whose
+  // statement opens it (a sync waits on whatever the disk still writes of the lines before).
+  void Register(std::initializer_list<const char*> tables) {
+    for (const char* table : tables) {
+      TDataCursor* c = Cursor(table, false);
+      c->OpenCursor();
+      delete c;
+    }
+  }
   void Create(const char* table, const TTableCreateParams& p) {
     Cursor(table, true)->CreateTable(p, nullptr, {}, {}, false);
   }
@@ -346,6 +356,7 @@ class TEngineBench {
 
   void ChangeRows() {
     // Slices of their own: no DELETE meets rows another deleted, repeated as often as they may be.
+    if (W.WantsAny({blUpdate, blUpdate2, blUpdate4, blDelete, blDelete2, blDelete4})) Register({"small"});
     ChangeLine(blUpdate, "UPDATE small SET name = 'changed'", 0, 1, 50);
     ChangeLine(blUpdate2, "UPDATE small SET name = 'changed'", 50, 2, 12);
     ChangeLine(blUpdate4, "UPDATE small SET name = 'changed'", 74, 4, 6);
@@ -386,6 +397,7 @@ class TEngineBench {
       c->FlushBuffers({.Force = true, .IndexChanged = true, .DataChanged = true});
       delete c;
     }
+    Register({"grouped", "partner"});
     SqlLine(blOrderTop, String(OrderTopSql) + " TOP 10");
     SqlLine(blGroupBy, GroupBySql);
     SqlLine(blJoinPrimary, JoinPrimarySql);
@@ -413,6 +425,7 @@ class TEngineBench {
     }
     c->FlushBuffers({.Force = true, .IndexChanged = true, .DataChanged = true});
     delete c;
+    Register({"imported", "keys", "detail"});
     CountLine(blKeyRangeAggregate, W.KeyRangeAggregateSql());
     CountLine(blIndexRangeAggregate, W.IndexRangeAggregateSql());
     CountLine(blJoinPrimaryFiltered, W.JoinPrimaryFilteredSql());

@@ -491,10 +491,8 @@ bool TBufferedFile::GetBuffer(TBufferCursor* cursor, Byte kind, Integer number, 
   // page's worth in file order. A step told not to read ahead has its records served elsewhere.
   const bool mayReadOn = direction == BufferDirectionNone || (readAhead && direction == BufferDirectionForward);
   if (mayReadOn && number == FNextMiss) count = std::max(count, GetFileOrderReadAhead());
-  if (direction == BufferDirectionBackward)
-    count = std::min(count, number);
-  else
-    count = Integer(std::min<Int64>(count, Int64(GetPhysicalCount()) + 1 - number));
+  count = Integer(std::min<Int64>(count, Int64(GetPhysicalCount()) + 1 - number));
+  if (direction == BufferDirectionBackward) count = std::min(count, number);
   count = std::max(count, 1);
   FNextMiss = direction == BufferDirectionBackward ? 0 : number + count;
   TBuffer* result = ReadShared(kind, number, count, direction);
