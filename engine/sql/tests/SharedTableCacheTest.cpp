@@ -299,6 +299,36 @@ TEST_F(SharedTableCacheTest, AFailedReadLeavesNothingBehind) {
   EXPECT_EQ(Lookup(*first, 3333), "item 5");
 }
 
+// Lookups in the order the records lie in the file read on past the record asked for: a change
+// another session commits to a record read on is seen at its lookup, and a read-on that fails keeps
+// nothing of what it did not read.
+TEST_F(SharedTableCacheTest, RecordsReadOnInFileOrderStayFreshAndAFailedReadOnKeepsNothing) {
+  Share(0);
+  TTestDatabase one(Folder.Path());
+  auto reader = Items(one.Dir);
+  auto name = [](Integer id) { return "item " + std::to_string((id - 1) % 16 + 1); };
+  size_t recordReads = 0;
+  {
+    TScopedFaultSeam seam([&](OsFileOp op, const std::string& file, uint64_t position, size_t) {
+      if (op == OsFileOp::Read && position != 0 && TScopedFaultSeam::NameEndsWith(file, "items.dat")) ++recordReads;
+      return uint32_t(OS_ERROR_SUCCESS);
+    });
+    for (Integer id = 1; id <= 40; ++id) EXPECT_EQ(Lookup(*reader, id), name(id));
+  }
+  EXPECT_LT(recordReads, 10u);
+  Sql(Dir, "UPDATE items SET name = 'renamed' WHERE id = 45");
+  for (Integer id = 41; id <= 60; ++id) EXPECT_EQ(Lookup(*reader, id), id == 45 ? "renamed" : name(id));
+
+  EXPECT_EQ(Lookup(*reader, 2000), name(2000));
+  Word failed = 0;
+  {
+    FailingRecordReads faults;
+    for (Integer id = 2001; id <= 2400 && failed == 0; ++id) failed = EngineErrorCodeOf([&] { Lookup(*reader, id); });
+  }
+  EXPECT_EQ(failed, ZDB_READERR);
+  for (Integer id = 2001; id <= 2400; ++id) EXPECT_EQ(Lookup(*reader, id), name(id));
+}
+
 // A statement whose read fails inside its snapshot ends with the engine's error and takes its
 // read lock with it: the next statement, and a writer, go on.
 TEST_F(SharedTableCacheTest, AFailedReadInASnapshotEndsItCleanly) {
