@@ -8,6 +8,7 @@
 
 #include "engine/core/sys/FreedMemory.h"
 #include "platform/os/OsSystem.h"
+#include "platform/rtl/Assert.h"
 
 namespace {
 
@@ -95,6 +96,12 @@ void FreeWorkMemory(void* block, size_t bytes) {
   }
   if (block != nullptr) OsUnmapLargePages(block, size);
   else ReleaseFreedMemorySoon();
+}
+
+void PrepareWorkMemory(void* block, size_t bytes, size_t from, size_t to) {
+  ZDB_ASSERT(from <= to && to <= bytes);
+  if (block == nullptr || !WorkBlocksCached || bytes < WorkBlockMinBytes || from == to) return;
+  OsPrefaultPages(static_cast<unsigned char*>(block) + from, to - from);
 }
 
 void ReleaseWorkMemoryCache() {

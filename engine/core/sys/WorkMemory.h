@@ -27,6 +27,11 @@ inline constexpr unsigned char WorkBlockPoison = 0xDB;
 
 void* AllocateWorkMemory(size_t bytes);
 void FreeWorkMemory(void* block, size_t bytes);
+// Bytes [from, to) of a block of `bytes` from AllocateWorkMemory are about to be written: a mapped
+// block has those pages faulted in at once, which costs far less than a fault at each page.
+void PrepareWorkMemory(void* block, size_t bytes, size_t from, size_t to);
+// How far ahead of what a growing work vector writes its pages are faulted in, a call at a time.
+inline constexpr size_t WorkPrefaultStepBytes = size_t(1) << 20;
 // Hands the cached blocks back to the system.
 void ReleaseWorkMemoryCache();
 // What the cache holds.

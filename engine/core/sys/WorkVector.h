@@ -78,6 +78,7 @@ class TWorkVector {
   }
   void ResizeUninitialised(size_t count) {
     if (count > FCapacity) Reallocate(std::max(count, Grown()));
+    Prepare(count);
     FSize = count;
   }
   void assign(size_t count, const T& value) {
@@ -89,6 +90,7 @@ class TWorkVector {
   void push_back(const T& value) {
     const T copy = value;  // value may be one of ours, moved by the growth
     if (FSize == FCapacity) Reallocate(Grown());
+    Prepare(FSize + 1);
     FData[FSize++] = copy;
   }
   void pop_back() {
@@ -103,6 +105,7 @@ class TWorkVector {
     const size_t count = size_t(std::distance(first, last));
     if (count == 0) return FData + offset;
     if (FSize + count > FCapacity) Reallocate(std::max(FSize + count, Grown()));
+    Prepare(FSize + count);
     T* place = FData + offset;
     if (offset < FSize) std::memmove(static_cast<void*>(place + count), place, (FSize - offset) * sizeof(T));
     std::copy(first, last, place);
@@ -114,6 +117,7 @@ class TWorkVector {
     std::swap(FData, other.FData);
     std::swap(FSize, other.FSize);
     std::swap(FCapacity, other.FCapacity);
+    std::swap(FPrepared, other.FPrepared);
   }
   friend bool operator==(const TWorkVector& a, const TWorkVector& b) {
     return a.FSize == b.FSize && std::equal(a.begin(), a.end(), b.begin());
@@ -123,10 +127,21 @@ class TWorkVector {
   size_t Grown() const { return FCapacity == 0 ? 1 : 2 * FCapacity; }
   void Reallocate(size_t capacity) {
     T* fresh = static_cast<T*>(AllocateWorkMemory(capacity * sizeof(T)));
+    PrepareWorkMemory(fresh, capacity * sizeof(T), 0, FSize * sizeof(T));
     if (FSize > 0) std::memcpy(static_cast<void*>(fresh), FData, FSize * sizeof(T));
     FreeWorkMemory(FData, FCapacity * sizeof(T));
     FData = fresh;
     FCapacity = capacity;
+    FPrepared = FSize * sizeof(T);
+  }
+  // The first count elements are about to be written: their pages, and a step beyond, faulted in.
+  void Prepare(size_t count) {
+    const size_t bytes = count * sizeof(T);
+    if (bytes <= FPrepared) return;
+    const size_t limit = FCapacity * sizeof(T);
+    const size_t to = std::min(limit, std::max(bytes, FPrepared + WorkPrefaultStepBytes));
+    PrepareWorkMemory(FData, limit, FPrepared, to);
+    FPrepared = to;
   }
   void Append(const T* from, size_t count) {
     if (count == 0) return;
@@ -137,4 +152,5 @@ class TWorkVector {
   T* FData = nullptr;
   size_t FSize = 0;
   size_t FCapacity = 0;
+  size_t FPrepared = 0;  // bytes from the start whose pages were faulted in
 };

@@ -138,6 +138,20 @@ void OsUnmapLargePages(void* block, size_t bytes) {
   if (block != nullptr) ::munmap(block, bytes);
 }
 
+bool OsPrefaultPages(void* block, size_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+  if (block == nullptr || bytes == 0) return true;
+  const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+  const uintptr_t start = uintptr_t(block) & ~(page - 1);
+  const uintptr_t end = (uintptr_t(block) + bytes + page - 1) & ~(page - 1);
+  return ::madvise(reinterpret_cast<void*>(start), size_t(end - start), MADV_POPULATE_WRITE) == 0;
+#else
+  (void)block;
+  (void)bytes;
+  return false;
+#endif
+}
+
 std::string OsGetComputerName() {
   char name[256] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return std::string();

@@ -72,6 +72,21 @@ TEST(OsSystem, AMappingFaultsInOnlyWhatIsTouched) {
   EXPECT_LT(after - before, uint64_t(8) << 20) << before << " -> " << after;
 }
 
+// Prefaulting brings in the range asked for, at once, and nothing of the mapping beyond it.
+TEST(OsSystem, PrefaultingARangeBringsInThatRangeAlone) {
+  constexpr size_t bytes = size_t(64) << 20;
+  constexpr size_t from = size_t(8) << 20, count = size_t(16) << 20;
+  auto* block = static_cast<char*>(OsMapLargePages(bytes));
+  ASSERT_NE(block, nullptr);
+  const uint64_t before = OsGetResidentMemory();
+  const bool done = OsPrefaultPages(block + from + 1, count - 2);
+  const uint64_t after = OsGetResidentMemory();
+  OsUnmapLargePages(block, bytes);
+  if (!done) GTEST_SKIP() << "this system faults pages in as they are touched";
+  EXPECT_GE(after - before, uint64_t(count)) << before << " -> " << after;
+  EXPECT_LT(after - before, uint64_t(count) + (uint64_t(4) << 20)) << before << " -> " << after;
+}
+
 TEST(OsSystem, EnvironmentVariables) {
   std::string value;
   ASSERT_TRUE(OsSetEnvironmentVariable("ZDB_OS_TEST_VALUE", "a b"));

@@ -93,6 +93,8 @@ void OsUnmapLargePages(void* block, size_t) {
   if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
 }
 
+bool OsPrefaultPages(void*, size_t) { return false; }
+
 std::string OsGetComputerName() {
   char name[MAX_COMPUTERNAME_LENGTH + 1];
   DWORD size = sizeof name;
