@@ -244,6 +244,8 @@ class ServerKilledInCommit : public ServerEndToEnd {
   }
 };
 
+constexpr unsigned ChildStallSeconds = 120;
+
 TEST(ServerKilledInCommit, EveryTableHoldsTheTransactionOrNoneDoes) {
   for (const std::vector<String>& tables :
        {std::vector<String>{"orders", "items"}, std::vector<String>{"orders", "items", "notes"}}) {
@@ -254,12 +256,15 @@ TEST(ServerKilledInCommit, EveryTableHoldsTheTransactionOrNoneDoes) {
     }
     bool finished = false;
     Integer kill = 1;
+    Integer stalled = 0;
     for (; !finished && kill < 100; ++kill) {
       SCOPED_TRACE(std::to_string(tables.size()) + " tables, killed at write " + std::to_string(kill));
       int path[2];
       ASSERT_EQ(pipe(path), 0);
       const pid_t pid = fork();
       if (pid == 0) {
+        // Forked from a process whose other threads may hold a lock the child then waits on.
+        alarm(ChildStallSeconds);
         close(path[0]);
         // Ends without the harness's cleanup, which would take the folder with it.
         ServerKilledInCommit child;
@@ -280,6 +285,14 @@ TEST(ServerKilledInCommit, EveryTableHoldsTheTransactionOrNoneDoes) {
       close(path[0]);
       int status = 0;
       ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM && stalled < 2) {
+        // That child waited on a lock its fork caught held: the same write is tried again.
+        ++stalled;
+        std::error_code ignored;
+        if (!folder.empty()) std::filesystem::remove_all(std::filesystem::path(folder).parent_path(), ignored);
+        --kill;
+        continue;
+      }
       const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
       ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
       finished = !killed;
