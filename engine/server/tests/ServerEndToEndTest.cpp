@@ -286,7 +286,7 @@ TEST(ServerKilledInCommit, EveryTableHoldsTheTransactionOrNoneDoes) {
       int status = 0;
       ASSERT_EQ(waitpid(pid, &status, 0), pid);
       if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM && stalled < 2) {
-        // That child waited on a lock its fork caught held: the same write is tried again.
+        // A child that stalled (see its alarm): the same write is tried again.
         ++stalled;
         std::error_code ignored;
         if (!folder.empty()) std::filesystem::remove_all(std::filesystem::path(folder).parent_path(), ignored);
