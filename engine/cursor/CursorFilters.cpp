@@ -330,19 +330,34 @@ void TDataCursor::BuildFilteredKeyList() {
   FFilterSet.FilteredKeysIndex = FView.IndexNo;
 }
 
-bool TDataCursor::ListFromWalkMemo() {
+bool TDataCursor::WalkMemoHoldsView(std::vector<size_t>& kept) const {
   const TWalkMemo& memo = FView.WalkMemo;
-  const Integer size = GetKeySize();
-  if (!memo.Whole || memo.Index != FView.IndexNo || memo.KeySize != size ||
-      memo.Changes != FTable->GetIndexChangeCount() || Integer(memo.Records.size()) < FView.VisibleCount)
+  if (!memo.Whole || memo.Changes != FTable->GetIndexChangeCount() ||
+      Integer(memo.Records.size()) < FView.VisibleCount)
     return false;
   // The walk took every record of its range: those the view keeps, as many as it shows, are the
   // visible records, and the index holds their keys in order.
-  std::vector<size_t> kept;
   kept.reserve(size_t(FView.VisibleCount));
   for (size_t i = 0; i < memo.Records.size(); ++i)
     if (InView(memo.Records[i])) kept.push_back(i);
-  if (Integer(kept.size()) != FView.VisibleCount) return false;
+  return Integer(kept.size()) == FView.VisibleCount;
+}
+
+Integer TDataCursor::VisitViewKeys(TFunctionRef<void(const Byte*, Integer)> visit) {
+  const TWalkMemo& memo = FView.WalkMemo;
+  std::vector<size_t> kept;
+  if (!FView.BitmapView || !FFilterSet.Filtered || FView.Ranged || memo.Index < 0 || memo.Index >= TextIndexSlot ||
+      !WalkMemoHoldsView(kept))
+    return -1;
+  for (const size_t i : kept) visit(memo.Keys.data() + i * size_t(memo.KeySize), memo.Records[i]);
+  return memo.Index;
+}
+
+bool TDataCursor::ListFromWalkMemo() {
+  const TWalkMemo& memo = FView.WalkMemo;
+  const Integer size = GetKeySize();
+  std::vector<size_t> kept;
+  if (memo.Index != FView.IndexNo || memo.KeySize != size || !WalkMemoHoldsView(kept)) return false;
   FFilterSet.FilteredKeys.reserve(kept.size());
   FFilterSet.FilteredRecords.reserve(kept.size());
   for (const size_t i : kept) {

@@ -46,6 +46,7 @@ class TCursorScan {
                            TFunctionRef<void(size_t, Integer)> match) {
     return FSteps.MergeIndexKeys(slot, values, count, partSize, match);
   }
+  Integer VisitViewKeys(TFunctionRef<void(const Byte*, Integer)> visit) { return FSteps.VisitViewKeys(visit); }
   Integer GetNextRecords(Byte* records, Integer* numbers, Integer max) {
     return FSteps.GetNextRecords(records, numbers, max);
   }

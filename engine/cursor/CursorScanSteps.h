@@ -50,6 +50,10 @@ class ICursorScanSteps {
   // step along the leaves, far ones search the leaf or the tree; nothing reads a record.
   virtual TKeyMerge MergeIndexKeys(Integer slot, const Byte* values, size_t count, Integer partSize,
                                    TFunctionRef<void(size_t, Integer)> match) = 0;
+  // The visible records with their keys in one index's order, taken from the last key walk of a
+  // filter when it met every one of them: visit(key, physical number) for each, and the index's
+  // slot is returned. -1, with nothing visited, when it did not; nothing reads a record.
+  virtual Integer VisitViewKeys(TFunctionRef<void(const Byte*, Integer)> visit) = 0;
 
   // --- a statement's reads and brackets -----------------------------------------------------------
   // Up to max next records, each with its physical number, as that many GetNextRecord calls would

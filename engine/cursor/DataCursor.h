@@ -396,6 +396,9 @@ class TDataCursor final : public TSafeObject,
   void BuildFilteredKeyList();
   // The key list taken from the last key walk, when its keys are exactly the visible records'.
   bool ListFromWalkMemo();
+  // The places in the last key walk's memo of the visible records, when it holds every one of
+  // them and its index has not changed since.
+  bool WalkMemoHoldsView(std::vector<size_t>& kept) const;
   // The current record from images read ahead past the cache (CursorReadAhead.cpp): those of
   // the key list's next records, or the block a forward walk over neighbouring records is in;
   // false when it must be read through the cache.
@@ -953,6 +956,7 @@ class TDataCursor final : public TSafeObject,
                       TKeyProbeMemo* memo) override;
   TKeyMerge MergeIndexKeys(Integer slot, const Byte* values, size_t count, Integer partSize,
                            TFunctionRef<void(size_t, Integer)> match) override;
+  Integer VisitViewKeys(TFunctionRef<void(const Byte*, Integer)> visit) override;
   Integer GetNextRecords(Byte* records, Integer* numbers, Integer max) override;
   void SetSequentialRead(bool on) override;
   bool GetSequentialRead() const override { return FScan.On; }

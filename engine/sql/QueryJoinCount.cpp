@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/storage/FieldTypes.h"
+#include "engine/core/storage/IndexFileFormat.h"
 #include "engine/core/storage/NumberKeys.h"
 #include "engine/core/storage/RecordFormat.h"
 #include "engine/cursor/CursorScan.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
 #include "engine/cursor/IntegerRanges.h"
+#include "engine/cursor/Keys.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/Join.h"
 #include "engine/sql/JoinLookup.h"
@@ -104,9 +107,45 @@ bool FindCountedJoin(TDataQuery& q, TCountedJoin& found) {
   return found.Slot >= 0;
 }
 
+// DriverKeys from the keys of the walk that made the driver's view, when that walked an index
+// leading with the join column: its first field's key bytes are the merge's, already in order,
+// and no record is read.
+bool DriverKeysFromWalk(const TCountedJoin& join, std::vector<Byte>& keys, std::vector<Int64>& rows) {
+  TDataCursor& cursor = *join.Driver->Cursor;
+  const size_t part = size_t(1 + TIntegerRanges::WidthOf(join.From->DataType));
+  if (size_t(FieldKeySize(*join.From)) + 1 != part) return false;
+  const size_t visible = size_t(std::max<Integer>(cursor.GetRecordCount(), 0));
+  keys.reserve(visible * part);
+  rows.reserve(visible);
+  bool ordered = true;
+  // The first field's part leads the key; a NULL's is all zero, as DriverKeys writes it.
+  const Integer slot = cursor.Scan().VisitViewKeys([&](const Byte* key, Integer) {
+    if (!rows.empty()) {
+      const int c = detail::CompareKeyBytes(keys.data() + keys.size() - part, key, Integer(part));
+      if (c == 0) {
+        ++rows.back();
+        return;
+      }
+      ordered = ordered && c < 0;
+    }
+    for (size_t i = 0; i < part; ++i) keys.push_back(key[i]);
+    rows.push_back(1);
+  });
+  if (slot >= 0 && ordered) {
+    const TIndexDesc& desc = cursor.GetIndexDesc(slot);
+    if (desc.FieldCount > 0 && !desc.Descending && !desc.FieldDescending[0] &&
+        cursor.GetFieldDescByNumber(desc.FieldNumbers[0]) == join.From)
+      return true;
+  }
+  keys.clear();
+  rows.clear();
+  return false;
+}
+
 // The driver's join values as the index's key bytes of its first field, ascending and distinct,
 // and the driver's rows of each.
 void DriverKeys(TDataQuery& q, const TCountedJoin& join, std::vector<Byte>& keys, std::vector<Int64>& rows) {
+  if (DriverKeysFromWalk(join, keys, rows)) return;
   TDataCursor& cursor = *join.Driver->Cursor;
   const Byte type = join.From->DataType;
   const size_t size = join.Driver->RecordBuffer.size();

@@ -197,6 +197,11 @@ TEST_F(JoinProbeOrderTest, AscendingProbesFoldTheFiltersRows) {
       // Counts alone: the driver's values merged with the index, close ones and ones leaves apart.
       "SELECT COUNT(*) FROM a, b WHERE b.x = a.x",
       "SELECT COUNT(*) FROM b, a WHERE a.x = b.id AND b.y <> 1",
+      // The driver's values taken from the keys its filter walked: repeated ones, and a second
+      // condition that keeps only some of them.
+      "SELECT COUNT(*) FROM a, b WHERE b.x = a.x AND a.x BETWEEN 100 AND 400",
+      "SELECT COUNT(*) FROM a, b WHERE b.x = a.x AND a.x >= 350 AND a.y = 2",
+      "SELECT COUNT(*) FROM a, b WHERE b.x = a.id AND a.id BETWEEN 20 AND 230",
   };
   for (const char* sql : statements) {
     TJoinLookup::ForcedPath = TJoinPath::Plain;
