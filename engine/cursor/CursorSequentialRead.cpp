@@ -16,7 +16,6 @@
 void TDataCursor::SetSequentialRead(bool on) {
   FScan.On = on;
   FScan.Images.clear();
-  FScan.Images.shrink_to_fit();
   FScan.Servable.clear();
   FScan.Servable.shrink_to_fit();
   FScan.Count = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/rtl/Types.h"
+#include "platform/rtl/UnclearedBytes.h"
 
 class TDataTable;
 
@@ -22,7 +23,7 @@ class TRecordImageBlocks {
   bool Read(Integer n);
 
   TDataTable& FTable;
-  std::vector<Byte> FImages;
+  TUnclearedBytes FImages;
   // Per record of the block: 0 when the cache held it as the block was read.
   std::vector<Byte> FServable;
   Integer FFirst = 0;

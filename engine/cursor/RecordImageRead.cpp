@@ -6,7 +6,7 @@
 #include "engine/core/storage/DataFile.h"
 #include "engine/core/storage/RecordsBitmap.h"
 
-Integer ReadRecordImages(TDataFile& file, Integer first, Integer count, std::vector<Byte>& images,
+Integer ReadRecordImages(TDataFile& file, Integer first, Integer count, TUnclearedBytes& images,
                          std::vector<Byte>& servable, const TRecordsBitmap* view) {
   const Integer disk = file.GetDiskBufferSize();
   images.resize(size_t(count) * size_t(disk));

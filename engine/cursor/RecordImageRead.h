@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/rtl/Types.h"
+#include "platform/rtl/UnclearedBytes.h"
 
 class TDataFile;
 class TRecordsBitmap;
@@ -12,5 +13,5 @@ class TRecordsBitmap;
 // may be newer than the file). With a view, a full cache is asked only for the view's records
 // and the others are marked 0 too (one the view takes in later is read through the cache).
 // Returns the whole images read. Read failures raise.
-Integer ReadRecordImages(TDataFile& file, Integer first, Integer count, std::vector<Byte>& images,
+Integer ReadRecordImages(TDataFile& file, Integer first, Integer count, TUnclearedBytes& images,
                          std::vector<Byte>& servable, const TRecordsBitmap* view = nullptr);

@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "platform/rtl/Types.h"
+#include "platform/rtl/UnclearedBytes.h"
 
 struct TSequentialReadBlock {
   bool On = false;
-  std::vector<Byte> Images;
+  TUnclearedBytes Images;
   // Per record: 1 when its image may be served, 0 when it was deleted or the cache held it when
   // the block was read.
   std::vector<Byte> Servable;

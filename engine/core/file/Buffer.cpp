@@ -15,15 +15,25 @@ TBuffer::TBuffer(TBufferedFile* owner) : FOwner(owner) {
   if (owner != nullptr) SetSize(std::max<Integer>(owner->GetBufferDataSize(), 0));
 }
 
+TBuffer::TBuffer(TBufferedFile* owner, TUncleared) : FOwner(owner) {
+  if (owner == nullptr) return;
+  FData.resize(size_t(std::max<Integer>(owner->GetBufferDataSize(), 0)));
+  FSize = Integer(FData.size());
+}
+
 void TBuffer::SetSize(Integer size) {
   if (size == FSize) return;
   if (size <= 0) {
-    std::vector<Byte>().swap(FData);
+    FData.clear();
     FSize = 0;
     return;
   }
   // Index pages grow an entry at a time: grown by half, most inserts need no resize.
-  if (size_t(size) > FData.size()) FData.resize(std::max(size_t(size), FData.size() + FData.size() / 2), 0);
+  if (size_t(size) > FData.size()) {
+    const size_t old = FData.size();
+    FData.resize(std::max(size_t(size), old + old / 2));
+    std::memset(FData.data() + old, 0, FData.size() - old);
+  }
   FSize = size;
 }
 

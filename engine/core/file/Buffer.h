@@ -3,6 +3,7 @@
 
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/Types.h"
+#include "platform/rtl/UnclearedBytes.h"
 
 class TBuffer;
 class TBufferedFile;
@@ -110,7 +111,12 @@ class TBuffer {
   TModifiedFlag FModified{this};
   Word FPinCount = 0;
   Integer FNumber = 0;
-  std::vector<Byte> FData;  // its size is the capacity
+  // A kind that writes every byte it shows before showing it (pages) takes its first capacity
+  // uncleared: clearing it cost each new page buffer a pass over fresh memory.
+  struct TUncleared {};
+  TBuffer(TBufferedFile* owner, TUncleared);
+
+  TUnclearedBytes FData;  // its size is the capacity
   Integer FSize = 0;
 
  private:

@@ -30,7 +30,10 @@ void AddToEntryCount(TPage& page, Integer n, Integer delta) {
 }  // namespace
 
 // Pages keep their capacity across reuse: a page read in overwrites every entry byte it shows.
-TPage::TPage(TBufferedFile* owner) : TBuffer(owner), FIndexOwner(dynamic_cast<const TIndexFile*>(owner)) { FSize = 0; }
+TPage::TPage(TBufferedFile* owner)
+    : TBuffer(owner, TUncleared{}), FIndexOwner(dynamic_cast<const TIndexFile*>(owner)) {
+  FSize = 0;
+}
 
 void TPage::Assign(const TBuffer& source) {
   TBuffer::Assign(source);
