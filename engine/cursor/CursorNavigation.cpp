@@ -326,9 +326,10 @@ void TDataCursor::LoadCurrentRecord(Byte direction) {
     std::memset(current, 0, size_t(FLayout.RecordSize));
     return;
   }
+  if (HoldsCurrentImage()) return;
   if (direction != BufferDirectionNone &&
       (LoadListedImage(direction) || (direction == BufferDirectionForward && LoadRunImage()))) {
-    ComputeFields(current);
+    NoteCurrentImage();
     return;
   }
   TBuffer* buffer = nullptr;
@@ -341,7 +342,24 @@ void TDataCursor::LoadCurrentRecord(Byte direction) {
   }
   std::memcpy(current, buffer->GetDataPtr(), size_t(std::min<Integer>(FLayout.RecordSize, buffer->GetSize())));
   ReleaseRecord(buffer);
+  NoteCurrentImage();
+}
+
+bool TDataCursor::HoldsCurrentImage() const {
+  // Computed fields are worked out at each load. A load that misses the cache may learn of another
+  // process's changes, or read again what was read past it: only a record the cache holds is kept.
+  if (FLayout.HasComputed || FOptions.RawCopyMode) return false;
+  const TDataFile& file = *FTable->GetDataFile();
+  const Integer number = FView.PhysicalRecNo;
+  return FLoadedImage.Holds(number, file.GetChangeEpoch(), FRecords[0]->GetDataPtr(), FLayout.RecordSize) &&
+         file.FindBuffer(number) != nullptr;
+}
+
+void TDataCursor::NoteCurrentImage() {
+  Byte* current = FRecords[0]->GetDataPtr();
   ComputeFields(current);
+  if (!FLayout.HasComputed)
+    FLoadedImage.Note(FView.PhysicalRecNo, FTable->GetDataFile()->GetChangeEpoch(), current, FLayout.RecordSize);
 }
 
 bool TDataCursor::SettleOneWay(bool forward) {
