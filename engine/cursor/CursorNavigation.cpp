@@ -72,6 +72,15 @@ bool TDataCursor::FindInWalkMemo(const Byte* key, TPageRef& leaf, Integer& entry
   return true;
 }
 
+bool TDataCursor::LeafMarkStands() const {
+  const TPositionMark& mark = FView.PositionMark;
+  const TBufferedFile& file = *FTable->GetIndexFile();
+  return mark.Epoch != 0 && mark.Epoch == file.GetChangeEpoch() && mark.Page == FView.CurrentPage &&
+         mark.Entry == FView.CurrentEntry && mark.Ordinal == FView.Ordinal && mark.Index == FView.IndexNo &&
+         mark.Changes == FTable->GetIndexChangeCount() && FView.CurrentEntry >= 1 &&
+         FView.CurrentKeyLength == GetKeySize() && file.FindBuffer(mark.Page) != nullptr;
+}
+
 bool TDataCursor::PositionOnListed(Integer index) {
   if (index < 0 || index >= Integer(FFilterSet.FilteredKeys.size())) return false;
   const Byte* key = FFilterSet.FilteredKeys[size_t(index)].data();
@@ -81,10 +90,10 @@ bool TDataCursor::PositionOnListed(Integer index) {
   // Going to the first (last) record, stepping off an end and coming back all land on the
   // entry the cursor already stands on: no descent for those.
   if (index == FFilterSet.FilteredPos && CompareKeys(FView.CurrentKey.data(), key, GetKeySize()) == 0 &&
-      CurrentPositionHolds(leaf)) {
+      (LeafMarkStands() || CurrentPositionHolds(leaf))) {
     // The place stands as stored: only its record and the walk's landing are set again.
     CountedOrdinal();
-    FView.PhysicalRecNo = leaf->GetEntryPointer(FView.CurrentEntry);
+    FView.PhysicalRecNo = leaf ? leaf->GetEntryPointer(FView.CurrentEntry) : FView.PositionMark.Record;
     FView.Landed = 0;
     FView.AtBOF = FView.AtEOF = false;
     return true;

@@ -409,6 +409,9 @@ class TDataCursor final : public TSafeObject,
   // The current record buffer already holds what loading the current record would copy into it.
   bool HoldsCurrentImage() const;
   void NoteCurrentImage();
+  // The current place as StorePosition read it from its leaf, which neither changed nor left the
+  // cache since: what CurrentPositionHolds would read again, without the read.
+  bool LeafMarkStands() const;
   // Forgets what was read ahead: a walk from an end reads it again, to see what became of the file.
   void DropReadAhead();
   void UpdateFiltersActive();
