@@ -13,6 +13,12 @@ namespace {
 
 constexpr Integer MaxNavigationRestarts = 64;
 
+// The most recent buffer first: the record or page a step has just read is mostly that one.
+bool CacheHolds(const TBufferedFile& file, Integer number) {
+  const TBuffer* recent = file.GetMostRecent();
+  return (recent != nullptr && recent->GetNumber() == number) || file.FindBuffer(number) != nullptr;
+}
+
 }  // namespace
 
 // --- filtered key list ------------------------------------------------------------------------------
@@ -78,7 +84,7 @@ bool TDataCursor::LeafMarkStands() const {
   return mark.Epoch != 0 && mark.Epoch == file.GetChangeEpoch() && mark.Page == FView.CurrentPage &&
          mark.Entry == FView.CurrentEntry && mark.Ordinal == FView.Ordinal && mark.Index == FView.IndexNo &&
          mark.Changes == FTable->GetIndexChangeCount() && FView.CurrentEntry >= 1 &&
-         FView.CurrentKeyLength == GetKeySize() && file.FindBuffer(mark.Page) != nullptr;
+         FView.CurrentKeyLength == GetKeySize() && CacheHolds(file, mark.Page);
 }
 
 bool TDataCursor::PositionOnListed(Integer index) {
@@ -361,7 +367,7 @@ bool TDataCursor::HoldsCurrentImage() const {
   const TDataFile& file = *FTable->GetDataFile();
   const Integer number = FView.PhysicalRecNo;
   return FLoadedImage.Holds(number, file.GetChangeEpoch(), FRecords[0]->GetDataPtr(), FLayout.RecordSize) &&
-         file.FindBuffer(number) != nullptr;
+         CacheHolds(file, number);
 }
 
 void TDataCursor::NoteCurrentImage() {
