@@ -13,6 +13,12 @@ namespace {
 
 constexpr Integer MaxNavigationRestarts = 64;
 
+// The most recent buffer first: the record or page a step has just read is mostly that one.
+bool CacheHolds(const TBufferedFile& file, Integer number) {
+  const TBuffer* recent = file.GetMostRecent();
+  return (recent != nullptr && recent->GetNumber() == number) || file.FindBuffer(number) != nullptr;
+}
+
 }  // namespace
 
 // --- filtered key list ------------------------------------------------------------------------------
@@ -72,6 +78,15 @@ bool TDataCursor::FindInWalkMemo(const Byte* key, TPageRef& leaf, Integer& entry
   return true;
 }
 
+bool TDataCursor::LeafMarkStands() const {
+  const TPositionMark& mark = FView.PositionMark;
+  const TBufferedFile& file = *FTable->GetIndexFile();
+  return mark.Epoch != 0 && mark.Epoch == file.GetChangeEpoch() && mark.Page == FView.CurrentPage &&
+         mark.Entry == FView.CurrentEntry && mark.Ordinal == FView.Ordinal && mark.Index == FView.IndexNo &&
+         mark.Changes == FTable->GetIndexChangeCount() && FView.CurrentEntry >= 1 &&
+         FView.CurrentKeyLength == GetKeySize() && CacheHolds(file, mark.Page);
+}
+
 bool TDataCursor::PositionOnListed(Integer index) {
   if (index < 0 || index >= Integer(FFilterSet.FilteredKeys.size())) return false;
   const Byte* key = FFilterSet.FilteredKeys[size_t(index)].data();
@@ -81,10 +96,10 @@ bool TDataCursor::PositionOnListed(Integer index) {
   // Going to the first (last) record, stepping off an end and coming back all land on the
   // entry the cursor already stands on: no descent for those.
   if (index == FFilterSet.FilteredPos && CompareKeys(FView.CurrentKey.data(), key, GetKeySize()) == 0 &&
-      CurrentPositionHolds(leaf)) {
+      (LeafMarkStands() || CurrentPositionHolds(leaf))) {
     // The place stands as stored: only its record and the walk's landing are set again.
     CountedOrdinal();
-    FView.PhysicalRecNo = leaf->GetEntryPointer(FView.CurrentEntry);
+    FView.PhysicalRecNo = leaf ? leaf->GetEntryPointer(FView.CurrentEntry) : FView.PositionMark.Record;
     FView.Landed = 0;
     FView.AtBOF = FView.AtEOF = false;
     return true;
@@ -326,9 +341,10 @@ void TDataCursor::LoadCurrentRecord(Byte direction) {
     std::memset(current, 0, size_t(FLayout.RecordSize));
     return;
   }
+  if (HoldsCurrentImage()) return;
   if (direction != BufferDirectionNone &&
       (LoadListedImage(direction) || (direction == BufferDirectionForward && LoadRunImage()))) {
-    ComputeFields(current);
+    NoteCurrentImage();
     return;
   }
   TBuffer* buffer = nullptr;
@@ -341,7 +357,24 @@ void TDataCursor::LoadCurrentRecord(Byte direction) {
   }
   std::memcpy(current, buffer->GetDataPtr(), size_t(std::min<Integer>(FLayout.RecordSize, buffer->GetSize())));
   ReleaseRecord(buffer);
+  NoteCurrentImage();
+}
+
+bool TDataCursor::HoldsCurrentImage() const {
+  // Computed fields are worked out at each load. A load that misses the cache may learn of another
+  // process's changes, or read again what was read past it: only a record the cache holds is kept.
+  if (FLayout.HasComputed || FOptions.RawCopyMode) return false;
+  const TDataFile& file = *FTable->GetDataFile();
+  const Integer number = FView.PhysicalRecNo;
+  return FLoadedImage.Holds(number, file.GetChangeEpoch(), FRecords[0]->GetDataPtr(), FLayout.RecordSize) &&
+         CacheHolds(file, number);
+}
+
+void TDataCursor::NoteCurrentImage() {
+  Byte* current = FRecords[0]->GetDataPtr();
   ComputeFields(current);
+  if (!FLayout.HasComputed)
+    FLoadedImage.Note(FView.PhysicalRecNo, FTable->GetDataFile()->GetChangeEpoch(), current, FLayout.RecordSize);
 }
 
 bool TDataCursor::SettleOneWay(bool forward) {

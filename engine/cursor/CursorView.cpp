@@ -104,6 +104,8 @@ TDataCursor::TStep TDataCursor::StepEntry(TPageRef& page, Integer& entry, bool f
 
 void TDataCursor::StorePosition(const TPage& leaf, Integer entry, Integer ordinal) {
   StorePositionAt(leaf.GetNumber(), entry, ordinal, leaf.GetEntryPointer(entry), leaf.GetEntryKey(entry));
+  FView.PositionMark.Epoch = FTable->GetIndexFile()->GetChangeEpoch();
+  FView.PositionMark.Record = FView.PhysicalRecNo;
 }
 
 void TDataCursor::StorePositionAt(Integer page, Integer entry, Integer ordinal, Integer record, const Byte* key) {
@@ -137,6 +139,7 @@ Integer TDataCursor::GetOrdinal() {
 }
 
 void TDataCursor::SetCurrentKey(const Byte* key, Integer size) {
+  FView.PositionMark.Epoch = 0;
   const Integer capacity = Integer(FView.CurrentKey.size());
   size = std::clamp<Integer>(size, 0, capacity);
   if (size > 0) std::memcpy(FView.CurrentKey.data(), key, size_t(size));

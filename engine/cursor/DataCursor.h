@@ -43,6 +43,7 @@
 #include "engine/cursor/IndexTree.h"
 #include "engine/cursor/KeyBounds.h"
 #include "engine/cursor/KeyProbeMemo.h"
+#include "engine/cursor/LoadedRecordImage.h"
 #include "engine/cursor/Keys.h"
 #include "engine/cursor/RecordIDAllocation.h"
 #include "engine/cursor/RecordImageBatch.h"
@@ -405,6 +406,12 @@ class TDataCursor final : public TSafeObject,
   bool LoadListedImage(Byte direction);
   bool LoadRunImage();
   bool ReadsPastCache();
+  // The current record buffer already holds what loading the current record would copy into it.
+  bool HoldsCurrentImage() const;
+  void NoteCurrentImage();
+  // The current place as StorePosition read it from its leaf, which neither changed nor left the
+  // cache since: what CurrentPositionHolds would read again, without the read.
+  bool LeafMarkStands() const;
   // Forgets what was read ahead: a walk from an end reads it again, to see what became of the file.
   void DropReadAhead();
   void UpdateFiltersActive();
@@ -1016,6 +1023,7 @@ class TDataCursor final : public TSafeObject,
   // The record the last forward load took, and how many loads before it each went a little ahead.
   Integer FRunLast = 0;
   Integer FRunLength = 0;
+  TLoadedRecordImage FLoadedImage;
   TDescentPath FPath;
   std::vector<std::unique_ptr<TBlobBuffer>> FOpenBlobs;
 

@@ -5,4 +5,9 @@
 
 struct TPositionMark {
   Integer Page = 0, Entry = 0, Ordinal = 0, Index = NoIndexSelected, Changes = 0;
+  // The index file's change epoch when the place and its record were read from the leaf itself
+  // (0: they were not, or the current key changed since): while it stands and the cache holds the
+  // leaf, the leaf says the same again.
+  UInt64 Epoch = 0;
+  Integer Record = 0;
 };

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/cursor/tests/EditFixture.h"
 #include "engine/core/storage/LockFile.h"
 #include "platform/os/OsSystem.h"
@@ -182,6 +183,69 @@ CURSOR_LOCAL_TEST(CursorLocksTest, ExclusiveCursorLeavesTheLockFileAlone) {
   const Int64 size = c->GetTableSize();
   delete c;  // an exclusive open keeps other readers out on Windows
   EXPECT_EQ(size, Int64(FileBytes(".dat").size() + FileBytes(".idx").size() + FileBytes(".blb").size()));
+}
+
+// A record a filter lists, changed between the cursor's steps by a second cursor of the session or
+// by another session, which reads the table's files as another process would: every step that
+// reads it shows the change, though the cursor held the record before. Without strict change
+// detection another session's change is seen at the next read of the records from disk.
+CURSOR_LOCAL_TEST(CursorLocksTest, AListedRecordChangedBetweenStepsIsReadAgain) {
+  TScopedEngineSettings settings(*Engine());
+  settings.Limits([](TEngineLimits& l) { l.TableFilterIndexThreshhold = 1; });
+  const struct {
+    bool OtherSession, Strict, DropCache;
+  } cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
+  Integer round = 0;
+  for (const auto& t : cases) {
+    SCOPED_TRACE(String(t.OtherSession ? "other session" : "same session") + (t.Strict ? " strict" : "") +
+                 (t.DropCache ? " cache dropped" : ""));
+    Session->SetStrictChangeDetection(t.Strict);
+    TDataCursor* mine = Open();
+    TDataCursor* writer = t.OtherSession ? Open(OtherDir) : Open();
+    // Note is in no index: nothing moves, only the record's bytes change.
+    const auto change = [&] {
+      std::vector<Byte> w = Seek(*writer, "b");
+      ASSERT_EQ(writer->GetCurrentRecord(w.data(), true), 0);
+      PutStringField(*writer->GetFieldDescByIndex(6), w.data(), "n" + IntToStr(++round), 0);
+      writer->ModifyRecord(w.data(), true, false, true);
+      if (t.DropCache) mine->GetTable()->GetDataFile()->FreeAllBuffers();
+    };
+    std::vector<Byte> r(mine->GetRecordSize(), 0);
+    const auto note = [&] { return GetStringField(*mine->GetFieldDescByIndex(6), r.data()); };
+    mine->SetIndexName("ByCode");
+    TFilter* f = mine->AddFilter(nullptr, "Code = 'b'");
+    mine->ActivateFilter(f);
+    mine->SetToBegin();
+    change();
+    ASSERT_EQ(mine->GetNextRecord(r.data()), 0);
+    EXPECT_EQ(note(), "n" + IntToStr(round));
+    change();
+    ASSERT_EQ(mine->GetCurrentRecord(r.data(), false), 0);
+    EXPECT_EQ(note(), "n" + IntToStr(round));
+    change();
+    EXPECT_EQ(mine->GetNextRecord(r.data()), ZDB_EOF);
+    EXPECT_EQ(mine->GetPriorRecord(r.data()), 0);
+    EXPECT_EQ(note(), "n" + IntToStr(round));
+    change();
+    mine->DropFilter(f);
+    ASSERT_EQ(mine->GetCurrentRecord(r.data(), false), 0);
+    EXPECT_EQ(CodeOf(*mine, r.data()), "b");
+    EXPECT_EQ(note(), "n" + IntToStr(round));
+    if (!t.DropCache) {
+      // A record put before it moves its entry in the index: the place is found again, and its
+      // number with it.
+      f = mine->AddFilter(nullptr, "Code = 'b'");
+      mine->ActivateFilter(f);
+      mine->SetToBegin();
+      Append(*writer, Item(*writer, "a" + IntToStr(++round), 1, "bob"));
+      ASSERT_EQ(mine->GetNextRecord(r.data()), 0);
+      EXPECT_EQ(CodeOf(*mine, r.data()), "b");
+      EXPECT_EQ(mine->GetRecordNumber(), mine->GetTableRecordCount() - 1);
+      mine->DropFilter(f);
+    }
+    delete writer;
+    delete mine;
+  }
 }
 
 // --- a second process -----------------------------------------------------------------------------------
