@@ -517,10 +517,14 @@ bool CutElsewhere(const std::string& name, uint64_t size) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   // The handle may end before the Unix program does.
-  return WaitUntil([&] {
+  const bool cut = WaitUntil([&] {
     OsFileInfo info;
     return OsGetFileInfo(name, info) && info.Size == size;
   });
+  // The new size shows before the system has dropped the cut pages from the views: on a busy
+  // machine a read right then still found them. Give the program time to finish.
+  if (cut) Sleep(250);
+  return cut;
 #else
   return ::truncate(OsResolvePath(name).c_str(), off_t(size)) == 0;
 #endif
