@@ -38,9 +38,9 @@ void TDataCursor::DropReadAhead() {
 
 bool TDataCursor::ReadsPastCache() {
   // A transaction's or a snapshot's statements keep their reads under one lock and the records they
-  // change in the cache: a read past it costs them more than it saves.
-  if (FOptions.RawCopyMode || IsRemote() || FTable->InTransaction() || FOpenState.ReadSnapshots > 0 ||
-      !FOptions.Exclusive)
+  // change in the cache: a read past it costs them more than it saves. A shared open's read past it
+  // makes one change check for the whole read, where its misses would each make their own.
+  if (FOptions.RawCopyMode || IsRemote() || FTable->InTransaction() || FOpenState.ReadSnapshots > 0)
     return false;
   // Records the sessions share come from there: a read past it would be a read it saves.
   Byte slot = 0;

@@ -445,10 +445,12 @@ namespace {
 // over the file, and an index whose records follow each other in the file.
 class CursorReadAheadTest : public CursorNavFixture {
  protected:
-  // Physical record i holds Id (i * stride) mod rows. The walk meets a change another cursor made
-  // after the read ahead took the record; returns the reads of a whole walk from an empty cache.
-  uint64_t WalkMeetsLaterEdit(Integer rows, Integer stride, const char* filter, size_t listed) {
+  // Physical record i holds Id (i * stride) mod rows. The walk, through a shared open, meets a change
+  // another cursor made after the read ahead took the record; returns the system calls of a whole
+  // walk from an empty cache.
+  OsCallCounts WalkMeetsLaterEdit(Integer rows, Integer stride, const char* filter, size_t listed) {
     TDataCursor* c = NewCursor();
+    EXPECT_FALSE(c->GetExclusive());
     for (Integer i = 0; i < rows; ++i) AddRow(*c, (i * stride) % rows, "x");
     TDataTable& t = *c->GetTable();
     t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
@@ -460,13 +462,13 @@ class CursorReadAheadTest : public CursorNavFixture {
     }
     const std::vector<Integer> expected = Walk(*c);
     EXPECT_EQ(expected.size(), listed);
-    if (expected.size() < 30) return 0;
+    if (expected.size() < 30) return {};
     t.DiscardBuffers(true, false, false);
     OsSetCallCounting(true);
     TScopeExit off([] { OsSetCallCounting(false); });
     const OsCallCounts before = OsGetCallCounts();
     EXPECT_EQ(Walk(*c), expected);
-    const uint64_t reads = (OsGetCallCounts() - before).Reads;
+    const OsCallCounts calls = OsGetCallCounts() - before;
 
     t.DiscardBuffers(true, false, false);
     std::vector<Byte> r(c->GetRecordSize(), 0);
@@ -497,18 +499,22 @@ class CursorReadAheadTest : public CursorNavFixture {
     }
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(changedName, "changed");
-    return reads;
+    return calls;
   }
 };
 
 }  // namespace
 
+// Each stretch makes one change check, where each record's read through the cache made its own.
 CURSOR_LOCAL_TEST(CursorReadAheadTest, KeyListReadsByTheStretch) {
-  WalkMeetsLaterEdit(6000, 37, "Id >= 3000 AND Id <= 3049", 50);
+  const OsCallCounts calls = WalkMeetsLaterEdit(6000, 37, "Id >= 3000 AND Id <= 3049", 50);
+  EXPECT_LE(calls.Reads, 50u / 2);
+  EXPECT_LE(calls.Locks, 50u / 4);
 }
 
 CURSOR_LOCAL_TEST(CursorReadAheadTest, NeighboursReadByTheBlock) {
-  WalkMeetsLaterEdit(2000, 1, nullptr, 2000);
+  const OsCallCounts calls = WalkMeetsLaterEdit(2000, 1, nullptr, 2000);
+  EXPECT_LE(calls.Locks, 2000u / 16);
 }
 
 // Lookups whose keys come in the order their records lie in the file take the records a page at a

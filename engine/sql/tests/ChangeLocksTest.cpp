@@ -70,9 +70,10 @@ TEST_F(ChangeLocksTest, SystemLockCallsDoNotGrowWithTheRowsChanged) {
     EXPECT_EQ(Run(c.sql), c.rows);
     // The target's table range, once, and nothing per record.
     EXPECT_EQ(calls.Count(c.target), 2u);
-    // The transaction's and the commit's locks in the lock file, and a read bracket or two.
+    // The transaction's and the commit's locks in the lock file, and a few read brackets: one for
+    // each block of records read past the cache, or each miss of the cache.
     if (!c.onlyTarget) {
-      EXPECT_LE(calls.Count(), 16u);
+      EXPECT_LE(calls.Count(), 18u);
     }
   }
   EXPECT_THAT(Select("SELECT COUNT(*), SUM(x) FROM e"), ElementsAre("1000|1000"));
