@@ -53,7 +53,9 @@ bool TDataCursor::LoadListedImage(Byte direction) {
   const Integer listed = Integer(FFilterSet.FilteredKeys.size());
   const Integer at = FFilterSet.FilteredPos;
   const Integer number = FView.PhysicalRecNo;
-  if (Integer(records.size()) != listed || at < 0 || at >= listed || records[size_t(at)] != number) return false;
+  // A list of one is a look-up: its record read through the cache stays there for the next one.
+  if (listed < 2 || Integer(records.size()) != listed || at < 0 || at >= listed || records[size_t(at)] != number)
+    return false;
   const Byte* image = FListedImages.Find(number);
   if (image == nullptr) {
     // One the cache holds comes from there.

@@ -517,6 +517,33 @@ CURSOR_LOCAL_TEST(CursorReadAheadTest, NeighboursReadByTheBlock) {
   EXPECT_LE(calls.Locks, 2000u / 16);
 }
 
+// A filter that lists one record is a look-up: the record it read stays cached for the next.
+CURSOR_LOCAL_TEST(CursorReadAheadTest, AListOfOneIsReadThroughTheCache) {
+  TDataCursor* c = NewCursor();
+  for (Integer i = 0; i < 2000; ++i) AddRow(*c, (i * 37) % 2000, "x");
+  TDataTable& t = *c->GetTable();
+  t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
+  t.DiscardBuffers(true, false, false);
+  c->SelectIndex(1);
+  c->Resync();
+  size_t reads = 0;
+  TScopedFaultSeam seam([&](OsFileOp op, const std::string& name, uint64_t position, size_t) {
+    if (op == OsFileOp::Read && position != 0 && TScopedFaultSeam::NameEndsWith(name, ".dat")) ++reads;
+    return uint32_t(OS_ERROR_SUCCESS);
+  });
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    TFilter* f = c->AddFilter(nullptr, "Id = 1234");
+    c->ActivateFilter(f);
+    c->SetToBegin();
+    ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+    EXPECT_EQ(IdOf(*c, r), 1234);
+    EXPECT_NE(c->GetNextRecord(r.data()), 0);
+    c->DropFilter(f);
+    EXPECT_EQ(reads, 1u) << "pass " << pass;
+  }
+}
+
 // Lookups whose keys come in the order their records lie in the file take the records a page at a
 // time; lookups in another order read each record alone.
 CURSOR_LOCAL_TEST(CursorReadAheadTest, LookupsInFileOrderReadOnInFileOrder) {
