@@ -53,9 +53,12 @@ bool TDataCursor::LoadListedImage(Byte direction) {
   const Integer listed = Integer(FFilterSet.FilteredKeys.size());
   const Integer at = FFilterSet.FilteredPos;
   const Integer number = FView.PhysicalRecNo;
-  // A list of one is a look-up: its record read through the cache stays there for the next one.
-  if (listed < 2 || Integer(records.size()) != listed || at < 0 || at >= listed || records[size_t(at)] != number)
-    return false;
+  if (Integer(records.size()) != listed || at < 0 || at >= listed || records[size_t(at)] != number) return false;
+  // The list's first record in the walk's direction comes through the cache, where it stays: every
+  // step that puts the cursor there (activating the filter, going to the first record) read the first
+  // stretch past the cache again, and a list of one is a look-up. The stretches start at the second.
+  const bool forward = direction != BufferDirectionBackward;
+  if (at == (forward ? 0 : listed - 1)) return false;
   const Byte* image = FListedImages.Find(number);
   if (image == nullptr) {
     // One the cache holds comes from there.
@@ -65,7 +68,6 @@ bool TDataCursor::LoadListedImage(Byte direction) {
     const Int64 disk = std::max<Integer>(file.GetDiskBufferSize(), 1);
     const Integer most = Integer(std::max<Int64>(MaxListedBatchBytes / disk, FirstListedBatch));
     const Integer batch = std::clamp<Integer>(Integer(std::min<Int64>(Int64(FListedBatch) * ListedBatchGrowth, most)), FirstListedBatch, most);
-    const bool forward = direction != BufferDirectionBackward;
     const Integer from = forward ? at : std::max<Integer>(at - batch + 1, 0);
     const Integer to = forward ? std::min<Integer>(at + batch, listed) : at + 1;
     std::vector<Integer> numbers(records.begin() + from, records.begin() + to);

@@ -517,30 +517,40 @@ CURSOR_LOCAL_TEST(CursorReadAheadTest, NeighboursReadByTheBlock) {
   EXPECT_LE(calls.Locks, 2000u / 16);
 }
 
-// A filter that lists one record is a look-up: the record it read stays cached for the next.
-CURSOR_LOCAL_TEST(CursorReadAheadTest, AListOfOneIsReadThroughTheCache) {
+// Each step that put the cursor on a key list's first record (activating the filter, going to the
+// first record) read the first stretch past the cache again: a walk reads each record about once (a
+// settling step may read one again), and a look-up's record stays cached for the next.
+CURSOR_LOCAL_TEST(CursorReadAheadTest, AShortListReadsEachRecordOnce) {
   TDataCursor* c = NewCursor();
   for (Integer i = 0; i < 2000; ++i) AddRow(*c, (i * 37) % 2000, "x");
   TDataTable& t = *c->GetTable();
   t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
-  t.DiscardBuffers(true, false, false);
   c->SelectIndex(1);
   c->Resync();
-  size_t reads = 0;
-  TScopedFaultSeam seam([&](OsFileOp op, const std::string& name, uint64_t position, size_t) {
-    if (op == OsFileOp::Read && position != 0 && TScopedFaultSeam::NameEndsWith(name, ".dat")) ++reads;
-    return uint32_t(OS_ERROR_SUCCESS);
-  });
-  std::vector<Byte> r(c->GetRecordSize(), 0);
-  for (int pass = 0; pass < 2; ++pass) {
-    TFilter* f = c->AddFilter(nullptr, "Id = 1234");
-    c->ActivateFilter(f);
+  struct {
+    const char* Filter;
+    std::vector<Integer> Ids;
+  } const cases[] = {{"Id = 1234", {1234}}, {"Id >= 1234 AND Id <= 1236", {1234, 1235, 1236}}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Filter);
+    t.DiscardBuffers(true, false, false);
+    std::vector<Byte> r(c->GetRecordSize(), 0);
     c->SetToBegin();
-    ASSERT_EQ(c->GetNextRecord(r.data()), 0);
-    EXPECT_EQ(IdOf(*c, r), 1234);
-    EXPECT_NE(c->GetNextRecord(r.data()), 0);
-    c->DropFilter(f);
-    EXPECT_EQ(reads, 1u) << "pass " << pass;
+    ASSERT_EQ(c->GetNextRecord(r.data()), 0);  // the record the cursor stands on, read before counting
+    size_t reads = 0;
+    TScopedFaultSeam seam([&](OsFileOp op, const std::string& name, uint64_t position, size_t) {
+      if (op == OsFileOp::Read && position != 0 && TScopedFaultSeam::NameEndsWith(name, ".dat")) ++reads;
+      return uint32_t(OS_ERROR_SUCCESS);
+    });
+    for (int pass = 0; pass < 2; ++pass) {
+      const size_t before = reads;
+      TFilter* f = c->AddFilter(nullptr, k.Filter);
+      c->ActivateFilter(f);
+      EXPECT_EQ(Walk(*c), k.Ids);
+      c->DropFilter(f);
+      EXPECT_LE(reads - before, k.Ids.size() + 1) << "pass " << pass;
+      if (k.Ids.size() == 1) EXPECT_EQ(reads, 1u) << "pass " << pass;
+    }
   }
 }
 
