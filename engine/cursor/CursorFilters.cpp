@@ -204,6 +204,7 @@ void TDataCursor::EvaluateFilterInput(TFilter& filter, bool rangeBuilt) {
   const Integer count = FTable->GetPhysicalRecordCount();
   // Taken with each evaluation: the owner of a tree may have changed its constants since.
   filter.FindRecordTests();
+  filter.NoteEvaluated(false, 0);
   if (!filter.Active || count <= 0) return;
   FView.ViewBitmap->SetCount(Cardinal(count));
   filter.Bitmap->SetCount(Cardinal(count));
@@ -225,7 +226,18 @@ void TDataCursor::EvaluateFilterInput(TFilter& filter, bool rangeBuilt) {
       code = FilterInputCandidates;
     }
   }
+  const Integer before = FTable->GetDataChangeCount();
   filter.Evaluate(code);
+  const Integer after = FTable->GetDataChangeCount();
+  filter.NoteEvaluated(before == after, after);
+}
+
+bool TDataCursor::FilterBitsStand() const {
+  if (!FTable || !FView.BitmapView) return false;
+  const Integer now = FTable->GetDataChangeCount();
+  for (const auto& filter : FFilterSet.Filters)
+    if (filter->Active && !filter->BitsStandAt(now)) return false;
+  return true;
 }
 
 void TDataCursor::EvaluateFilter(TFilter* filter) {

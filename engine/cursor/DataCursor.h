@@ -198,6 +198,9 @@ class TDataCursor final : public TSafeObject,
   void SetEmpty();
   // Not deleted, key inside the range, every active filter true; keeps the bitmaps current.
   bool RecordPassesView(Integer physicalRecord, const Byte* record);
+  // Every active filter's bits say what testing a record would, the table unchanged since they
+  // were set: a record read now passes the filters exactly when its bit is set.
+  bool FilterBitsStand() const;
   // Puts the cursor on a live record (its key and record loaded), or the empty state. Local
   // cursors only (a server's own among them). A record the view hides is a place between its
   // neighbours: the next step goes to the visible record after it, the prior to the one before.

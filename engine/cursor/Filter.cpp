@@ -51,6 +51,11 @@ void TFilter::FindRecordTests() {
   if (!IsCallback) Cursor->Scan().BuildRecordTests(Tree, RecordTests);
 }
 
+void TFilter::NoteEvaluated(bool unchanged, Integer dataChangeCount) {
+  FBitsExact = unchanged && !IsCallback && !RecordTests.Empty();
+  FEvaluatedAt = dataChangeCount;
+}
+
 void TFilter::Evaluate(Byte parentCode) {
   if (IsCallback)
     Cursor->EvaluateRecords(*Bitmap, nullptr, Callback, CallbackData, parentCode);

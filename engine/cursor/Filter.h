@@ -58,6 +58,12 @@ class TFilter : public TSafeObject {
   void ResolveOuterValues(TExpToken* node);
   // Takes RecordTests from the current tree.
   void FindRecordTests();
+  // After the evaluation that set the bitmap: the data change count it ended at, and whether the
+  // table stood at that count throughout.
+  void NoteEvaluated(bool unchanged, Integer dataChangeCount);
+  // Whether the bitmap still says of every record what its integer tests would: the tests decide
+  // the whole tree, no callback is asked, and the table has not changed since the evaluation.
+  bool BitsStandAt(Integer dataChangeCount) const { return FBitsExact && FEvaluatedAt == dataChangeCount; }
 
   void ScanCondition(TRecordsBitmap& bitmap, Byte op, Integer prefixLength, TExpToken* value, TExpToken* column);
   void ScanBetween(TRecordsBitmap& bitmap, Byte op, TExpToken* upper, TExpToken* lower, TExpToken* column);
@@ -71,4 +77,7 @@ class TFilter : public TSafeObject {
   // col > a AND col < b (any strictness) on one index: one walk.
   bool EvaluateBoundedRange(TRecordsBitmap& bitmap, TExpToken* node);
   void EvaluateByRecord(TRecordsBitmap& bitmap, TExpToken* node, Byte parentCode);
+
+  bool FBitsExact = false;
+  Integer FEvaluatedAt = 0;
 };

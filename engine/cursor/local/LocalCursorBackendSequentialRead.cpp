@@ -92,8 +92,9 @@ bool TLocalCursorBackend::ServeSequentialRecord(Byte* buffer) {
   Byte* current = FState.Records[0]->GetDataPtr();
   std::memcpy(current, image, size_t(FState.Layout.RecordSize));
   ::SetRecordLink(current, number);
-  // A filtered view's bits only point the way: the ordinary step drops a record that fails now.
-  if (FState.FilterSet.Filtered && !c.RecordPassesView(number, current)) return false;
+  // A filtered view's bits only point the way once the table changed: the ordinary step drops a
+  // record that fails now.
+  if (FState.FilterSet.Filtered && !c.FilterBitsStand() && !c.RecordPassesView(number, current)) return false;
   FState.View.PhysicalRecNo = number;
   FState.View.AtBOF = FState.View.AtEOF = false;
   if (buffer) std::memcpy(buffer, current, size_t(FState.Layout.RecordSize));
@@ -110,7 +111,8 @@ Integer TLocalCursorBackend::ServeSequentialRun(Byte* records, Integer* numbers,
   const bool cacheSame = scan.CacheAdmissions == c.GetTable()->GetDataFile()->GetCacheAdmissions();
   const size_t size = size_t(FState.Layout.RecordSize);
   const Cardinal end = Cardinal(scan.First + scan.Count);
-  const bool filtered = FState.FilterSet.Filtered;
+  // Bits that still stand need no test: the block was read at the same change count.
+  const bool filtered = FState.FilterSet.Filtered && !c.FilterBitsStand();
   Cardinal position = Cardinal(numbers[0]);
   Integer got = 1;
   while (got < max) {

@@ -301,13 +301,13 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadMeetsEditsMadeAfterItsBloc
 
 // A filtered view is read by the block where its records lie close and through the cache where
 // they lie far apart, and meets what the steps meet, a record changed on disk after the filter
-// picked it too.
+// picked it too: also where integer tests alone decide the filter and its bits go untested while
+// the table stands.
 CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadOfAFilteredView) {
   TDataCursor* c = RowsWithGaps();
   TDataTable& t = *c->GetTable();
   c->SelectIndex(PhysicalOrderIndex);
   c->Resync();
-  c->ActivateFilter(c->AddFilter(nullptr, "(Id >= 3 AND Id <= 900) OR Id = 1200 OR Id = 1777 OR Id >= 1990"));
   const auto walks = [&] {
     t.DiscardBuffers(true, false, false);
     const std::vector<Integer> steps = Walk(*c);
@@ -317,10 +317,20 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadOfAFilteredView) {
     c->Scan().SetSequentialRead(false);
     return steps;
   };
-  EXPECT_EQ(walks().size(), 897u + 2 + 11);
-  OverwriteId(*c, 400, 5000);
-  t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
-  EXPECT_EQ(walks().size(), 897u + 2 + 11);
+  const struct {
+    const char* Condition;
+    Integer Changed;
+    size_t Before, After;
+  } cases[] = {{"(Id >= 3 AND Id <= 900) OR Id = 1200 OR Id = 1777 OR Id >= 1990", 400, 897 + 2 + 11, 897 + 2 + 11},
+               {"Id >= 3 AND Id <= 900", 401, 896, 895}};
+  for (const auto& k : cases) {
+    c->ActivateFilter(c->AddFilter(nullptr, k.Condition));
+    EXPECT_EQ(walks().size(), k.Before) << k.Condition;
+    OverwriteId(*c, k.Changed, 5000 + k.Changed);
+    t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
+    EXPECT_EQ(walks().size(), k.After) << k.Condition;
+    c->DropFilter(nullptr);
+  }
 }
 
 // A view of one record in a hundred is read by the block as well; a visible record's change the
