@@ -244,7 +244,7 @@ TKeyMerge TDataCursor::MergeIndexKeys(Integer slot, const Byte* values, size_t c
   const Integer size = GetKeySize();
   std::array<Byte, KeyBufferSize> key{};
   auto searchKey = [&](size_t value) {
-    std::memcpy(key.data(), values + value * part, part);
+    std::memcpy(key.data(), values + value * part, partSize);
     PadKeyLow(key.data(), partSize);
   };
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
@@ -256,16 +256,16 @@ TKeyMerge TDataCursor::MergeIndexKeys(Integer slot, const Byte* values, size_t c
   if (!FindNearest(key.data(), leaf, entry, ordinal)) return TKeyMerge::Done;
   for (;;) {
     const Byte* stored = leaf.Key(entry);
-    const int c = std::memcmp(stored, values + at * part, part);
+    const int c = detail::CompareKeyBytes(stored, values + at * part, partSize);
     if (c > 0) {
       // Past the value: on to the first one not below this entry.
       const Byte* from = values + (at + 1) * part;
       const Byte* end = values + count * part;
-      if (from < end && std::memcmp(from, stored, part) < 0) {
+      if (from < end && detail::CompareKeyBytes(from, stored, partSize) < 0) {
         size_t low = at + 1, high = count;
         while (low < high) {
           const size_t middle = (low + high) / 2;
-          if (std::memcmp(values + middle * part, stored, part) < 0)
+          if (detail::CompareKeyBytes(values + middle * part, stored, partSize) < 0)
             low = middle + 1;
           else
             high = middle;
@@ -281,16 +281,16 @@ TKeyMerge TDataCursor::MergeIndexKeys(Integer slot, const Byte* values, size_t c
       // Below the value: a few steps on this leaf, a search of it, or of the tree.
       const Integer keys = leaf->GetKeyCount();
       const Byte* value = values + at * part;
-      if (entry + 4 <= keys && std::memcmp(leaf.Key(entry + 4), value, part) < 0) {
+      if (entry + 4 <= keys && detail::CompareKeyBytes(leaf.Key(entry + 4), value, partSize) < 0) {
         searchKey(at);
-        bool here = std::memcmp(leaf.Key(keys), value, part) >= 0;
+        bool here = detail::CompareKeyBytes(leaf.Key(keys), value, partSize) >= 0;
         if (!here) {
           // Values a leaf apart are met on the next one; further on a descent reads fewer pages.
           entry = keys;
           const TStep step = StepEntry(leaf, entry, true);
           if (step == TStep::End) return TKeyMerge::Done;
           if (step == TStep::Changed) return TKeyMerge::Changed;
-          here = std::memcmp(leaf.Key(leaf->GetKeyCount()), value, part) >= 0;
+          here = detail::CompareKeyBytes(leaf.Key(leaf->GetKeyCount()), value, partSize) >= 0;
         }
         if (here)
           tree.SearchPage(*leaf, key.data(), size, TPageSearch::NearestAfter, entry);

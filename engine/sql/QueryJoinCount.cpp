@@ -128,7 +128,7 @@ bool DriverKeysFromWalk(const TCountedJoin& join, std::vector<Byte>& keys, std::
       }
       ordered = ordered && c < 0;
     }
-    for (size_t i = 0; i < part; ++i) keys.push_back(key[i]);
+    keys.insert(keys.end(), key, key + part);
     rows.push_back(1);
   });
   if (slot >= 0 && ordered) {
