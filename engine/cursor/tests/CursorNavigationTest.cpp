@@ -333,6 +333,32 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadOfAFilteredView) {
   }
 }
 
+// Filters decided by integer tests are read by the block on their bits alone: the bits the index
+// set and the tests the steps make agree, NULLs included.
+CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadOfIntegerFiltersOverNulls) {
+  TDataCursor* c = NewCursor();
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  for (Integer i = 1; i <= 600; ++i) {
+    c->ClearRecord(r.data());
+    if (i % 7 != 0) PutIntegerField(*c->GetFieldDescByIndex(1), r.data(), i);
+    c->AppendRecord(r.data(), {});
+  }
+  TDataTable& t = *c->GetTable();
+  t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
+  c->SelectIndex(PhysicalOrderIndex);
+  c->Resync();
+  for (const char* condition : {"Id <> 5", "Id <= 50", "Id >= 300", "Id = 4", "Id >= 10 AND Id < 20", "Id < 0"}) {
+    c->ActivateFilter(c->AddFilter(nullptr, condition));
+    t.DiscardBuffers(true, false, false);
+    const std::vector<Integer> steps = Walk(*c);
+    t.DiscardBuffers(true, false, false);
+    c->Scan().SetSequentialRead(true);
+    EXPECT_EQ(Walk(*c), steps) << condition;
+    c->Scan().SetSequentialRead(false);
+    c->DropFilter(nullptr);
+  }
+}
+
 // A view of one record in a hundred is read by the block as well; a visible record's change the
 // cache holds is met, with few records cached and with more than a block holds.
 CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadOfASparseView) {
