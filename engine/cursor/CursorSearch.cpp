@@ -244,7 +244,7 @@ TKeyMerge TDataCursor::MergeIndexKeys(Integer slot, const Byte* values, size_t c
   const Integer size = GetKeySize();
   std::array<Byte, KeyBufferSize> key{};
   auto searchKey = [&](size_t value) {
-    std::memcpy(key.data(), values + value * part, partSize);
+    std::memcpy(key.data(), values + value * part, part);
     PadKeyLow(key.data(), partSize);
   };
   TIndexTree tree(*this, *FTable->GetIndexFile(), this);
