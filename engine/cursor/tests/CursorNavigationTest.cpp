@@ -2,6 +2,7 @@
 // cursors and the result codes of the reading operations.
 #include <gtest/gtest.h>
 
+#include "engine/core/testsupport/EngineErrorCode.h"
 #include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/tests/CursorNavFixture.h"
@@ -621,4 +622,104 @@ CURSOR_LOCAL_TEST(CursorReadAheadTest, LookupsInFileOrderReadOnInFileOrder) {
   const size_t keyOrder = recordReadsOfLookups([](Integer i) { return i; });
   EXPECT_LE(fileOrder, size_t(rows / perPage + 2));
   EXPECT_GE(keyOrder, size_t(rows));
+}
+
+// A record read failing at any call of a filtered walk, through a key list read past the cache or
+// a sequential read's blocks, fails the walk with the read error or meets every record all the
+// same, and leaves nothing behind: the next walk meets every record.
+CURSOR_LOCAL_TEST(CursorNavigationTest, FilteredWalksFailAtAnyRecordRead) {
+  TDataCursor* c = NewCursor();
+  for (Integer i = 0; i < 6000; ++i) AddRow(*c, (i * 37) % 6000, "x");
+  TDataTable& t = *c->GetTable();
+  t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
+  const auto recordRead = [](OsFileOp op, const std::string& name, uint64_t position) {
+    return op == OsFileOp::Read && position != 0 && TScopedFaultSeam::NameEndsWith(name, ".dat");
+  };
+  const struct {
+    Integer Index;
+    const char* Filter;
+    bool Sequential;
+    size_t Rows;
+  } cases[] = {{1, "Id >= 3000 AND Id <= 3049", false, 50}, {PhysicalOrderIndex, "Id >= 1000 AND Id <= 2500", true, 1501}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Filter);
+    c->SelectIndex(k.Index);
+    c->Resync();
+    c->ActivateFilter(c->AddFilter(nullptr, k.Filter));
+    c->Scan().SetSequentialRead(k.Sequential);
+    TScopeExit plain([c] { c->Scan().SetSequentialRead(false); });
+    t.DiscardBuffers(true, false, false);
+    size_t reads = 0;
+    std::vector<Integer> expected;
+    {
+      TScopedFaultSeam count([&](OsFileOp op, const std::string& name, uint64_t position, size_t) {
+        if (recordRead(op, name, position)) ++reads;
+        return uint32_t(OS_ERROR_SUCCESS);
+      });
+      expected = Walk(*c);
+    }
+    ASSERT_EQ(expected.size(), k.Rows);
+    ASSERT_GT(reads, 1u);
+    for (size_t failing = 1; failing <= reads; ++failing) {
+      t.DiscardBuffers(true, false, false);
+      size_t seen = 0;
+      {
+        TScopedFaultSeam seam([&](OsFileOp op, const std::string& name, uint64_t position, size_t) {
+          return recordRead(op, name, position) && ++seen == failing ? uint32_t(OS_ERROR_IO_DEVICE)
+                                                                       : uint32_t(OS_ERROR_SUCCESS);
+        });
+        // A read ahead that fails gives way to the record's own read, which may then succeed.
+        std::vector<Integer> during;
+        const Word code = EngineErrorCodeOf([&] { during = Walk(*c); });
+        if (code != 0)
+          EXPECT_EQ(code, ZDB_READERR) << "read " << failing;
+        else
+          EXPECT_EQ(during, expected) << "read " << failing;
+      }
+      EXPECT_EQ(Walk(*c), expected) << "read " << failing;
+    }
+    c->DropFilter(nullptr);
+  }
+}
+
+// Another cursor's edits between two blocks of a sequential read of a filter decided by integer
+// tests: the record that left the filter is not met, the one that stayed is met as changed.
+CURSOR_LOCAL_TEST(CursorNavigationTest, FilteredSequentialReadMeetsAnotherCursorsEdits) {
+  TDataCursor* c = NewCursor();
+  for (Integer i = 1; i <= 60; ++i) AddRow(*c, i, "x");
+  TDataTable& t = *c->GetTable();
+  t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
+  t.DiscardBuffers(true, false, false);
+  c->SelectIndex(PhysicalOrderIndex);
+  c->Resync();
+  c->ActivateFilter(c->AddFilter(nullptr, "Id >= 1 AND Id <= 100"));
+  c->Scan().SetSequentialRead(true);
+  TScopeExit plain([c] { c->Scan().SetSequentialRead(false); });
+  std::vector<Byte> r(c->GetRecordSize(), 0);
+  c->SetToBegin();
+  std::vector<Integer> seen;
+  for (Integer i = 0; i < 3; ++i) {  // the block from record 2 is read
+    ASSERT_EQ(c->GetNextRecord(r.data()), 0);
+    seen.push_back(IdOf(*c, r));
+  }
+
+  TDataCursor* other = NewCursor();
+  other->SelectIndex(PhysicalOrderIndex);
+  other->Resync();
+  std::vector<Byte> o(other->GetRecordSize(), 0);
+  for (const auto [record, id] : {std::pair<Integer, Integer>{10, 7777}, {20, 99}}) {
+    ASSERT_TRUE(other->SetToRecordNumber(record));
+    ASSERT_EQ(other->GetCurrentRecord(o.data(), false), 0);
+    ASSERT_EQ(other->GetCurrentRecord(o.data(), true), 0);
+    PutIntegerField(*other->GetFieldDescByIndex(1), o.data(), id);
+    other->ModifyRecord(o.data(), true, false, true);
+  }
+  t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
+  t.DiscardBuffers(true, false, false);
+
+  while (c->GetNextRecord(r.data()) == 0) seen.push_back(IdOf(*c, r));
+  std::vector<Integer> expected;
+  for (Integer i = 1; i <= 60; ++i)
+    if (i != 10) expected.push_back(i == 20 ? 99 : i);
+  EXPECT_EQ(seen, expected);
 }
