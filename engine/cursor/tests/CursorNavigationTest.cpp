@@ -586,7 +586,9 @@ CURSOR_LOCAL_TEST(CursorReadAheadTest, AShortListReadsEachRecordOnce) {
       EXPECT_EQ(Walk(*c), k.Ids);
       c->DropFilter(f);
       EXPECT_LE(reads - before, k.Ids.size() + 1) << "pass " << pass;
-      if (k.Ids.size() == 1) EXPECT_EQ(reads, 1u) << "pass " << pass;
+      if (k.Ids.size() == 1) {
+        EXPECT_EQ(reads, 1u) << "pass " << pass;
+      }
     }
   }
 }
@@ -707,7 +709,7 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, FilteredSequentialReadMeetsAnotherCursor
   other->SelectIndex(PhysicalOrderIndex);
   other->Resync();
   std::vector<Byte> o(other->GetRecordSize(), 0);
-  for (const auto [record, id] : {std::pair<Integer, Integer>{10, 7777}, {20, 99}}) {
+  for (const auto& [record, id] : {std::pair<Integer, Integer>{10, 7777}, {20, 99}}) {
     ASSERT_TRUE(other->SetToRecordNumber(record));
     ASSERT_EQ(other->GetCurrentRecord(o.data(), false), 0);
     ASSERT_EQ(other->GetCurrentRecord(o.data(), true), 0);
