@@ -44,6 +44,31 @@ class CursorNavFixture : public CursorFixture, public ::testing::WithParamInterf
     return c;
   }
 
+  // Ids 1..60 written and out of the cache, read in physical order by a sequential read (of the
+  // filter's view when one is given) that took its first three records, the block from record 2
+  // read; `other` is a second cursor on the table, for edits the read meets afterwards.
+  TDataCursor* SequentialReadUnderway(std::vector<Integer>& seen, TDataCursor*& other, const char* filter = nullptr) {
+    TDataCursor* c = NewCursor();
+    for (Integer i = 1; i <= 60; ++i) AddRow(*c, i, "x");
+    TDataTable& t = *c->GetTable();
+    t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
+    t.DiscardBuffers(true, false, false);
+    c->SelectIndex(PhysicalOrderIndex);
+    c->Resync();
+    if (filter) c->ActivateFilter(c->AddFilter(nullptr, filter));
+    c->Scan().SetSequentialRead(true);
+    std::vector<Byte> r(c->GetRecordSize(), 0);
+    c->SetToBegin();
+    for (Integer i = 0; i < 3; ++i) {
+      EXPECT_EQ(c->GetNextRecord(r.data()), 0);
+      seen.push_back(IdOf(*c, r));
+    }
+    other = NewCursor();
+    other->SelectIndex(PhysicalOrderIndex);
+    other->Resync();
+    return c;
+  }
+
   Integer IdOf(TDataCursor& c, const std::vector<Byte>& record) {
     return GetIntegerField(*c.GetFieldDescByIndex(1), record.data());
   }

@@ -254,25 +254,11 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialBlocksPassOverFreedSlots) {
 // before the read reaches them: a changed record, a deleted one and an append into the deleted
 // one's slot are met as the ordinary steps meet them.
 CURSOR_LOCAL_TEST(CursorNavigationTest, SequentialReadMeetsEditsMadeAfterItsBlock) {
-  TDataCursor* c = NewCursor();
-  for (Integer i = 1; i <= 60; ++i) AddRow(*c, i, "x");
-  TDataTable& t = *c->GetTable();
-  t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
-  t.DiscardBuffers(true, false, false);
-  c->SelectIndex(PhysicalOrderIndex);
-  c->Resync();
-  c->Scan().SetSequentialRead(true);
-  std::vector<Byte> r(c->GetRecordSize(), 0);
-  c->SetToBegin();
   std::vector<Integer> seen;
-  for (Integer i = 0; i < 3; ++i) {  // the block from record 2 is read
-    ASSERT_EQ(c->GetNextRecord(r.data()), 0);
-    seen.push_back(IdOf(*c, r));
-  }
-
-  TDataCursor* other = NewCursor();
-  other->SelectIndex(PhysicalOrderIndex);
-  other->Resync();
+  TDataCursor* other = nullptr;
+  TDataCursor* c = SequentialReadUnderway(seen, other);
+  TDataTable& t = *c->GetTable();
+  std::vector<Byte> r(c->GetRecordSize(), 0);
   std::vector<Byte> o(other->GetRecordSize(), 0);
   const auto lockRecord = [&](Integer n) {
     ASSERT_TRUE(other->SetToRecordNumber(n));
@@ -687,27 +673,12 @@ CURSOR_LOCAL_TEST(CursorNavigationTest, FilteredWalksFailAtAnyRecordRead) {
 // Another cursor's edits between two blocks of a sequential read of a filter decided by integer
 // tests: the record that left the filter is not met, the one that stayed is met as changed.
 CURSOR_LOCAL_TEST(CursorNavigationTest, FilteredSequentialReadMeetsAnotherCursorsEdits) {
-  TDataCursor* c = NewCursor();
-  for (Integer i = 1; i <= 60; ++i) AddRow(*c, i, "x");
-  TDataTable& t = *c->GetTable();
-  t.FlushBuffers({.DataHeader = true, .IndexHeader = true, .BlobHeader = true});
-  t.DiscardBuffers(true, false, false);
-  c->SelectIndex(PhysicalOrderIndex);
-  c->Resync();
-  c->ActivateFilter(c->AddFilter(nullptr, "Id >= 1 AND Id <= 100"));
-  c->Scan().SetSequentialRead(true);
-  TScopeExit plain([c] { c->Scan().SetSequentialRead(false); });
-  std::vector<Byte> r(c->GetRecordSize(), 0);
-  c->SetToBegin();
   std::vector<Integer> seen;
-  for (Integer i = 0; i < 3; ++i) {  // the block from record 2 is read
-    ASSERT_EQ(c->GetNextRecord(r.data()), 0);
-    seen.push_back(IdOf(*c, r));
-  }
-
-  TDataCursor* other = NewCursor();
-  other->SelectIndex(PhysicalOrderIndex);
-  other->Resync();
+  TDataCursor* other = nullptr;
+  TDataCursor* c = SequentialReadUnderway(seen, other, "Id >= 1 AND Id <= 100");
+  TScopeExit plain([c] { c->Scan().SetSequentialRead(false); });
+  TDataTable& t = *c->GetTable();
+  std::vector<Byte> r(c->GetRecordSize(), 0);
   std::vector<Byte> o(other->GetRecordSize(), 0);
   for (const auto& [record, id] : {std::pair<Integer, Integer>{10, 7777}, {20, 99}}) {
     ASSERT_TRUE(other->SetToRecordNumber(record));
