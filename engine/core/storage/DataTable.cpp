@@ -296,6 +296,12 @@ void TDataTable::CreateFiles(const TTableCreateParams& params, bool filesGoWithC
       FBlobFile->CreateFile();
       FBlobFile->WriteHeader(true);
     }
+    // Sized as an open sizes them, now that the headers give the buffers' sizes: the caches of a
+    // new table would otherwise start empty and grow only a step at a time when nothing is clean,
+    // so a table filled right after its creation (a result table) wrote its pages out a few at a
+    // time.
+    for (TBufferedFile* f : AllFiles())
+      if (f->IsOpen()) f->ResetCache();
     // Under a forced flush a table whose creation was acknowledged is on the disk, its
     // folder's entries included.
     if (FDirectory && !FDirectory->IsMemory() && GetStorageSession() &&

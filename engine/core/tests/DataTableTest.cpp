@@ -152,6 +152,27 @@ TEST(DataTable, CreateWriteReopenRenameDelete) {
   for (const char* ext : {".dat", ".idx", ".blb"}) EXPECT_FALSE(OsFileExists(folder / ("folks" + std::string(ext))));
 }
 
+// A table filled right after its creation (a query's result table) has the cache of an opened one,
+// not one that starts empty and grows a few buffers at a time.
+TEST(DataTable, ANewTablesCachesAreSizedAsAnOpenSizesThem) {
+  TestFolder folder;
+  Db db(folder.Path());
+  TDataTable* created = db.Dir->CreateTable("fresh", "", false, false, SmallTableParams(true));
+  const std::vector<TBufferedFile*> createdFiles = {created->GetDataFile(), created->GetIndexFile(),
+                                                    created->GetBlobFile()};
+  std::vector<Integer> capacities;
+  for (TBufferedFile* f : createdFiles) {
+    EXPECT_GT(f->GetCacheCapacity(), 1);
+    EXPECT_EQ(f->GetCacheCapacity(), f->GetMaxCacheCount());
+    capacities.push_back(f->GetCacheCapacity());
+  }
+  db.Dir->CloseTable(created);
+  TDataTable* t = db.Dir->OpenTable("fresh", "", {});
+  const std::vector<TBufferedFile*> openedFiles = {t->GetDataFile(), t->GetIndexFile(), t->GetBlobFile()};
+  for (size_t i = 0; i < openedFiles.size(); ++i) EXPECT_EQ(openedFiles[i]->GetCacheCapacity(), capacities[i]) << i;
+  db.Dir->CloseTable(t);
+}
+
 TEST(DataTable, OnlyAMissingIndexIsRecreatedAReadErrorFailsTheOpen) {
   TestFolder folder;
   Db db(folder.Path());
