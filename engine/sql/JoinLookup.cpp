@@ -103,7 +103,9 @@ std::unique_ptr<TJoinLookup> TJoinLookup::Create(TDataCursor& cursor, TFilter& f
 TJoinLookup::TJoinLookup(TDataCursor& cursor, TFilter& filter)
     : FCursor(cursor), FScan(cursor.Scan()), FFilter(filter) {}
 
-TJoinLookup::~TJoinLookup() {
+TJoinLookup::~TJoinLookup() { DropHash(); }
+
+void TJoinLookup::DropHash() {
   // The hash of a big target is megabytes the process would otherwise keep.
   ReleaseWorkBuffer(FImages);
   ReleaseWorkBuffer(FKeys);
@@ -111,6 +113,14 @@ TJoinLookup::~TJoinLookup() {
   ReleaseWorkBuffer(FByKey);
   ReleaseWorkBuffer(FNumbers);
   ReleaseWorkBuffer(FAll);
+  FEntryCount = 0;
+  FSlotCount = 0;
+  FHashBuilt = false;
+  FAllBuilt = false;
+  // The rows of the last probe lay in those buffers: a read needs a probe first.
+  FProbed = false;
+  FRows = nullptr;
+  FRowCount = 0;
 }
 
 bool TJoinLookup::HoldsLargeBuffers() const {

@@ -67,6 +67,8 @@ class TJoinLookup {
   const TFieldDesc* TermField(size_t term) const { return FTerms[term].Desc; }
   // Its hash took more than a work buffer that is kept.
   bool HoldsLargeBuffers() const;
+  // Gives the hash's memory back once no more candidates are read; a later probe builds it again.
+  void DropHash();
   // Leaves the cursor in the order the statement found it in.
   void Release();
   // Nothing reads the target's columns: a candidate the index key decides is not read, its row

@@ -220,6 +220,13 @@ bool TDataQuery::ProduceRows() {
       }
     }
   }
+  // The joins' hashes are done with: a sink holding its rows back for sorting takes that memory
+  // again rather than fresh pages.
+  for (auto& t : FromTables)
+    if (t->Lookup) {
+      if (t->Lookup->HoldsLargeBuffers()) LargeWorkBuffers = true;
+      t->Lookup->DropHash();
+    }
   sink->Finish();
   return completed;
 }

@@ -1,6 +1,6 @@
 // Joins and sorts whose work buffers are large enough to come from the work memory's cache, run
 // twice: the second run gets the blocks the first left (poisoned in debug builds), so a read
-// before a write gives other rows.
+// before a write gives other rows; so do rows held back in blocks a join's hash gave back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +33,7 @@ TEST_F(WorkCacheTest, JoinsAndSortsGiveTheSameRowsFromReusedBlocks) {
   for (Integer i = 0; i < BigRows; ++i) b.Rows.push_back({value(random), small(random), small(random)});
   MakeTable("a", a);
   MakeTable("b", b);
+  MakeTable("c", b);
 
   // The join's rows in any order, "a.id|b.y"; the sort's in order, "id|x|y|z".
   std::multimap<Integer, Integer> byX;
@@ -47,6 +48,11 @@ TEST_F(WorkCacheTest, JoinsAndSortsGiveTheSameRowsFromReusedBlocks) {
   std::vector<std::tuple<Integer, Integer, Integer>> order;
   for (Integer i = 0; i < BigRows; ++i) order.emplace_back(b.Rows[size_t(i)][0], b.Rows[size_t(i)][1], i);
   std::sort(order.begin(), order.end());
+  // A join on the unique key: as many rows as the joined table, held back for their sort in the
+  // blocks its hash gave back.
+  std::vector<std::string> paired;
+  for (Integer i = 0; i < BigRows; ++i) paired.push_back(std::to_string(i + 1) + "|" + std::to_string(b.Rows[size_t(i)][2]));
+  std::sort(paired.begin(), paired.end());
   std::vector<std::string> sorted;
   for (const auto& [x, y, i] : order)
     sorted.push_back(std::to_string(i + 1) + "|" + std::to_string(x) + "|" + std::to_string(y) + "|" +
@@ -62,6 +68,7 @@ TEST_F(WorkCacheTest, JoinsAndSortsGiveTheSameRowsFromReusedBlocks) {
       {"SELECT a.id, b.y FROM a, b WHERE a.x = b.x", Int64(64) << 20, false, &joined},
       {"SELECT a.id, b.y FROM a, b WHERE a.x = b.x", 0, false, &joined},
       {"SELECT id, x, y, z FROM b ORDER BY x, y", Int64(64) << 20, true, &sorted},
+      {"SELECT b.id, c.z FROM b, c WHERE b.id = c.id", Int64(64) << 20, false, &paired},
   };
   TJoinLookup::ForcedPath = TJoinPath::Hash;
   TScopeExit automatic([] {
