@@ -90,7 +90,7 @@ void TSharedPageCache::Store(Byte slot, UInt64 key, const Byte* stamp, const Byt
   }
   const UInt64 mapKey = MapKey(slot, key);
   TShard& shard = ShardOf(mapKey);
-  std::lock_guard<std::mutex> guard(shard.Lock);
+  std::lock_guard<std::shared_mutex> guard(shard.Lock);
   if (auto at = shard.Images.find(mapKey); at != shard.Images.end()) Erase(shard, at);
   while (ProcessBytes() + cost > budget)
     if (!MakeRoom(shard, IsPage(slot))) return;
@@ -117,7 +117,7 @@ bool TSharedPageCache::MakeRoom(TShard& shard, bool forPage) {
   if (evict(shard, 1)) return true;
   for (TShard& other : FShards) {
     if (&other == &shard) continue;
-    std::unique_lock<std::mutex> guard(other.Lock, std::try_to_lock);
+    std::unique_lock<std::shared_mutex> guard(other.Lock, std::try_to_lock);
     if (guard.owns_lock() && evict(other, 1)) return true;
   }
   return evict(shard, 2);
@@ -158,7 +158,7 @@ void TSharedPageCache::Drop(Byte slot, UInt64 first, UInt64 last) {
   if (first > last) return;
   std::shared_lock<std::shared_mutex> stampGuard(FStampLock);
   for (TShard& shard : FShards) {
-    std::lock_guard<std::mutex> guard(shard.Lock);
+    std::lock_guard<std::shared_mutex> guard(shard.Lock);
     if (shard.Images.empty()) continue;
     if (last - first < shard.Images.size()) {
       for (UInt64 k = first;; ++k) {
@@ -210,7 +210,7 @@ Integer TSharedPageCache::GetCount() {
   std::shared_lock<std::shared_mutex> stampGuard(FStampLock);
   size_t count = 0;
   for (TShard& shard : FShards) {
-    std::lock_guard<std::mutex> guard(shard.Lock);
+    std::lock_guard<std::shared_mutex> guard(shard.Lock);
     count += shard.Images.size();
   }
   return Integer(count);
@@ -220,7 +220,7 @@ Int64 TSharedPageCache::GetBytes() {
   std::shared_lock<std::shared_mutex> stampGuard(FStampLock);
   Int64 bytes = 0;
   for (TShard& shard : FShards) {
-    std::lock_guard<std::mutex> guard(shard.Lock);
+    std::lock_guard<std::shared_mutex> guard(shard.Lock);
     bytes += shard.Bytes;
   }
   return bytes;

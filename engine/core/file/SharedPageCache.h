@@ -61,7 +61,7 @@ class TSharedPageCache : public TFileAttachment {
     std::shared_ptr<const TImage> image;
     {
       TShard& shard = ShardOf(mapKey);
-      std::lock_guard<std::mutex> guard(shard.Lock);
+      std::shared_lock<std::shared_mutex> guard(shard.Lock);
       image = Lookup(shard, mapKey);
     }
     // Used outside the shard's lock (an image never changes once kept): the root page's shard
@@ -100,7 +100,8 @@ class TSharedPageCache : public TFileAttachment {
     size_t Hand = 0;
   };
   struct alignas(64) TShard {
-    std::mutex Lock;
+    // Shared by look-ups: the shard of the root page is in every one's path.
+    std::shared_mutex Lock;
     TImages Images;
     TClock Pages;
     TClock Records;
@@ -118,7 +119,7 @@ class TSharedPageCache : public TFileAttachment {
   }
   // Holds FStampLock.
   bool SameStamp(const Byte* stamp) const;
-  // The image of a key, marked used; holds the shard's lock.
+  // The image of a key, marked used; holds the shard's lock, shared at least.
   static std::shared_ptr<const TImage> Lookup(TShard& shard, UInt64 mapKey);
   // Takes one image of the clock that stayed unused while the hand went round `rounds` times;
   // false when none is left. Holds the shard's lock.

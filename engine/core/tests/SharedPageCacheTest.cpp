@@ -160,7 +160,7 @@ TEST(SharedPageCache, AFullBudgetTakesInFewRecords) {
 }
 
 // Readers copy outside the shard's lock: an image replaced or pushed out meanwhile stays whole for
-// the reader that has it (the sanitizer tells a freed one).
+// the reader that has it (the sanitizer tells a freed one), however many read at once.
 TEST(SharedPageCache, AnImageGoneWhileAReaderCopiesItStaysWholeForThatReader) {
   TSharedPageCache cache;
   const TStamp a = Stamp(1);
@@ -174,16 +174,23 @@ TEST(SharedPageCache, AnImageGoneWhileAReaderCopiesItStaysWholeForThatReader) {
       cache.Store(TSharedPageCache::PageSlot, UInt64(i % 4), a.data(), Image(Byte(i), size).data(), size, budget);
     done = true;
   });
-  std::vector<Byte> into(size);
-  while (!done)
-    for (UInt64 key = 0; key < 4; ++key)
-      if (cache.Visit(TSharedPageCache::PageSlot, key, a.data(), [&](const Byte* image, Integer kept) {
-            std::copy(image, image + kept, into.begin());
-            return true;
-          }) &&
-          std::count(into.begin(), into.end(), into[0]) != size)
-        ++torn;
+  // Several readers: look-ups share the shard's lock with each other.
+  const auto read = [&] {
+    std::vector<Byte> into(size);
+    while (!done)
+      for (UInt64 key = 0; key < 4; ++key)
+        if (cache.Visit(TSharedPageCache::PageSlot, key, a.data(), [&](const Byte* image, Integer kept) {
+              std::copy(image, image + kept, into.begin());
+              return true;
+            }) &&
+            std::count(into.begin(), into.end(), into[0]) != size)
+          ++torn;
+  };
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) readers.emplace_back(read);
+  read();
   writer.join();
+  for (std::thread& r : readers) r.join();
   EXPECT_EQ(torn.load(), 0);
 }
 
