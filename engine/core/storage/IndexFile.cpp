@@ -59,6 +59,24 @@ void TIndexFile::SetHeaderInt(Integer offset, Integer value) {
 
 TBuffer* TIndexFile::CreateBuffer() { return new TPage(this); }
 
+namespace {
+
+// Leaves missed one after the other in file order (rows changed in the order of an index that
+// was built by appends) are read this much at a time: one system read of 32 KB costs little more
+// than one of a page.
+constexpr Integer FileOrderReadBytes = 32768;
+
+}  // namespace
+
+Integer TIndexFile::GetFileOrderReadAhead() {
+  // A page is decoded by the geometry of the index that asked for it, and nothing in a page tells
+  // its index: only a file of one index may take in pages nobody asked for.
+  if (GetIndexCount() > 0 || GetIndexDesc(TextIndexSlot).FieldCount > 0) return 1;
+  const Integer disk = std::max(GetDiskBufferSize(), 1);
+  // Never more than a quarter of the cache: what is read on must not push out the pages above.
+  return std::clamp(FileOrderReadBytes / disk, 1, std::max(GetCacheCapacity() / 4, 1));
+}
+
 void TIndexFile::RaiseCorruptError() { RaiseError(ZDB_INDEXCORRUPT); }
 
 Integer TIndexFile::GetMaxCacheCount() {

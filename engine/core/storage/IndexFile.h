@@ -34,6 +34,7 @@ class TIndexFile : public TBufferedFile {
   Int64 GetFirstBufferOffset() override { return IndexFirstPageOffset; }
   Integer GetRecentSearchDepth() override { return 2; }
   Integer GetCacheGrowStep() override { return 4; }
+  Integer GetFileOrderReadAhead() override;
   // Truncates at 25,088 and resets the counters, roots and second page numbers;
   // the descriptors stay.
   void EmptyFile() override;
