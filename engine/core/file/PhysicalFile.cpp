@@ -41,7 +41,7 @@ TFileResult<Int64> TPhysicalFile::GetSize() {
 
 TFileResult<Integer> TPhysicalFile::CreateFile() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  std::unique_lock<std::shared_mutex> state(FStateLock);
+  std::unique_lock<TSharedMutex> state(FStateLock);
   FFile.Close();
   if (!FFile.Open(FName, OsOpenMode::CreateAlways, OsAccess::ReadWrite, OsShare::Exclusive,
                   detail::CreationFlags(*this)))
@@ -62,7 +62,7 @@ TFileResult<Integer> TPhysicalFile::OpenFile() {
     std::lock_guard<std::mutex> handles(FHandlesLock);
     return TBaseFile::OpenFile();
   }
-  std::unique_lock<std::shared_mutex> state(FStateLock);
+  std::unique_lock<TSharedMutex> state(FStateLock);
   ForcedReadOnly = false;
   const OsShare share = Exclusive ? OsShare::Exclusive : OsShare::DenyNone;
   const uint32_t flags = detail::CreationFlags(*this);
@@ -105,7 +105,7 @@ void TPhysicalFile::Close(Integer handle) {
     TBaseFile::Close(handle);
     return;
   }
-  std::unique_lock<std::shared_mutex> state(FStateLock);
+  std::unique_lock<TSharedMutex> state(FStateLock);
   TBaseFile::Close(handle);
   if (FHandles.empty()) FFile.Close();
 }
@@ -136,7 +136,7 @@ TFileResult<Integer> TPhysicalFile::Write(Integer handle, const void* buffer, In
   if (!FFile.IsOpen() || FindHandle(handle) == nullptr) return TFileFailure{ZDB_WRITEERR};
   if (count == 0) {
     // Cutting the file ends its view.
-    std::unique_lock<std::shared_mutex> state(FStateLock);
+    std::unique_lock<TSharedMutex> state(FStateLock);
     if (!FFile.Truncate()) return TFileFailure{ZDB_WRITEERR};
     return 0;
   }
@@ -149,7 +149,7 @@ TFileResult<Integer> TPhysicalFile::Write(Integer handle, const void* buffer, In
 TFileResult<Integer> TPhysicalFile::ReadAt(Integer handle, Int64 offset, void* buffer, Integer count) {
   if (offset < 0) return TFileFailure{ZDB_READERR};
   {
-    std::shared_lock<std::shared_mutex> state(FStateLock);
+    std::shared_lock<TSharedMutex> state(FStateLock);
     if (!FFile.IsOpen() || !KnowsHandle(handle)) return TFileFailure{ZDB_READERR};
     if (count <= 0) return 0;
     if (FFile.CopyFromView(uint64_t(offset), buffer, size_t(count))) return count;
@@ -162,7 +162,7 @@ TFileResult<Integer> TPhysicalFile::ReadAt(Integer handle, Int64 offset, void* b
     }
   }
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  std::unique_lock<std::shared_mutex> state(FStateLock);
+  std::unique_lock<TSharedMutex> state(FStateLock);
   if (!FFile.IsOpen() || FindHandle(handle) == nullptr) return TFileFailure{ZDB_READERR};
   const int64_t got = FFile.ReadAt(uint64_t(offset), buffer, size_t(count));
   if (got < 0) return TFileFailure{ZDB_READERR};
@@ -196,13 +196,13 @@ TFileResult<Int64> TPhysicalFile::Seek(Integer handle, Word origin, Int64 offset
 // The system's table of ranges takes the calls of many threads at once: sessions locking ranges
 // of one file wait on no lock of ours across the system call.
 TFileResult<void> TPhysicalFile::LockRegion(Int64 length, Int64 offset) {
-  std::shared_lock<std::shared_mutex> state(FStateLock);
+  std::shared_lock<TSharedMutex> state(FStateLock);
   if (!FFile.IsOpen() || !FFile.Lock(uint64_t(offset), uint64_t(length))) return TFileFailure{ZDB_LOCKED};
   return {};
 }
 
 TFileResult<void> TPhysicalFile::UnlockRegion(Int64 length, Int64 offset) {
-  std::shared_lock<std::shared_mutex> state(FStateLock);
+  std::shared_lock<TSharedMutex> state(FStateLock);
   if (!FFile.IsOpen() || !FFile.Unlock(uint64_t(offset), uint64_t(length))) return TFileFailure{ZDB_UNLOCKFAILED};
   return {};
 }
@@ -240,12 +240,12 @@ bool TPhysicalFile::WantsNewView(Int64 end, Int64 vouched) const {
 bool TPhysicalFile::MapReads(Int64 end, Int64 vouched) {
   {
     // Most calls find the view as it should be: readers of the file go on meanwhile.
-    std::shared_lock<std::shared_mutex> state(FStateLock);
+    std::shared_lock<TSharedMutex> state(FStateLock);
     if (!ViewAllowed()) return false;
     if (!WantsNewView(end, vouched)) return end <= Int64(FFile.GetMappedSize());
   }
   std::lock_guard<std::recursive_mutex> guard(FileLock);
-  std::unique_lock<std::shared_mutex> state(FStateLock);
+  std::unique_lock<TSharedMutex> state(FStateLock);
   if (!ViewAllowed()) return false;
   if (!WantsNewView(end, vouched)) return end <= Int64(FFile.GetMappedSize());
   // Buffers appended in a cache may not have reached the file yet; others may have cut it short.

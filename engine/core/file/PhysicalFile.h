@@ -7,6 +7,7 @@
 
 #include "engine/core/file/BaseFile.h"
 #include "platform/os/OsFile.h"
+#include "platform/rtl/SharedMutex.h"
 
 class TPhysicalFile : public TBaseFile {
  public:
@@ -53,7 +54,7 @@ class TPhysicalFile : public TBaseFile {
   OsFile FFile;
   // Shared by positioned reads; held alone (inside FileLock) by whatever opens, closes, cuts or
   // maps the system file or changes the handles.
-  std::shared_mutex FStateLock;
+  TSharedMutex FStateLock;
   // Handles come and go under FileLock alone while the system file stays open; reads, which take
   // only a shared FStateLock, look at them under this.
   std::mutex FHandlesLock;

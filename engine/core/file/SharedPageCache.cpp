@@ -72,11 +72,11 @@ void TSharedPageCache::Store(Byte slot, UInt64 key, const Byte* stamp, const Byt
   entry->Bytes.reset(new Byte[size_t(size)]);
   std::memcpy(entry->Bytes.get(), image, size_t(size));
   entry->Size = size;
-  std::shared_lock<std::shared_mutex> stampGuard(FStampLock);
+  std::shared_lock<TSharedMutex> stampGuard(FStampLock);
   if (!SameStamp(stamp)) {
     stampGuard.unlock();
     {
-      std::unique_lock<std::shared_mutex> changing(FStampLock);
+      std::unique_lock<TSharedMutex> changing(FStampLock);
       if (!SameStamp(stamp)) {
         // Whoever read under the new header holds the read lock: the old images are gone from disk.
         Clear();
@@ -90,7 +90,7 @@ void TSharedPageCache::Store(Byte slot, UInt64 key, const Byte* stamp, const Byt
   }
   const UInt64 mapKey = MapKey(slot, key);
   TShard& shard = ShardOf(mapKey);
-  std::lock_guard<std::shared_mutex> guard(shard.Lock);
+  std::lock_guard<TSharedMutex> guard(shard.Lock);
   if (auto at = shard.Images.find(mapKey); at != shard.Images.end()) Erase(shard, at);
   while (ProcessBytes() + cost > budget)
     if (!MakeRoom(shard, IsPage(slot))) return;
@@ -117,7 +117,7 @@ bool TSharedPageCache::MakeRoom(TShard& shard, bool forPage) {
   if (evict(shard, 1)) return true;
   for (TShard& other : FShards) {
     if (&other == &shard) continue;
-    std::unique_lock<std::shared_mutex> guard(other.Lock, std::try_to_lock);
+    std::unique_lock<TSharedMutex> guard(other.Lock, std::try_to_lock);
     if (guard.owns_lock() && evict(other, 1)) return true;
   }
   return evict(shard, 2);
@@ -156,9 +156,9 @@ void TSharedPageCache::Erase(TShard& shard, TImages::iterator at) {
 
 void TSharedPageCache::Drop(Byte slot, UInt64 first, UInt64 last) {
   if (first > last) return;
-  std::shared_lock<std::shared_mutex> stampGuard(FStampLock);
+  std::shared_lock<TSharedMutex> stampGuard(FStampLock);
   for (TShard& shard : FShards) {
-    std::lock_guard<std::shared_mutex> guard(shard.Lock);
+    std::lock_guard<TSharedMutex> guard(shard.Lock);
     if (shard.Images.empty()) continue;
     if (last - first < shard.Images.size()) {
       for (UInt64 k = first;; ++k) {
@@ -179,7 +179,7 @@ void TSharedPageCache::Drop(Byte slot, UInt64 first, UInt64 last) {
 }
 
 void TSharedPageCache::Restamp(const Byte* before, const Byte* after) {
-  std::unique_lock<std::shared_mutex> guard(FStampLock);
+  std::unique_lock<TSharedMutex> guard(FStampLock);
   if (SameStamp(before)) {
     std::memcpy(FStamp, after, StampSize);
     return;
@@ -188,7 +188,7 @@ void TSharedPageCache::Restamp(const Byte* before, const Byte* after) {
 }
 
 void TSharedPageCache::Invalidate() {
-  std::unique_lock<std::shared_mutex> guard(FStampLock);
+  std::unique_lock<TSharedMutex> guard(FStampLock);
   Clear();
 }
 
@@ -207,20 +207,20 @@ void TSharedPageCache::Clear() {
 }
 
 Integer TSharedPageCache::GetCount() {
-  std::shared_lock<std::shared_mutex> stampGuard(FStampLock);
+  std::shared_lock<TSharedMutex> stampGuard(FStampLock);
   size_t count = 0;
   for (TShard& shard : FShards) {
-    std::lock_guard<std::shared_mutex> guard(shard.Lock);
+    std::lock_guard<TSharedMutex> guard(shard.Lock);
     count += shard.Images.size();
   }
   return Integer(count);
 }
 
 Int64 TSharedPageCache::GetBytes() {
-  std::shared_lock<std::shared_mutex> stampGuard(FStampLock);
+  std::shared_lock<TSharedMutex> stampGuard(FStampLock);
   Int64 bytes = 0;
   for (TShard& shard : FShards) {
-    std::lock_guard<std::shared_mutex> guard(shard.Lock);
+    std::lock_guard<TSharedMutex> guard(shard.Lock);
     bytes += shard.Bytes;
   }
   return bytes;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "engine/core/file/BaseFile.h"
+#include "platform/rtl/SharedMutex.h"
 #include "platform/rtl/Types.h"
 
 class TSharedPageCache : public TFileAttachment {
@@ -55,13 +56,13 @@ class TSharedPageCache : public TFileAttachment {
   // false when there is none, else what use returns.
   template <class F>
   bool Visit(Byte slot, UInt64 key, const Byte* stamp, F&& use) {
-    std::shared_lock<std::shared_mutex> stampGuard(FStampLock);
+    std::shared_lock<TSharedMutex> stampGuard(FStampLock);
     if (!SameStamp(stamp)) return false;
     const UInt64 mapKey = MapKey(slot, key);
     std::shared_ptr<const TImage> image;
     {
       TShard& shard = ShardOf(mapKey);
-      std::shared_lock<std::shared_mutex> guard(shard.Lock);
+      std::shared_lock<TSharedMutex> guard(shard.Lock);
       image = Lookup(shard, mapKey);
     }
     // Used outside the shard's lock (an image never changes once kept): the root page's shard
@@ -101,7 +102,7 @@ class TSharedPageCache : public TFileAttachment {
   };
   struct alignas(64) TShard {
     // Shared by look-ups: the shard of the root page is in every one's path.
-    std::shared_mutex Lock;
+    TSharedMutex Lock;
     TImages Images;
     TClock Pages;
     TClock Records;
@@ -133,7 +134,7 @@ class TSharedPageCache : public TFileAttachment {
   void Clear();
 
   // Shared by every use of the images, exclusive while the stamp changes.
-  std::shared_mutex FStampLock;
+  TSharedMutex FStampLock;
   Byte FStamp[StampSize] = {};
   bool FStamped = false;
   std::array<TShard, ShardCount> FShards;

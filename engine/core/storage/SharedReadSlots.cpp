@@ -12,6 +12,7 @@
 
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/SharedMutex.h"
 
 namespace detail {
 namespace {
@@ -51,19 +52,19 @@ using TSlotKey = std::pair<const void*, Int64>;
 constexpr size_t KeptIdleSlots = 64;
 
 struct TSlotTable {
-  std::shared_mutex Lock;
+  TSharedMutex Lock;
   std::map<TSlotKey, std::unique_ptr<TSharedSlot>> Slots;
 
   TSharedSlot& Enter(const TSlotKey& key) {
     {
-      std::shared_lock<std::shared_mutex> guard(Lock);
+      std::shared_lock<TSharedMutex> guard(Lock);
       const auto found = Slots.find(key);
       if (found != Slots.end()) {
         found->second->Users.fetch_add(1);
         return *found->second;
       }
     }
-    std::unique_lock<std::shared_mutex> guard(Lock);
+    std::unique_lock<TSharedMutex> guard(Lock);
     std::unique_ptr<TSharedSlot>& slot = Slots[key];
     if (!slot) slot = std::make_unique<TSharedSlot>();
     slot->Users.fetch_add(1);
@@ -75,11 +76,11 @@ struct TSlotTable {
     (void)key;
     if (slot.Users.fetch_sub(1) != 1 || slot.Holders.load() != 0) return;
     {
-      std::shared_lock<std::shared_mutex> guard(Lock);
+      std::shared_lock<TSharedMutex> guard(Lock);
       if (Slots.size() <= KeptIdleSlots) return;
     }
     // Entries are found only under the shared lock: nobody comes in while this one looks.
-    std::unique_lock<std::shared_mutex> guard(Lock);
+    std::unique_lock<TSharedMutex> guard(Lock);
     for (auto at = Slots.begin(); at != Slots.end();)
       at = at->second->Idle() ? Slots.erase(at) : std::next(at);
   }
@@ -175,14 +176,14 @@ bool TSharedReadSlots::Release(const void* file, Int64 regionBase, const std::fu
 
 Integer TSharedReadSlots::WaitingWriters(const void* file, Int64 regionBase) {
   detail::TSlotTable& table = detail::Table();
-  std::shared_lock<std::shared_mutex> guard(table.Lock);
+  std::shared_lock<TSharedMutex> guard(table.Lock);
   auto found = table.Slots.find({file, regionBase});
   return found == table.Slots.end() ? 0 : found->second->WaitingWriters.load();
 }
 
 Integer TSharedReadSlots::WaitingReaders(const void* file, Int64 regionBase) {
   detail::TSlotTable& table = detail::Table();
-  std::shared_lock<std::shared_mutex> guard(table.Lock);
+  std::shared_lock<TSharedMutex> guard(table.Lock);
   auto found = table.Slots.find({file, regionBase});
   if (found == table.Slots.end()) return 0;
   std::lock_guard<std::mutex> slotGuard(found->second->Lock);
@@ -211,7 +212,7 @@ TSharedReadSlots::TWriterTurn::~TWriterTurn() {
 
 Integer TSharedReadSlots::Holders(const void* file, Int64 regionBase) {
   detail::TSlotTable& table = detail::Table();
-  std::shared_lock<std::shared_mutex> guard(table.Lock);
+  std::shared_lock<TSharedMutex> guard(table.Lock);
   auto found = table.Slots.find({file, regionBase});
   return found == table.Slots.end() ? 0 : std::max<Integer>(found->second->Holders.load(), 0);
 }

@@ -1,0 +1,61 @@
+#include "platform/rtl/SharedMutex.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Busy readers take a fresh lock at once, as the sessions of a server take a new table's: a writer
+// still gets in among them, and never beside one.
+TEST(SharedMutex, AWriterGetsInAmongBusyReadersAndNeverBesideThem) {
+  for (int round = 0; round < 40; ++round) {
+    TSharedMutex lock;
+    long value = 0;  // odd while the writer is inside
+    std::atomic<bool> go{false}, done{false};
+    std::atomic<int> seenOdd{0};
+    std::thread writer([&] {
+      while (!go) std::this_thread::yield();
+      for (int i = 0; i < 500; ++i) {
+        std::lock_guard<TSharedMutex> guard(lock);
+        ++value;
+        std::this_thread::yield();
+        ++value;
+      }
+      done = true;
+    });
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r)
+      readers.emplace_back([&] {
+        while (!go) std::this_thread::yield();
+        while (!done) {
+          std::shared_lock<TSharedMutex> guard(lock);
+          if (value & 1) ++seenOdd;
+        }
+      });
+    go = true;
+    writer.join();
+    for (std::thread& reader : readers) reader.join();
+    ASSERT_EQ(seenOdd.load(), 0) << "round " << round;
+    ASSERT_EQ(value, 1000);
+  }
+}
+
+TEST(SharedMutex, TryLocksSayWhetherTheyGotIt) {
+  TSharedMutex lock;
+  ASSERT_TRUE(lock.try_lock_shared());
+  EXPECT_TRUE(lock.try_lock_shared());
+  EXPECT_FALSE(lock.try_lock());
+  lock.unlock_shared();
+  lock.unlock_shared();
+  ASSERT_TRUE(lock.try_lock());
+  EXPECT_FALSE(lock.try_lock_shared());
+  EXPECT_FALSE(lock.try_lock());
+  lock.unlock();
+}
+
+}  // namespace
