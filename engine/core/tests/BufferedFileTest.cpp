@@ -16,6 +16,7 @@
 #include "engine/core/file/Record.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/os/testsupport/DeathCheck.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST(BufferedFile, AppendGivesZeroedCleanPinnedBufferAndPastTheEndFails) {
   f.file.ReleaseBuffer(b);
   EXPECT_EQ(b->GetPinCount(), 0);
 #ifndef NDEBUG
-  EXPECT_DEATH(f.file.ReleaseBuffer(b), "FPinCount > 0");  // a release without its pin
+  ZDB_EXPECT_DEATH(f.file.ReleaseBuffer(b), "FPinCount > 0");  // a release without its pin
 #endif
 
   TBuffer* none = nullptr;

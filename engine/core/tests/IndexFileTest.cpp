@@ -11,6 +11,7 @@
 #include "engine/core/storage/PageDecodeCount.h"
 #include "engine/core/testsupport/IndexFileFixture.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/os/testsupport/DeathCheck.h"
 
 namespace {
 
@@ -193,10 +194,9 @@ TEST(IndexFile, AnAppendedLeafEntryIsTheInsertedOne) {
 
 #ifndef NDEBUG
 TEST(IndexFileDeathTest, ASlotOutsideTheDescriptorsIsAProgrammerError) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TIndexFileFixture f;
-  EXPECT_DEATH(f.Index.GetIndexDesc(IndexSlotCount), "slot < IndexSlotCount");
-  EXPECT_DEATH(f.Index.GetRoot(-1), "slot >= 0");
+  ZDB_EXPECT_DEATH(f.Index.GetIndexDesc(IndexSlotCount), "slot < IndexSlotCount");
+  ZDB_EXPECT_DEATH(f.Index.GetRoot(-1), "slot >= 0");
 }
 #endif
 

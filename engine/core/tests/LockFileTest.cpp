@@ -18,6 +18,7 @@
 #include "engine/core/testsupport/ScopedEngineSettings.h"
 #include "engine/core/testsupport/TestDatabase.h"
 #include "platform/os/testsupport/WaitUntil.h"
+#include "platform/os/testsupport/DeathCheck.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ TEST(LockFileDeathTest, AnInactiveEngineHasNoRegionsToLock) {
   TestFolder dir;
   TDataDirectoryLocks locks(&inactive, dir.Path() + "/", false);
   locks.Open();
-  EXPECT_DEATH(locks.GetTableLocks("t"), "length > 0");
+  ZDB_EXPECT_DEATH(locks.GetTableLocks("t"), "length > 0");
 }
 
 // A writer of the process waiting for the table's readers gets the lock as soon as those present

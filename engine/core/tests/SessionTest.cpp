@@ -7,6 +7,7 @@
 #include "engine/core/DataEngine.h"
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/core/net/Session.h"
+#include "platform/os/testsupport/DeathCheck.h"
 
 namespace {
 
@@ -126,10 +127,9 @@ TEST_F(SessionFixture, PasswordForStoredDigest) {
 
 #ifndef NDEBUG
 TEST(SessionDeathTest, AnUnlockWithoutItsLockIsAProgrammerError) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TDataEngine engine;
   TDataSession session(&engine);
-  EXPECT_DEATH(session.GetLink().Unlock(), "FLockDepth > 0");
+  ZDB_EXPECT_DEATH(session.GetLink().Unlock(), "FLockDepth > 0");
 }
 #endif
 

@@ -9,6 +9,7 @@
 #include "engine/core/codec/RequestCodes.h"
 #include "engine/cursor/CursorWire.h"
 #include "engine/cursor/testsupport/CursorOptions.h"
+#include "platform/os/testsupport/DeathCheck.h"
 
 namespace {
 
@@ -120,10 +121,9 @@ TEST_F(CursorRemoteTest, OpensAndReadsEveryRecordInOrder) {
 #ifndef NDEBUG
 TEST_F(CursorRemoteTest, PuttingARemoteCursorOnAPhysicalRecordIsAProgrammerError) {
   // It used to read the client's table object, which has no files, and fail with a read error.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   Start(12);
   TDataCursor* c = Keep(Remote());
-  EXPECT_DEATH(c->SetCurrentRecord(7), "IsRemote");
+  ZDB_EXPECT_DEATH(c->SetCurrentRecord(7), "IsRemote");
 }
 #endif
 

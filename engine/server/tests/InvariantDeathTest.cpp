@@ -13,6 +13,7 @@
 #include "engine/server/BaseSession.h"
 #include "engine/server/BaseThread.h"
 #include "engine/server/ConnectionServer.h"
+#include "platform/os/testsupport/DeathCheck.h"
 
 #ifndef NDEBUG
 namespace {
@@ -111,8 +112,7 @@ const TInvariantCase InvariantCases[] = {
 class InvariantDeathTest : public ::testing::TestWithParam<TInvariantCase> {};
 
 TEST_P(InvariantDeathTest, BreakingItStopsTheProcessNamingTheCondition) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(GetParam().Break(), GetParam().Fired);
+  ZDB_EXPECT_DEATH(GetParam().Break(), GetParam().Fired);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, InvariantDeathTest, ::testing::ValuesIn(InvariantCases),

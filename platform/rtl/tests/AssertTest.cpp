@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os/testsupport/DeathCheck.h"
+
 #ifndef NDEBUG
 TEST(AssertDeathTest, AFailedCheckNamesItsConditionAndAborts) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const int slots = 32;
-  EXPECT_DEATH(ZDB_ASSERT(slots < 31), "assertion failed: slots < 31");
+  ZDB_EXPECT_DEATH(ZDB_ASSERT(slots < 31), "assertion failed: slots < 31");
   ZDB_ASSERT(slots == 32);  // a check that holds does nothing
 }
 #endif
