@@ -3,9 +3,10 @@
 // the failed assertion's condition) on the error stream.
 //
 // On POSIX this is GoogleTest's death test, forked. On Windows the test runs again in a process of
-// its own, started here: GoogleTest's own spawn aborts the whole test program, without a word, when
-// the system refuses to start the child (Wine does, now and then, under load), where this one
-// tries again.
+// its own, started here: when anything in starting the child or hearing from it goes wrong,
+// GoogleTest's own spawn aborts the whole test program while its error stream is captured, so
+// without a word (seen under Wine under load); this one tries the start again, and a failure is
+// a failure of the one check.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
