@@ -20,6 +20,16 @@ CASES = [
 ]
 
 
+SHARED_MUTEX_CASES = [
+    # (file, file text, flagged)
+    ("engine/core/Cache.h", "class T { std::shared_mutex FLock; };\n", True),
+    ("engine/core/Cache.cpp", "std::unique_lock<std::shared_timed_mutex> g(L);\n", True),
+    ("engine/core/Cache.cpp", "std::shared_lock<TSharedMutex> g(L);\n", False),
+    ("engine/core/Cache.cpp", "// std::shared_mutex starves writers there\n", False),
+    ("platform/rtl/SharedMutex.h", "std::shared_mutex FLock;\n", False),
+]
+
+
 def body(lines):
     return "".join(f"  Step({n});\n" for n in range(lines))
 
@@ -49,29 +59,31 @@ def listed_exception_cases():
             for path, name in sorted(module.LONG_FUNCTION_EXCEPTIONS)[:1]]
 
 
+def checks_as_expected(path, text, marker, flagged):
+    """Whether the script, run over a tree of this one file, flags it (by `marker`) as expected."""
+    with tempfile.TemporaryDirectory() as root:
+        os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+        with open(os.path.join(root, path), "w") as f:
+            f.write(text)
+        result = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
+        got = marker in result.stdout
+        if got != flagged or (result.returncode != 0) != flagged:
+            print(result.stdout)
+            return False
+        return True
+
+
 def main():
     failures = 0
-    for text, flagged in CASES:
-        with tempfile.TemporaryDirectory() as root:
-            with open(os.path.join(root, "Sample.h"), "w") as f:
-                f.write(text)
-            result = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
-            got = "bool parameters" in result.stdout
-            if got != flagged or (result.returncode != 0) != flagged:
-                failures += 1
-                print(f"expected {'a' if flagged else 'no'} fault for: {text.strip()}\n{result.stdout}")
     long_cases = LONG_CASES + listed_exception_cases()
-    for path, text, flagged in long_cases:
-        with tempfile.TemporaryDirectory() as root:
-            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-            with open(os.path.join(root, path), "w") as f:
-                f.write(text)
-            result = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
-            got = "named steps" in result.stdout
-            if got != flagged or (result.returncode != 0) != flagged:
+    for kind, marker, cases in (("bool-parameter", "bool parameters", [("Sample.h", t, f) for t, f in CASES]),
+                                ("long-function", "named steps", long_cases),
+                                ("lock", "use TSharedMutex", SHARED_MUTEX_CASES)):
+        for path, text, flagged in cases:
+            if not checks_as_expected(path, text, marker, flagged):
                 failures += 1
-                print(f"expected {'a' if flagged else 'no'} long-function fault in {path}:\n{text[:80]}\n{result.stdout}")
-    total = len(CASES) + len(long_cases)
+                print(f"expected {'a' if flagged else 'no'} {kind} fault in {path}:\n{text[:80]}")
+    total = len(CASES) + len(long_cases) + len(SHARED_MUTEX_CASES)
     print(f"{total - failures} passed, {failures} failed")
     return 1 if failures else 0
 

@@ -7,7 +7,8 @@ turns the failure into a value must rethrow, report or hand it on, or say why in
 Checks use ZDB_ASSERT. A declaration takes at most three bool parameters: more go into an options
 record, so that each is named at the call (an exception below must say why it stays). A function of
 the engine runs to at most 80 lines: a longer one is split into named steps (an exception below
-must say why it stays). Tests and test support are not checked. Usage: check-sources.py [ROOT]
+must say why it stays). A reader/writer lock is a TSharedMutex: on Windows the standard one lets a
+writer in beside readers. Tests and test support are not checked. Usage: check-sources.py [ROOT]
 """
 import os
 import re
@@ -16,6 +17,9 @@ import sys
 SKIP_DIRS = {"build", "tests", "testsupport", ".git"}
 RAW_ASSERT = re.compile(r"(?<![\w.])assert\s*\(|#\s*include\s*<(cassert|assert\.h)>")
 CATCH = re.compile(r"\bcatch\s*\(")
+STD_SHARED_MUTEX = re.compile(r"\bstd::shared_(timed_)?mutex\b")
+# The one file that may name the standard lock: the lock that stands in for it.
+SHARED_MUTEX_HOME = "platform/rtl/SharedMutex.h"
 CATCH_ALL = re.compile(r"\(\s*\.\.\.\s*\)")
 # What a body does with the failure when it neither drops it in silence nor rethrows it.
 # A parameter that is a plain flag: "bool", "const bool", named or not, with or without a default.
@@ -98,6 +102,9 @@ def check(path, text):
     faults = []
     for m in RAW_ASSERT.finditer(code):
         faults.append(f"{path}:{line_of(m.start())}: raw assert (use ZDB_ASSERT)")
+    if not path.replace(os.sep, "/").endswith(SHARED_MUTEX_HOME):
+        for m in STD_SHARED_MUTEX.finditer(code):
+            faults.append(f"{path}:{line_of(m.start())}: std::shared_mutex (use TSharedMutex)")
     for m in CATCH.finditer(code):
         depth, k = 1, m.end()
         while k < len(code) and depth:
