@@ -10,6 +10,7 @@ using TClock = std::chrono::steady_clock;
 std::atomic<Int64> freedSinceRelease{0};
 // The clock's count at which the release asked for is due; 0 while none is.
 std::atomic<TClock::rep> releaseDue{0};
+std::atomic<int> releaseHolds{0};
 
 }  // namespace
 
@@ -29,8 +30,13 @@ void ReleaseFreedMemorySoon() {
 }
 
 bool TakeFreedMemoryRelease(TClock::time_point now) {
+  if (releaseHolds.load(std::memory_order_acquire) > 0) return false;
   TClock::rep due = releaseDue.load(std::memory_order_relaxed);
   if (due == 0 || now.time_since_epoch().count() < due) return false;
   // A request meanwhile moved the moment on: not yet.
   return releaseDue.compare_exchange_strong(due, 0, std::memory_order_relaxed);
 }
+
+TFreedMemoryReleaseHold::TFreedMemoryReleaseHold() { releaseHolds.fetch_add(1, std::memory_order_acq_rel); }
+
+TFreedMemoryReleaseHold::~TFreedMemoryReleaseHold() { releaseHolds.fetch_sub(1, std::memory_order_acq_rel); }

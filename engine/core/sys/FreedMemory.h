@@ -27,6 +27,16 @@ void ReleaseFreedMemorySoon();
 // then hands the memory back.
 bool TakeFreedMemoryRelease(std::chrono::steady_clock::time_point now);
 
+// While one lives, no release falls due; one asked for meanwhile comes after the last ends. For a
+// look at what the caches keep that a slow run must not lose to the trimmer.
+class TFreedMemoryReleaseHold {
+ public:
+  TFreedMemoryReleaseHold();
+  ~TFreedMemoryReleaseHold();
+  TFreedMemoryReleaseHold(const TFreedMemoryReleaseHold&) = delete;
+  TFreedMemoryReleaseHold& operator=(const TFreedMemoryReleaseHold&) = delete;
+};
+
 // Frees a work buffer larger than KeptWorkBufferBytes (empties a smaller one) and notes it.
 template <typename TVector>
 void ReleaseWorkBuffer(TVector& buffer) {

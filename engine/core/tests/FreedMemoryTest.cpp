@@ -45,3 +45,13 @@ TEST(FreedMemory, BulkFreesAskForAReleaseOnlyOnceTheyAddUp) {
   ReleaseFreedMemory();
   EXPECT_FALSE(TakeFreedMemoryRelease(TClock::now() + 24h));
 }
+
+TEST(FreedMemory, NoReleaseFallsDueWhileAHoldLives) {
+  TakeAnyRelease();
+  ReleaseFreedMemorySoon();
+  {
+    TFreedMemoryReleaseHold hold;
+    EXPECT_FALSE(TakeFreedMemoryRelease(TClock::now() + 24h));
+  }
+  EXPECT_TRUE(TakeFreedMemoryRelease(TClock::now() + 24h));
+}

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/core/sys/FreedMemory.h"
 #include "engine/core/sys/WorkMemory.h"
 #include "engine/sql/JoinLookup.h"
 #include "engine/sql/tests/JoinFixture.h"
@@ -71,6 +72,8 @@ TEST_F(WorkCacheTest, JoinsAndSortsGiveTheSameRowsFromReusedBlocks) {
       {"SELECT b.id, c.z FROM b, c WHERE b.id = c.id", Int64(64) << 20, false, &paired},
   };
   TJoinLookup::ForcedPath = TJoinPath::Hash;
+  // A slow run would see the engine's trimmer hand the cached blocks back between the two runs.
+  TFreedMemoryReleaseHold keepCachedBlocks;
   TScopeExit automatic([] {
     TJoinLookup::ForcedPath = TJoinPath::Automatic;
     TJoinLookup::MaxImageBytes = Int64(64) << 20;
