@@ -159,8 +159,8 @@ TEST(SharedPageCache, AFullBudgetTakesInFewRecords) {
   }
 }
 
-// Readers copy outside the shard's lock: an image replaced or pushed out meanwhile stays whole for
-// the reader that has it (the sanitizer tells a freed one), however many read at once.
+// Readers copy under the shard's lock, shared among them: an image replaced or pushed out stays whole
+// for a reader copying it (the sanitizer tells a freed one), however many read at once.
 TEST(SharedPageCache, AnImageGoneWhileAReaderCopiesItStaysWholeForThatReader) {
   TSharedPageCache cache;
   const TStamp a = Stamp(1);
@@ -192,6 +192,41 @@ TEST(SharedPageCache, AnImageGoneWhileAReaderCopiesItStaysWholeForThatReader) {
   writer.join();
   for (std::thread& r : readers) r.join();
   EXPECT_EQ(torn.load(), 0);
+}
+
+// The stamp changes while readers look up keys of every shard: a reader asking under one state
+// never gets an image kept under another.
+TEST(SharedPageCache, ReadersNeverGetAnImageOfAnotherStateWhileTheStampChanges) {
+  TSharedPageCache cache;
+  const TStamp states[2] = {Stamp(1), Stamp(2)};
+  constexpr UInt64 keys = 64;  // over every shard
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::atomic<long> found{0};
+  std::thread writer([&] {
+    for (int round = 0; round < 400; ++round) {
+      const int s = round % 2;
+      for (UInt64 key = 0; key < keys; ++key)
+        cache.Store(TSharedPageCache::IndexSlot, key, states[s].data(), Image(Byte(0x10 + s)).data(), 64, Plenty);
+      if (round % 7 == 0) cache.Invalidate();
+    }
+    done = true;
+  });
+  const auto read = [&](int s) {
+    std::vector<Byte> into(64);
+    while (!done)
+      for (UInt64 key = 0; key < keys; ++key)
+        if (cache.Find(TSharedPageCache::IndexSlot, key, states[s].data(), into.data(), 64)) {
+          ++found;
+          if (into != Image(Byte(0x10 + s))) ++wrong;
+        }
+  };
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 4; ++r) readers.emplace_back(read, r % 2);
+  writer.join();
+  for (std::thread& r : readers) r.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(found.load(), 0);
 }
 
 }  // namespace
