@@ -18,25 +18,7 @@ constexpr unsigned FullCacheAdmission = 16;
 }  // namespace
 }  // namespace detail
 
-class TSharedPageCache::TAllShards {
- public:
-  explicit TAllShards(TSharedPageCache& cache) : FCache(cache) {
-    for (TShard& shard : FCache.FShards) shard.Lock.lock();
-  }
-  ~TAllShards() {
-    for (TShard& shard : FCache.FShards) shard.Lock.unlock();
-  }
-  TAllShards(const TAllShards&) = delete;
-  TAllShards& operator=(const TAllShards&) = delete;
-
- private:
-  TSharedPageCache& FCache;
-};
-
-TSharedPageCache::~TSharedPageCache() {
-  TAllShards all(*this);
-  Clear();
-}
+TSharedPageCache::~TSharedPageCache() { Clear(); }
 
 TSharedPageCache& TSharedPageCache::Of(TBaseFile& dataFile) {
   static const char kind = 0;
@@ -53,14 +35,14 @@ bool TSharedPageCache::SameStamp(const Byte* stamp) const {
   return FStamped && std::memcmp(FStamp, stamp, StampSize) == 0;
 }
 
-const TSharedPageCache::TImage* TSharedPageCache::Lookup(TShard& shard, UInt64 mapKey) {
+std::shared_ptr<const TSharedPageCache::TImage> TSharedPageCache::Lookup(TShard& shard, UInt64 mapKey) {
   const auto at = shard.Images.find(mapKey);
   if (at == shard.Images.end()) return nullptr;
   TImage& image = *at->second;
   // The root and inner pages are used by every lookup: a store each time would bounce their line
   // between the cores.
   if (!image.Used.load(std::memory_order_relaxed)) image.Used.store(true, std::memory_order_relaxed);
-  return &image;
+  return at->second;
 }
 
 bool TSharedPageCache::Find(Byte slot, UInt64 key, const Byte* stamp, Byte* into, Integer size) {
@@ -86,17 +68,15 @@ void TSharedPageCache::Store(Byte slot, UInt64 key, const Byte* stamp, const Byt
   const Int64 cost = Cost(size);
   if (cost > budget) return;
   // Made before any lock is taken: the readers of the shard don't wait for the copy.
-  auto entry = std::make_unique<TImage>();
+  auto entry = std::make_shared<TImage>();
   entry->Bytes.reset(new Byte[size_t(size)]);
   std::memcpy(entry->Bytes.get(), image, size_t(size));
   entry->Size = size;
-  const UInt64 mapKey = MapKey(slot, key);
-  TShard& shard = ShardOf(mapKey);
-  std::unique_lock<TSharedMutex> guard(shard.Lock);
+  std::shared_lock<TSharedMutex> stampGuard(FStampLock);
   if (!SameStamp(stamp)) {
-    guard.unlock();
+    stampGuard.unlock();
     {
-      TAllShards all(*this);
+      std::unique_lock<TSharedMutex> changing(FStampLock);
       if (!SameStamp(stamp)) {
         // Whoever read under the new header holds the read lock: the old images are gone from disk.
         Clear();
@@ -104,10 +84,13 @@ void TSharedPageCache::Store(Byte slot, UInt64 key, const Byte* stamp, const Byt
         FStamped = true;
       }
     }
-    guard.lock();
+    stampGuard.lock();
     // Another state came in between: this image is of none that is kept.
     if (!SameStamp(stamp)) return;
   }
+  const UInt64 mapKey = MapKey(slot, key);
+  TShard& shard = ShardOf(mapKey);
+  std::lock_guard<TSharedMutex> guard(shard.Lock);
   if (auto at = shard.Images.find(mapKey); at != shard.Images.end()) Erase(shard, at);
   while (ProcessBytes() + cost > budget)
     if (!MakeRoom(shard, IsPage(slot))) return;
@@ -173,6 +156,7 @@ void TSharedPageCache::Erase(TShard& shard, TImages::iterator at) {
 
 void TSharedPageCache::Drop(Byte slot, UInt64 first, UInt64 last) {
   if (first > last) return;
+  std::shared_lock<TSharedMutex> stampGuard(FStampLock);
   for (TShard& shard : FShards) {
     std::lock_guard<TSharedMutex> guard(shard.Lock);
     if (shard.Images.empty()) continue;
@@ -195,7 +179,7 @@ void TSharedPageCache::Drop(Byte slot, UInt64 first, UInt64 last) {
 }
 
 void TSharedPageCache::Restamp(const Byte* before, const Byte* after) {
-  TAllShards all(*this);
+  std::unique_lock<TSharedMutex> guard(FStampLock);
   if (SameStamp(before)) {
     std::memcpy(FStamp, after, StampSize);
     return;
@@ -204,7 +188,7 @@ void TSharedPageCache::Restamp(const Byte* before, const Byte* after) {
 }
 
 void TSharedPageCache::Invalidate() {
-  TAllShards all(*this);
+  std::unique_lock<TSharedMutex> guard(FStampLock);
   Clear();
 }
 
@@ -217,11 +201,13 @@ void TSharedPageCache::ClearShard(TShard& shard) {
 }
 
 void TSharedPageCache::Clear() {
+  // Every other use of a shard holds FStampLock shared.
   for (TShard& shard : FShards) ClearShard(shard);
   FStamped = false;
 }
 
 Integer TSharedPageCache::GetCount() {
+  std::shared_lock<TSharedMutex> stampGuard(FStampLock);
   size_t count = 0;
   for (TShard& shard : FShards) {
     std::lock_guard<TSharedMutex> guard(shard.Lock);
@@ -231,6 +217,7 @@ Integer TSharedPageCache::GetCount() {
 }
 
 Int64 TSharedPageCache::GetBytes() {
+  std::shared_lock<TSharedMutex> stampGuard(FStampLock);
   Int64 bytes = 0;
   for (TShard& shard : FShards) {
     std::lock_guard<TSharedMutex> guard(shard.Lock);

@@ -18,9 +18,8 @@
 // decode to take in again, so random lookups over a table larger than the budget keep the index
 // whole and share what is left among the records.
 //
-// The images lie in shards by key, each with a reader/writer lock: look-ups share it, a store
-// into the shard takes it alone. The stamp changes only while every shard's lock is held
-// alone, so a look-up reads it under its own shard's lock.
+// The images lie in shards by key, each with a mutex held only for a look-up or a change of its
+// map: readers never wait behind a store. Only a change of the stamp takes the whole cache.
 #include <array>
 #include <atomic>
 #include <memory>
@@ -57,14 +56,17 @@ class TSharedPageCache : public TFileAttachment {
   // false when there is none, else what use returns.
   template <class F>
   bool Visit(Byte slot, UInt64 key, const Byte* stamp, F&& use) {
-    const UInt64 mapKey = MapKey(slot, key);
-    TShard& shard = ShardOf(mapKey);
-    // Used under the shard's lock, shared with the other readers: only a store into this shard or
-    // a change of the stamp waits for the copy. No lock or count common to every look-up is taken,
-    // so the sessions' cores don't pass one cache line around at every page.
-    std::shared_lock<TSharedMutex> guard(shard.Lock);
+    std::shared_lock<TSharedMutex> stampGuard(FStampLock);
     if (!SameStamp(stamp)) return false;
-    const TImage* image = Lookup(shard, mapKey);
+    const UInt64 mapKey = MapKey(slot, key);
+    std::shared_ptr<const TImage> image;
+    {
+      TShard& shard = ShardOf(mapKey);
+      std::shared_lock<TSharedMutex> guard(shard.Lock);
+      image = Lookup(shard, mapKey);
+    }
+    // Used outside the shard's lock (an image never changes once kept): the root page's shard
+    // is in every lookup's path, and sessions queued there for each other's copies.
     return image != nullptr && use(static_cast<const Byte*>(image->Bytes.get()), image->Size);
   }
   // Whether an image of `size` bytes that was looked for in vain is worth reading whole and keeping.
@@ -91,7 +93,8 @@ class TSharedPageCache : public TFileAttachment {
     // Set by each use; the clock hand clears it and takes images that stayed unused for a round.
     std::atomic<bool> Used{false};
   };
-  using TImages = std::unordered_map<UInt64, std::unique_ptr<TImage>>;
+  // Shared with the readers copying from an image, which may outlive its place in the map.
+  using TImages = std::unordered_map<UInt64, std::shared_ptr<TImage>>;
   struct TClock {
     // Keys in the order they came; a key may be stale (dropped since).
     std::vector<UInt64> Ring;
@@ -115,10 +118,10 @@ class TSharedPageCache : public TFileAttachment {
     // Neighbouring chunks and pages go to different shards.
     return FShards[size_t((mapKey ^ (mapKey >> 56)) * 0x9E3779B97F4A7C15ull >> 60) % ShardCount];
   }
-  // Holds one shard's lock at least, shared.
+  // Holds FStampLock.
   bool SameStamp(const Byte* stamp) const;
   // The image of a key, marked used; holds the shard's lock, shared at least.
-  static const TImage* Lookup(TShard& shard, UInt64 mapKey);
+  static std::shared_ptr<const TImage> Lookup(TShard& shard, UInt64 mapKey);
   // Takes one image of the clock that stayed unused while the hand went round `rounds` times;
   // false when none is left. Holds the shard's lock.
   static bool EvictOne(TShard& shard, TClock& clock, size_t rounds);
@@ -127,12 +130,11 @@ class TSharedPageCache : public TFileAttachment {
   bool MakeRoom(TShard& shard, bool forPage);
   static void Erase(TShard& shard, TImages::iterator at);
   static void ClearShard(TShard& shard);
-  // Every shard's lock alone, taken in their order, for a change of the stamp.
-  class TAllShards;
-  // Holds TAllShards.
+  // Holds FStampLock exclusively.
   void Clear();
 
-  // Changed only under TAllShards.
+  // Shared by every use of the images, exclusive while the stamp changes.
+  TSharedMutex FStampLock;
   Byte FStamp[StampSize] = {};
   bool FStamped = false;
   std::array<TShard, ShardCount> FShards;

@@ -159,8 +159,8 @@ TEST(SharedPageCache, AFullBudgetTakesInFewRecords) {
   }
 }
 
-// Readers copy under the shard's lock, shared among them: an image replaced or pushed out stays whole
-// for a reader copying it (the sanitizer tells a freed one), however many read at once.
+// Readers copy outside the shard's lock: an image replaced or pushed out meanwhile stays whole for
+// the reader that has it (the sanitizer tells a freed one), however many read at once.
 TEST(SharedPageCache, AnImageGoneWhileAReaderCopiesItStaysWholeForThatReader) {
   TSharedPageCache cache;
   const TStamp a = Stamp(1);
