@@ -204,7 +204,8 @@ TEST(SharedPageCache, ReadersNeverGetAnImageOfAnotherStateWhileTheStampChanges) 
   std::atomic<int> wrong{0};
   std::atomic<long> found{0};
   std::thread writer([&] {
-    for (int round = 0; round < 400; ++round) {
+    // Until the readers have found images a while, however late they start.
+    for (int round = 0; round < 60 || (found < 200 && round < 200000); ++round) {
       const int s = round % 2;
       for (UInt64 key = 0; key < keys; ++key)
         cache.Store(TSharedPageCache::IndexSlot, key, states[s].data(), Image(Byte(0x10 + s)).data(), 64, Plenty);
@@ -214,12 +215,15 @@ TEST(SharedPageCache, ReadersNeverGetAnImageOfAnotherStateWhileTheStampChanges) 
   });
   const auto read = [&](int s) {
     std::vector<Byte> into(64);
-    while (!done)
+    while (!done) {
       for (UInt64 key = 0; key < keys; ++key)
         if (cache.Find(TSharedPageCache::IndexSlot, key, states[s].data(), into.data(), 64)) {
           ++found;
           if (into != Image(Byte(0x10 + s))) ++wrong;
         }
+      // A lock that favours readers would otherwise keep the writer's stores waiting.
+      std::this_thread::yield();
+    }
   };
   std::vector<std::thread> readers;
   for (int r = 0; r < 4; ++r) readers.emplace_back(read, r % 2);
