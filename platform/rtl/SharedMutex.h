@@ -1,17 +1,24 @@
 #pragma once
-// A lock many threads may hold shared while none holds it alone; not re-entrant. It meets the
-// standard's SharedMutex requirements, so std::shared_lock and std::unique_lock take it.
+// A lock many threads may hold shared while none holds it alone. It meets the standard's
+// SharedMutex requirements, so std::shared_lock and std::unique_lock take it.
 //
-// On Windows it is the system's slim reader/writer lock: the threads library's own reader/writer
-// lock, which std::shared_mutex uses there, starves a writer among busy readers and lets one in
-// beside them, so cached pages were freed under a reader's copy.
+// A writer that waits keeps new readers out, so sessions that read all the time never starve it
+// (a lock that lets readers in past it kept a writer out for minutes); so a thread never takes it
+// twice. On Windows it is the system's slim reader/writer lock (the threads library's own, which
+// std::shared_mutex uses there, also let a writer in beside readers, so cached pages were freed
+// under a reader's copy); elsewhere the system's reader/writer lock, set to prefer writers.
 #ifndef _WIN32
-#include <shared_mutex>
+#include <pthread.h>
 #endif
 
 class TSharedMutex {
  public:
+#ifdef _WIN32
   TSharedMutex() = default;
+#else
+  TSharedMutex();
+  ~TSharedMutex();
+#endif
   TSharedMutex(const TSharedMutex&) = delete;
   TSharedMutex& operator=(const TSharedMutex&) = delete;
 
@@ -27,14 +34,14 @@ class TSharedMutex {
   // The system's lock word, zero when free (SRWLOCK_INIT).
   void* FLock = nullptr;
 #else
-  void lock() { FLock.lock(); }
-  bool try_lock() { return FLock.try_lock(); }
-  void unlock() { FLock.unlock(); }
-  void lock_shared() { FLock.lock_shared(); }
-  bool try_lock_shared() { return FLock.try_lock_shared(); }
-  void unlock_shared() { FLock.unlock_shared(); }
+  void lock();
+  bool try_lock() { return pthread_rwlock_trywrlock(&FLock) == 0; }
+  void unlock();
+  void lock_shared();
+  bool try_lock_shared() { return pthread_rwlock_tryrdlock(&FLock) == 0; }
+  void unlock_shared() { unlock(); }
 
  private:
-  std::shared_mutex FLock;
+  pthread_rwlock_t FLock;
 #endif
 };

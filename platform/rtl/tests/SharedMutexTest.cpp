@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
@@ -50,6 +51,34 @@ TEST(SharedMutex, AWriterGetsInAmongBusyReadersAndNeverBesideThem) {
     ASSERT_EQ(seenOdd.load(), 0) << "round " << round;
     ASSERT_EQ(value, 400);
   }
+}
+
+// Sessions reading all the time hold the lock in turns with never a moment free: a writer among
+// them gets in only if new readers wait behind it.
+TEST(SharedMutex, AWaitingWriterKeepsNewReadersOut) {
+  TSharedMutex lock;
+  lock.lock_shared();
+  std::atomic<bool> inside{false};
+  std::thread writer([&] {
+    std::lock_guard<TSharedMutex> guard(lock);
+    inside = true;
+  });
+  // The writer starts waiting some time after its thread does.
+  bool refused = false;
+  for (int look = 0; look < 5000 && !refused; ++look) {
+    refused = !lock.try_lock_shared();
+    if (!refused) {
+      lock.unlock_shared();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(inside);
+  lock.unlock_shared();
+  writer.join();
+  EXPECT_TRUE(inside);
+  ASSERT_TRUE(lock.try_lock_shared());
+  lock.unlock_shared();
 }
 
 TEST(SharedMutex, TryLocksSayWhetherTheyGotIt) {
