@@ -100,7 +100,8 @@ void FreeWorkMemory(void* block, size_t bytes) {
 
 void PrepareWorkMemory(void* block, size_t bytes, size_t from, size_t to) {
   ZDB_ASSERT(from <= to && to <= bytes);
-  if (block == nullptr || !WorkBlocksCached || bytes < WorkBlockMinBytes || from == to) return;
+  if (block == nullptr || !WorkBlocksCached || bytes < PrefaultedBlockMinBytes || from == to) return;
+  // A heap block's end pages hold other blocks too: faulting them in changes nothing of theirs.
   OsPrefaultPages(static_cast<unsigned char*>(block) + from, to - from);
 }
 

@@ -13,6 +13,9 @@
 // Smaller blocks come from the ordinary heap, whose freed pages are reused: a large page is
 // zeroed whole when first touched.
 inline constexpr size_t WorkBlockMinBytes = OsLargePageBytes;
+// Blocks from this size on, mapped or from the heap, have their pages faulted in ahead of the
+// writes: the heap hands a statement's first run fresh pages as a mapping does.
+inline constexpr size_t PrefaultedBlockMinBytes = size_t(256) << 10;
 // The most the cache keeps.
 inline constexpr size_t WorkCacheMaxBytes = size_t(64) << 20;
 // Blocks are mapped and cached; the address sanitizer watches the heap's blocks only, so under it
@@ -27,8 +30,9 @@ inline constexpr unsigned char WorkBlockPoison = 0xDB;
 
 void* AllocateWorkMemory(size_t bytes);
 void FreeWorkMemory(void* block, size_t bytes);
-// Bytes [from, to) of a block of `bytes` from AllocateWorkMemory are about to be written: a mapped
-// block has those pages faulted in at once, which costs far less than a fault at each page.
+// Bytes [from, to) of a block of `bytes` from AllocateWorkMemory are about to be written: a block
+// of PrefaultedBlockMinBytes or more has those pages faulted in at once, which costs far less than
+// a fault at each page.
 void PrepareWorkMemory(void* block, size_t bytes, size_t from, size_t to);
 // How far ahead of what a growing work vector writes its pages are faulted in, a call at a time.
 inline constexpr size_t WorkPrefaultStepBytes = size_t(1) << 20;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/os/OsSystem.h"
 
@@ -85,6 +86,17 @@ TEST(OsSystem, PrefaultingARangeBringsInThatRangeAlone) {
   if (!done) GTEST_SKIP() << "this system faults pages in as they are touched";
   EXPECT_GE(after - before, uint64_t(count)) << before << " -> " << after;
   EXPECT_LT(after - before, uint64_t(count) + (uint64_t(4) << 20)) << before << " -> " << after;
+}
+
+// A heap block shares its end pages with other blocks: faulting its range in leaves every byte of
+// theirs, and of its own, as it was.
+TEST(OsSystem, PrefaultingPartOfAHeapBlockChangesNoByte) {
+  std::vector<unsigned char> heap(size_t(1) << 20);
+  for (size_t i = 0; i < heap.size(); ++i) heap[i] = static_cast<unsigned char>(i * 7 + 3);
+  const std::vector<unsigned char> was = heap;
+  const bool done = OsPrefaultPages(heap.data() + 1001, (size_t(300) << 10) + 17);
+  EXPECT_EQ(heap, was);
+  if (!done) GTEST_SKIP() << "this system faults pages in as they are touched";
 }
 
 TEST(OsSystem, EnvironmentVariables) {
