@@ -29,8 +29,8 @@ inline constexpr size_t OsLargePageBytes = size_t(2) << 20;
 void* OsMapLargePages(size_t bytes);
 void OsUnmapLargePages(void* block, size_t bytes);
 // Faults in the pages of [block, block + bytes) of such a mapping, or of the heap, at once, for a
-// caller about to write them all: one call costs a fraction of a fault per page. False where the system can't
-// (Win32, older kernels): the pages then come as they are touched.
+// caller about to write them all: one call costs a fraction of a fault per page. False where the
+// system can't (Win32, older kernels): the pages then come as they are touched.
 bool OsPrefaultPages(void* block, size_t bytes);
 std::string OsGetComputerName();
 std::string OsGetUserName();

@@ -3,10 +3,11 @@
 // SharedMutex requirements, so std::shared_lock and std::unique_lock take it.
 //
 // A writer that waits keeps new readers out, so sessions that read all the time never starve it
-// (a lock that lets readers in past it kept a writer out for minutes); so a thread never takes it
-// twice. On Windows it is the system's slim reader/writer lock (the threads library's own, which
-// std::shared_mutex uses there, also let a writer in beside readers, so cached pages were freed
-// under a reader's copy); elsewhere the system's reader/writer lock, set to prefer writers.
+// (a lock that let readers in past it kept a writer out for minutes). A thread never takes it
+// twice: its second turn would wait behind a writer waiting for its first. On Windows it is the
+// system's slim reader/writer lock (the threads library's own, which std::shared_mutex uses there,
+// also let a writer in beside readers, so cached pages were freed under a reader's copy);
+// elsewhere the system's reader/writer lock, set to prefer writers.
 #ifndef _WIN32
 #include <pthread.h>
 #endif
