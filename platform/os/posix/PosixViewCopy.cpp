@@ -5,6 +5,7 @@
 #include <setjmp.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -18,7 +19,9 @@ struct TViewCopy {
   const uint8_t* End;
 };
 
-thread_local TViewCopy* activeCopy = nullptr;
+// Read by the handler alone, which the compiler can't see: without volatile an optimised build
+// drops the store before the copy as dead, and a view's fault ended the process.
+thread_local TViewCopy* volatile activeCopy = nullptr;
 struct sigaction previousBusAction;
 std::once_flag busHandlerInstalled;
 
@@ -65,8 +68,12 @@ bool OsFile::SysCopyFromView(uint64_t position, void* buffer, size_t count) {
   copy.Begin = FView + position;
   copy.End = copy.Begin + count;
   if (sigsetjmp(copy.Resume, 0) != 0) return false;
+  // The copy's bounds are in place before the handler can look, and the copy stays between.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   activeCopy = &copy;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   std::memcpy(buffer, copy.Begin, count);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   activeCopy = nullptr;
   return true;
 }
