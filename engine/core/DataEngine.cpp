@@ -235,21 +235,31 @@ void TDataEngine::AddSession(TDataSession* session, TSessionDisposer dispose) {
   FSessions.push_back({session, dispose});
 }
 
+// A session is freed after it left the list, outside the list's lock: freeing it frees its
+// trigger component, which takes the component unit's lock, and a thread shutting the components
+// down holds that one while it frees sessions.
 void TDataEngine::FreeSession(TDataSession* session) {
-  std::lock_guard<std::recursive_mutex> lock(SessionsLock);
-  auto it = std::find_if(FSessions.begin(), FSessions.end(),
-                         [session](const TSessionEntry& e) { return e.Session == session; });
-  if (it == FSessions.end()) return;
-  const TSessionEntry entry = *it;
-  FSessions.erase(it);
+  TSessionEntry entry{};
+  {
+    std::lock_guard<std::recursive_mutex> lock(SessionsLock);
+    auto it = std::find_if(FSessions.begin(), FSessions.end(),
+                           [session](const TSessionEntry& e) { return e.Session == session; });
+    if (it == FSessions.end()) return;
+    entry = *it;
+    FSessions.erase(it);
+  }
   if (entry.Dispose) entry.Dispose(entry.Session);
 }
 
 void TDataEngine::FreeAllSessions() {
-  std::lock_guard<std::recursive_mutex> lock(SessionsLock);
-  while (!FSessions.empty()) {
-    const TSessionEntry entry = FSessions.back();
-    FSessions.pop_back();
+  for (;;) {
+    TSessionEntry entry{};
+    {
+      std::lock_guard<std::recursive_mutex> lock(SessionsLock);
+      if (FSessions.empty()) return;
+      entry = FSessions.back();
+      FSessions.pop_back();
+    }
     if (entry.Dispose) entry.Dispose(entry.Session);
   }
 }

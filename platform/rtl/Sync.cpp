@@ -21,10 +21,9 @@ void Sleep(Cardinal Milliseconds) { std::this_thread::sleep_for(std::chrono::mil
 // ---------------------------------------------------------------- TEvent
 
 void TEvent::SetEvent() {
-  {
-    std::lock_guard<std::mutex> lock(FMutex);
-    FSignaled = true;
-  }
+  // Notified under the lock: a waiter that wakes on the flag may free the event at once.
+  std::lock_guard<std::mutex> lock(FMutex);
+  FSignaled = true;
   if (FManualReset)
     FCondition.notify_all();
   else

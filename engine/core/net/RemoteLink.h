@@ -207,12 +207,13 @@ class TRemoteLink final : public TRemoteExchange {
   bool RemoveRemoteSession(Cardinal sessionId);
 
   // --- handlers ------------------------------------------------------------------------------
-  void SetLoginHandler(TSessionLoginHandler h) { FOnLogin = std::move(h); }
-  void SetTimeoutHandler(TSessionTimeoutHandler h) { FOnTimeout = std::move(h); }
-  void SetSendProgressHandler(TSessionProgressHandler h) { FOnSendProgress = std::move(h); }
-  void SetReceiveProgressHandler(TSessionProgressHandler h) { FOnReceiveProgress = std::move(h); }
-  void SetTraceHandler(TSessionTraceHandler h) { FOnTrace = std::move(h); }
-  void SetReconnectHandler(TSessionReconnectHandler h) { FOnReconnect = std::move(h); }
+  // Under the session lock: the ping thread's requests call them.
+  void SetLoginHandler(TSessionLoginHandler h) { SetHandler(FOnLogin, std::move(h)); }
+  void SetTimeoutHandler(TSessionTimeoutHandler h) { SetHandler(FOnTimeout, std::move(h)); }
+  void SetSendProgressHandler(TSessionProgressHandler h) { SetHandler(FOnSendProgress, std::move(h)); }
+  void SetReceiveProgressHandler(TSessionProgressHandler h) { SetHandler(FOnReceiveProgress, std::move(h)); }
+  void SetTraceHandler(TSessionTraceHandler h) { SetHandler(FOnTrace, std::move(h)); }
+  void SetReconnectHandler(TSessionReconnectHandler h) { SetHandler(FOnReconnect, std::move(h)); }
 
   bool DoLogin();
   void DoTimeout(bool& stayConnected);
@@ -223,6 +224,11 @@ class TRemoteLink final : public TRemoteExchange {
   void DoReconnect(bool& doContinue, bool& stopAsking);
 
  private:
+  template <class THandler>
+  void SetHandler(THandler& handler, THandler value) {
+    TSessionLock lock(*this);
+    handler = std::move(value);
+  }
   bool IsRemote() const;
   Integer GetProgressStep() const;
   // Trace of one connection event (RemoteTrace.cpp).

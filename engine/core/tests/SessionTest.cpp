@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -288,6 +291,38 @@ TEST(SessionEngine, TriggerSessionComponentIsFreedWithTheSession) {
     session.TriggerSessionComponent = std::make_unique<TCounted>(freed);
   }
   EXPECT_EQ(freed, 1);
+}
+
+// Freeing a session may take other locks (its trigger component's): another thread must be able
+// to use the session list meanwhile, or the two lock orders meet in a deadlock.
+TEST(SessionEngine, ASessionIsFreedOutsideTheListLock) {
+  static TDataEngine* engine = nullptr;
+  static std::thread other;  // joined after the free: with the lock held it waits until then
+  static bool listUsable = false;
+  TDataEngine owner;
+  engine = &owner;
+  auto disposeChecked = [](TDataSession* s) {
+    auto counted = std::make_shared<std::promise<void>>();
+    std::future<void> done = counted->get_future();
+    other = std::thread([counted] {
+      engine->SessionCount();
+      counted->set_value();
+    });
+    listUsable = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    delete s;
+  };
+  for (const bool all : {false, true}) {
+    listUsable = false;
+    auto* session = new TDataSession(&owner);
+    owner.AddSession(session, disposeChecked);
+    if (all)
+      owner.FreeAllSessions();
+    else
+      owner.FreeSession(session);
+    other.join();
+    EXPECT_TRUE(listUsable) << (all ? "FreeAllSessions" : "FreeSession");
+    EXPECT_EQ(owner.SessionCount(), 0);
+  }
 }
 
 TEST(SessionEngine, CreateSessionRegistersAndFrees) {
