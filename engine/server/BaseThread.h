@@ -263,7 +263,7 @@ class TBaseThread : public TObject {
   size_t FLargestRequest = 0;
 
   TRemotePacket FRequest;
-  Word FRequestCode = 0;
+  std::atomic<Word> FRequestCode = 0;  // other threads look at what the connection is doing
   TRemotePacket FReply;
   bool FReplyFinished = false;
   struct TSavedReply {

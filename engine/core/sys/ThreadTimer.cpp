@@ -58,8 +58,11 @@ void TTimerThread::Execute() {
 }
 
 TThreadTimer::~TThreadTimer() {
-  FEnabled = false;
-  Update();
+  {
+    std::lock_guard<std::recursive_mutex> state(FStateLock);
+    FEnabled = false;
+    Update();
+  }
   std::unique_lock<std::mutex> lock(FThreads->Lock);
   // Destroyed from inside a tick: that thread is ours and ends after the tick, without the timer.
   const auto& ticking = FThreads->Ticking;
@@ -68,12 +71,14 @@ TThreadTimer::~TThreadTimer() {
 }
 
 void TThreadTimer::SetInterval(Cardinal value) {
+  std::lock_guard<std::recursive_mutex> state(FStateLock);
   if (value == FInterval) return;
   FInterval = value;
   Update();
 }
 
 void TThreadTimer::SetEnabled(bool value) {
+  std::lock_guard<std::recursive_mutex> state(FStateLock);
   if (value == FEnabled) return;
   FEnabled = value;
   Update();
@@ -84,6 +89,7 @@ void TThreadTimer::SetOnTimer(TTimerEvent handler) {
     std::lock_guard<std::mutex> lock(FHandlerLock);
     FOnTimer = std::move(handler);
   }
+  std::lock_guard<std::recursive_mutex> state(FStateLock);
   Update();
 }
 
@@ -98,8 +104,7 @@ void TThreadTimer::Tick() {
 }
 
 void TThreadTimer::StopThread() {
-  TTimerThread* thread = FThread;
-  FThread = nullptr;
+  TTimerThread* thread = FThread.exchange(nullptr);
   if (thread != nullptr) thread->Stop();
 }
 
@@ -111,7 +116,8 @@ void TThreadTimer::Update() {
   }
   StopThread();
   if (FInterval != 0 && FEnabled && hasHandler) {
-    FThread = new TTimerThread(this, FInterval, FThreads);
-    FThread->Resume();
+    auto* thread = new TTimerThread(this, FInterval, FThreads);
+    FThread = thread;
+    thread->Resume();
   }
 }

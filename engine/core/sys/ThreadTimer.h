@@ -79,9 +79,12 @@ class TThreadTimer {
   void Update();
   void StopThread();
 
-  Cardinal FInterval = 1000;
-  bool FEnabled = false;
-  TTimerThread* FThread = nullptr;
+  // The owner and a tick handler may both change the timer: the settings and the thread change
+  // under FStateLock, and are read without it.
+  std::recursive_mutex FStateLock;
+  std::atomic<Cardinal> FInterval = 1000;
+  std::atomic<bool> FEnabled = false;
+  std::atomic<TTimerThread*> FThread = nullptr;
   std::mutex FHandlerLock;
   TTimerEvent FOnTimer;
   std::shared_ptr<detail::TTimerThreads> FThreads = std::make_shared<detail::TTimerThreads>();
