@@ -64,8 +64,10 @@ void TDataCursor::RunEdit(Integer errorKind, Integer physicalRecord, Byte* recor
 
 // --- write bracket --------------------------------------------------------------------------------------------
 
+bool TDataCursor::TableInTransaction() const { return FTable != nullptr && FTable->InTransaction(); }
+
 bool TDataCursor::BeginEditWrite() {
-  if (FDatabase->InTransaction()) {
+  if (TableInTransaction()) {
     CheckForChanges();
     return false;
   }

@@ -100,6 +100,9 @@ class TDataCursor final : public TSafeObject,
   TDataSession* GetSession() const;
   bool IsRemote() const;
   TDataTable* GetTable() const { return FTable; }
+  // The table takes part in its database's transaction; a restricted transaction leaves the
+  // tables it does not list to be written as outside one.
+  bool TableInTransaction() const;
   // What only a server asks of the cursor it serves to a client.
   IServedCursor& Served() { return *this; }
   const IServedCursor& Served() const { return *this; }

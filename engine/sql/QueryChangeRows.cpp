@@ -28,9 +28,12 @@ class TChangeRun {
   TChangeRun(TDataQuery& query, TDataCursor& target, Integer total, bool suspend)
       : Q(query), Target(target), Database(target.GetDatabase()), Total(total) {
     Own = !Database->InTransaction();
+    // A restricted transaction that leaves the target out: the target alone runs in a
+    // transaction of the loop's own, as it would outside any.
+    OwnTable = !Own && !Target.TableInTransaction();
     if (Q.CommitIntervalGiven)
       Interval = Q.CommitInterval;
-    else if (Own)
+    else if (Own || OwnTable)
       Interval = TDataQuery::DefaultCommitInterval(Target.GetPhysicalRecordSize(),
                                                    Target.GetSession()->GetEngine()->GetLimits());
     Step = std::max<Integer>(Q.GetProgressStep(), 1);
@@ -42,6 +45,8 @@ class TChangeRun {
       Q.TransactionTables->Add(Target.GetTableName());
       const std::vector<String> tables{Target.GetTableName()};
       Database->StartTransaction(false, &tables);
+    } else if (OwnTable) {
+      Target.GetTable()->StartTransaction();
     }
     Suspended = suspend;
     if (Suspended) Q.SuspendChangeDetection(true);
@@ -52,10 +57,10 @@ class TChangeRun {
       if (Bulk) Target.Scan().EndBulkChange();
     });
     if (Suspended) Q.SuspendChangeDetection(false);
-    if (!Own || Ended) return;
+    if ((!Own && !OwnTable) || Ended) return;
     // Already failing: the rollback's own failure must not replace the first one.
     try {
-      Database->RollbackTransaction(false);
+      Rollback();
     } catch (...) {
       ReportUnthrowable("Internal error rolling back a failed change");
     }
@@ -82,30 +87,43 @@ class TChangeRun {
     // An interval of 0 or below means no intermediate commit.
     const bool commit = Interval > 0 && Count % Interval == 0;
     if (commit) {
-      Database->CommitTransaction(true, false, false);
+      Commit(true, false);
       Target.SaveChangeCounters();
       Q.RowsAffected = Count;
     }
-    if (!Own) Q.RowsAffected = Count;
+    if (!Own && !OwnTable) Q.RowsAffected = Count;
   }
   void Finish(bool aborted) {
     if (!aborted && Q.LastProgress != 100) Q.ReportProgress(100);
-    if (!Own) {
+    if (!Own && !OwnTable) {
       Q.RowsAffected = Count;
       return;
     }
     if (aborted) {
       Ended = true;
-      Database->RollbackTransaction(false);
+      Rollback();
     } else {
       // A commit that fails leaves the transaction to the destructor's rollback.
-      Database->CommitTransaction(Q.CommitFlush, true, false);
+      Commit(Q.CommitFlush, true);
       Ended = true;
       Q.RowsAffected = Count;
     }
   }
 
  private:
+  void Commit(bool flush, bool end) {
+    if (OwnTable)
+      Target.GetTable()->CommitTransaction(flush, end);
+    else
+      Database->CommitTransaction(flush, end, false);
+  }
+  void Rollback() {
+    if (OwnTable)
+      Target.GetTable()->RollbackTransaction();
+    else
+      Database->RollbackTransaction(false);
+  }
+
   TDataQuery& Q;
   TDataCursor& Target;
   TDataDirectory* Database;
@@ -116,6 +134,7 @@ class TChangeRun {
   Integer Count = 0;
   bool Suspended = false;
   bool Own = false;
+  bool OwnTable = false;
   bool Ended = false;
   bool Bulk = false;
   // Below this, other processes keep every record the run does not change.

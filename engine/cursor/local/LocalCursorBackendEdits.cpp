@@ -31,7 +31,7 @@
 void TLocalCursorBackend::FlushBuffers(const TFlushOptions& options) {
   TDataCursor& c = FCursor;
   TDataTable& t = FState.Steps.Table();
-  if ((!FState.Options.Exclusive || options.Force) && !c.GetDatabase()->InTransaction() && !FState.Edits.DeferEditFlush) {
+  if ((!FState.Options.Exclusive || options.Force) && !c.TableInTransaction() && !FState.Edits.DeferEditFlush) {
     t.FlushBuffers(
         {.DataHeader = options.DataChanged, .IndexHeader = options.IndexChanged, .BlobHeader = options.BlobsChanged});
     if (options.Drop) t.DiscardBuffers(true, false, false);
@@ -56,7 +56,7 @@ void TLocalCursorBackend::AppendRecord(Byte* record, const TAppendOptions& optio
     FState.Steps.CallTrigger(0, old, record, -1);
     {
       editsteps::TEditFinally fin{c, FState.View.IndexNo, nullptr};
-      const bool shared = !FState.Options.Exclusive && !FState.OpenState.LockFree && !c.GetDatabase()->InTransaction();
+      const bool shared = !FState.Options.Exclusive && !FState.OpenState.LockFree && !c.TableInTransaction();
       fin.writeLocked = FState.Steps.BeginEditWrite();
       number = t.GetFreeRecordHead();
       if (!FState.Options.Exclusive && !FState.OpenState.LockFree) {
@@ -80,7 +80,7 @@ void TLocalCursorBackend::AppendRecord(Byte* record, const TAppendOptions& optio
       // Keys in order then go right after the ones before them, without a descent.
       TCursorEditState& edits = FState.Edits;
       const bool keptPlaces = FState.Options.Exclusive && !edits.OrderedAppends && !edits.DeferEditFlush &&
-                              !c.GetDatabase()->InTransaction();
+                              !c.TableInTransaction();
       if (keptPlaces) {
         // Only the primary index's: a secondary index's keys seldom come in order, and a place
         // that does not fit has its leaf read for nothing.
@@ -93,7 +93,7 @@ void TLocalCursorBackend::AppendRecord(Byte* record, const TAppendOptions& optio
         if (keptPlaces) edits.OrderedAppends = false;
       });
       TIndexAppendRun* run = options.Run != nullptr && t.GetIndexCount() == 0 && FState.View.IndexNo == 0 &&
-                                     !c.GetDatabase()->InTransaction()
+                                     !c.TableInTransaction()
                                  ? options.Run
                                  : nullptr;
       // A failure may leave the edge's pages behind what the index holds.
@@ -164,7 +164,7 @@ struct TLocalCursorBackend::TResultRowHashes {
 bool TLocalCursorBackend::LeanResultAppend() {
   return FState.Switches.ResultCursor && FState.Options.Exclusive && FState.Options.NoTriggers &&
          !FState.Switches.KeepRecordIDs && !FState.Options.RawCopyMode && !FState.Edits.DeferEditFlush &&
-         !FCursor.GetDatabase()->InTransaction() && FState.Steps.Table().GetBlobFieldCount() == 0;
+         !FCursor.TableInTransaction() && FState.Steps.Table().GetBlobFieldCount() == 0;
 }
 
 void TLocalCursorBackend::PrepareResultRow(Byte* work, Byte* const* records, size_t i, size_t count,
@@ -343,7 +343,7 @@ void TLocalCursorBackend::ModifyRecord(Byte* record, bool unlock, bool skipKeyCh
       }
       if (!skipKeyCheck) FState.Steps.CheckUniqueKeys(work, before.data(), false);
 
-      fin.written = shared && !c.GetDatabase()->InTransaction();
+      fin.written = shared && !c.TableInTransaction();
       TPinnedRecord slot(c);
       while (!c.ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
       }
@@ -412,7 +412,7 @@ void TLocalCursorBackend::DeleteRecord(Byte* record, bool reposition) {
         fin.lockedRecord = number;
       }
 
-      fin.written = shared && !c.GetDatabase()->InTransaction();
+      fin.written = shared && !c.TableInTransaction();
       FState.Steps.DeleteKeys(before.data());
       t.DecRecordCount();
       bool blobsWritten = false;

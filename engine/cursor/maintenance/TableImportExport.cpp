@@ -442,7 +442,7 @@ bool TTableImportExport::BeginDeferredEdits() {
   TDataCursor& c = FCursor;
   // Asked here: a remote cursor's edits are written by the server; no table lock is held on this side.
   if (c.IsRemote() || FState.Options.Exclusive || FState.OpenState.LockFree || FState.Edits.DeferEditFlush ||
-      c.GetDatabase()->InTransaction())
+      c.TableInTransaction())
     return false;
   bool changed = false;
   if (!FState.Steps.Table().TryLockTable(changed)) return false;

@@ -166,6 +166,22 @@ TEST_P(ExecuteTest, DeleteRemovesTheQualifyingRows) {
   EXPECT_THAT(Select("SELECT COUNT(*) FROM t"), ElementsAre("8"));
 }
 
+// A table the transaction does not list is written as outside one: each statement commits its
+// own rows, and the transaction's rollback leaves them.
+TEST_P(ExecuteTest, ARestrictedTransactionLeavesUnlistedTablesToTheirStatements) {
+  Run("START TRANSACTION WITH u");
+  EXPECT_EQ(Affected("UPDATE t SET z = 7 WHERE x <= 3"), 3);
+  Run("INSERT INTO t (id, x, y, z) VALUES (11, 11, 110, 7)");
+  EXPECT_EQ(Affected("DELETE FROM t WHERE x = 10"), 1);
+  EXPECT_EQ(Affected("UPDATE t SET y = -y FROM t, u WHERE t.x = u.y"), 3);
+  EXPECT_EQ(Affected("UPDATE u SET z = 5"), 3);
+  Run("ROLLBACK");
+  EXPECT_THAT(Select("SELECT COUNT(*), SUM(z) FROM t WHERE z = 7"), ElementsAre("4|28"));
+  EXPECT_THAT(Select("SELECT COUNT(*) FROM t WHERE y < 0"), ElementsAre("3"));
+  EXPECT_THAT(Select("SELECT COUNT(*) FROM t"), ElementsAre("10"));
+  EXPECT_THAT(Select("SELECT COUNT(*) FROM u WHERE z = 5"), ElementsAre("0"));
+}
+
 TEST_P(ExecuteTest, TransactionStatements) {
   const String name = Dir->GetDisplayName();
   EXPECT_EQ(ExecError("ROLLBACK"), "No transaction in progress for " + name + " database");
