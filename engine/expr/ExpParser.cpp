@@ -570,10 +570,10 @@ TExpToken* TExpressionParser::ParsePrimary(Byte flags) {
     }
     case '*': {
       if ((flags & pfStar) == 0) RaiseInvalidExpression(false);
-      TExpToken* node = NewNodeHere(tkColumnName, 0);
+      TExpTreePtr node(NewNodeHere(tkColumnName, 0));
       node->ColumnName = "*";
       NextToken();
-      return node;
+      return node.release();
     }
     case '?': {
       if ((flags & pfParameters) == 0) RaiseInvalidExpression(false);
@@ -593,13 +593,13 @@ TExpToken* TExpressionParser::ParseCharConstant() {
   Integer n = -1;
   if (!digits.empty() && digits.size() <= 9) n = StrToIntDef(digits, -1);
   if (n < 0 || n > 255) RaiseExpected("character constant", false);
-  TExpToken* node = NewNodeHere(tkConstant, 0);
+  TExpTreePtr node(NewNodeHere(tkConstant, 0));
   node->DataType = FIELD_TYPE_STRING;
   node->SetDataSize(2);
   const Byte value[2] = {static_cast<Byte>(n), 0};
   node->SetValueBytes(value, 2);
   NextToken();
-  return node;
+  return node.release();
 }
 
 TExpToken* TExpressionParser::ParseNumber() {
@@ -644,17 +644,17 @@ TExpToken* TExpressionParser::ParseIdentifier(Byte flags) {
   if (TExpToken* function = ParseBuiltInFunction(flags)) return function;
   const bool isTrue = IsKeyword("TRUE");
   if (isTrue || IsKeyword("FALSE")) {
-    TExpToken* node = NewNodeHere(tkConstant, 0);
-    SetBoolean(node);
+    TExpTreePtr node(NewNodeHere(tkConstant, 0));
+    SetBoolean(node.get());
     node->SetValueWord(isTrue ? 1 : 0);
     NextToken();
-    return node;
+    return node.release();
   }
   if (IsKeyword("NULL")) {
-    TExpToken* node = NewNodeHere(tkConstant, 0);
+    TExpTreePtr node(NewNodeHere(tkConstant, 0));
     node->IsNull = true;
     NextToken();
-    return node;
+    return node.release();
   }
   if (TExpToken* custom = ParseCustomFunction(flags)) return custom;
   return ParseColumnReference(flags);

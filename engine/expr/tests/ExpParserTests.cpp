@@ -275,6 +275,11 @@ TEST(ExpParser, SyntaxErrors) {
       {kFilter, "LEFT = 1", {"Expected ( but instead found = in filter expression", 1, 6}},
       {kFilter, "a || b", {}},
       {kFilter, "a | b", {"Expected | but instead found b in filter expression", 1, 5}},
+      // A bad token right after a finished node: the node is not left behind.
+      {pfStar, "* 'x", {"Expected ' but instead found ' in filter expression", 1, 3}},
+      {kFilter, "TRUE 'x", {"Expected ' but instead found ' in filter expression", 1, 6}},
+      {kFilter, "NULL 'x", {"Expected ' but instead found ' in filter expression", 1, 6}},
+      {kFilter, "#65 'x", {"Expected ' but instead found ' in filter expression", 1, 5}},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseError(c.text, c.flags), c.error) << c.text;
 }
