@@ -316,6 +316,10 @@ TEST_F(DataEntryControls, ValidatorsOnDataAwareEdits) {
   EXPECT_EQ(Tables.Items.FieldByName("Cantidad")->GetAsInteger(), 5);
   EXPECT_EQ(Form->Count->GetText(), "12a");
   EXPECT_TRUE(Form->Count->Focused());
+  // The control the focus was on its way to is left as it was: neither entered nor highlighted.
+  EXPECT_EQ(Form->Plain->GetColor(), TColor(clWindow));
+  EXPECT_EQ(Form->Count->GetColor(), TColor(0xFFFFE0));
+  EXPECT_EQ(Form->GetActiveControl(), Form->Count);
   Form->Count->SetText("");
   Focus(Form->Plain);
   EXPECT_TRUE(Tables.Items.FieldByName("Cantidad")->IsNull());

@@ -603,6 +603,8 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
     Screen->SetActiveControl(Control);
   }
   if (previous && previous != this) previous->Perform(CM_EXIT);
+  // The exit sent the focus elsewhere (a refused value takes it back): that move entered its own control.
+  if (FFocusedControl != Control) return true;
   if (Control && Control != this) Control->Perform(CM_ENTER);
   Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(Control));
   return true;
