@@ -20,7 +20,9 @@ class TProgressReporter {
   void Start() { Send(0); }
   void Report(Int64 done, Int64 total) {
     if (total <= 0) return;
-    const Integer percent = Integer(std::clamp<Int64>((done * 200 + total) / (total * 2), 0, 100));
+    // A damaged archive may state any size: the rounding is done wide enough for every one.
+    const __int128 rounded = (__int128(done) * 200 + total) / (__int128(total) * 2);
+    const Integer percent = Integer(std::clamp<__int128>(rounded, 0, 100));
     if (percent >= FLast + FStep) Send(percent);
   }
   void Finish() { Send(100); }

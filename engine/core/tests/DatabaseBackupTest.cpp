@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -426,6 +427,26 @@ TEST(DatabaseBackup, ArchiveNamesNeverLeaveTheFolder) {
   CraftArchive(archive, "x", "x.dat", "x.idx", content);
   EXPECT_TRUE(RestoreDatabase(*dir, archive, Names({"x"}), false, false));
   EXPECT_EQ(FileBytes(inner + OS_PATH_DELIMITER + "x.idx"), content);
+}
+
+// A section size no archive could hold, left by a damaged one: the restore fails, nothing restored.
+TEST(DatabaseBackup, ASectionSizeBeyondAnyArchiveIsRefused) {
+  TestFolder outer;
+  const std::string inner = outer / "db";
+  OsCreateDirectory(inner);
+  TDataSession session(ActiveEngine());
+  TDataDirectory* dir = session.OpenDataDirectory("db", inner, false, false, false);
+  const std::string archive = outer / "crafted.bck";
+  // Digest, version, date, "crafted", one name, then the data file's name, BLOB count and size.
+  const size_t dataSizeAt = 16 + 8 + 8 + 8 + 4 + 2 + 6 + 4;
+  for (Int64 size : {(Int64(1) << 62) + 1, std::numeric_limits<Int64>::max()}) {
+    CraftArchive(archive, "x", "x.dat", "x.idx", Pattern(64, 4));
+    TBytes bytes = FileBytes(archive);
+    StoreI64(&bytes[dataSizeAt], size);
+    PutBytes(archive, bytes);
+    EXPECT_FALSE(RestoreDatabase(*dir, archive, Names({"x"}), false, false)) << size;
+    EXPECT_FALSE(DiskFileExists(inner + OS_PATH_DELIMITER + "x.dat")) << size;
+  }
 }
 
 TEST(DatabaseBackup, FailedBackupLeavesNoArchive) {
