@@ -25,7 +25,7 @@ void TBaseSession::AttachThread(TBaseThread* thread) {
 }
 
 void TBaseSession::DetachThread() {
-  if (UserName.empty()) {
+  if (!IsLoggedIn()) {
     DoLogout();
   } else {
     if (!Thread) return;

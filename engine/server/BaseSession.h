@@ -1,6 +1,8 @@
 #pragma once
 // A client's session on the server: it outlives single connections, so that a client whose
 // connection broke can come back to it. The data and administration ports derive their own.
+#include <atomic>
+
 #include "engine/core/sys/SafeObject.h"
 #include "platform/rtl/Types.h"
 
@@ -28,6 +30,11 @@ class TBaseSession : public TSafeObject {
   virtual const void* GetHandleOwner() const { return this; }
 
   bool IsConnected() const { return Thread != nullptr; }
+  // A user logged in, and the session not removed since. The name is written only by the
+  // session's own thread (or before it runs): a removal from another thread, while that thread
+  // may be inside a request, ends the login through a flag of its own.
+  bool IsLoggedIn() const { return !FLoginEnded.load(std::memory_order_acquire) && !UserName.empty(); }
+  void EndLogin() { FLoginEnded.store(true, std::memory_order_release); }
   // Binds the connection and takes its client's details.
   void AttachThread(TBaseThread* thread);
   // Unbinds and closes the connection. A session without a user logs out; one with a user
@@ -42,4 +49,6 @@ class TBaseSession : public TSafeObject {
 
  private:
   void Unbind();
+
+  std::atomic<bool> FLoginEnded{false};
 };

@@ -489,7 +489,7 @@ bool TBaseThread::RequireValidSession() {
   return false;
 }
 
-bool TBaseThread::IsLoggedIn() const { return Session && !Session->UserName.empty(); }
+bool TBaseThread::IsLoggedIn() const { return Session && Session->IsLoggedIn(); }
 
 bool TBaseThread::RequireLogin() {
   if (IsLoggedIn()) return true;

@@ -329,7 +329,7 @@ bool TDataServer::DisconnectSession(TBaseSession* session) {
     }
     return false;
   }
-  if (!session->UserName.empty()) {
+  if (session->IsLoggedIn()) {
     if (session->IsConnected()) --FConnectedCount;
     session->DetachThread();
     return true;
@@ -344,7 +344,7 @@ bool TDataServer::DisconnectSession(TBaseSession* session) {
 bool TDataServer::RemoveSession(TBaseSession* session) {
   std::lock_guard<std::recursive_mutex> lock(FSessionLock);
   if (std::find(FSessions.begin(), FSessions.end(), session) == FSessions.end()) return false;
-  session->UserName.clear();
+  session->EndLogin();
   if (session->IsConnected()) --FConnectedCount;
   --FSessionCount;
   Unlist(FSessions, session);
@@ -383,7 +383,7 @@ Integer TDataServer::GetLoggedInConnectionCount() {
   std::lock_guard<std::recursive_mutex> lock(FSessionLock);
   if (FMainStopped) return 0;
   return Integer(std::count_if(FSessions.begin(), FSessions.end(),
-                               [](const TBaseSession* s) { return s->IsConnected() && !s->UserName.empty(); }));
+                               [](const TBaseSession* s) { return s->IsConnected() && s->IsLoggedIn(); }));
 }
 
 bool TDataServer::CanAcceptConnection() {

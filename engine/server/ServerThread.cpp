@@ -159,7 +159,7 @@ void TServerThread::HandleLogin() {
                 {[&] { return configuration.CheckLogin(userName, password); }, ZDB_REMOTEINVLOGIN,
                  ServerEventInvalidLogin, "Invalid login", true},
                 // Connections count once logged in: the connect let this one in before its login.
-                {[&] { return !Session->UserName.empty() || DataServer->CanAcceptConnection(); },
+                {[&] { return Session->IsLoggedIn() || DataServer->CanAcceptConnection(); },
                  ZDB_REMOTEMAXCONNECT, ServerEventRefused, "Connection rejected, max connections reached", true},
                 {[&] { return FCountedUser.Recount(userName); }, ZDB_REMOTEMAXCONNECT, ServerEventRefused,
                  "Connection rejected, max user connections reached", true}},
