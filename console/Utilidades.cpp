@@ -633,7 +633,7 @@ void tClaseAux::IntegerFieldSetText(TField* Sender, const String& Text) {
 void tClaseAux::HighlightEnter(TObject* Sender) {
   auto* control = dynamic_cast<TWinControl*>(Sender);
   if (!IsEditable(control)) return;
-  FHighlighted = control;
+  SetHighlighted(control);
   FSavedColor = control->GetColor();
   FSavedDisplayFormat.clear();
   if (TNumericField* field = EditedNumericField(control); field && !field->GetDisplayFormat().empty()) {
@@ -653,7 +653,7 @@ void tClaseAux::HighlightExit(TObject* Sender) {
       field->SetDisplayFormat(FSavedDisplayFormat);
     FSavedDisplayFormat.clear();
     control->SetColor(FSavedColor);
-    FHighlighted = nullptr;
+    SetHighlighted(nullptr);
   }
   if (!TakeLastValidation()) {
     try {
@@ -662,6 +662,18 @@ void tClaseAux::HighlightExit(TObject* Sender) {
       // A control that cannot take the focus now keeps its value shown.
     }
   }
+}
+
+void tClaseAux::SetHighlighted(TWinControl* Control) {
+  if (FHighlighted == Control) return;
+  if (FHighlighted != nullptr) FHighlighted->RemoveFreeNotification(&FWatch);
+  FHighlighted = Control;
+  if (Control != nullptr) Control->FreeNotification(&FWatch);
+}
+
+void tClaseAux::THighlightWatch::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FOwner.FHighlighted) FOwner.FHighlighted = nullptr;
 }
 
 bool tClaseAux::TakeLastValidation() {

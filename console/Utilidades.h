@@ -149,6 +149,8 @@ class tClaseAux {
   void HighlightExit(TObject* Sender);
   // Reading resets it to true.
   bool TakeLastValidation();
+  // The control highlighted now, if any.
+  TWinControl* Highlighted() const { return FHighlighted; }
   // Puts a column dragged to another place back where it was.
   void ColumnMoved(TObject* Sender, Integer FromIndex, Integer ToIndex);
   // A selected cell of an unfocused grid that keeps its selection visible is drawn on teal.
@@ -157,7 +159,22 @@ class tClaseAux {
   void ToolBarCustomDraw(TToolBar* Sender, const TRect& ARect, bool& DefaultDraw);
 
  private:
+  // Forgets the highlighted control when it is freed without an exit (its form closed): a later
+  // control at the same address is not taken for it.
+  class THighlightWatch : public TComponent {
+   public:
+    explicit THighlightWatch(tClaseAux& Owner) : TComponent(nullptr), FOwner(Owner) {}
+
+   protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+   private:
+    tClaseAux& FOwner;
+  };
+  void SetHighlighted(TWinControl* Control);
+
   bool FLastValidation = true;
+  THighlightWatch FWatch{*this};
   TWinControl* FHighlighted = nullptr;
   TColor FSavedColor = clWindow;
   String FSavedDisplayFormat;

@@ -379,6 +379,18 @@ TEST_F(DataEntryControls, HighlightFollowsTheDatasetsState) {
   Tables.Items.Cancel();
 }
 
+// A form closed while one of its controls is highlighted: the shared helper keeps no hold on the
+// freed control, which a control of a later form could be taken for.
+TEST_F(DataEntryControls, AFreedHighlightedControlIsForgotten) {
+  ColorDataControls(Form);
+  Focus(Form->Masked);
+  Focus(Form->Plain);
+  ASSERT_EQ(ClaseAux().Highlighted(), Form->Plain);
+  FreeAndNil(Guard.Form);
+  Application->ProcessMessages();
+  EXPECT_EQ(ClaseAux().Highlighted(), nullptr);
+}
+
 TEST_F(DataEntryControls, EditableAndReadOnlyStatesAndColours) {
   SetContainerEditable(Form, 0, true);
   for (TCustomEdit* edit : std::vector<TCustomEdit*>{Form->Plain, Form->Masked, Form->Name, Form->Notes}) {
