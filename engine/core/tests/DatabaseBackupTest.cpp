@@ -385,67 +385,71 @@ void CraftArchive(const std::string& name, const String& listedName, const Strin
   PutBytes(name, a);
 }
 
+// A database folder "db" inside a scratch folder, and a crafted archive's name beside it.
+struct TCraftedRestore {
+  TestFolder outer;
+  std::string inner = [this] {
+    const std::string folder = outer / "db";
+    OsCreateDirectory(folder);
+    return folder;
+  }();
+  TDataSession session{ActiveEngine()};
+  TDataDirectory* dir = session.OpenDataDirectory("db", inner, false, false, false);
+  std::string archive = outer / "crafted.bck";
+};
+
 }  // namespace
 
 TEST(DatabaseBackup, ArchiveNamesNeverLeaveTheFolder) {
-  TestFolder outer;
-  const std::string inner = outer / "db";
-  OsCreateDirectory(inner);
-  TDataSession session(ActiveEngine());
-  TDataDirectory* dir = session.OpenDataDirectory("db", inner, false, false, false);
+  TCraftedRestore t;
   Log log;
-  log.Attach(dir);
-  const std::string archive = outer / "crafted.bck";
+  log.Attach(t.dir);
   const TBytes content = Pattern(64, 4);
 
   // Not listed under its real name: skipped.
-  CraftArchive(archive, "x", "../x.dat", "../x.idx", content);
-  EXPECT_TRUE(RestoreDatabase(*dir, archive, Names({"x"}), false, false));
+  CraftArchive(t.archive, "x", "../x.dat", "../x.idx", content);
+  EXPECT_TRUE(RestoreDatabase(*t.dir, t.archive, Names({"x"}), false, false));
   // Listed under the name that escapes: refused.
-  EXPECT_FALSE(RestoreDatabase(*dir, archive, Names({"../x"}), false, false));
+  EXPECT_FALSE(RestoreDatabase(*t.dir, t.archive, Names({"../x"}), false, false));
   EXPECT_NE(log.lines.back().find("Error during restore of database"), String::npos);
-  EXPECT_FALSE(DiskFileExists(outer / "x.dat"));
-  EXPECT_FALSE(DiskFileExists(outer / "x.idx"));
-  EXPECT_FALSE(DiskFileExists(inner + OS_PATH_DELIMITER + "x.dat"));
+  EXPECT_FALSE(DiskFileExists(t.outer / "x.dat"));
+  EXPECT_FALSE(DiskFileExists(t.outer / "x.idx"));
+  EXPECT_FALSE(DiskFileExists(t.inner + OS_PATH_DELIMITER + "x.dat"));
 
   // Delimiters, drives and other extensions are refused for a listed table.
   const std::vector<std::pair<String, String>> bad = {
       {"x.dat", "../x.idx"}, {"x.dat", "sub\\x.idx"}, {"x.dat", "x.exe"}, {"x.dat", "y.idx"}, {"c:x.dat", "x.idx"}};
   for (const auto& [dataName, indexName] : bad) {
-    CraftArchive(archive, "x", dataName, indexName, content);
+    CraftArchive(t.archive, "x", dataName, indexName, content);
     const String listedName = RemoveFileExt(dataName, ".dat");
-    EXPECT_FALSE(RestoreDatabase(*dir, archive, Names({listedName.c_str()}), false, false)) << dataName << indexName;
-    EXPECT_FALSE(DiskFileExists(inner + OS_PATH_DELIMITER + "x.dat")) << indexName;
+    EXPECT_FALSE(RestoreDatabase(*t.dir, t.archive, Names({listedName.c_str()}), false, false))
+        << dataName << indexName;
+    EXPECT_FALSE(DiskFileExists(t.inner + OS_PATH_DELIMITER + "x.dat")) << indexName;
   }
   std::vector<OsFileInfo> entries;
-  OsListFolder(inner + OS_PATH_DELIMITER + "*", entries);
+  OsListFolder(t.inner + OS_PATH_DELIMITER + "*", entries);
   for (const OsFileInfo& e : entries) EXPECT_EQ(e.Name, "zdb.lck");
-  OsListFolder(outer.Path() + OS_PATH_DELIMITER + "*", entries);
+  OsListFolder(t.outer.Path() + OS_PATH_DELIMITER + "*", entries);
   for (const OsFileInfo& e : entries) EXPECT_TRUE(e.Name == "db" || e.Name == "crafted.bck") << e.Name;
 
   // A plain listed name is restored.
-  CraftArchive(archive, "x", "x.dat", "x.idx", content);
-  EXPECT_TRUE(RestoreDatabase(*dir, archive, Names({"x"}), false, false));
-  EXPECT_EQ(FileBytes(inner + OS_PATH_DELIMITER + "x.idx"), content);
+  CraftArchive(t.archive, "x", "x.dat", "x.idx", content);
+  EXPECT_TRUE(RestoreDatabase(*t.dir, t.archive, Names({"x"}), false, false));
+  EXPECT_EQ(FileBytes(t.inner + OS_PATH_DELIMITER + "x.idx"), content);
 }
 
 // A section size no archive could hold, left by a damaged one: the restore fails, nothing restored.
 TEST(DatabaseBackup, ASectionSizeBeyondAnyArchiveIsRefused) {
-  TestFolder outer;
-  const std::string inner = outer / "db";
-  OsCreateDirectory(inner);
-  TDataSession session(ActiveEngine());
-  TDataDirectory* dir = session.OpenDataDirectory("db", inner, false, false, false);
-  const std::string archive = outer / "crafted.bck";
+  TCraftedRestore t;
   // Digest, version, date, "crafted", one name, then the data file's name, BLOB count and size.
   const size_t dataSizeAt = 16 + 8 + 8 + 8 + 4 + 2 + 6 + 4;
   for (Int64 size : {(Int64(1) << 62) + 1, std::numeric_limits<Int64>::max()}) {
-    CraftArchive(archive, "x", "x.dat", "x.idx", Pattern(64, 4));
-    TBytes bytes = FileBytes(archive);
+    CraftArchive(t.archive, "x", "x.dat", "x.idx", Pattern(64, 4));
+    TBytes bytes = FileBytes(t.archive);
     StoreI64(&bytes[dataSizeAt], size);
-    PutBytes(archive, bytes);
-    EXPECT_FALSE(RestoreDatabase(*dir, archive, Names({"x"}), false, false)) << size;
-    EXPECT_FALSE(DiskFileExists(inner + OS_PATH_DELIMITER + "x.dat")) << size;
+    PutBytes(t.archive, bytes);
+    EXPECT_FALSE(RestoreDatabase(*t.dir, t.archive, Names({"x"}), false, false)) << size;
+    EXPECT_FALSE(DiskFileExists(t.inner + OS_PATH_DELIMITER + "x.dat")) << size;
   }
 }
 
