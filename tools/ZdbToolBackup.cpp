@@ -7,6 +7,7 @@
 #include "engine/core/net/Session.h"
 #include "engine/core/storage/DataDirectory.h"
 #include "engine/core/storage/DatabaseBackup.h"
+#include "engine/core/text/PathRoutines.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StringList.h"
@@ -67,16 +68,26 @@ struct TBackupTool {
     return 0;
   }
 
+  // Every table by default; a named table the archive doesn't hold is an error before anything is
+  // restored (the restore itself passes over it in silence).
   int Restore(const String& folder, const String& archive) {
     TToolDatabase db(folder, Passwords, Out);
+    String description;
+    TDateTime stamp = 0;
+    TStringList stored;
+    if (!GetBackupInfo(*db.Directory, archive, description, stored, stamp)) return NotAnArchive(archive);
     TStringList tables;
-    for (size_t i = 3; i < Args.size(); ++i) tables.Add(Args[i]);
-    if (tables.Count() == 0) {
-      String description;
-      TDateTime stamp = 0;
-      if (!GetBackupInfo(*db.Directory, archive, description, tables, stamp)) return NotAnArchive(archive);
+    for (size_t i = 3; i < Args.size(); ++i) {
+      const String name = RemoveFileExt(Trim(Args[i]), Engine()->GetOptions().TableDataExtension);
+      bool held = false;
+      for (Integer k = 0; k < stored.Count() && !held; ++k) held = AnsiSameText(stored[k], name);
+      if (!held) {
+        std::fprintf(Err, "zdbtool restore: no table %s in %s\n", Args[i].c_str(), archive.c_str());
+        return 1;
+      }
+      tables.Add(Args[i]);
     }
-    return RestoreDatabase(*db.Directory, archive, tables, false, false) ? 0 : 1;
+    return RestoreDatabase(*db.Directory, archive, tables.Count() > 0 ? tables : stored, false, false) ? 0 : 1;
   }
 };
 

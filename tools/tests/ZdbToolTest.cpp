@@ -196,6 +196,23 @@ TEST(ZdbTool, ErrorsNameTheirCommand) {
   }
 }
 
+TEST(ZdbTool, RestoreRefusesATableTheArchiveLacks) {
+  TestFolder folder;
+  MakeSample(folder);
+  const String archive = folder / "all.bck";
+  const TToolRun made = RunTool({folder.Path(), "backup", archive});
+  ASSERT_EQ(made.Code, 0) << made.Err << made.Out;
+
+  TToolRun r = RunTool({folder.Path(), "restore", archive, "people", "peeple"});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Err, "zdbtool restore: no table peeple in " + archive + "\n");
+  EXPECT_FALSE(Has(r.Out, "restore of table")) << r.Out;
+
+  r = RunTool({folder.Path(), "restore", archive, "PEOPLE.dat"});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_TRUE(Has(r.Out, "Restore of table people completed")) << r.Out;
+}
+
 TEST(ZdbTool, NamesOverTheEnginesLimitAreRefused) {
   TestFolder folder;
   const String at60(60, 't'), over(61, 't');
