@@ -330,6 +330,13 @@ bool TDataServer::DisconnectSession(TBaseSession* session) {
     return false;
   }
   if (session->IsLoggedIn()) {
+    // Another connection's thread may be inside a request on this session: unbinding it there
+    // would pull the session from under that request. Its connection is closed, and the thread
+    // detaches the session itself as the connection ends.
+    if (BusyElsewhere(session)) {
+      session->Thread->CloseConnection();
+      return true;
+    }
     if (session->IsConnected()) --FConnectedCount;
     session->DetachThread();
     return true;

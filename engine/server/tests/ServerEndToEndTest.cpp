@@ -2,8 +2,13 @@
 // backup, a transaction over listed tables, the stream-load error action and table upgrade.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <random>
+#include <thread>
+#include <vector>
 
 #ifndef _WIN32
 #include <signal.h>
@@ -21,6 +26,7 @@
 #include "engine/core/testsupport/KillAtEachWrite.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/testsupport/LegacyTable.h"
+#include "engine/server/DataServer.h"
 #include "platform/os/OsFileSystem.h"
 #include "platform/rtl/StringList.h"
 #include "engine/cursor/testsupport/CursorOptions.h"
@@ -124,6 +130,55 @@ TEST_F(ServerEndToEnd, ABackupOfRealTablesReportsSteppedProgressAndRestoresThem)
   EXPECT_FALSE(steps.empty());
   EXPECT_EQ(Cursor("orders")->GetRecordCount(), 40);
   EXPECT_EQ(Cursor("items")->GetRecordCount(), 25);
+}
+
+// An administrator disconnects and removes sessions while their clients work: a session whose connection
+// is inside a request is left to that connection's thread, which ends it (it was unbound from under the
+// request, which then read a null session and brought the server down).
+TEST_F(ServerEndToEnd, SessionsEndedByAnAdministratorWhileTheirClientsWork) {
+  CreateTable("orders", 20);
+  TSessionInfo own;
+  ASSERT_TRUE(h.Server->GetSessionInfo(1, own));
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 6; ++t)
+    clients.emplace_back([&] {
+      while (!stop) {
+        try {
+          auto client = h.NewClient();
+          client->GetLink().Connect();
+          client->GetLink().Login();
+          for (int k = 0; k < 20 && !stop; ++k) {
+            TDataDirectory* sales = client->OpenDataDirectory("Sales", "", false, false, false);
+            {
+              TDataCursor c(sales, false);
+              c.SetTableName("orders");
+              c.OpenCursor();
+            }
+            client->CloseDataDirectory(sales, false);
+            ++answered;
+          }
+        } catch (const std::exception&) {
+          // The administrator ended the session under it: a lost connection.
+        }
+      }
+    });
+  std::mt19937 rng(7);
+  int ended = 0;
+  for (int i = 0; i < 400; ++i) {
+    TSessionInfo info;
+    const Integer n = h.Server->GetSessionCount();
+    if (h.Server->GetSessionInfo(Integer(1 + rng() % Cardinal(std::max<Integer>(n, 1))), info) &&
+        info.SessionId != own.SessionId)
+      ended += rng() % 2 ? h.Server->RemoveSessionById(info.SessionId) : h.Server->DisconnectSessionById(info.SessionId);
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + rng() % 2000));
+  }
+  stop = true;
+  for (std::thread& t : clients) t.join();
+  EXPECT_GT(ended, 0);
+  EXPECT_GT(answered.load(), 0);
+  EXPECT_EQ(Cursor("orders")->GetRecordCount(), 20);
 }
 
 TEST_F(ServerEndToEnd, ATransactionOverListedTablesRollsBackTheirChanges) {
