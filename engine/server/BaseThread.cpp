@@ -168,6 +168,7 @@ void TBaseThread::ServeRequests() {
       CloseConnection();
       break;
     }
+    std::lock_guard<std::mutex> inRequest(FRequestLock);
     try {
       ProcessRequest();
     } catch (const std::exception& e) {

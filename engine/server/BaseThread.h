@@ -147,6 +147,9 @@ class TBaseThread : public TObject {
   bool IsLoggedIn() const;
   // Safe from any thread: the connection's owner thread sees it end at its next wait.
   void CloseConnection();
+  // Held by the connection's thread while it processes a request: another thread that holds it
+  // (taken with try_lock only) knows the connection is between requests and starts none meanwhile.
+  std::mutex& RequestLock() { return FRequestLock; }
   bool GetConnected() const;
 
   // --- server callbacks ---------------------------------------------------------------------------------
@@ -251,6 +254,7 @@ class TBaseThread : public TObject {
   std::atomic<Cardinal> FThreadId{0};
 
   mutable std::mutex FSocketLock;
+  std::mutex FRequestLock;
   OsSocket FSocket;
   std::atomic<bool> FClosed{true};
   // Both cleared under FSocketLock.

@@ -330,12 +330,17 @@ bool TDataServer::DisconnectSession(TBaseSession* session) {
     return false;
   }
   if (session->IsLoggedIn()) {
-    // Another connection's thread may be inside a request on this session: unbinding it there
-    // would pull the session from under that request. Its connection is closed, and the thread
-    // detaches the session itself as the connection ends.
+    // Another connection's thread inside a request on this session keeps it: unbinding it there
+    // would pull the session from under the request. That connection is closed, and its thread
+    // detaches the session as the connection ends. Between requests the thread starts none while
+    // its request lock is held here.
+    std::unique_lock<std::mutex> betweenRequests;
     if (BusyElsewhere(session)) {
-      session->Thread->CloseConnection();
-      return true;
+      betweenRequests = std::unique_lock<std::mutex>(session->Thread->RequestLock(), std::try_to_lock);
+      if (!betweenRequests.owns_lock()) {
+        session->Thread->CloseConnection();
+        return true;
+      }
     }
     if (session->IsConnected()) --FConnectedCount;
     session->DetachThread();
