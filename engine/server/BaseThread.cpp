@@ -140,10 +140,15 @@ void TBaseThread::ClientExecute() {
     BeginConnection();
     ServeRequests();
   } catch (const std::exception& e) {
+    std::lock_guard<std::mutex> logging(FRequestLock);
     LogInternalError("Internal error [", &e);
   } catch (...) {
+    std::lock_guard<std::mutex> logging(FRequestLock);
     LogInternalError("Internal error [", nullptr);
   }
+  // The session is read and let go here: another thread may unbind it only while this one waits
+  // for a request.
+  std::lock_guard<std::mutex> ending(FRequestLock);
   try {
     EndConnection();
   } catch (const std::exception& e) {
@@ -159,16 +164,18 @@ void TBaseThread::ServeRequests() {
     try {
       received = ReceiveRequest();
     } catch (const std::exception& e) {
+      std::lock_guard<std::mutex> logging(FRequestLock);
       LogInternalError("Internal error receiving request [", &e);
       received = ReceiveBad;
     }
+    // Everything but the wait for a request runs under the request lock (RequestLock).
+    std::lock_guard<std::mutex> inRequest(FRequestLock);
     if (received != ReceiveComplete) {
       if (received == ReceiveNothing && LoginOverdue())
         LogEvent(ServerLogWarning, ServerEventClosed, "Connection closed, no login in time");
       CloseConnection();
       break;
     }
-    std::lock_guard<std::mutex> inRequest(FRequestLock);
     try {
       ProcessRequest();
     } catch (const std::exception& e) {

@@ -147,8 +147,8 @@ class TBaseThread : public TObject {
   bool IsLoggedIn() const;
   // Safe from any thread: the connection's owner thread sees it end at its next wait.
   void CloseConnection();
-  // Held by the connection's thread while it processes a request: another thread that holds it
-  // (taken with try_lock only) knows the connection is between requests and starts none meanwhile.
+  // Held by the connection's thread except while it waits for a request: another thread that holds
+  // it (taken with try_lock only) knows the connection is waiting and starts no request meanwhile.
   std::mutex& RequestLock() { return FRequestLock; }
   bool GetConnected() const;
 
