@@ -20,9 +20,15 @@ size_t MappedSize(size_t bytes) {
   return size;
 }
 
+struct TCachedBlock {
+  void* Block;
+  size_t Size;      // mapped
+  size_t Resident;  // bytes from the start whose pages its last user had in memory
+};
+
 struct TWorkCache {
   std::mutex Lock;
-  std::vector<std::pair<void*, size_t>> Blocks;  // mapped size
+  std::vector<TCachedBlock> Blocks;
   size_t Bytes = 0;
 };
 
@@ -44,15 +50,17 @@ void NoteTaken(size_t bytes) {
 
 void NoteGiven(size_t bytes) { UsedBytes.fetch_sub(bytes, std::memory_order_relaxed); }
 
-void* TakeWorkBlock(size_t bytes) {
+void* TakeWorkBlock(size_t bytes, size_t& resident) {
+  resident = 0;
   if (!WorkBlocksCached || bytes < WorkBlockMinBytes) return ::operator new(bytes);
   const size_t size = MappedSize(bytes);
   {
     TWorkCache& c = Cache();
     std::lock_guard lock(c.Lock);
     for (auto b = c.Blocks.begin(); b != c.Blocks.end(); ++b)
-      if (b->second == size) {
-        void* block = b->first;
+      if (b->Size == size) {
+        void* block = b->Block;
+        resident = std::min(b->Resident, bytes);
         c.Blocks.erase(b);
         c.Bytes -= size;
         return block;
@@ -68,13 +76,16 @@ size_t HeldBytes(size_t bytes) { return !WorkBlocksCached || bytes < WorkBlockMi
 
 }  // namespace
 
-void* AllocateWorkMemory(size_t bytes) {
-  void* block = TakeWorkBlock(bytes);
+void* AllocateWorkMemory(size_t bytes, size_t* resident) {
+  size_t known = 0;
+  void* block = TakeWorkBlock(bytes, known);
   NoteTaken(HeldBytes(bytes));
+  if (resident != nullptr) *resident = known;
   return block;
 }
 
-void FreeWorkMemory(void* block, size_t bytes) {
+void FreeWorkMemory(void* block, size_t bytes, size_t resident) {
+  ZDB_ASSERT(resident <= bytes);
   if (block == nullptr) return;
   NoteGiven(HeldBytes(bytes));
   if (!WorkBlocksCached || bytes < WorkBlockMinBytes) {
@@ -88,8 +99,9 @@ void FreeWorkMemory(void* block, size_t bytes) {
     if (c.Bytes + size <= WorkCacheMaxBytes) {
 #if !defined(NDEBUG)
       std::memset(block, WorkBlockPoison, size);
+      resident = size;
 #endif
-      c.Blocks.emplace_back(block, size);
+      c.Blocks.push_back({block, size, resident});
       c.Bytes += size;
       block = nullptr;
     }
@@ -106,14 +118,14 @@ void PrepareWorkMemory(void* block, size_t bytes, size_t from, size_t to) {
 }
 
 void ReleaseWorkMemoryCache() {
-  std::vector<std::pair<void*, size_t>> blocks;
+  std::vector<TCachedBlock> blocks;
   {
     TWorkCache& c = Cache();
     std::lock_guard lock(c.Lock);
     blocks.swap(c.Blocks);
     c.Bytes = 0;
   }
-  for (const auto& [block, size] : blocks) OsUnmapLargePages(block, size);
+  for (const TCachedBlock& b : blocks) OsUnmapLargePages(b.Block, b.Size);
 }
 
 size_t CachedWorkMemoryBytes() {

@@ -28,8 +28,11 @@ inline constexpr bool WorkBlocksCached = true;
 // What a block holds once cached, in debug builds: a read of a reused block before a write shows.
 inline constexpr unsigned char WorkBlockPoison = 0xDB;
 
-void* AllocateWorkMemory(size_t bytes);
-void FreeWorkMemory(void* block, size_t bytes);
+// resident, when given, receives how many bytes from the block's start already have their pages in
+// memory (a cached block keeps what its last user faulted in): those need no PrepareWorkMemory.
+void* AllocateWorkMemory(size_t bytes, size_t* resident = nullptr);
+// resident: how many bytes from the start the block's user wrote or had faulted in.
+void FreeWorkMemory(void* block, size_t bytes, size_t resident = 0);
 // Bytes [from, to) of a block of `bytes` from AllocateWorkMemory are about to be written: a block
 // of PrefaultedBlockMinBytes or more has those pages faulted in at once, which costs far less than
 // a fault at each page.

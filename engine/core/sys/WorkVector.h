@@ -33,7 +33,7 @@ class TWorkVector {
   explicit TWorkVector(size_t count) { resize(count); }
   TWorkVector(const TWorkVector& other) { Append(other.FData, other.FSize); }
   TWorkVector(TWorkVector&& other) noexcept { swap(other); }
-  ~TWorkVector() { FreeWorkMemory(FData, FCapacity * sizeof(T)); }
+  ~TWorkVector() { FreeWorkMemory(FData, FCapacity * sizeof(T), FPrepared); }
   TWorkVector& operator=(const TWorkVector& other) {
     if (this != &other) {
       clear();
@@ -126,13 +126,15 @@ class TWorkVector {
  private:
   size_t Grown() const { return FCapacity == 0 ? 1 : 2 * FCapacity; }
   void Reallocate(size_t capacity) {
-    T* fresh = static_cast<T*>(AllocateWorkMemory(capacity * sizeof(T)));
-    PrepareWorkMemory(fresh, capacity * sizeof(T), 0, FSize * sizeof(T));
-    if (FSize > 0) std::memcpy(static_cast<void*>(fresh), FData, FSize * sizeof(T));
-    FreeWorkMemory(FData, FCapacity * sizeof(T));
+    size_t resident = 0;
+    T* fresh = static_cast<T*>(AllocateWorkMemory(capacity * sizeof(T), &resident));
+    const size_t used = FSize * sizeof(T);
+    if (used > resident) PrepareWorkMemory(fresh, capacity * sizeof(T), resident, used);
+    if (FSize > 0) std::memcpy(static_cast<void*>(fresh), FData, used);
+    FreeWorkMemory(FData, FCapacity * sizeof(T), FPrepared);
     FData = fresh;
     FCapacity = capacity;
-    FPrepared = FSize * sizeof(T);
+    FPrepared = std::max(used, resident);
   }
   // The first count elements are about to be written: their pages, and a step beyond, faulted in.
   void Prepare(size_t count) {
@@ -152,5 +154,5 @@ class TWorkVector {
   T* FData = nullptr;
   size_t FSize = 0;
   size_t FCapacity = 0;
-  size_t FPrepared = 0;  // bytes from the start whose pages were faulted in
+  size_t FPrepared = 0;  // bytes from the start whose pages were faulted in (or known to be)
 };

@@ -40,6 +40,30 @@ TEST(WorkMemory, BigBlocksComeBackFromTheCache) {
   EXPECT_EQ(CachedWorkMemoryBytes(), 0u);
 }
 
+// A cached block tells its next user how much of it is already in memory, so that those pages are
+// not walked again; a fresh one tells nothing.
+TEST(WorkMemory, ACachedBlockKnowsItsResidentPages) {
+  if (!WorkBlocksCached) GTEST_SKIP() << "blocks come from the heap under the address sanitizer";
+  ReleaseWorkMemoryCache();
+  const size_t bytes = (size_t(3) << 20) + 5;
+  size_t resident = 99;
+  void* block = AllocateWorkMemory(bytes, &resident);
+  EXPECT_EQ(resident, 0u);
+  FreeWorkMemory(block, bytes, size_t(1) << 20);
+  void* again = AllocateWorkMemory(size_t(3) << 20, &resident);
+  EXPECT_EQ(again, block);
+#if defined(NDEBUG)
+  EXPECT_EQ(resident, size_t(1) << 20);
+#else
+  EXPECT_EQ(resident, size_t(3) << 20);  // the poison wrote it whole
+#endif
+  FreeWorkMemory(again, size_t(3) << 20);
+  void* small = AllocateWorkMemory(1000, &resident);
+  EXPECT_EQ(resident, 0u);
+  FreeWorkMemory(small, 1000, 1000);
+  ReleaseWorkMemoryCache();
+}
+
 TEST(WorkMemory, VectorsGrowInsertAndCopyThroughIt) {
   TWorkVector<int> v;
   for (int i = 0; i < 1 << 20; ++i) v.push_back(i);  // crosses into mapped blocks
