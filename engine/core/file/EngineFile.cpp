@@ -10,6 +10,7 @@
 #include "platform/os/OsError.h"
 #include "platform/os/OsFile.h"
 #include "platform/os/OsFileSystem.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/Strings.h"
 
 TEngineFile::TEngineFile() : TEngineFile(FileRegistry()) {}
@@ -135,7 +136,8 @@ void TEngineFile::Flush() {
   if (FFile == nullptr || !FFile->Flush()) RaiseFileError(ZDB_WRITEERR);
 }
 
-void TEngineFile::FlushAll(const std::vector<TEngineFile*>& files) {
+void TEngineFile::FlushAll(const std::vector<TEngineFile*>& files, OsFile* also, bool* alsoFlushed) {
+  ZDB_ASSERT((also == nullptr) == (alsoFlushed == nullptr));
   // The caller's handles keep the files open: the syncs need no file lock.
   std::vector<OsFile*> system;
   std::vector<TEngineFile*> owners;
@@ -149,9 +151,11 @@ void TEngineFile::FlushAll(const std::vector<TEngineFile*>& files) {
     system.push_back(os);
     owners.push_back(file);
   }
+  if (also != nullptr) system.push_back(also);
   if (system.empty()) return;
   std::unique_ptr<bool[]> flushed(new bool[system.size()]());
   OsFile::FlushAll(system.data(), system.size(), flushed.get());
+  if (also != nullptr) *alsoFlushed = flushed[system.size() - 1];
   for (size_t i = 0; i < owners.size(); ++i)
     if (!flushed[i]) owners[i]->RaiseFileError(ZDB_WRITEERR);
 }

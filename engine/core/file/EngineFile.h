@@ -12,6 +12,7 @@
 #include "engine/core/file/FileOpenOptions.h"
 #include "platform/rtl/Types.h"
 
+class OsFile;
 class TFileRegistry;
 
 class TEngineFile {
@@ -58,8 +59,9 @@ class TEngineFile {
   virtual void Flush();
   // Flushes the files at once, each but the first on a thread of its own: the device then serves
   // their syncs together. Raises as Flush does for the first that failed, after all have ended.
-  // The caller holds none of their file locks.
-  static void FlushAll(const std::vector<TEngineFile*>& files);
+  // The caller holds none of their file locks. also, when given, is synced with them (its own
+  // result in *alsoFlushed): a journal that must reach the disk no earlier and no later.
+  static void FlushAll(const std::vector<TEngineFile*>& files, OsFile* also = nullptr, bool* alsoFlushed = nullptr);
 
   // Origin 0 start, 1 current, 2 end; 0 without a file object, −1 when the system refuses the move.
   Int64 Seek(Int64 offset, Word origin);

@@ -439,7 +439,7 @@ void TDataTable::FlushBuffers(const TTableFlushOptions& options) {
   // for the header's entry.
   FFlushForced = forceFlush;
   TScopeExit unforce([this] { FFlushForced = false; });
-  JournalPendingWrites();
+  JournalPendingWrites({options.DataHeader, options.IndexHeader, options.BlobHeader && HasBlobFile()});
   // Other processes look for a flush left unfinished only when the data header's counter
   // moved, so it goes out before the rest.
   const bool headerFirst = FJournal && FJournal->IsActive() && FDataFile->IsOpen() && FDataFile->WriteHeader(true);
@@ -470,11 +470,11 @@ void TDataTable::FlushBuffers(const TTableFlushOptions& options) {
     std::vector<TEngineFile*> toSync;
     for (size_t i = 0; i < files.size(); ++i)
       if (written[i]) toSync.push_back(files[i]);
-    if (!toSync.empty()) TEngineFile::FlushAll(toSync);
-    // A file synced after its last write is not synced again by the journal's commit.
+    // The journal's record of the writes reaches the disk with them: its clear needs no sync.
     if (FJournal && FJournal->IsActive())
-      for (size_t i = 0; i < files.size(); ++i)
-        if (written[i]) FJournal->Synced(Integer(i));
+      FJournal->SyncWithFiles(toSync);
+    else if (!toSync.empty())
+      TEngineFile::FlushAll(toSync);
   }
   // A commit over several tables commits through its master.
   if (FCommitMaster == 0) CommitJournal();

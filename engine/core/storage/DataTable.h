@@ -359,7 +359,8 @@ class TDataTable : public TBufferedTable {
   void SaveHeader(Integer which);
   void Journal(TBufferedFile& file, Int64 offset, Integer count);
   // Before the first write of a flush: the old bytes of everything the flush will write.
-  void JournalPendingWrites();
+  // headers: the files whose header the flush writes whatever else it writes.
+  void JournalPendingWrites(const std::array<bool, 3>& headers);
   // Puts back a journal a failed rollback left; false when it is still there.
   bool RetryLeftJournal();
   // After the files were put back: buffers, headers and descriptors as the files hold them.

@@ -78,16 +78,18 @@ void TDataTable::Journal(TBufferedFile& file, Int64 offset, Integer count) {
   FJournal->Persist(forced);
 }
 
-void TDataTable::JournalPendingWrites() {
+void TDataTable::JournalPendingWrites(const std::array<bool, 3>& headers) {
+  static_assert(TTableJournal::FileCount == 3);
   if (!FJournal || FJournalRestoring) return;
   const auto files = AllFiles();
   std::array<std::vector<std::pair<Int64, Integer>>, TTableJournal::FileCount> ranges;
   std::array<bool, TTableJournal::FileCount> writes{};
   bool any = false;
+  // A header left out here would be saved at its write, with a sync of the journal of its own.
   for (size_t i = 0; i < files.size(); ++i)
     if (files[i]->IsOpen()) {
       files[i]->PendingWrites(ranges[i]);
-      writes[i] = !ranges[i].empty() || files[i]->GetHeaderModified();
+      writes[i] = !ranges[i].empty() || files[i]->GetHeaderModified() || headers[i];
       any = any || writes[i];
     }
   if (!any) return;

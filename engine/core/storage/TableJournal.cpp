@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <random>
+#include <set>
 
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
@@ -31,6 +34,11 @@ constexpr size_t HeaderSize = SizesAt + 8 * TTableJournal::FileCount + 4;
 // A table's journal within a transaction over several tables: the same header with the id of
 // the transaction's master before the checksum.
 constexpr Byte MasterMagic[4] = {'Z', 'R', 'J', '3'};
+// A journal cleared without a sync after its forced flush's record of the writes reached the disk:
+// the disk may still hold that record beneath the clear, so the next journal written over it
+// reaches the disk before its table's first write, forced or not.
+constexpr Byte ClearedAhead[4] = {'Z', 'R', 'J', '0'};
+constexpr Byte Cleared[4] = {};
 constexpr size_t MasterAt = HeaderSize - 4;
 constexpr size_t MasterHeaderSize = HeaderSize + 8;
 // File, offset, length, checksum.
@@ -40,6 +48,12 @@ constexpr size_t EntryHeadSize = 1 + 8 + 4 + 4;
 constexpr Byte HeaderMark = 0x80;
 // Recovery reads entries through a buffer of this size, however large they are.
 constexpr size_t ChunkSize = 64 * 1024;
+// An entry in place of a file number: what a forced flush's writes left, written and synced with
+// the table's files once they are all written (its offset is 0). The files' sizes, then per
+// part written (at most ChunkSize bytes) its file, offset, length and digest.
+constexpr Byte WritesMark = 0x81;
+constexpr size_t WritesSizesSize = 8 * TTableJournal::FileCount;
+constexpr size_t WrittenPartSize = 1 + 8 + 4 + 16;
 
 // Eight bytes a step: a flush journals whole pages, and this runs over all of them. Every
 // part added but the last is a multiple of eight bytes long.
@@ -153,7 +167,8 @@ class TJournalReader {
     while (at + Int64(EntryHeadSize) <= FSize) {
       Read(at, head, EntryHeadSize);
       TEntry entry{head[0], LoadI64(head + 1), LoadU32(head + 9), at + Int64(EntryHeadSize)};
-      const bool known = entry.Which < TTableJournal::FileCount || (entry.Which == HeaderMark && entry.Length == 16);
+      const bool known = entry.Which < TTableJournal::FileCount || (entry.Which == HeaderMark && entry.Length == 16) ||
+                         entry.Which == WritesMark;
       if (!known || entry.Offset < 0 || Int64(entry.Length) > FSize - entry.DataAt) return;
       TChecksum sum(EntrySeed(head, Salt()));
       ForData(entry, [&](Int64, const Byte* data, size_t count) { sum.Add(data, count); });
@@ -212,6 +227,83 @@ void Apply(TJournalReader& reader, const TTableJournal::TFiles& files) {
   }
 }
 
+// The size of an open file, -1 for one that is not.
+Int64 SizeOf(TEngineFile* file) {
+  if (file == nullptr || !file->IsOpen()) return -1;
+  return file->GetFile()->GetSize().ValueOr(-1);
+}
+
+// Whether the files hold what the last record of a forced flush's writes says: every size and
+// every part's digest.
+bool WritesStand(TJournalReader& reader, const TTableJournal::TFiles& files) {
+  std::vector<Byte> record;
+  bool found = false;
+  reader.Walk([&](const TJournalReader::TEntry& entry) {
+    if (entry.Which != WritesMark) return;
+    record.resize(entry.Length);
+    reader.ForData(entry, [&](Int64 done, const Byte* data, size_t count) {
+      std::memcpy(record.data() + done, data, count);
+    });
+    found = true;
+  });
+  if (!found || record.size() < WritesSizesSize || (record.size() - WritesSizesSize) % WrittenPartSize != 0)
+    return false;
+  std::array<Int64, TTableJournal::FileCount> sizes{};
+  for (Integer i = 0; i < TTableJournal::FileCount; ++i) {
+    sizes[size_t(i)] = LoadI64(record.data() + 8 * i);
+    if (SizeOf(files[size_t(i)]) != sizes[size_t(i)]) return false;
+  }
+  std::vector<Byte> bytes(ChunkSize);
+  for (size_t at = WritesSizesSize; at < record.size(); at += WrittenPartSize) {
+    const Byte* part = record.data() + at;
+    const Byte which = part[0];
+    const Int64 offset = LoadI64(part + 1);
+    const Cardinal length = LoadU32(part + 9);
+    if (which >= TTableJournal::FileCount || sizes[which] < 0 || offset < 0 || length > ChunkSize ||
+        offset + Int64(length) > sizes[which])
+      return false;
+    if (files[which]->ReadAt(offset, bytes.data(), Integer(length), true) != Integer(length)) return false;
+    const TMD5Digest digest = MD5DigestOfBuffer(bytes.data(), length);
+    if (std::memcmp(digest.data(), part + 13, digest.size()) != 0) return false;
+  }
+  return true;
+}
+
+// The journals of this process whose forced flush failed once its record of the writes was in the
+// file: that record never means the flush stands, even when the rollback could not remove it.
+std::mutex FailedFlushesLock;
+std::set<String> FailedFlushes;
+
+void NoteFailedFlush(const String& name, bool failed) {
+  std::lock_guard lock(FailedFlushesLock);
+  if (failed)
+    FailedFlushes.insert(name);
+  else
+    FailedFlushes.erase(name);
+}
+
+bool FlushFailed(const String& name) {
+  std::lock_guard lock(FailedFlushesLock);
+  return FailedFlushes.count(name) != 0;
+}
+
+// Adds [start, end) to ranges kept apart and not touching.
+void AddRange(std::map<Int64, Int64>& ranges, Int64 start, Int64 end) {
+  if (start >= end) return;
+  auto it = ranges.upper_bound(start);
+  if (it != ranges.begin() && std::prev(it)->second >= start) {
+    --it;
+    start = it->first;
+    end = std::max(end, it->second);
+    it = ranges.erase(it);
+  }
+  while (it != ranges.end() && it->first <= end) {
+    end = std::max(end, it->second);
+    it = ranges.erase(it);
+  }
+  ranges.emplace_hint(it, start, end);
+}
+
 String FolderOf(const String& name) {
   const size_t slash = name.find_last_of("/\\");
   return slash == String::npos ? String() : name.substr(0, slash + 1);
@@ -241,9 +333,8 @@ bool TTableJournal::OpenFile(OsOpenMode mode) {
   return true;
 }
 
-void TTableJournal::Clear(bool flush) {
-  static constexpr Byte Zero[4] = {};
-  if (FFile->WriteAt(0, Zero, 4) != 4 || (flush && !FFile->Flush())) Fail(FName, ZDB_WRITEERR);
+void TTableJournal::Clear(bool flush, const Byte* mark) {
+  if (FFile->WriteAt(0, mark, 4) != 4 || (flush && !FFile->Flush())) Fail(FName, ZDB_WRITEERR);
 }
 
 void TTableJournal::Reset() {
@@ -254,6 +345,9 @@ void TTableJournal::Reset() {
   FWritten = 0;
   FHeadCleared = false;
   for (auto& saved : FSaved) saved.clear();
+  for (auto& writes : FWrites) writes.clear();
+  FWritesSynced = false;
+  FWritesAt = -1;
 }
 
 void TTableJournal::Begin(const TFiles& files, const Byte* dataHeader) {
@@ -407,6 +501,9 @@ void TTableJournal::Spill() {
 void TTableJournal::Wrote(Integer which, Int64 offset, Integer count) {
   ZDB_ASSERT(FActive && which >= 0 && which < FileCount);
   FTouched[size_t(which)] = true;
+  FWritesSynced = false;
+  // A cut changes everything after it: the record of the writes covers the file's rest.
+  if (FHeadMaster == 0) AddRange(FWrites[size_t(which)], offset, count == 0 ? INT64_MAX : offset + count);
   Int64& end = FEnds[size_t(which)];
   if (end < 0) return;
   end = count == 0 ? offset : std::max(end, offset + count);
@@ -418,14 +515,77 @@ void TTableJournal::Persist(bool forced) {
   // an earlier flush without the forced flush may have made it without a sync.
   const bool syncFolder = forced && !FFolderSynced;
   if (!OpenFile(OsOpenMode::OpenAlways)) Fail(FName, ZDB_WRITEERR);
+  // Left on the disk, a forced flush's record beneath an unsynced clear could meet files this
+  // flush changed, after a power loss, and have that flush's old bytes put back over them.
+  Byte head[4] = {};
+  const bool overRecord = !forced && FWritten == 0 && FFile->ReadAt(0, head, 4) == 4 &&
+                          std::memcmp(head, ClearedAhead, 4) == 0;
   Step();
   if (FFile->WriteAt(uint64_t(FWritten), FPending.data(), FPending.size()) != Int64(FPending.size()) ||
-      (forced && !FFile->Flush()) || (syncFolder && !OsSyncDirectory(FolderOf(FName))))
+      ((forced || overRecord) && !FFile->Flush()) || (syncFolder && !OsSyncDirectory(FolderOf(FName))))
     Fail(FName, ZDB_WRITEERR);
   FFolderSynced = FFolderSynced || syncFolder;
   FForced = FForced || forced;
   FWritten += Int64(FPending.size());
   ReleaseWorkBuffer(FPending);
+}
+
+std::vector<Byte> TTableJournal::WritesRecord() {
+  std::vector<Byte> record(WritesSizesSize);
+  std::array<Int64, FileCount> sizes{};
+  for (Integer i = 0; i < FileCount; ++i) {
+    TEngineFile* file = FFiles[size_t(i)];
+    sizes[size_t(i)] = SizeOf(file);
+    if (file != nullptr && file->IsOpen() && sizes[size_t(i)] < 0) Fail(FName, ZDB_READERR);
+    StoreI64(record.data() + 8 * i, sizes[size_t(i)]);
+  }
+  std::vector<Byte> bytes(ChunkSize);
+  for (Integer which = 0; which < FileCount; ++which)
+    for (const auto& [start, end] : FWrites[size_t(which)]) {
+      const Int64 last = std::min(end, sizes[size_t(which)]);
+      for (Int64 at = start; at < last;) {
+        const Integer length = Integer(std::min<Int64>(Int64(ChunkSize), last - at));
+        if (FFiles[size_t(which)]->ReadAt(at, bytes.data(), length, true) != length) Fail(FName, ZDB_READERR);
+        const TMD5Digest digest = MD5DigestOfBuffer(bytes.data(), size_t(length));
+        const size_t place = record.size();
+        record.resize(place + WrittenPartSize);
+        Byte* part = record.data() + place;
+        part[0] = Byte(which);
+        StoreI64(part + 1, at);
+        StoreU32(part + 9, Cardinal(length));
+        std::memcpy(part + 13, digest.data(), digest.size());
+        at += length;
+      }
+    }
+  return record;
+}
+
+void TTableJournal::SyncWithFiles(const std::vector<TEngineFile*>& files) {
+  ZDB_ASSERT(FActive);
+  std::vector<TEngineFile*> toSync = files;
+  // Buffers written early to make room count as much as the last ones.
+  for (Integer i = 0; i < FileCount; ++i) {
+    TEngineFile* file = FFiles[size_t(i)];
+    if (FTouched[size_t(i)] && file != nullptr && file->IsOpen() &&
+        std::find(toSync.begin(), toSync.end(), file) == toSync.end())
+      toSync.push_back(file);
+  }
+  // A transaction's master decides for its tables; a journal that holds nothing protects nothing.
+  if (FHeadMaster != 0 || FWritten == 0) {
+    if (!toSync.empty()) TEngineFile::FlushAll(toSync);
+  } else {
+    const std::vector<Byte> record = WritesRecord();
+    Byte* head = AppendEntry(FPending, WritesMark, 0, record.size());
+    std::memcpy(head + EntryHeadSize, record.data(), record.size());
+    SealEntry(head, FSalt);
+    FWritesAt = FWritten + Int64(head - FPending.data());
+    Spill();
+    bool synced = false;
+    TEngineFile::FlushAll(toSync, FFile.get(), &synced);
+    if (!synced) Fail(FName, ZDB_WRITEERR);
+    FWritesSynced = true;
+  }
+  FTouched.fill(false);
 }
 
 void TTableJournal::Commit() {
@@ -434,8 +594,7 @@ void TTableJournal::Commit() {
     // The master's commit point is passed: a journal left uncleared names a master that holds
     // its id no longer, and counts as committed wherever it is found.
     Step();
-    static constexpr Byte Zero[4] = {};
-    if (FFile->WriteAt(0, Zero, 4) != 4)
+    if (FFile->WriteAt(0, Cleared, 4) != 4)
       ReportLogLine("The rollback journal " + FName + " could not be cleared after its transaction committed; " +
                     "the next writer clears it");
   } else if (FWritten > 0) {
@@ -453,8 +612,11 @@ void TTableJournal::Commit() {
     // Set first: a clear that fails may still have reached the file, and the statement then
     // rolls back through a journal that must hold its header again.
     FHeadCleared = true;
-    Clear(false);
-    if (FForced && !FFile->Flush()) TakeBackClear();
+    // A clear the power takes leaves the synced record of the writes, which Recover finds
+    // matching the files: no wait for this one.
+    const bool recorded = FForced && FWritesSynced;
+    Clear(false, recorded ? ClearedAhead : Cleared);
+    if (FForced && !recorded && !FFile->Flush()) TakeBackClear();
   }
   Reset();
   FSizesKnown = true;
@@ -480,11 +642,21 @@ void TTableJournal::TakeBackClear() {
 void TTableJournal::RollBack() {
   if (!FActive) return;
   if (FWritten > 0) {
+    if (FWritesAt >= 0) NoteFailedFlush(FName, true);
     RestoreHead();
+    // The failed flush's record of its writes goes first: a journal left with it over files that
+    // still match it would keep a flush whose statement failed. Unsynced: until the rollback's
+    // own syncs the statement has not returned, and the flush may still come back done.
+    if (FWritesAt >= 0) {
+      static constexpr Byte Unknown = 0xFF;
+      Step();
+      if (FFile->WriteAt(uint64_t(FWritesAt), &Unknown, 1) == 1) FWritesAt = -1;
+    }
     TJournalReader reader(*FFile, FName, FWritten);
     if (!reader.ReadHeader()) Fail(FName, ZDB_READERR);
     Apply(reader, FFiles);
-    Clear(true);
+    Clear(true, Cleared);
+    NoteFailedFlush(FName, false);
   }
   Reset();
   FSizesKnown = false;
@@ -496,8 +668,8 @@ TTableJournal::TState TTableJournal::ReadState() {
   Byte head[MasterHeaderSize] = {};
   const size_t count = size_t(std::min<Int64>(size, Int64(MasterHeaderSize)));
   if (count > 0 && FFile->ReadAt(0, head, count) != Int64(count)) Fail(FName, ZDB_READERR);
-  static constexpr Byte Cleared[4] = {};
-  if (count == 0 || (count >= 4 && std::memcmp(head, Cleared, 4) == 0)) return TState::None;
+  if (count == 0 || (count >= 4 && (std::memcmp(head, Cleared, 4) == 0 || std::memcmp(head, ClearedAhead, 4) == 0)))
+    return TState::None;
   return ValidHeader(head, count) ? TState::Valid : TState::Damaged;
 }
 
@@ -541,7 +713,7 @@ bool TTableJournal::Recover(const TFiles& files) {
   const UInt64 master = reader.Master();
   if (master != 0 && !TMasterJournal::Live(FolderOf(FName), master)) {
     // Its transaction committed before the journal was cleared.
-    Clear(false);
+    Clear(false, Cleared);
     FLeft = false;
     OsDeleteFile(TMasterJournal::NameFor(FolderOf(FName), master));
     return true;
@@ -566,9 +738,19 @@ bool TTableJournal::Recover(const TFiles& files) {
              IntToStr(Int64(LoadU32(now.data() + TableHeaderChangeCountOffset))) + ")");
     return false;
   }
+  // Never a flush whose statement failed in this process.
+  if (master == 0 && !FlushFailed(FName) && WritesStand(reader, files)) {
+    // A forced flush that reached the disk whole, whose clear did not.
+    Clear(true, Cleared);
+    FLeft = false;
+    ReportLogLine("Rollback journal " + FName + " held a forced flush that had reached the disk whole: the flush is " +
+                  "kept and the journal cleared");
+    return true;
+  }
   Apply(reader, files);
-  Clear(true);
+  Clear(true, Cleared);
   FLeft = false;
+  NoteFailedFlush(FName, false);
   if (master != 0) TMasterJournal::ForgetIfUnused(FolderOf(FName), master);
   return true;
 }
@@ -592,7 +774,7 @@ void TTableJournal::SetAside(const String& reason) {
     }
   }
   // Cleared either way: it must never be applied to this table.
-  Clear(true);
+  Clear(true, Cleared);
   ReportLogLine("Rollback journal " + FName + " " + reason + ": not applied, " +
                 (kept ? "set aside as " + aside : String("cleared (it could not be set aside as ") + aside + ")"));
 }

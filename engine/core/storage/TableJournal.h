@@ -52,11 +52,6 @@ class TTableJournal {
   void SaveRuns(Integer which, const std::vector<std::pair<Int64, Integer>>& runs);
   // A write of count bytes (0: a cut) at offset of file `which` is about to happen.
   void Wrote(Integer which, Int64 offset, Integer count);
-  // File `which` reached the disk after its last write: the commit need not sync it again.
-  void Synced(Integer which) {
-    ZDB_ASSERT(which >= 0 && which < FileCount);
-    FTouched[size_t(which)] = false;
-  }
   // The files may have changed other than through the table's own writes: the next
   // journal asks for their sizes.
   void Forget() {
@@ -72,6 +67,12 @@ class TTableJournal {
   // What was noted reaches the journal file before the table's file is written;
   // forced: to the disk (then the files written and the commit reach it too).
   void Persist(bool forced);
+  // A forced flush has written everything: a record of what its writes left (the files' sizes
+  // and a digest of every part written) goes into the journal and reaches the disk together
+  // with these files. The commit then clears the journal without a sync of its own: a power
+  // loss that takes the clear leaves a journal whose record matches the files, and Recover
+  // keeps the flush instead of putting the old bytes back.
+  void SyncWithFiles(const std::vector<TEngineFile*>& files);
   // The commit point: the journal's header is cleared.
   void Commit();
   // Puts the old bytes back through the table's own files and clears the journal.
@@ -119,10 +120,13 @@ class TTableJournal {
   // Writes what is noted so far to the journal file, without a sync.
   void Spill();
   bool OpenFile(OsOpenMode mode);
-  void Clear(bool flush);
+  // mark: the four bytes that take the magic's place.
+  void Clear(bool flush, const Byte* mark);
   TState ReadState();
   // Copies the journal beside itself, clears it and reports why.
   void SetAside(const String& reason);
+  // The record of SyncWithFiles, for the files as they are now.
+  std::vector<Byte> WritesRecord();
   // Writes the journal's header back where a failed commit may have cleared it.
   void RestoreHead();
   // The commit's clear reached the file but not the disk: its header goes back and the commit
@@ -139,6 +143,12 @@ class TTableJournal {
   std::array<bool, FileCount> FTouched{};
   bool FForced = false;
   std::array<TSavedRanges, FileCount> FSaved;
+  // What the running journal's flush wrote, and whether its record of them reached the disk
+  // after the last of those writes.
+  std::array<TSavedRanges, FileCount> FWrites;
+  bool FWritesSynced = false;
+  // Where that record lies in the journal file, -1 while it has none.
+  Int64 FWritesAt = -1;
   std::vector<Byte> FPending;
   std::unique_ptr<OsFile> FFile;
   Int64 FWritten = 0;

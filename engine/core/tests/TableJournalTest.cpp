@@ -20,6 +20,7 @@
 #include "platform/os/OsFileSystem.h"
 #include "platform/os/testsupport/PowerLossModel.h"
 #include "platform/os/testsupport/PowerLossRuns.h"
+#include "platform/os/testsupport/ScopedFaultSeam.h"
 #include "platform/os/testsupport/TestFolder.h"
 #include "platform/rtl/Unthrowable.h"
 #include "platform/rtl/RtlHooks.h"
@@ -49,18 +50,20 @@ void PutTable(const TestFolder& folder, const std::string& table, const TTableBy
 }
 
 // A table "t" with two rows, then a third whose flush is caught at its last write: the files
-// as a process killed there leaves them (the journal pending) and as they were before.
+// as a process killed there leaves them (the journal pending) and as they were before. Under a
+// forced flush that last write is the journal's clear.
 struct TCaughtFlush {
   TTableBytes Before, Killed;
 };
 
-TCaughtFlush CatchFlush(const TestFolder& folder) {
+TCaughtFlush CatchFlush(const TestFolder& folder, bool forced = false) {
   TCaughtFlush caught;
   TTestDatabase db(folder.Path());
   db.Dir->CloseTable(db.Dir->CreateTable("t", "", false, false, SmallTableParams(false)));
   TDataTable* t = db.Dir->OpenTable("t", "", {});
   InsertSmallRow(*t, 1, "one");
   InsertSmallRow(*t, 2, "two");
+  db.Session.SetForceBufferFlush(forced);
   caught.Before = BytesOf(folder, "t");
   std::optional<TTableBytes> last;
   {
@@ -115,6 +118,65 @@ TEST_F(TableJournalTest, AJournalLeftByADeadFlushPutsItsTableBack) {
   EXPECT_EQ(after.Data, caught.Before.Data);
   EXPECT_EQ(after.Index, caught.Before.Index);
   EXPECT_FALSE(OsFileExists(crashed / "t.rbj.bad"));
+  EXPECT_TRUE(Log.empty());
+}
+
+// A forced flush syncs a record of its writes with the table's files and clears its journal
+// without waiting: a power loss that takes only the clear leaves a journal that the files
+// match, and the flush stays. Files that differ from the record (one lost its writes) are put back.
+TEST_F(TableJournalTest, AForcedFlushWhoseClearWasLostStaysUnlessItsFilesDiffer) {
+  TestFolder made, cleared, torn;
+  const TCaughtFlush caught = CatchFlush(made, true);
+  EXPECT_FALSE(TTableJournal::Pending(made / "t.rbj"));
+  PutTable(cleared, "t", caught.Killed);
+  JournalTestWrite(cleared / "t.rbj", caught.Killed.Journal);
+  EXPECT_EQ(RecordCountOf(cleared, "t"), 3);
+  EXPECT_EQ(BytesOf(cleared, "t").Data, caught.Killed.Data);
+  EXPECT_EQ(BytesOf(cleared, "t").Index, caught.Killed.Index);
+  EXPECT_FALSE(TTableJournal::Pending(cleared / "t.rbj"));
+  EXPECT_FALSE(OsFileExists(cleared / "t.rbj.bad"));
+  ASSERT_EQ(Log.size(), 1u);
+  EXPECT_NE(Log[0].find("reached the disk whole"), String::npos) << Log[0];
+
+  PutTable(torn, "t", {caught.Killed.Data, caught.Before.Index, {}});
+  JournalTestWrite(torn / "t.rbj", caught.Killed.Journal);
+  EXPECT_EQ(RecordCountOf(torn, "t"), 2);
+  EXPECT_EQ(BytesOf(torn, "t").Data, caught.Before.Data);
+  EXPECT_EQ(BytesOf(torn, "t").Index, caught.Before.Index);
+  EXPECT_EQ(Log.size(), 1u);
+}
+
+// After a forced flush's unsynced clear the disk may still hold its record: the next flush, forced
+// or not, has its journal on the disk before it writes the table, and the one after it no longer.
+TEST_F(TableJournalTest, AnUnforcedFlushAfterAForcedOneSyncsItsJournalOnce) {
+  TestFolder folder;
+  TTestDatabase db(folder.Path());
+  db.Dir->CloseTable(db.Dir->CreateTable("t", "", false, false, SmallTableParams(false)));
+  TDataTable* t = db.Dir->OpenTable("t", "", {});
+  InsertSmallRow(*t, 1, "one");
+  db.Session.SetForceBufferFlush(true);
+  InsertSmallRow(*t, 2, "two");
+  db.Session.SetForceBufferFlush(false);
+  Integer next = 3;
+  for (const int expected : {1, 0}) {
+    int syncs = 0;
+    bool tableWritten = false, syncedAfterTableWrite = false;
+    {
+      TScopedFaultSeam seam([&](OsFileOp op, const std::string& name, uint64_t, size_t) {
+        const bool journal = TScopedFaultSeam::NameEndsWith(name, "t.rbj");
+        if (!journal && op == OsFileOp::Write) tableWritten = true;
+        if (journal && op == OsFileOp::Flush) {
+          ++syncs;
+          syncedAfterTableWrite = syncedAfterTableWrite || tableWritten;
+        }
+        return OS_ERROR_SUCCESS;
+      });
+      InsertSmallRow(*t, next++, "more");
+    }
+    EXPECT_EQ(syncs, expected);
+    EXPECT_FALSE(syncedAfterTableWrite);
+  }
+  db.Dir->CloseTable(t);
   EXPECT_TRUE(Log.empty());
 }
 

@@ -121,22 +121,18 @@ TEST_F(WriteBracketFaultTest, AFailedRecoveryInANestedBracketKeepsTheOuterLock) 
   EXPECT_FALSE(TTableJournal::Pending(Folder / "t.rbj"));
 }
 
-// The commit's clear reaches the journal but its sync fails. When the journal's header can be
-// written back the statement fails, and from then on every point a process could die at leaves a
-// journal that the next open rolls back; when it can't, the flush stands and only the log hears.
-TEST_F(WriteBracketFaultTest, ACommitWhoseSyncFailsFailsOnlyWhileItCanBeTakenBack) {
-  const struct {
-    const char* Name;
-    bool HeaderWriteFails;
-    Integer Rows;
-  } cases[] = {{"the header goes back", false, 2}, {"the header can't go back", true, 3}};
+// A forced flush syncs its journal before its first table write, then once more with the table's
+// files (a record of what the writes left) and clears it without a sync. When that second sync
+// fails the statement fails, and every point a process could die at once the rollback has begun
+// leaves a journal that the next open rolls back.
+TEST_F(WriteBracketFaultTest, AForcedCommitWaitsOnTwoSyncsAndFailsWhenTheSecondFails) {
   Db.Session.SetForceBufferFlush(true);
-  Integer next = 3;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
+  for (const bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "the second sync fails" : "no failure");
     Log.clear();
     const Integer before = Table->GetRecordCount();
-    bool cleared = false, syncFailed = false;
+    int syncs = 0;
+    bool cleared = false, syncedAfterClear = false, syncFailed = false;
     std::vector<TFiles> afterFailure;
     bool failed = false;
     {
@@ -145,34 +141,41 @@ TEST_F(WriteBracketFaultTest, ACommitWhoseSyncFailsFailsOnlyWhileItCanBeTakenBac
       }});
       TScopedFaultSeam seam([&](OsFileOp op, const std::string& name, uint64_t position, size_t count) {
         if (!TScopedFaultSeam::NameEndsWith(name, "t.rbj")) return OS_ERROR_SUCCESS;
-        if (op == OsFileOp::Write && position == 0 && count == 4 && !syncFailed) cleared = true;
-        if (op == OsFileOp::Flush && cleared && !syncFailed) {
+        if (op == OsFileOp::Write && position == 0 && count == 4) cleared = true;
+        if (op != OsFileOp::Flush) return OS_ERROR_SUCCESS;
+        syncedAfterClear = syncedAfterClear || cleared;
+        if (++syncs == 2 && fail) {
           syncFailed = true;
           return uint32_t(OS_ERROR_IO_DEVICE);
         }
-        if (op == OsFileOp::Write && syncFailed && c.HeaderWriteFails) return uint32_t(OS_ERROR_IO_DEVICE);
         return OS_ERROR_SUCCESS;
       });
       try {
-        InsertSmallRow(*Table, next++, "more");
+        InsertSmallRow(*Table, before + 1, "more");
       } catch (const EZDBEngineError& e) {
         EXPECT_EQ(e.EngineErrorCode, ZDB_WRITEERR);
         failed = true;
       }
     }
+    EXPECT_EQ(failed, fail);
+    EXPECT_TRUE(Log.empty());
+    EXPECT_EQ(Table->GetRecordCount(), before + (fail ? 0 : 1));
+    if (!fail) {
+      EXPECT_EQ(syncs, 2);
+      EXPECT_TRUE(cleared);
+      EXPECT_FALSE(syncedAfterClear);
+      continue;
+    }
     ASSERT_TRUE(syncFailed);
-    EXPECT_EQ(failed, !c.HeaderWriteFails);
-    EXPECT_EQ(Log.size(), c.HeaderWriteFails ? 1u : 0u);
-    EXPECT_EQ(Table->GetRecordCount(), before + (c.HeaderWriteFails ? 1 : 0));
     // A death at each write after the failed sync, and once the statement returned. Before the
-    // first, the header's rewrite, the statement has told nothing: the flush may stand.
+    // first, the record's removal, the statement has told nothing: the flush may stand.
     afterFailure.push_back(FilesOf(Folder));
     ASSERT_GE(afterFailure.size(), 2u);
     const Integer first = RowsAfterReopen(afterFailure[0]);
     EXPECT_TRUE(first == before || first == before + 1) << first;
     for (size_t i = 1; i < afterFailure.size(); ++i) {
       SCOPED_TRACE("killed at write " + std::to_string(i + 1) + " after the failed sync");
-      EXPECT_EQ(RowsAfterReopen(afterFailure[i]), c.Rows);
+      EXPECT_EQ(RowsAfterReopen(afterFailure[i]), before);
     }
   }
 }
