@@ -260,7 +260,7 @@ bool WritesStand(TJournalReader& reader, const TTableJournal::TFiles& files) {
     const Int64 offset = LoadI64(part + 1);
     const Cardinal length = LoadU32(part + 9);
     if (which >= TTableJournal::FileCount || sizes[which] < 0 || offset < 0 || length > ChunkSize ||
-        offset + Int64(length) > sizes[which])
+        offset > sizes[which] - Int64(length))
       return false;
     if (files[which]->ReadAt(offset, bytes.data(), Integer(length), true) != Integer(length)) return false;
     const TMD5Digest digest = MD5DigestOfBuffer(bytes.data(), length);
@@ -271,20 +271,30 @@ bool WritesStand(TJournalReader& reader, const TTableJournal::TFiles& files) {
 
 // The journals of this process whose forced flush failed once its record of the writes was in the
 // file: that record never means the flush stands, even when the rollback could not remove it.
-std::mutex FailedFlushesLock;
-std::set<String> FailedFlushes;
+struct TFailedFlushes {
+  std::mutex Lock;
+  std::set<String> Names;
+};
+
+// Never destroyed: a table may be closed after static destruction began.
+TFailedFlushes& FailedFlushes() {
+  static TFailedFlushes* failed = new TFailedFlushes();
+  return *failed;
+}
 
 void NoteFailedFlush(const String& name, bool failed) {
-  std::lock_guard lock(FailedFlushesLock);
+  TFailedFlushes& f = FailedFlushes();
+  std::lock_guard lock(f.Lock);
   if (failed)
-    FailedFlushes.insert(name);
+    f.Names.insert(name);
   else
-    FailedFlushes.erase(name);
+    f.Names.erase(name);
 }
 
 bool FlushFailed(const String& name) {
-  std::lock_guard lock(FailedFlushesLock);
-  return FailedFlushes.count(name) != 0;
+  TFailedFlushes& f = FailedFlushes();
+  std::lock_guard lock(f.Lock);
+  return f.Names.count(name) != 0;
 }
 
 // Adds [start, end) to ranges kept apart and not touching.
