@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -54,6 +55,9 @@ constexpr size_t ChunkSize = 64 * 1024;
 constexpr Byte WritesMark = 0x81;
 constexpr size_t WritesSizesSize = 8 * TTableJournal::FileCount;
 constexpr size_t WrittenPartSize = 1 + 8 + 4 + 16;
+// Reading back and digesting the written parts costs about as much as one sync of the journal at
+// this size; a flush that wrote more syncs its clear instead of recording them.
+constexpr Int64 RecordedWritesLimit = 256 * 1024;
 
 // Eight bytes a step: a flush journals whole pages, and this runs over all of them. Every
 // part added but the last is a multiple of eight bytes long.
@@ -540,15 +544,19 @@ void TTableJournal::Persist(bool forced) {
   ReleaseWorkBuffer(FPending);
 }
 
-std::vector<Byte> TTableJournal::WritesRecord() {
+std::optional<std::vector<Byte>> TTableJournal::WritesRecord() {
   std::vector<Byte> record(WritesSizesSize);
   std::array<Int64, FileCount> sizes{};
+  Int64 written = 0;
   for (Integer i = 0; i < FileCount; ++i) {
     TEngineFile* file = FFiles[size_t(i)];
     sizes[size_t(i)] = SizeOf(file);
     if (file != nullptr && file->IsOpen() && sizes[size_t(i)] < 0) Fail(FName, ZDB_READERR);
     StoreI64(record.data() + 8 * i, sizes[size_t(i)]);
+    for (const auto& [start, end] : FWrites[size_t(i)])
+      written += std::max<Int64>(std::min(end, sizes[size_t(i)]) - start, 0);
   }
+  if (written > RecordedWritesLimit) return std::nullopt;
   std::vector<Byte> bytes(ChunkSize);
   for (Integer which = 0; which < FileCount; ++which)
     for (const auto& [start, end] : FWrites[size_t(which)]) {
@@ -583,10 +591,9 @@ void TTableJournal::SyncWithFiles(const std::vector<TEngineFile*>& files) {
   // A transaction's master decides for its tables; a journal that holds nothing protects nothing.
   if (FHeadMaster != 0 || FWritten == 0) {
     if (!toSync.empty()) TEngineFile::FlushAll(toSync);
-  } else {
-    const std::vector<Byte> record = WritesRecord();
-    Byte* head = AppendEntry(FPending, WritesMark, 0, record.size());
-    std::memcpy(head + EntryHeadSize, record.data(), record.size());
+  } else if (const std::optional<std::vector<Byte>> record = WritesRecord()) {
+    Byte* head = AppendEntry(FPending, WritesMark, 0, record->size());
+    std::memcpy(head + EntryHeadSize, record->data(), record->size());
     SealEntry(head, FSalt);
     FWritesAt = FWritten + Int64(head - FPending.data());
     Spill();
@@ -594,6 +601,8 @@ void TTableJournal::SyncWithFiles(const std::vector<TEngineFile*>& files) {
     TEngineFile::FlushAll(toSync, FFile.get(), &synced);
     if (!synced) Fail(FName, ZDB_WRITEERR);
     FWritesSynced = true;
+  } else if (!toSync.empty()) {
+    TEngineFile::FlushAll(toSync);
   }
   FTouched.fill(false);
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/storage/StorageSeams.h"
@@ -125,8 +126,9 @@ class TTableJournal {
   TState ReadState();
   // Copies the journal beside itself, clears it and reports why.
   void SetAside(const String& reason);
-  // The record of SyncWithFiles, for the files as they are now.
-  std::vector<Byte> WritesRecord();
+  // The record of SyncWithFiles, for the files as they are now; none when the writes are too
+  // large to be worth reading back.
+  std::optional<std::vector<Byte>> WritesRecord();
   // Writes the journal's header back where a failed commit may have cleared it.
   void RestoreHead();
   // The commit's clear reached the file but not the disk: its header goes back and the commit

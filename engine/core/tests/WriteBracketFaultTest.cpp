@@ -180,4 +180,26 @@ TEST_F(WriteBracketFaultTest, AForcedCommitWaitsOnTwoSyncsAndFailsWhenTheSecondF
   }
 }
 
+// Reading back and digesting the parts of a large flush would cost more than the sync it saves:
+// such a flush keeps no record of its writes and syncs its journal's clear instead.
+TEST_F(WriteBracketFaultTest, AForcedCommitOfManyPagesSyncsItsClear) {
+  Db.Session.SetForceBufferFlush(true);
+  bool cleared = false, syncedAfterClear = false;
+  {
+    TScopedFaultSeam seam([&](OsFileOp op, const std::string& name, uint64_t position, size_t count) {
+      if (!TScopedFaultSeam::NameEndsWith(name, "t.rbj")) return OS_ERROR_SUCCESS;
+      if (op == OsFileOp::Write && position == 0 && count == 4) cleared = true;
+      if (op == OsFileOp::Flush) syncedAfterClear = syncedAfterClear || cleared;
+      return OS_ERROR_SUCCESS;
+    });
+    // Some 400 KB of records in one flush.
+    constexpr Integer Rows = 8000;
+    for (Integer id = 3; id <= Rows; ++id) InsertSmallRow(*Table, id, "many", "", id == Rows);
+  }
+  EXPECT_TRUE(cleared);
+  EXPECT_TRUE(syncedAfterClear);
+  EXPECT_EQ(ReadBytes(Folder / "t.rbj").substr(0, 4), std::string(4, '\0'));
+  EXPECT_EQ(Table->GetRecordCount(), 8000);
+}
+
 }  // namespace
