@@ -378,6 +378,7 @@ void TTableJournal::Begin(const TFiles& files, const Byte* dataHeader) {
   }
   FEnds = FSizes;
   FSizesKnown = false;
+  FHeadPlain = FHeadPlain && known;
   FHeadMaster = FMaster;
   const size_t headerSize = FHeadMaster != 0 ? MasterHeaderSize : HeaderSize;
   FPending.assign(headerSize, 0);
@@ -505,6 +506,7 @@ void TTableJournal::Spill() {
   // Unsynced: nothing of the table is written before Persist syncs the rest, and entries that
   // only repeat what the disk holds are harmless to put back.
   if (!OpenFile(OsOpenMode::OpenAlways)) Fail(FName, ZDB_WRITEERR);
+  FHeadPlain = false;
   Step();
   if (FFile->WriteAt(uint64_t(FWritten), FPending.data(), FPending.size()) != Int64(FPending.size()))
     Fail(FName, ZDB_WRITEERR);
@@ -532,8 +534,9 @@ void TTableJournal::Persist(bool forced) {
   // Left on the disk, a forced flush's record beneath an unsynced clear could meet files this
   // flush changed, after a power loss, and have that flush's old bytes put back over them.
   Byte head[4] = {};
-  const bool overRecord = !forced && FWritten == 0 && FFile->ReadAt(0, head, 4) == 4 &&
+  const bool overRecord = !forced && FWritten == 0 && !FHeadPlain && FFile->ReadAt(0, head, 4) == 4 &&
                           std::memcmp(head, ClearedAhead, 4) == 0;
+  FHeadPlain = false;
   Step();
   if (FFile->WriteAt(uint64_t(FWritten), FPending.data(), FPending.size()) != Int64(FPending.size()) ||
       ((forced || overRecord) && !FFile->Flush()) || (syncFolder && !OsSyncDirectory(FolderOf(FName))))
@@ -609,11 +612,14 @@ void TTableJournal::SyncWithFiles(const std::vector<TEngineFile*>& files) {
 
 void TTableJournal::Commit() {
   if (!FActive) return;
+  // Nothing written: the file begins as it did.
+  bool plain = FHeadPlain;
   if (FWritten > 0 && FHeadMaster != 0) {
     // The master's commit point is passed: a journal left uncleared names a master that holds
     // its id no longer, and counts as committed wherever it is found.
     Step();
-    if (FFile->WriteAt(0, Cleared, 4) != 4)
+    plain = FFile->WriteAt(0, Cleared, 4) == 4;
+    if (!plain)
       ReportLogLine("The rollback journal " + FName + " could not be cleared after its transaction committed; " +
                     "the next writer clears it");
   } else if (FWritten > 0) {
@@ -636,9 +642,11 @@ void TTableJournal::Commit() {
     const bool recorded = FForced && FWritesSynced;
     Clear(false, recorded ? ClearedAhead : Cleared);
     if (FForced && !recorded && !FFile->Flush()) TakeBackClear();
+    plain = !recorded;
   }
   Reset();
   FSizesKnown = true;
+  FHeadPlain = plain;
 }
 
 void TTableJournal::TakeBackClear() {

@@ -157,6 +157,9 @@ class TTableJournal {
   // The header Begin made, and whether a commit that did not finish may have cleared it on disk.
   std::vector<Byte> FHead;
   bool FHeadCleared = false;
+  // The file begins with the plain clear of this object's last commit and the table's files are
+  // as that commit left them: no forced flush's record can lie beneath, and a flush need not look.
+  bool FHeadPlain = false;
   Cardinal FSalt = 0;
   UInt64 FMaster = 0;
   // The master named by the running journal's header.

@@ -147,7 +147,8 @@ TEST_F(TableJournalTest, AForcedFlushWhoseClearWasLostStaysUnlessItsFilesDiffer)
 }
 
 // After a forced flush's unsynced clear the disk may still hold its record: the next flush, forced
-// or not, has its journal on the disk before it writes the table, and the one after it no longer.
+// or not, has its journal on the disk before it writes the table, and the one after it no longer;
+// nor does that one read the journal's head to look, its own commit having cleared it plainly.
 TEST_F(TableJournalTest, AnUnforcedFlushAfterAForcedOneSyncsItsJournalOnce) {
   TestFolder folder;
   TTestDatabase db(folder.Path());
@@ -158,13 +159,14 @@ TEST_F(TableJournalTest, AnUnforcedFlushAfterAForcedOneSyncsItsJournalOnce) {
   InsertSmallRow(*t, 2, "two");
   db.Session.SetForceBufferFlush(false);
   Integer next = 3;
-  for (const int expected : {1, 0}) {
-    int syncs = 0;
+  for (const auto& [expectedSyncs, expectedReads] : {std::pair{1, 1}, {0, 0}, {0, 0}}) {
+    int syncs = 0, reads = 0;
     bool tableWritten = false, syncedAfterTableWrite = false;
     {
       TScopedFaultSeam seam([&](OsFileOp op, const std::string& name, uint64_t, size_t) {
         const bool journal = TScopedFaultSeam::NameEndsWith(name, "t.rbj");
         if (!journal && op == OsFileOp::Write) tableWritten = true;
+        if (journal && op == OsFileOp::Read) ++reads;
         if (journal && op == OsFileOp::Flush) {
           ++syncs;
           syncedAfterTableWrite = syncedAfterTableWrite || tableWritten;
@@ -173,7 +175,8 @@ TEST_F(TableJournalTest, AnUnforcedFlushAfterAForcedOneSyncsItsJournalOnce) {
       });
       InsertSmallRow(*t, next++, "more");
     }
-    EXPECT_EQ(syncs, expected);
+    EXPECT_EQ(syncs, expectedSyncs);
+    EXPECT_EQ(reads, expectedReads);
     EXPECT_FALSE(syncedAfterTableWrite);
   }
   db.Dir->CloseTable(t);
