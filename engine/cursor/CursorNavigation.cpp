@@ -416,14 +416,16 @@ void TDataCursor::SettleBehindEnd(bool loaded) {
 
 bool TDataCursor::SettleOnListAfter(const Byte* key) {
   // No callback is asked twice; a record the view's bit hides is judged again as read now, as
-  // settling would, since another cursor may have changed it since the bit was set.
+  // settling would, once the table changed since the bit was set.
   if (!UsesFilteredKeyList() || HasActiveCallbackFilter() || FView.PhysicalRecNo < 1 ||
       InView(FView.PhysicalRecNo))
     return false;
   Integer listed = 0;
   if (FindFilteredKey(key, listed)) return false;
-  LoadCurrentRecord(0);
-  if (RecordPassesView(FView.PhysicalRecNo, FRecords[0]->GetDataPtr())) return false;
+  if (!FilterBitsStand()) {
+    LoadCurrentRecord(0);
+    if (RecordPassesView(FView.PhysicalRecNo, FRecords[0]->GetDataPtr())) return false;
+  }
   const Integer size = Integer(FFilterSet.FilteredKeys.size());
   if (!PositionOnListed(std::min(listed, size - 1))) return false;
   // As a step forward from the hidden record would have gone: past the end, then back.
