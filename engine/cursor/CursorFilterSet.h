@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/cursor/Filter.h"
+#include "engine/cursor/FilteredKeyList.h"
 #include "engine/expr/ExpTokenizer.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpVerifier.h"
@@ -18,7 +19,7 @@ struct TCursorFilterSet {
   // Some filter is active.
   bool Filtered = false;
   // The keys of the visible records in index order, for the index FilteredKeysIndex (-1: none).
-  std::vector<std::vector<Byte>> FilteredKeys;
+  TFilteredKeyList FilteredKeys;
   // The physical record of each listed key, while it has one per key: only where the reads
   // ahead look; the index says which record a key stands for.
   std::vector<Integer> FilteredRecords;

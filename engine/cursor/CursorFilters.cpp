@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <numeric>
 #include <utility>
 
 #include "engine/core/DataEngine.h"
@@ -303,7 +304,7 @@ void TDataCursor::UpdateFilterView() {
 
 void TDataCursor::BuildFilteredKeyList() {
   if (!FView.BitmapView) return;
-  FFilterSet.FilteredKeys.clear();
+  FFilterSet.FilteredKeys.Clear();
   FFilterSet.FilteredRecords.clear();
   FFilterSet.FilteredKeysIndex = -1;
   FFilterSet.FilteredPos = 0;
@@ -319,7 +320,9 @@ void TDataCursor::BuildFilteredKeyList() {
   if (ListFromWalkMemo()) return;
   // BuildKey writes the key's bytes, the only ones kept: clearing the whole buffer costs more.
   std::array<Byte, KeyBufferSize> key;
-  std::vector<std::pair<std::vector<Byte>, Integer>> listed;
+  // Kept at the key's own size, end to end: a list may hold a large part of the table.
+  std::vector<Byte> keys;
+  std::vector<Integer> records;
   Cardinal position = 0;
   while (FView.ViewBitmap->FindNext(position)) {
     TBuffer* buffer = nullptr;
@@ -328,53 +331,55 @@ void TDataCursor::BuildFilteredKeyList() {
     const bool deleted = ::GetRecordStatus(buffer->GetDataPtr()) == RECORD_STATUS_DELETED;
     if (!deleted) BuildKey(buffer->GetDataPtr(), key.data());
     ReleaseRecord(buffer);
-    // Kept at the key's own size: a list may hold a large part of the table.
-    if (!deleted) listed.emplace_back(std::vector<Byte>(key.begin(), key.begin() + size), Integer(position));
+    if (deleted) continue;
+    keys.insert(keys.end(), key.begin(), key.begin() + size);
+    records.push_back(Integer(position));
   }
-  std::sort(listed.begin(), listed.end(),
-            [&](const auto& a, const auto& b) { return CompareKeys(a.first.data(), b.first.data(), size) < 0; });
-  FFilterSet.FilteredKeys.reserve(listed.size());
-  FFilterSet.FilteredRecords.reserve(listed.size());
-  for (auto& [listedKey, record] : listed) {
-    FFilterSet.FilteredKeys.push_back(std::move(listedKey));
-    FFilterSet.FilteredRecords.push_back(record);
+  const auto keyOf = [&](size_t i) { return keys.data() + i * size_t(size); };
+  std::vector<size_t> order(records.size());
+  std::iota(order.begin(), order.end(), size_t(0));
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return CompareKeys(keyOf(a), keyOf(b), size) < 0; });
+  FFilterSet.FilteredKeys.Reserve(size, order.size());
+  FFilterSet.FilteredRecords.reserve(order.size());
+  for (const size_t i : order) {
+    FFilterSet.FilteredKeys.Add(keyOf(i), size);
+    FFilterSet.FilteredRecords.push_back(records[i]);
   }
   FFilterSet.FilteredKeysIndex = FView.IndexNo;
 }
 
-bool TDataCursor::WalkMemoHoldsView(std::vector<size_t>& kept) const {
+bool TDataCursor::WalkMemoHoldsView() const {
   const TWalkMemo& memo = FView.WalkMemo;
   if (!memo.Whole || memo.Changes != FTable->GetIndexChangeCount() ||
       Integer(memo.Records.size()) < FView.VisibleCount)
     return false;
   // The walk took every record of its range: those the view keeps, as many as it shows, are the
   // visible records, and the index holds their keys in order.
-  kept.reserve(size_t(FView.VisibleCount));
-  for (size_t i = 0; i < memo.Records.size(); ++i)
-    if (InView(memo.Records[i])) kept.push_back(i);
-  return Integer(kept.size()) == FView.VisibleCount;
+  Integer kept = 0;
+  for (const Integer record : memo.Records)
+    if (InView(record)) ++kept;
+  return kept == FView.VisibleCount;
 }
 
 Integer TDataCursor::VisitViewKeys(TFunctionRef<void(const Byte*, Integer)> visit) {
   const TWalkMemo& memo = FView.WalkMemo;
-  std::vector<size_t> kept;
   if (!FView.BitmapView || !FFilterSet.Filtered || FView.Ranged || memo.Index < 0 || memo.Index >= TextIndexSlot ||
-      !WalkMemoHoldsView(kept))
+      !WalkMemoHoldsView())
     return -1;
-  for (const size_t i : kept) visit(memo.Keys.data() + i * size_t(memo.KeySize), memo.Records[i]);
+  for (size_t i = 0; i < memo.Records.size(); ++i)
+    if (InView(memo.Records[i])) visit(memo.Keys.data() + i * size_t(memo.KeySize), memo.Records[i]);
   return memo.Index;
 }
 
 bool TDataCursor::ListFromWalkMemo() {
   const TWalkMemo& memo = FView.WalkMemo;
   const Integer size = GetKeySize();
-  std::vector<size_t> kept;
-  if (memo.Index != FView.IndexNo || memo.KeySize != size || !WalkMemoHoldsView(kept)) return false;
-  FFilterSet.FilteredKeys.reserve(kept.size());
-  FFilterSet.FilteredRecords.reserve(kept.size());
-  for (const size_t i : kept) {
-    const Byte* key = memo.Keys.data() + i * size_t(size);
-    FFilterSet.FilteredKeys.emplace_back(key, key + size);
+  if (memo.Index != FView.IndexNo || memo.KeySize != size || !WalkMemoHoldsView()) return false;
+  FFilterSet.FilteredKeys.Reserve(size, size_t(FView.VisibleCount));
+  FFilterSet.FilteredRecords.reserve(size_t(FView.VisibleCount));
+  for (size_t i = 0; i < memo.Records.size(); ++i) {
+    if (!InView(memo.Records[i])) continue;
+    FFilterSet.FilteredKeys.Add(memo.Keys.data() + i * size_t(size), size);
     FFilterSet.FilteredRecords.push_back(memo.Records[i]);
   }
   FFilterSet.FilteredKeysIndex = FView.IndexNo;
@@ -515,18 +520,17 @@ void TDataCursor::UpdateKeyListForRecord(Integer physicalRecord, const Byte* new
   if (FFilterSet.FilteredKeysIndex < 0 || FFilterSet.FilteredKeysIndex != FView.IndexNo || IsPhysicalOrder()) return;
   if (oldRecord) RemoveFromKeyList(oldRecord);
   if (!InView(physicalRecord)) return;
-  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  std::array<Byte, KeyBufferSize> key;
   BuildKey(newRecord, key.data());
   Integer index = 0;
   if (FindFilteredKey(key.data(), index)) return;
-  key.resize(size_t(GetKeySize()));
-  if (FFilterSet.FilteredRecords.size() == FFilterSet.FilteredKeys.size())
+  if (FFilterSet.FilteredRecords.size() == size_t(FFilterSet.FilteredKeys.Count()))
     FFilterSet.FilteredRecords.insert(FFilterSet.FilteredRecords.begin() + index, physicalRecord);
   else
     FFilterSet.FilteredRecords.clear();
-  FFilterSet.FilteredKeys.insert(FFilterSet.FilteredKeys.begin() + index, std::move(key));
+  FFilterSet.FilteredKeys.Insert(index, key.data(), GetKeySize());
   // The current entry moved one place up.
-  if (FFilterSet.FilteredKeys.size() > 1 && index <= FFilterSet.FilteredPos) ++FFilterSet.FilteredPos;
+  if (FFilterSet.FilteredKeys.Count() > 1 && index <= FFilterSet.FilteredPos) ++FFilterSet.FilteredPos;
 }
 
 void TDataCursor::RemoveRecordFromView(Integer physicalRecord) {
@@ -539,17 +543,17 @@ void TDataCursor::RemoveRecordFromView(Integer physicalRecord) {
 
 void TDataCursor::RemoveFromKeyList(const Byte* record) {
   if (FFilterSet.FilteredKeysIndex < 0 || FFilterSet.FilteredKeysIndex != FView.IndexNo || IsPhysicalOrder() ||
-      FFilterSet.FilteredKeys.empty())
+      FFilterSet.FilteredKeys.Empty())
     return;
-  std::vector<Byte> key(size_t(KeyBufferSize), 0);
+  std::array<Byte, KeyBufferSize> key;
   BuildKey(record, key.data());
   Integer index = 0;
   if (!FindFilteredKey(key.data(), index)) return;
-  if (FFilterSet.FilteredRecords.size() == FFilterSet.FilteredKeys.size())
+  if (FFilterSet.FilteredRecords.size() == size_t(FFilterSet.FilteredKeys.Count()))
     FFilterSet.FilteredRecords.erase(FFilterSet.FilteredRecords.begin() + index);
   else
     FFilterSet.FilteredRecords.clear();
-  FFilterSet.FilteredKeys.erase(FFilterSet.FilteredKeys.begin() + index);
+  FFilterSet.FilteredKeys.Delete(index);
   if (FFilterSet.FilteredPos > index) --FFilterSet.FilteredPos;
 }
 

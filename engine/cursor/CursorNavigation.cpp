@@ -24,13 +24,13 @@ bool CacheHolds(const TBufferedFile& file, Integer number) {
 // --- filtered key list ------------------------------------------------------------------------------
 
 bool TDataCursor::UsesFilteredKeyList() const {
-  return FView.BitmapView && !IsPhysicalOrder() && !FView.Ranged && !FFilterSet.FilteredKeys.empty() &&
+  return FView.BitmapView && !IsPhysicalOrder() && !FView.Ranged && !FFilterSet.FilteredKeys.Empty() &&
          FFilterSet.FilteredKeysIndex == FView.IndexNo;
 }
 
 bool TDataCursor::OnFirstListedKey() const {
   return UsesFilteredKeyList() && !FView.AtBOF && !FView.AtEOF && FFilterSet.FilteredPos == 0 &&
-         CompareKeys(FView.CurrentKey.data(), FFilterSet.FilteredKeys[0].data(), GetKeySize()) == 0;
+         CompareKeys(FView.CurrentKey.data(), FFilterSet.FilteredKeys.Key(0), GetKeySize()) == 0;
 }
 
 bool TDataCursor::RereadCurrentLeaf(TPageRef& leaf) {
@@ -88,8 +88,8 @@ bool TDataCursor::LeafMarkStands() const {
 }
 
 bool TDataCursor::PositionOnListed(Integer index) {
-  if (index < 0 || index >= Integer(FFilterSet.FilteredKeys.size())) return false;
-  const Byte* key = FFilterSet.FilteredKeys[size_t(index)].data();
+  if (index < 0 || index >= FFilterSet.FilteredKeys.Count()) return false;
+  const Byte* key = FFilterSet.FilteredKeys.Key(index);
   TPageRef leaf(*FTable->GetIndexFile());
   Integer entry = 0;
   Integer ordinal = 0;
@@ -114,13 +114,13 @@ bool TDataCursor::PositionOnListed(Integer index) {
 }
 
 bool TDataCursor::StepToListed(Integer index, bool forward) {
-  if (FView.AtBOF || FView.AtEOF || index < 0 || index >= Integer(FFilterSet.FilteredKeys.size())) return false;
+  if (FView.AtBOF || FView.AtEOF || index < 0 || index >= FFilterSet.FilteredKeys.Count()) return false;
   const Integer size = GetKeySize();
   TPageRef leaf(*FTable->GetIndexFile());
   if (!RereadCurrentLeaf(leaf)) return false;
   Integer entry = FView.CurrentEntry;
   if (StepEntry(leaf, entry, forward) != TStep::Moved ||
-      CompareKeys(leaf.Key(entry), FFilterSet.FilteredKeys[size_t(index)].data(), size) != 0)
+      CompareKeys(leaf.Key(entry), FFilterSet.FilteredKeys.Key(index), size) != 0)
     return false;
   StorePosition(*leaf, entry, CountedOrdinal() + (forward ? 1 : -1));
   FFilterSet.FilteredPos = index;
@@ -153,7 +153,7 @@ void TDataCursor::MoveToEdge(bool last) {
     return;
   }
   if (UsesFilteredKeyList()) {
-    if (!PositionOnListed(last ? Integer(FFilterSet.FilteredKeys.size()) - 1 : 0)) SetEmpty();
+    if (!PositionOnListed(last ? FFilterSet.FilteredKeys.Count() - 1 : 0)) SetEmpty();
     return;
   }
   if (GetRecordCount() == 0 || GetRootPage() == 0) {
@@ -235,13 +235,13 @@ void TDataCursor::MoveBy(Integer n) {
     return;
   }
   if (UsesFilteredKeyList()) {
-    const Integer size = Integer(FFilterSet.FilteredKeys.size());
+    const Integer size = FFilterSet.FilteredKeys.Count();
     Integer from = FFilterSet.FilteredPos;
     // A cursor put on a record by its number (hidden or listed) has no list place yet: steps go
     // from where its key stands in the list.
     if (!FView.AtBOF && !FView.AtEOF &&
         (from < 0 || from >= size ||
-         CompareKeys(FView.CurrentKey.data(), FFilterSet.FilteredKeys[size_t(from)].data(), GetKeySize()) != 0)) {
+         CompareKeys(FView.CurrentKey.data(), FFilterSet.FilteredKeys.Key(from), GetKeySize()) != 0)) {
       Integer listed = 0;
       from = FindFilteredKey(FView.CurrentKey.data(), listed) || n < 0 ? listed : listed - 1;
       FFilterSet.FilteredPos = std::clamp<Integer>(listed, 0, size - 1);
@@ -426,7 +426,7 @@ bool TDataCursor::SettleOnListAfter(const Byte* key) {
     LoadCurrentRecord(0);
     if (RecordPassesView(FView.PhysicalRecNo, FRecords[0]->GetDataPtr())) return false;
   }
-  const Integer size = Integer(FFilterSet.FilteredKeys.size());
+  const Integer size = FFilterSet.FilteredKeys.Count();
   if (!PositionOnListed(std::min(listed, size - 1))) return false;
   // As a step forward from the hidden record would have gone: past the end, then back.
   if (listed >= size) FView.AtEOF = true;

@@ -50,7 +50,7 @@ bool TDataCursor::ReadsPastCache() {
 bool TDataCursor::LoadListedImage(Byte direction) {
   if (!UsesFilteredKeyList()) return false;
   const std::vector<Integer>& records = FFilterSet.FilteredRecords;
-  const Integer listed = Integer(FFilterSet.FilteredKeys.size());
+  const Integer listed = FFilterSet.FilteredKeys.Count();
   const Integer at = FFilterSet.FilteredPos;
   const Integer number = FView.PhysicalRecNo;
   if (Integer(records.size()) != listed || at < 0 || at >= listed || records[size_t(at)] != number) return false;

@@ -73,8 +73,8 @@ bool TDataCursor::KeySearchPhysical(const Byte* key) {
 bool TDataCursor::KeySearchListed(const Byte* key) {
   Integer index = 0;
   const bool hit = FindFilteredKey(key, index);
-  const bool past = !hit && index >= Integer(FFilterSet.FilteredKeys.size());
-  if (!PositionOnListed(past ? Integer(FFilterSet.FilteredKeys.size()) - 1 : index)) {
+  const bool past = !hit && index >= FFilterSet.FilteredKeys.Count();
+  if (!PositionOnListed(past ? FFilterSet.FilteredKeys.Count() - 1 : index)) {
     SetEmpty();
     return false;
   }

@@ -273,7 +273,7 @@ void TDataCursor::RecomputeView() {
     BuildFilteredKeyList();
   } else {
     FView.VisibleCount = 0;
-    FFilterSet.FilteredKeys.clear();
+    FFilterSet.FilteredKeys.Clear();
     FFilterSet.FilteredRecords.clear();
     FFilterSet.FilteredKeysIndex = -1;
   }
@@ -434,10 +434,9 @@ Integer TDataCursor::EdgeOfView(TPageRef& leaf, Integer entry, bool last) {
   }
   if (!UsesFilteredKeyList()) return 0;
   // What MoveToFirst (MoveToLast) would have done to the list place.
-  const Integer index = last ? Integer(FFilterSet.FilteredKeys.size()) - 1 : 0;
+  const Integer index = last ? FFilterSet.FilteredKeys.Count() - 1 : 0;
   FFilterSet.FilteredPos = index;
-  const std::vector<Byte>& edge = FFilterSet.FilteredKeys[size_t(index)];
-  return CompareKeys(FView.CurrentKey.data(), edge.data(), GetKeySize()) == 0 ? 1 : -1;
+  return CompareKeys(FView.CurrentKey.data(), FFilterSet.FilteredKeys.Key(index), GetKeySize()) == 0 ? 1 : -1;
 }
 
 void TDataCursor::SetCurrentRecord(Integer physicalRecord) {

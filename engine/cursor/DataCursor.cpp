@@ -51,7 +51,7 @@ TDataCursor::~TDataCursor() {
   FDatabase->RemoveCursor(this);
   FView.ViewBitmap.reset();
   FView.RangeBitmap.reset();
-  FFilterSet.FilteredKeys.clear();
+  FFilterSet.FilteredKeys.Clear();
   FFilterSet.FilteredRecords.clear();
   FRepairList.reset();
   FBackend->Discard();
@@ -419,18 +419,18 @@ const Byte* TDataCursor::GetCurrentKeyRecord() const {
 bool TDataCursor::FindFilteredKey(const Byte* key, Integer& index) const {
   const Integer size = GetKeySize();
   Integer lower = 0;
-  Integer upper = Integer(FFilterSet.FilteredKeys.size());
+  Integer upper = FFilterSet.FilteredKeys.Count();
   // The first entry not below the key: a hit, or where the key would go.
   while (lower < upper) {
     const Integer middle = lower + (upper - lower) / 2;
-    if (CompareKeys(FFilterSet.FilteredKeys[size_t(middle)].data(), key, size) < 0)
+    if (CompareKeys(FFilterSet.FilteredKeys.Key(middle), key, size) < 0)
       lower = middle + 1;
     else
       upper = middle;
   }
   index = lower;
-  return lower < Integer(FFilterSet.FilteredKeys.size()) &&
-         CompareKeys(FFilterSet.FilteredKeys[size_t(lower)].data(), key, size) == 0;
+  return lower < FFilterSet.FilteredKeys.Count() &&
+         CompareKeys(FFilterSet.FilteredKeys.Key(lower), key, size) == 0;
 }
 
 // --- events ------------------------------------------------------------------------------------------

@@ -371,7 +371,7 @@ class TDataCursor final : public TSafeObject,
   void DeleteRecordBlock(Integer count, Integer& deletedCount, Byte* records, Byte* keys);
 
   // --- filtered key list ---------------------------------------------------------------------
-  std::vector<std::vector<Byte>>& GetFilteredKeys() { return FFilterSet.FilteredKeys; }
+  TFilteredKeyList& GetFilteredKeys() { return FFilterSet.FilteredKeys; }
   // index: the entry found, or the insertion point 0..count.
   bool FindFilteredKey(const Byte* key, Integer& index) const;
   bool HasActiveCallbackFilter() const;
@@ -403,9 +403,9 @@ class TDataCursor final : public TSafeObject,
   void BuildFilteredKeyList();
   // The key list taken from the last key walk, when its keys are exactly the visible records'.
   bool ListFromWalkMemo();
-  // The places in the last key walk's memo of the visible records, when it holds every one of
-  // them and its index has not changed since.
-  bool WalkMemoHoldsView(std::vector<size_t>& kept) const;
+  // Whether the last key walk's memo holds every visible record (those of its records the view
+  // includes) and its index has not changed since.
+  bool WalkMemoHoldsView() const;
   // The current record from images read ahead past the cache (CursorReadAhead.cpp): those of
   // the key list's next records, or the block a forward walk over neighbouring records is in;
   // false when it must be read through the cache.

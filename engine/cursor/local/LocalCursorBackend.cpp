@@ -33,7 +33,7 @@ void TLocalCursorBackend::BeginClose(std::exception_ptr& failure) {
 
 void TLocalCursorBackend::EndClose() {
   TDataCursor& c = FCursor;
-  FState.FilterSet.FilteredKeys.clear();
+  FState.FilterSet.FilteredKeys.Clear();
   FState.FilterSet.FilteredRecords.clear();
   FState.View.RangeLowKey.assign(FState.View.RangeLowKey.size(), 0);
   FState.View.RangeHighKey.assign(FState.View.RangeHighKey.size(), 0);

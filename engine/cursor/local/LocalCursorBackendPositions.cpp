@@ -81,7 +81,7 @@ bool TLocalCursorBackend::SetToVisibleOrdinal(Integer n) {
 bool TLocalCursorBackend::SetToListedNumber(Integer n) {
   TDataCursor& c = FCursor;
   Integer lower = 0;
-  Integer upper = Integer(FState.FilterSet.FilteredKeys.size()) - 1;
+  Integer upper = FState.FilterSet.FilteredKeys.Count() - 1;
   while (lower <= upper) {
     const Integer middle = (lower + upper) / 2;
     if (!FState.Steps.PositionOnListed(middle)) break;

@@ -346,17 +346,17 @@ CURSOR_LOCAL_TEST(CursorFiltersTest, FewVisibleRecordsAreWalkedThroughTheKeyList
   TFilter* five = c->AddFilter(nullptr, "Age = 7");
   c->ActivateFilter(five);
   EXPECT_EQ(c->GetRecordCount(), 5);
-  EXPECT_EQ(c->GetFilteredKeys().size(), 5u);
+  EXPECT_EQ(c->GetFilteredKeys().Count(), 5);
   EXPECT_EQ(Walk(*c), (std::vector<Integer>{8, 208, 408, 608, 808}));
   // A new record that passes lands at its sorted place in the list.
   Append(*c, 2000, TRow{false, 7, 0, false, "x"});
-  EXPECT_EQ(c->GetFilteredKeys().size(), 6u);
+  EXPECT_EQ(c->GetFilteredKeys().Count(), 6);
   EXPECT_EQ(Walk(*c), (std::vector<Integer>{8, 208, 408, 608, 808, 2000}));
   c->DropFilter(five);
   TFilter* twenty = c->AddFilter(nullptr, "Age < 4");
   c->ActivateFilter(twenty);
   EXPECT_EQ(c->GetRecordCount(), 20);
-  EXPECT_TRUE(c->GetFilteredKeys().empty());
+  EXPECT_TRUE(c->GetFilteredKeys().Empty());
   EXPECT_EQ(Walk(*c).size(), 20u);
 }
 

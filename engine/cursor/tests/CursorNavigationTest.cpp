@@ -481,7 +481,7 @@ class CursorReadAheadTest : public CursorNavFixture {
     c->Resync();
     if (filter != nullptr) {
       c->ActivateFilter(c->AddFilter(nullptr, filter));
-      EXPECT_EQ(c->GetFilteredKeys().size(), listed);
+      EXPECT_EQ(size_t(c->GetFilteredKeys().Count()), listed);
     }
     const std::vector<Integer> expected = Walk(*c);
     EXPECT_EQ(expected.size(), listed);

@@ -297,7 +297,7 @@ TEST_P(DataCursorTest, FindFilteredKeyBinarySearch) {
   Integer index = -1;
   EXPECT_FALSE(c->FindFilteredKey(key(5).data(), index));
   EXPECT_EQ(index, 0);
-  for (Integer n : {10, 20, 30, 40}) c->GetFilteredKeys().push_back(key(n));
+  for (Integer n : {10, 20, 30, 40}) c->GetFilteredKeys().Add(key(n).data(), 4);
   const struct {
     Integer wanted;
     bool found;
