@@ -109,9 +109,20 @@ bool TDataCursorKeys::SetKeyIndex(Integer indexNo, const TIndexDesc& desc,
 }
 
 void TDataCursorKeys::SetPhysicalOrder() {
+  // Reset in place, the per-field arrays only as far as the index used them (SetKeyIndex sets
+  // no more): an edit switches to each index and back for every record it changes, and the
+  // arrays are sized for the widest key.
+  const size_t used = std::min<size_t>(FIndex.FieldCount, MaxIndexKeyFields);
   FIndexNo = PhysicalOrderIndex;
-  FIndex = TCursorIndexInfo();
-  FOffsets.fill(0);
+  FIndex.IndexName.clear();
+  FIndex.KeySize = 0;
+  FIndex.FieldCount = 0;
+  FIndex.FieldNumbers.fill(0);
+  FIndex.FieldDescending.fill(false);
+  FIndex.Unique = FIndex.CaseInsensitive = FIndex.Descending = FIndex.NoKeyStatistics = false;
+  FIndex.Compression = INDEX_COMPRESS_NONE;
+  std::fill_n(FIndex.Fields.begin(), used, nullptr);
+  std::fill_n(FOffsets.begin(), used + 1, 0);
   FAllAscending = FHasStringField = FIntegersOnly = false;
 }
 

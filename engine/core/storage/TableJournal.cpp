@@ -123,15 +123,21 @@ Cardinal NextSalt() {
   RaiseEngineError(code, context);
 }
 
-// A new entry at the end of pending, its data still to fill in; SealEntry then sums it.
-Byte* AppendEntry(std::vector<Byte>& pending, Byte which, Int64 offset, size_t length) {
+// A new entry at the end of pending, its data copied from `data`, or left to fill in when there
+// is none; SealEntry then sums it.
+Byte* AppendEntry(std::vector<Byte>& pending, Byte which, Int64 offset, size_t length, const Byte* data) {
   const size_t at = pending.size();
-  pending.resize(at + EntryHeadSize + length);
-  Byte* head = pending.data() + at;
+  Byte head[EntryHeadSize] = {};
   head[0] = which;
   StoreI64(head + 1, offset);
   StoreU32(head + 9, Cardinal(length));
-  return head;
+  pending.insert(pending.end(), head, head + EntryHeadSize);
+  // Copied in one pass: a flush notes thousands of parts, and zeroing each first doubled the work.
+  if (data != nullptr)
+    pending.insert(pending.end(), data, data + length);
+  else
+    pending.resize(at + EntryHeadSize + length);
+  return pending.data() + at;
 }
 
 void SealEntry(Byte* head, Cardinal salt) {
@@ -399,9 +405,9 @@ void TTableJournal::Begin(const TFiles& files, const Byte* dataHeader) {
 void TTableJournal::HeaderWritten(const Byte* dataHeader) {
   ZDB_ASSERT(FActive);
   const TMD5Digest digest = MD5DigestOfBuffer(dataHeader, TableHeaderSize);
-  Byte* head = AppendEntry(FPending, HeaderMark, LoadU32(dataHeader + TableHeaderChangeCountOffset), digest.size());
-  std::memcpy(head + EntryHeadSize, digest.data(), digest.size());
-  SealEntry(head, FSalt);
+  SealEntry(AppendEntry(FPending, HeaderMark, LoadU32(dataHeader + TableHeaderChangeCountOffset), digest.size(),
+                        digest.data()),
+            FSalt);
 }
 
 void TTableJournal::UnsavedParts(Integer which, Int64 offset, Integer count, std::vector<TRange>& out) const {
@@ -422,11 +428,8 @@ void TTableJournal::UnsavedParts(Integer which, Int64 offset, Integer count, std
 
 void TTableJournal::AddEntry(Integer which, const TRange& part, const Byte* data) {
   const size_t length = size_t(part.End - part.Start);
-  Byte* head = AppendEntry(FPending, Byte(which), part.Start, length);
-  if (data != nullptr)
-    std::memcpy(head + EntryHeadSize, data, length);
-  else
-    FFiles[size_t(which)]->ReadAt(part.Start, head + EntryHeadSize, Integer(length), true);
+  Byte* head = AppendEntry(FPending, Byte(which), part.Start, length, data);
+  if (data == nullptr) FFiles[size_t(which)]->ReadAt(part.Start, head + EntryHeadSize, Integer(length), true);
   SealEntry(head, FSalt);
   // Neighbours merge, so that the map stays short for runs of pages.
   TSavedRanges& saved = FSaved[size_t(which)];
@@ -595,8 +598,7 @@ void TTableJournal::SyncWithFiles(const std::vector<TEngineFile*>& files) {
   if (FHeadMaster != 0 || FWritten == 0) {
     if (!toSync.empty()) TEngineFile::FlushAll(toSync);
   } else if (const std::optional<std::vector<Byte>> record = WritesRecord()) {
-    Byte* head = AppendEntry(FPending, WritesMark, 0, record->size());
-    std::memcpy(head + EntryHeadSize, record->data(), record->size());
+    Byte* head = AppendEntry(FPending, WritesMark, 0, record->size(), record->data());
     SealEntry(head, FSalt);
     FWritesAt = FWritten + Int64(head - FPending.data());
     Spill();

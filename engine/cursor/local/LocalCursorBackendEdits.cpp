@@ -416,23 +416,26 @@ void TLocalCursorBackend::DeleteRecord(Byte* record, bool reposition) {
       FState.Steps.DeleteKeys(before.data());
       t.DecRecordCount();
       bool blobsWritten = false;
-      std::vector<Byte> image = before;
+      const bool blobs = t.GetBlobFieldCount() > 0;
+      // Only BLOB fields change the image: a table without them deletes with no copy of the record.
+      std::vector<Byte> image;
+      if (blobs) image = before;
+      Byte* const cleared = blobs ? image.data() : before.data();
       // The memo buffers keep the text they held, for the text-index words that leave.
-      if (t.GetBlobFieldCount() > 0) c.EmptyRecordBlobs(image.data());
-      c.TextIndexDeleteRecord(image.data());
-      if (t.GetBlobFieldCount() > 0) blobsWritten = FState.Steps.PostBlobs(image.data(), number);
+      if (blobs) c.EmptyRecordBlobs(cleared);
+      c.TextIndexDeleteRecord(cleared);
+      if (blobs) blobsWritten = FState.Steps.PostBlobs(cleared, number);
       TPinnedRecord slot(c);
       while (!c.ReadRecord(number, BufferDirectionNone, true, slot.Buffer, false)) {
       }
       // The freed record keeps no reference to the blocks it just gave back.
-      if (t.GetBlobFieldCount() > 0) std::memcpy(slot.Data(), image.data(), FState.Steps.StoredRecordBytes());
+      if (blobs) std::memcpy(slot.Data(), cleared, FState.Steps.StoredRecordBytes());
       c.FreeRecord(*slot.Buffer);
       std::memcpy(current, slot.Data(), FState.Steps.StoredRecordBytes());
       slot.Release();
       c.FlushBuffers({.BlobsChanged = blobsWritten, .IndexChanged = true, .DataChanged = true});
       fin.committed = true;
-      std::vector<Byte> removed = before;
-      fin.view = [&c, &steps = FState.Steps, number, reposition, removed] {
+      fin.view = [&c, &steps = FState.Steps, number, reposition, removed = std::move(before)] {
         steps.UpdateViewAfterDelete(number, removed.data());
         if (reposition) c.Reposition();
       };

@@ -428,11 +428,31 @@ TEST_F(KeysTest, KeyMatchesCurrentRecord) {
 
 TEST_F(KeysTest, PhysicalOrderKeysAreRecordNumbers) {
   const SmallInt f = table.AddField(FIELD_TYPE_INTEGER);
-  ASSERT_TRUE(table.Select(keys, 1, table.Index({f}, true)));
+  const SmallInt g = table.AddField(FIELD_TYPE_STRING, 5);
+  TIndexDesc both = table.Index({g, f}, true);
+  both.IndexName = "Both";
+  both.FieldDescending[1] = true;
+  ASSERT_TRUE(table.Select(keys, 2, both));
   keys.SetPhysicalOrder();
   EXPECT_TRUE(keys.IsPhysicalOrder());
   EXPECT_EQ(keys.GetKeySize(), 4);
-  EXPECT_EQ(keys.GetKeyIndex().KeySize, 0);
+  // Nothing of the index before stays behind.
+  const TCursorIndexInfo& info = keys.GetKeyIndex();
+  const TCursorIndexInfo fresh;
+  EXPECT_EQ(info.IndexName, fresh.IndexName);
+  EXPECT_EQ(info.KeySize, 0);
+  EXPECT_EQ(info.FieldCount, 0);
+  EXPECT_EQ(info.FieldNumbers, fresh.FieldNumbers);
+  EXPECT_EQ(info.FieldDescending, fresh.FieldDescending);
+  EXPECT_EQ(info.Fields, fresh.Fields);
+  EXPECT_EQ(keys.GetKeyFieldOffset(1), 0);
+  // The next index lays out its own field alone.
+  ASSERT_TRUE(table.Select(keys, 1, table.Index({f}, true)));
+  EXPECT_EQ(keys.GetKeySize(), 5);
+  EXPECT_EQ(keys.GetKeyFieldOffset(1), 5);
+  EXPECT_EQ(keys.GetKeyFieldSize(1), 0);
+  EXPECT_EQ(keys.GetKeyIndex().Fields[1], nullptr);
+  keys.SetPhysicalOrder();
   auto a = table.NewRecord(), b = table.NewRecord();
   StoreI32(a.data() + 1, 256);
   StoreI32(b.data() + 1, 1);
