@@ -1,6 +1,7 @@
 #pragma once
 // The keys of a filtered view in index order, all of one size, laid end to end: a list of
 // thousands of keys is one block, not one per key.
+#include <cstddef>
 #include <vector>
 
 #include "platform/rtl/Assert.h"
