@@ -59,7 +59,7 @@ TFileResult<Integer> TPhysicalFile::OpenFile() {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   if (!FHandles.empty() && FFile.IsOpen()) {
     // One more handle of an open file: the reads of the others go on meanwhile.
-    std::lock_guard<std::mutex> handles(FHandlesLock);
+    std::unique_lock<TSharedMutex> handles(FHandlesLock);
     return TBaseFile::OpenFile();
   }
   std::unique_lock<TSharedMutex> state(FStateLock);
@@ -101,7 +101,7 @@ TFileResult<Integer> TPhysicalFile::OpenFile() {
 void TPhysicalFile::Close(Integer handle) {
   std::lock_guard<std::recursive_mutex> guard(FileLock);
   if (FHandles.size() > 1) {
-    std::lock_guard<std::mutex> handles(FHandlesLock);
+    std::unique_lock<TSharedMutex> handles(FHandlesLock);
     TBaseFile::Close(handle);
     return;
   }
@@ -175,7 +175,7 @@ bool TPhysicalFile::InsideView(Int64 offset, Integer count) const {
 }
 
 bool TPhysicalFile::KnowsHandle(Integer handle) {
-  std::lock_guard<std::mutex> handles(FHandlesLock);
+  std::shared_lock<TSharedMutex> handles(FHandlesLock);
   return FindHandle(handle) != nullptr;
 }
 

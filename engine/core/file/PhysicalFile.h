@@ -55,9 +55,10 @@ class TPhysicalFile : public TBaseFile {
   // Shared by positioned reads; held alone (inside FileLock) by whatever opens, closes, cuts or
   // maps the system file or changes the handles.
   TSharedMutex FStateLock;
-  // Handles come and go under FileLock alone while the system file stays open; reads, which take
-  // only a shared FStateLock, look at them under this.
-  std::mutex FHandlesLock;
+  // Handles come and go under FileLock and this, held alone, while the system file stays open;
+  // reads, which take only a shared FStateLock, look at them under this, shared: every session's
+  // read of a table passes here.
+  TSharedMutex FHandlesLock;
   bool KnowsHandle(Integer handle);
   // Under FStateLock, shared or alone.
   bool InsideView(Int64 offset, Integer count) const;

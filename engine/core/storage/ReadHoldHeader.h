@@ -5,6 +5,7 @@
 // reading the disk's again: with many sessions taking turns at short reads, each new hold cost
 // every one of them a read of the header.
 #include <array>
+#include <atomic>
 #include <mutex>
 
 #include "engine/core/file/BaseFile.h"
@@ -16,13 +17,19 @@ class TReadHoldHeader : public TFileAttachment {
   // The one of the process for this data file.
   static TReadHoldHeader& Of(TBaseFile& dataFile);
 
-  // Whether `header` is the one read from disk under this hold.
-  bool Matches(UInt64 hold, const Byte* header);
+  // Whether `header` is the one read from disk under this hold. False while a Note is under way:
+  // the caller then reads the disk's, as it would without this.
+  bool Matches(UInt64 hold, const Byte* header) const;
   // `header` was read from disk under this hold, which the caller is in.
   void Note(UInt64 hold, const Byte* header);
 
  private:
-  std::mutex FLock;
-  UInt64 FHold = 0;
-  std::array<Byte, TableHeaderSize> FHeader{};
+  static_assert(TableHeaderSize % sizeof(UInt64) == 0);
+  static constexpr size_t Words = TableHeaderSize / sizeof(UInt64);
+  // Every session of the process asks at each read: they compare without a lock (a mutex here
+  // put them to sleep in turn) and notes take turns. Odd while a note writes.
+  std::mutex FNoteLock;
+  std::atomic<UInt64> FSequence{0};
+  std::atomic<UInt64> FHold{0};
+  std::array<std::atomic<UInt64>, Words> FHeader{};
 };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/rtl/Assert.h"
@@ -38,12 +39,37 @@ struct TSharedSlot {
   std::condition_variable WritersGone;
   // Threads between finding the entry and done with it: it stays while any is.
   std::atomic<Integer> Users{0};
+  // Threads asleep (or about to be) until a Busy spell ends.
+  std::atomic<Integer> Sleepers{0};
 
   bool Idle() const { return Users.load() == 0 && Holders.load() == 0 && WaitingWriters.load() == 0; }
-  // Ends a Busy spell.
+  // Ends a Busy spell. The kernel is called only for threads that went to sleep: most spells end
+  // while the few that came meanwhile still look (with many sessions a wake-up call at every spell
+  // was most of the server's futex calls). Both sides order their two steps fully: a sleeper is
+  // either counted here or sees the new value before it sleeps.
   void Settle(Integer holders) {
-    Holders.store(holders, std::memory_order_release);
-    Holders.notify_all();
+    Holders.store(holders, std::memory_order_seq_cst);
+    if (Sleepers.load(std::memory_order_seq_cst) > 0) Holders.notify_all();
+  }
+  // Waits out another thread's system call on the byte: a few microseconds.
+  void WaitWhileBusy() {
+    for (int look = 0; look < BusyLooks; ++look) {
+      if (Holders.load(std::memory_order_acquire) != Busy) return;
+      Relax();
+    }
+    Sleepers.fetch_add(1, std::memory_order_seq_cst);
+    Holders.wait(Busy, std::memory_order_seq_cst);
+    Sleepers.fetch_sub(1, std::memory_order_relaxed);
+  }
+
+ private:
+  static constexpr int BusyLooks = 32;
+  static void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
   }
 };
 
@@ -106,7 +132,7 @@ bool JoinOrTake(TSharedSlot& slot, const std::function<bool(Word&)>& take) {
   for (;;) {
     Integer n = slot.Holders.load(std::memory_order_acquire);
     if (n == Busy) {
-      slot.Holders.wait(Busy, std::memory_order_acquire);
+      slot.WaitWhileBusy();
       continue;
     }
     if (n > 0) {

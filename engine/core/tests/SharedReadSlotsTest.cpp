@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -74,5 +75,26 @@ TEST(SharedReadSlots, ATakeOrDropThatThrowsLeavesTheRegionToTheNextReader) {
   ASSERT_TRUE(TSharedReadSlots::Acquire(&file, base, [](Word&) { return false; }));
   EXPECT_TRUE(TSharedReadSlots::Release(&file, base, [](Word) { return true; }));
   EXPECT_TRUE(TSharedReadSlots::Release(&file, base, [](Word) { return true; }));
+  EXPECT_EQ(TSharedReadSlots::Holders(&file, base), 0);
+}
+
+// A take or drop that keeps the system busy for long sends the readers that come meanwhile to
+// sleep: each of them must be woken when it ends, whichever way it ends.
+TEST(SharedReadSlots, ReadersAsleepBehindASlowCallAreAllWoken) {
+  const int file = 0;
+  constexpr Int64 base = 4000;
+  const auto slowly = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+  std::atomic<int> done{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 8; ++t)
+    readers.emplace_back([&] {
+      for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(TSharedReadSlots::Acquire(&file, base, [&](Word&) { return slowly(), true; }));
+        ASSERT_TRUE(TSharedReadSlots::Release(&file, base, [&](Word) { return slowly(), true; }));
+      }
+      ++done;
+    });
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(done.load(), 8);
   EXPECT_EQ(TSharedReadSlots::Holders(&file, base), 0);
 }
