@@ -307,23 +307,6 @@ bool FlushFailed(const String& name) {
   return f.Names.count(name) != 0;
 }
 
-// Adds [start, end) to ranges kept apart and not touching.
-void AddRange(std::map<Int64, Int64>& ranges, Int64 start, Int64 end) {
-  if (start >= end) return;
-  auto it = ranges.upper_bound(start);
-  if (it != ranges.begin() && std::prev(it)->second >= start) {
-    --it;
-    start = it->first;
-    end = std::max(end, it->second);
-    it = ranges.erase(it);
-  }
-  while (it != ranges.end() && it->first <= end) {
-    end = std::max(end, it->second);
-    it = ranges.erase(it);
-  }
-  ranges.emplace_hint(it, start, end);
-}
-
 String FolderOf(const String& name) {
   const size_t slash = name.find_last_of("/\\");
   return slash == String::npos ? String() : name.substr(0, slash + 1);
@@ -366,6 +349,7 @@ void TTableJournal::Reset() {
   FHeadCleared = false;
   for (auto& saved : FSaved) saved.clear();
   for (auto& writes : FWrites) writes.clear();
+  FWritesMerged.fill(0);
   FWritesSynced = false;
   FWritesAt = -1;
 }
@@ -522,10 +506,37 @@ void TTableJournal::Wrote(Integer which, Int64 offset, Integer count) {
   FTouched[size_t(which)] = true;
   FWritesSynced = false;
   // A cut changes everything after it: the record of the writes covers the file's rest.
-  if (FHeadMaster == 0) AddRange(FWrites[size_t(which)], offset, count == 0 ? INT64_MAX : offset + count);
+  if (FHeadMaster == 0) NoteWrite(which, offset, count == 0 ? INT64_MAX : offset + count);
   Int64& end = FEnds[size_t(which)];
   if (end < 0) return;
   end = count == 0 ? offset : std::max(end, offset + count);
+}
+
+void TTableJournal::NoteWrite(Integer which, Int64 start, Int64 end) {
+  if (start >= end) return;
+  std::vector<TRange>& writes = FWrites[size_t(which)];
+  // Most writes go on from the one before.
+  if (!writes.empty() && start >= writes.back().Start && start <= writes.back().End) {
+    writes.back().End = std::max(writes.back().End, end);
+    return;
+  }
+  writes.push_back({start, end});
+  if (writes.size() > 2 * FWritesMerged[size_t(which)] + 64) MergeWrites(which);
+}
+
+void TTableJournal::MergeWrites(Integer which) {
+  std::vector<TRange>& writes = FWrites[size_t(which)];
+  std::sort(writes.begin(), writes.end(), [](const TRange& a, const TRange& b) { return a.Start < b.Start; });
+  size_t kept = 0;
+  for (const TRange& range : writes) {
+    // Ranges that overlap or touch become one.
+    if (kept > 0 && range.Start <= writes[kept - 1].End)
+      writes[kept - 1].End = std::max(writes[kept - 1].End, range.End);
+    else
+      writes[kept++] = range;
+  }
+  writes.resize(kept);
+  FWritesMerged[size_t(which)] = kept;
 }
 
 void TTableJournal::Persist(bool forced) {
@@ -555,19 +566,20 @@ std::optional<std::vector<Byte>> TTableJournal::WritesRecord() {
   std::array<Int64, FileCount> sizes{};
   Int64 written = 0;
   for (Integer i = 0; i < FileCount; ++i) {
+    MergeWrites(i);
     TEngineFile* file = FFiles[size_t(i)];
     sizes[size_t(i)] = SizeOf(file);
     if (file != nullptr && file->IsOpen() && sizes[size_t(i)] < 0) Fail(FName, ZDB_READERR);
     StoreI64(record.data() + 8 * i, sizes[size_t(i)]);
-    for (const auto& [start, end] : FWrites[size_t(i)])
-      written += std::max<Int64>(std::min(end, sizes[size_t(i)]) - start, 0);
+    for (const TRange& range : FWrites[size_t(i)])
+      written += std::max<Int64>(std::min(range.End, sizes[size_t(i)]) - range.Start, 0);
   }
   if (written > RecordedWritesLimit) return std::nullopt;
   std::vector<Byte> bytes(ChunkSize);
   for (Integer which = 0; which < FileCount; ++which)
-    for (const auto& [start, end] : FWrites[size_t(which)]) {
-      const Int64 last = std::min(end, sizes[size_t(which)]);
-      for (Int64 at = start; at < last;) {
+    for (const TRange& range : FWrites[size_t(which)]) {
+      const Int64 last = std::min(range.End, sizes[size_t(which)]);
+      for (Int64 at = range.Start; at < last;) {
         const Integer length = Integer(std::min<Int64>(Int64(ChunkSize), last - at));
         if (FFiles[size_t(which)]->ReadAt(at, bytes.data(), length, true) != length) Fail(FName, ZDB_READERR);
         const TMD5Digest digest = MD5DigestOfBuffer(bytes.data(), size_t(length));

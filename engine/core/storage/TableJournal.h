@@ -146,8 +146,13 @@ class TTableJournal {
   bool FForced = false;
   std::array<TSavedRanges, FileCount> FSaved;
   // What the running journal's flush wrote, and whether its record of them reached the disk
-  // after the last of those writes.
-  std::array<TSavedRanges, FileCount> FWrites;
+  // after the last of those writes. Noted unordered, a write at a time (a flush writes thousands
+  // of records and pages), and sorted and merged only when the list has doubled or is read:
+  // FWritesMerged counts the entries that were in order after the last merge.
+  std::array<std::vector<TRange>, FileCount> FWrites;
+  std::array<size_t, FileCount> FWritesMerged{};
+  void NoteWrite(Integer which, Int64 start, Int64 end);
+  void MergeWrites(Integer which);
   bool FWritesSynced = false;
   // Where that record lies in the journal file, -1 while it has none.
   Int64 FWritesAt = -1;

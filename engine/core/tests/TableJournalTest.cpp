@@ -294,6 +294,51 @@ TEST(TableJournalSave, ARollbackPutsBackEveryByteWhateverTheOrderAndOverlapOfThe
   }
 }
 
+// A forced flush's record covers every part written, in whatever order the writes came: a power
+// loss that takes the commit's clear keeps the flush when the file matches the record, and puts
+// the old bytes back when any written byte differs from it.
+TEST(TableJournalSave, AForcedFlushsRecordCoversEveryWriteWhateverTheirOrder) {
+  constexpr Integer Size = 8192;
+  std::mt19937 rng(11);
+  // Past the data header, which recovery compares with the zeros the journal began with.
+  std::vector<std::pair<Int64, Integer>> writes;
+  for (int i = 0; i < 400; ++i)
+    writes.push_back({TableHeaderSize + Int64(rng() % (Size - TableHeaderSize - 64)), Integer(1 + rng() % 40)});
+  const auto body = [](const std::vector<Byte>& bytes) {
+    return std::vector<Byte>(bytes.begin() + TableHeaderSize, bytes.end());
+  };
+  // -1: the file as written; otherwise the last byte of that write differs.
+  for (const int changed : {-1, 0, 1, 2, 3}) {
+    SCOPED_TRACE(changed);
+    const bool differs = changed >= 0;
+    TJournalledFile t(Size);
+    const std::vector<Byte> header(TableHeaderSize, 0);
+    t.File.WriteAt(0, header.data(), TableHeaderSize);
+    Byte mark = 0;
+    for (const auto& [offset, count] : writes) {
+      t.Journal.Save(0, offset, count);
+      t.Journal.Wrote(0, offset, count);
+      const std::vector<Byte> changed(size_t(count), ++mark);
+      t.File.WriteAt(offset, changed.data(), count);
+    }
+    t.Journal.Persist(true);
+    t.Journal.SyncWithFiles({&t.File});
+    std::vector<Byte> written(static_cast<size_t>(Size));
+    t.File.ReadAt(0, written.data(), Size);
+    if (differs) {
+      const Int64 at = writes[size_t(changed)].first + writes[size_t(changed)].second - 1;
+      const Byte other = Byte(written[size_t(at)] ^ 0xFF);
+      t.File.WriteAt(at, &other, 1);
+    }
+    TTableJournal left(t.Dir / "t.rbj", false);
+    ASSERT_TRUE(left.Left());
+    EXPECT_TRUE(left.Recover({&t.File, nullptr, nullptr}));
+    std::vector<Byte> after(static_cast<size_t>(Size));
+    t.File.ReadAt(0, after.data(), Size);
+    EXPECT_TRUE(body(after) == body(differs ? t.Original : written));
+  }
+}
+
 // A flush's runs, saved together: parts lying close are read in one request, far ones apart, and
 // each part's old bytes still come from its own place, however its run meets earlier saves.
 TEST(TableJournalSave, RunsSavedTogetherPutBackEveryByte) {
