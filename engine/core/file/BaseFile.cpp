@@ -1,10 +1,16 @@
 #include "engine/core/file/BaseFile.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/EngineErrorCodes.h"
 
-TBaseFile::TBaseFile(TDataEngine* engine, const String& name) : engine(engine), FName(name) {
+namespace {
+std::atomic<UInt64> lastSerial{0};
+}  // namespace
+
+TBaseFile::TBaseFile(TDataEngine* engine, const String& name)
+    : engine(engine), FName(name), FSerial(lastSerial.fetch_add(1, std::memory_order_relaxed) + 1) {
   FRegions.reserve(64);
   FHandles.reserve(8);
 }

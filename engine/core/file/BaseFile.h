@@ -69,6 +69,9 @@ class TBaseFile {
   std::recursive_mutex& GetFileLock() { return FileLock; }
 
   const String& GetName() const { return FName; }
+  // Never the same for two file objects of the process, as an address may be: what a layer above
+  // keeps of an attachment is known by it.
+  UInt64 GetSerial() const { return FSerial; }
   Word GetHandleCount() const { return Word(FHandles.size()); }
   bool HasHandle(Integer handle);
   TDataEngine* GetEngine() const { return engine; }
@@ -105,6 +108,7 @@ class TBaseFile {
   std::recursive_mutex RegionsLock;
   std::recursive_mutex FileLock;
   String FName;
+  const UInt64 FSerial;
   Int64 FSize = 0;
   std::vector<TRegion> FRegions;
   std::vector<THandleEntry> FHandles;

@@ -402,10 +402,13 @@ class TDataTable : public TBufferedTable {
   bool FSnapshotLock = false;
   // The process's hold of the read region under which this session last read the data header.
   UInt64 FCheckedHold = 0;
-  // The shared cache of the data file object it was found on.
+  // The shared cache of the data file object it was found on (by its serial).
   TSharedPageCache* FSharedCache = nullptr;
-  const TBaseFile* FSharedCacheFile = nullptr;
+  UInt64 FSharedCacheFile = 0;
   // The same for the header the process's sessions read under their holds.
   TReadHoldHeader* FHoldHeader = nullptr;
-  const TBaseFile* FHoldHeaderFile = nullptr;
+  UInt64 FHoldHeaderFile = 0;
+  // And for the process's record locks, asked for at each lock and unlock of a record.
+  mutable TRecordLockTable* FProcessLocks = nullptr;
+  mutable UInt64 FProcessLocksFile = 0;
 };

@@ -28,7 +28,12 @@ bool TDataTable::TryDataLock(bool lock, Int64 offset, Int64 length) {
 
 TRecordLockTable* TDataTable::ProcessLocks() const {
   TBaseFile* file = FDataFile->GetFile();
-  return file != nullptr ? &TRecordLockTable::Of(*file) : nullptr;
+  if (file == nullptr) return nullptr;
+  if (FProcessLocksFile != file->GetSerial()) {
+    FProcessLocks = &TRecordLockTable::Of(*file);
+    FProcessLocksFile = file->GetSerial();
+  }
+  return FProcessLocks;
 }
 
 TRecordLockGeometry TDataTable::LockGeometry() const {
@@ -287,9 +292,9 @@ void TDataTable::ReleaseWriteLock(bool withTransByte) noexcept {
 TReadHoldHeader* TDataTable::HoldHeader() {
   TBaseFile* dataFile = FDataFile->GetFile();
   if (dataFile == nullptr) return nullptr;
-  if (FHoldHeaderFile != dataFile) {
+  if (FHoldHeaderFile != dataFile->GetSerial()) {
     FHoldHeader = &TReadHoldHeader::Of(*dataFile);
-    FHoldHeaderFile = dataFile;
+    FHoldHeaderFile = dataFile->GetSerial();
   }
   return FHoldHeader;
 }

@@ -16,9 +16,9 @@ TSharedPageCache* TDataTable::GetSharedCache(const TBufferedFile& file, Byte& sl
   else if (&file == FIndexFile.get()) slot = TSharedPageCache::IndexSlot;
   else if (&file == FBlobFile.get()) slot = TSharedPageCache::BlobSlot;
   else return nullptr;
-  if (FSharedCacheFile != dataFile) {
+  if (FSharedCacheFile != dataFile->GetSerial()) {
     FSharedCache = &TSharedPageCache::Of(*dataFile);
-    FSharedCacheFile = dataFile;
+    FSharedCacheFile = dataFile->GetSerial();
   }
   return FSharedCache;
 }
