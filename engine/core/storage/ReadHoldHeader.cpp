@@ -28,7 +28,10 @@ bool TReadHoldHeader::Matches(UInt64 hold, const Byte* header) const {
 
 void TReadHoldHeader::Note(UInt64 hold, const Byte* header) {
   ZDB_ASSERT(hold != 0 && header != nullptr);
-  std::lock_guard<std::mutex> guard(FNoteLock);
+  // Sessions that join a new hold together all come to note it: one is enough, the others
+  // don't wait for it.
+  std::unique_lock<std::mutex> guard(FNoteLock, std::try_to_lock);
+  if (!guard.owns_lock()) return;
   const UInt64 sequence = FSequence.load(std::memory_order_relaxed);
   FSequence.store(sequence + 1, std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_release);

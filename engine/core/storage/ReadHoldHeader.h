@@ -20,7 +20,8 @@ class TReadHoldHeader : public TFileAttachment {
   // Whether `header` is the one read from disk under this hold. False while a Note is under way:
   // the caller then reads the disk's, as it would without this.
   bool Matches(UInt64 hold, const Byte* header) const;
-  // `header` was read from disk under this hold, which the caller is in.
+  // `header` was read from disk under this hold, which the caller is in. Left to another
+  // session that notes at the same moment.
   void Note(UInt64 hold, const Byte* header);
 
  private:
