@@ -276,16 +276,25 @@ bool TDataCursor::FillAppendedRecord(Byte* record, Integer number, Byte* image, 
   return blobsWritten;
 }
 
+TResultRowFill TDataCursor::PrepareResultFill(Integer idPart) {
+  ZDB_ASSERT(idPart >= 0);  // enforced by the caller, which hands keys over only with the RecordID's place
+  return {.StoredBytes = StoredRecordBytes(),
+          .KeyBytes = size_t(GetKeySize()),
+          .Key = EditKeyScratch(0),
+          .IdPart = idPart,
+          .DefaultPrimary = FTable->IsDefaultPrimaryIndex()};
+}
+
 void TDataCursor::FillResultRecord(Byte* record, Integer number, Byte* image, TIndexAppendRun& run,
-                                   const Byte* rowKey, Integer idPart, const TMD5Digest& digest) {
+                                   const Byte* rowKey, const TResultRowFill& fill, const TMD5Digest& digest) {
   TDataTable& t = *FTable;
-  std::memcpy(image, record, StoredRecordBytes());
+  std::memcpy(image, record, fill.StoredBytes);
   ::SetRecordStatus(image, RECORD_STATUS_LIVE);
   ::SetRecordLink(image, number);
   // While nothing wrapped and nothing marks identifiers live, the next one is free: the search
   // AllocateFreeRecordID makes would find it at once.
   const Integer last = t.GetNextRecordID();
-  const Integer id = !FRecordIDs.Live && !t.IsDefaultPrimaryIndex() && last < INT32_MAX - 1 &&
+  const Integer id = !FRecordIDs.Live && !fill.DefaultPrimary && last < INT32_MAX - 1 &&
                              t.GetRecordCount() < INT32_MAX - 2
                          ? last + 1
                          : AllocateFreeRecordID();
@@ -293,13 +302,13 @@ void TDataCursor::FillResultRecord(Byte* record, Integer number, Byte* image, TI
   ::SetRecordHash(image, digest);
   t.IncRecordCount();
   t.SetNextRecordID(id);
-  ZDB_ASSERT(idPart >= 0);  // enforced by the caller, which hands keys over only with the RecordID's place
-  Byte* key = EditKeyScratch(0);
-  std::memcpy(key, rowKey, size_t(GetKeySize()));
-  key[idPart] = 1;
-  IntegerToKey(id, key + idPart + 1);
+  Byte* key = fill.Key;
+  std::memcpy(key, rowKey, fill.KeyBytes);
+  key[fill.IdPart] = 1;
+  IntegerToKey(id, key + fill.IdPart + 1);
 #ifndef NDEBUG
-  std::vector<Byte> built(static_cast<size_t>(GetKeySize()));
+  ZDB_ASSERT(fill.KeyBytes == size_t(GetKeySize()) && fill.StoredBytes == StoredRecordBytes());
+  std::vector<Byte> built(fill.KeyBytes);
   BuildKey(image, built.data());
   ZDB_ASSERT(std::memcmp(built.data(), key, built.size()) == 0);  // the row's key, handed over, is the record's
 #endif

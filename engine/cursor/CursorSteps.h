@@ -8,6 +8,7 @@
 
 #include "engine/core/storage/DataFileFormat.h"
 #include "engine/cursor/IndexTree.h"
+#include "engine/cursor/ResultRowFill.h"
 #include "platform/rtl/FunctionRef.h"
 #include "platform/rtl/Types.h"
 
@@ -75,11 +76,13 @@ class ICursorSteps {
   virtual bool WriteAppendedRecord(Byte* record, Integer number, TIndexAppendRun* run) = 0;
   virtual bool FillAppendedRecord(Byte* record, Integer number, Byte* image, TIndexAppendRun* run,
                                   const Byte* rowKey = nullptr, Integer idPart = -1) = 0;
-  // FillAppendedRecord for a result row whose key came with it (RecordID at idPart), of a table
-  // with one index and no AutoInc, constraint, BLOB or text-index field: the row goes straight
-  // into its image. The cursor's own record buffers are left as they were.
+  // FillAppendedRecord for a result row whose key came with it (RecordID at fill.IdPart), of a
+  // table with one index and no AutoInc, constraint, BLOB or text-index field: the row goes
+  // straight into its image. The cursor's own record buffers are left as they were.
   virtual void FillResultRecord(Byte* record, Integer number, Byte* image, TIndexAppendRun& run, const Byte* rowKey,
-                                Integer idPart, const TMD5Digest& digest) = 0;
+                                const TResultRowFill& fill, const TMD5Digest& digest) = 0;
+  // What the rows of one batch share for FillResultRecord; valid while the batch is appended.
+  virtual TResultRowFill PrepareResultFill(Integer idPart) = 0;
   virtual void DeleteKeys(const Byte* record) = 0;
   // Keys of the indexes whose key differs; true when one changed.
   virtual bool ReplaceKeys(const Byte* oldRecord, const Byte* newRecord, Integer recordNumber) = 0;

@@ -910,7 +910,8 @@ class TDataCursor final : public TSafeObject,
   bool FillAppendedRecord(Byte* record, Integer number, Byte* image, TIndexAppendRun* run,
                           const Byte* rowKey = nullptr, Integer idPart = -1) override;
   void FillResultRecord(Byte* record, Integer number, Byte* image, TIndexAppendRun& run, const Byte* rowKey,
-                        Integer idPart, const TMD5Digest& digest) override;
+                        const TResultRowFill& fill, const TMD5Digest& digest) override;
+  TResultRowFill PrepareResultFill(Integer idPart) override;
   // InsertKeys' step for one index, which must be the selected one; run: see TIndexTree::AppendKey.
   void InsertSelectedKey(Integer slot, const Byte* record, Integer recordNumber, TIndexAppendRun* run = nullptr);
   void InsertSelectedKeyBytes(Integer slot, const Byte* key, Integer recordNumber, TIndexAppendRun* run);

@@ -206,6 +206,7 @@ void TLocalCursorBackend::FillResultRows(Byte* const* records, size_t count, con
   // (a full block is cleared when written, so the current buffer keeps each row).
   Byte* current = FState.Records[editsteps::RecordBufferCurrent]->GetDataPtr();
   const size_t stored = FState.Steps.StoredRecordBytes();
+  const TResultRowFill fill = FState.Steps.PrepareResultFill(idPart);
   Integer lastNumber = 0;
   TScopeExit held([this, &lastNumber, &run, current, stored, viewEachRow] {
     run.SettleCounts();
@@ -224,7 +225,7 @@ void TLocalCursorBackend::FillResultRows(Byte* const* records, size_t count, con
     Integer taken = 0;
     Byte* image = block.Take(taken);
     if (taken != number) t.GetDataFile()->RaiseCorruptError();
-    FState.Steps.FillResultRecord(records[i], number, image, run, keys[i], idPart, hashes.Digests[i - hashes.From]);
+    FState.Steps.FillResultRecord(records[i], number, image, run, keys[i], fill, hashes.Digests[i - hashes.From]);
     std::memcpy(current, image, stored);
     lastNumber = number;
     if (viewEachRow) FState.Steps.UpdateViewAfterWrite(number, current, nullptr);
