@@ -17,12 +17,18 @@ TPlainRowSink::TPlainRowSink(TDataQuery& q, TResultBuilder& builder)
       FTopEndsLoop(q.TopCount >= 0 && !q.HasGroupBy && q.Having == nullptr && q.Partners.empty() &&
                    (!q.HasOrderBy || q.OrderByIndex)) {}
 
+Byte* TPlainRowSink::Place(TGroup& row) {
+  row.Row.resize(size_t(Q.ResultCursor->GetRecordSize()));
+  return row.Row.data();
+}
+
 bool TPlainRowSink::Take() {
-  Builder.BuildRow(FRow);
+  const size_t size = size_t(Q.ResultCursor->GetRecordSize());
+  Byte* made = Place(FRow);
+  Builder.BuildRow(FRow, made);
   if (Q.Distinct) {
     // Equal field areas are equal rows.
-    const std::string area(reinterpret_cast<const char*>(FRow.Row.data()) + RecordSystemSize,
-                           FRow.Row.size() - size_t(RecordSystemSize));
+    const std::string area(reinterpret_cast<const char*>(made) + RecordSystemSize, size - size_t(RecordSystemSize));
     if (!FSeen.insert(area).second) return true;
   }
   Store(FRow);
@@ -39,8 +45,10 @@ void TTableRowSink::Store(TGroup& row) { Builder.Insert(row); }
 THeldRowSink::THeldRowSink(TDataQuery& q, TResultBuilder& builder, Int64 expectedRows)
     : TPlainRowSink(q, builder), FHeld(*q.ResultCursor, expectedRows) {}
 
-void THeldRowSink::Store(TGroup& row) {
-  FHeld.Add(row.Row, [this](const auto& rows, const auto& keys) { Append(rows, keys); });
+Byte* THeldRowSink::Place(TGroup&) { return FHeld.Place(size_t(Q.ResultCursor->GetRecordSize())); }
+
+void THeldRowSink::Store(TGroup&) {
+  FHeld.Add([this](const auto& rows, const auto& keys) { Append(rows, keys); });
 }
 
 void THeldRowSink::Finish() {

@@ -20,6 +20,8 @@ class TPlainRowSink : public TRowSink {
   bool Take() override;
 
  protected:
+  // Where the candidate's row is made: the row's own buffer unless a sink keeps it elsewhere.
+  virtual Byte* Place(TGroup& row);
   virtual void Store(TGroup& row) = 0;
   // The statement's row limit, or TOP where nothing later drops or reorders rows.
   bool LimitReached() const;
@@ -51,6 +53,8 @@ class THeldRowSink final : public TPlainRowSink {
   void Finish() override;
 
  protected:
+  // Made straight in the held block, not copied there.
+  Byte* Place(TGroup& row) override;
   void Store(TGroup& row) override;
 
  private:

@@ -143,13 +143,16 @@ TResultBuilder::TFieldCopy TResultBuilder::PlainCopy(const TResultField& c) {
 void TResultBuilder::BuildRow(TGroup& g) {
   // A reused row keeps its buffer: only cleared.
   g.Row.resize(size_t(Result.GetRecordSize()));
-  Result.ClearRecord(g.Row.data());
+  BuildRow(g, g.Row.data());
+}
+
+void TResultBuilder::BuildRow(TGroup& g, Byte* row) {
+  Result.ClearRecord(row);
   if (!g.Accumulators.empty() || !Aggregates.empty()) {
     g.Accumulators.clear();
     g.Accumulators.resize(Aggregates.size());
   }
   g.SourceRecordId = 0;
-  Byte* row = g.Row.data();
   for (const TColumnStep& step : FSteps) {
     TResultField& c = *step.Column;
     if (step.Copy == nullptr) {

@@ -53,6 +53,8 @@ class TResultBuilder {
   // The row of the current candidate: plain and expression columns filled, aggregates folded
   // into the group's accumulators.
   void BuildRow(TGroup& g);
+  // BuildRow with the row made at `row`, the result's record size, instead of in g.Row.
+  void BuildRow(TGroup& g, Byte* row);
   // Only the aggregates of the current candidate, folded into the group's accumulators.
   void FoldAggregates(TGroup& g);
   // Whether every aggregate folds from a row of `source` alone, its bytes wherever they lie.

@@ -34,25 +34,33 @@ class TSortedRows {
   TSortedRows(const TSortedRows&) = delete;
   TSortedRows& operator=(const TSortedRows&) = delete;
 
-  // Rows are copied into one block: no allocation per row. store(rows, keys) appends the rows
-  // (TWorkVector<Byte*>) in their order; keys (TWorkVector<const Byte*>) are their keys.
-  template <class TStore>
-  void Add(const std::vector<Byte>& row, TStore&& store) {
+  // Rows are made in one block: no allocation or copy per row. Place() is where the next row is
+  // made, of rowSize bytes; Add() keeps it, while a row never added is made over by the next.
+  // store(rows, keys) appends the rows (TWorkVector<Byte*>) in their order; keys
+  // (TWorkVector<const Byte*>) are their keys.
+  Byte* Place(size_t rowSize) {
     if (FCount == 0) {
       FResult.SetIndexNumber(0);
       FKeySize = size_t(FResult.GetKeySize());
-      FRowSize = row.size();
+      FRowSize = rowSize;
       const size_t expected = size_t(std::max<Int64>(FExpectedRows, 0));
       const size_t rows = std::min(expected, BatchBytes / (FRowSize + FKeySize) + 1);
       FRows.reserve(rows * FRowSize);
       FKeys.reserve(rows * FKeySize);
     }
-    ZDB_ASSERT(row.size() == FRowSize);
+    ZDB_ASSERT(rowSize == FRowSize);
+    const size_t at = FCount * FRowSize;
+    FRows.ResizeUninitialised(at + FRowSize);
+    return FRows.data() + at;
+  }
+
+  template <class TStore>
+  void Add(TStore&& store) {
+    ZDB_ASSERT(FRows.size() == (FCount + 1) * FRowSize);  // enforced by Place, called before each row
     // The key is built where it is kept.
     const size_t keyAt = FKeys.size();
     FKeys.ResizeUninitialised(keyAt + FKeySize);
-    FResult.BuildKey(row.data(), FKeys.data() + keyAt);
-    FRows.insert(FRows.end(), row.begin(), row.end());
+    FResult.BuildKey(FRows.data() + FCount * FRowSize, FKeys.data() + keyAt);
     ++FCount;
     if (FRows.size() + FKeys.size() >= BatchBytes) Flush(store);
   }
