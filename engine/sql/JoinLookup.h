@@ -60,6 +60,15 @@ class TJoinLookup {
   void Prefetch(const Byte* far, Integer farRow, const Byte* near, Integer nearRow);
   // The first (last) candidate, or the next (prior) one, that passes the condition.
   bool Read(bool restart, bool backward, Byte* buffer);
+  // Read forward. Once a probe's candidates are all read, which is where a key of one entry stands
+  // after its first, the end is told without the call.
+  bool ReadForward(bool restart, Byte* buffer) {
+    if (!restart && FProbed && FAt >= FRowCount) {
+      FAt = FRowCount + 1;
+      return false;
+    }
+    return Read(restart, false, buffer);
+  }
   bool UsesIndex() const { return FIndexSlot >= 0; }
   Integer IndexSlot() const { return FIndexSlot; }
   size_t TermCount() const { return FTerms.size(); }
@@ -175,6 +184,7 @@ class TJoinLookup {
   Integer FOnlyEntry = 0;  // the run of a key of one entry
   size_t FKeyWidth = 0;    // bytes
   size_t FKeyWords = 0;
+  Integer FWordTermOffset = -1;  // a key of one word and one term read in place: where the term lies
   std::vector<uint64_t> FProbeKey;
   std::vector<uint64_t> FEntryKey;  // a key made for the build
   TAheadProbe FAhead[AheadRows];

@@ -423,7 +423,7 @@ bool TDataQuery::NextPairedRow(TSourceTable* table, TJoin& join) {
     if (!target->NullRow) {
       for (;;) {
         if ((++RowSteps & 1023) == 0) CheckStopped();
-        const bool found = lookup.Read(restart, false, targetBuffer);
+        const bool found = lookup.ReadForward(restart, targetBuffer);
         target->AtEnd = !found;
         target->AtBeginning = false;
         if (!found) break;
