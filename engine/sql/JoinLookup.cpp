@@ -93,6 +93,7 @@ std::unique_ptr<TJoinLookup> TJoinLookup::Create(TDataCursor& cursor, TFilter& f
     if (cursor.GetFieldDesc(t.Field) == t.Desc && t.Desc->FieldNo >= 0) t.Offset = t.Desc->Offset;
   }
   lookup->FKeyWords = (lookup->FKeyWidth + sizeof(uint64_t) - 1) / sizeof(uint64_t);
+  if (lookup->FKeyWords == 1 && lookup->FTerms.size() == 1) lookup->FWordTermOffset = lookup->FTerms.front().Offset;
   lookup->FProbeKey.assign(lookup->FKeyWords, 0);
   lookup->FEntryKey.assign(lookup->FKeyWords, 0);
   lookup->FAheadKeys.assign(AheadRows * lookup->FKeyWords, 0);
@@ -185,6 +186,25 @@ inline void CopyValue(Byte* to, const Byte* from, size_t size) {
   }
 }
 
+// The one-word key of a field stored at `stored` whose value is `size` bytes: its bytes after the
+// NULL flag, or the flag alone for NULL, laid out as RecordKey lays them.
+inline uint64_t WordKey(const Byte* stored, size_t size) {
+  ZDB_ASSERT(size < sizeof(uint64_t));  // enforced by the callers, whose key is one word with its flag
+  Byte bytes[sizeof(uint64_t)] = {};
+  if (stored[0] == 0) {
+    bytes[0] = 1;
+  } else if (size == 4) {
+    std::memcpy(bytes + 1, stored + 1, 4);
+  } else if (size == 2) {
+    std::memcpy(bytes + 1, stored + 1, 2);
+  } else {
+    std::memcpy(bytes + 1, stored + 1, size);
+  }
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
 size_t HashKey(const uint64_t* key, size_t words) {
   uint64_t h = 0;
   for (size_t i = 0; i < words; ++i) h = (h ^ key[i]) * 0x9e3779b97f4a7c15u;
@@ -205,6 +225,10 @@ constexpr Integer RunFirst(uint64_t slot) { return Integer(uint32_t(slot)); }
 }  // namespace
 
 void TJoinLookup::RecordKey(const Byte* record, uint64_t* key) {
+  if (FWordTermOffset >= 0) {
+    *key = WordKey(record + FWordTermOffset, size_t(FTerms.front().Desc->PhysicalSize));
+    return;
+  }
   for (size_t i = 0; i < FKeyWords; ++i) key[i] = 0;
   auto* at = reinterpret_cast<Byte*>(key);
   for (const TTerm& term : FTerms) {
@@ -489,9 +513,7 @@ bool TJoinLookup::DirectKey(const Byte* record, uint64_t* key) const {
   if (FKeyWords == 1 && FDirect.size() == 1) {
     const Byte* stored = record + FDirect.front().Offset;
     if (stored[0] == 0) return false;
-    Byte bytes[16] = {};
-    CopyValue(bytes + 1, stored + 1, size_t(FDirect.front().Size));
-    std::memcpy(key, bytes, sizeof(uint64_t));
+    *key = WordKey(stored, size_t(FDirect.front().Size));
     return true;
   }
   for (size_t i = 0; i < FKeyWords; ++i) key[i] = 0;
