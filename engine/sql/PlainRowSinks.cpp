@@ -43,9 +43,20 @@ bool TPlainRowSink::LimitReached() const {
 void TTableRowSink::Store(TGroup& row) { Builder.Insert(row); }
 
 THeldRowSink::THeldRowSink(TDataQuery& q, TResultBuilder& builder, Int64 expectedRows)
-    : TPlainRowSink(q, builder), FHeld(*q.ResultCursor, expectedRows) {}
+    : TPlainRowSink(q, builder),
+      FHeld(*q.ResultCursor, expectedRows),
+      FRowSize(size_t(q.ResultCursor->GetRecordSize())) {}
 
-Byte* THeldRowSink::Place(TGroup&) { return FHeld.Place(size_t(Q.ResultCursor->GetRecordSize())); }
+bool THeldRowSink::Take() {
+  if (Q.Distinct) return TPlainRowSink::Take();
+  // Nothing counts held rows before the end (ChooseRowSink): no limit to test.
+  ZDB_ASSERT(!LimitReached());
+  Builder.BuildRow(FRow, FHeld.Place(FRowSize));
+  FHeld.Add([this](const auto& rows, const auto& keys) { Append(rows, keys); });
+  return true;
+}
+
+Byte* THeldRowSink::Place(TGroup&) { return FHeld.Place(FRowSize); }
 
 void THeldRowSink::Store(TGroup&) {
   FHeld.Add([this](const auto& rows, const auto& keys) { Append(rows, keys); });

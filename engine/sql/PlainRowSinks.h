@@ -28,9 +28,9 @@ class TPlainRowSink : public TRowSink {
 
   TDataQuery& Q;
   TResultBuilder& Builder;
+  TGroup FRow;  // each candidate's row, its buffer kept
 
  private:
-  TGroup FRow;  // each candidate's row, its buffer kept
   std::set<std::string> FSeen;  // DISTINCT: the field areas stored
   bool FTopEndsLoop;
 };
@@ -50,6 +50,7 @@ class TTableRowSink final : public TPlainRowSink {
 class THeldRowSink final : public TPlainRowSink {
  public:
   THeldRowSink(TDataQuery& q, TResultBuilder& builder, Int64 expectedRows);
+  bool Take() override;
   void Finish() override;
 
  protected:
@@ -61,6 +62,7 @@ class THeldRowSink final : public TPlainRowSink {
   void Append(const TWorkVector<Byte*>& rows, const TWorkVector<const Byte*>& keys);
 
   TSortedRows FHeld;
+  const size_t FRowSize;
 };
 
 // The best TOP rows of an order no index gives (TopRows.h).
