@@ -419,7 +419,8 @@ void TJoinLookup::BuildKeyTable() {
     uint64_t* slot = table + FindSlot(key, hash) * stride;
     if (*slot == 0) {
       *slot = (uint64_t(1) << 32) | uint64_t(e);
-      std::memcpy(slot + 1, key, words * sizeof(uint64_t));
+      // Keys are a word or two: moved a word at a time rather than by a call.
+      for (size_t w = 0; w < words; ++w) slot[1 + w] = key[w];
     } else {
       *slot += uint64_t(1) << 32;
       shared = true;
