@@ -167,7 +167,7 @@ void TResultBuilder::BuildRow(TGroup& g, Byte* row) {
   }
   if (Q.FromTables.size() == 1 && !Q.FromTables.front()->RecordBuffer.empty())
     g.SourceRecordId = GetRecordID(Q.FromTables.front()->RecordBuffer.data());
-  FoldAggregates(g);
+  if (!Aggregates.empty()) FoldAggregates(g);
 }
 
 void TResultBuilder::FoldAggregates(TGroup& g) {
