@@ -434,7 +434,14 @@ bool TDataQuery::NextPairedRow(TSourceTable* table, TJoin& join) {
     for (;;) {
       if ((++RowSteps & 1023) == 0) CheckStopped();
       table->NullRow = false;
-      const bool read = ReadNextRow(table, buffer) == 0;
+      // A row of the batch read ahead is taken here; only a batch's end calls for the read.
+      bool read = true;
+      if (table->ReadAhead && table->AheadAt < table->AheadCount) {
+        const size_t size = table->RecordBuffer.size();
+        std::memcpy(buffer, table->Ahead.data() + size_t(table->AheadAt++) * size, size);
+      } else {
+        read = ReadNextRow(table, buffer) == 0;
+      }
       table->AtEnd = !read;
       table->AtBeginning = false;
       if (!read) return false;
