@@ -4,6 +4,7 @@
 // the target's join values gathered in one pass and sorted. Each candidate still answers the whole
 // condition, so the rows are the filter's rows, in physical order as the filter gives them.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -66,6 +67,12 @@ class TJoinLookup {
     if (!restart && FProbed && FAt >= FRowCount) {
       FAt = FRowCount + 1;
       return false;
+    }
+    // The one entry of a hashed key that decides the condition: its image, as Read would give it.
+    if (restart && FProbed && FRowCount == 1 && FRowsAreEntries && FKeepImages && FKeyDecides && !FFiltered) {
+      FAt = 1;
+      std::memcpy(buffer, FImages.data() + size_t(FRows[0]) * FRecord.size(), FRecord.size());
+      return true;
     }
     return Read(restart, false, buffer);
   }
