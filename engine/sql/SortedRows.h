@@ -49,20 +49,17 @@ class TSortedRows {
       FKeys.reserve(rows * FKeySize);
     }
     ZDB_ASSERT(rowSize == FRowSize);
-    const size_t at = FCount * FRowSize;
-    FRows.ResizeUninitialised(at + FRowSize);
-    return FRows.data() + at;
+    if (FCount == FRoom) Grow();
+    return FRows.data() + FCount * FRowSize;
   }
 
   template <class TStore>
   void Add(TStore&& store) {
-    ZDB_ASSERT(FRows.size() == (FCount + 1) * FRowSize);  // enforced by Place, called before each row
+    ZDB_ASSERT(FCount < FRoom);  // enforced by Place, called before each row
     // The key is built where it is kept.
-    const size_t keyAt = FKeys.size();
-    FKeys.ResizeUninitialised(keyAt + FKeySize);
-    FResult.BuildKey(FRows.data() + FCount * FRowSize, FKeys.data() + keyAt);
+    FResult.BuildKey(FRows.data() + FCount * FRowSize, FKeys.data() + FCount * FKeySize);
     ++FCount;
-    if (FRows.size() + FKeys.size() >= BatchBytes) Flush(store);
+    if (FCount * (FRowSize + FKeySize) >= BatchBytes) Flush(store);
   }
 
   template <class TStore>
@@ -137,6 +134,7 @@ class TSortedRows {
     FRows.clear();
     FKeys.clear();
     FCount = 0;
+    FRoom = 0;
   }
 
  private:
@@ -144,6 +142,16 @@ class TSortedRows {
     uint64_t Rank;
     size_t At;
   };
+
+  // Room for a run of rows at once, within what was reserved, rather than a growth call per row;
+  // past it, a row at a time as the block grows.
+  void Grow() {
+    auto rowsIn = [](size_t bytes, size_t size) { return size == 0 ? SIZE_MAX : bytes / size; };
+    const size_t reserved = std::min(rowsIn(FRows.capacity(), FRowSize), rowsIn(FKeys.capacity(), FKeySize));
+    FRoom = FCount < reserved ? std::min(FCount + RoomStep, reserved) : FCount + 1;
+    FRows.ResizeUninitialised(FRoom * FRowSize);
+    FKeys.ResizeUninitialised(FRoom * FKeySize);
+  }
 
   void Point(Byte* rowsAt, const Byte* keysAt, TWorkVector<Byte*>& rows, TWorkVector<const Byte*>& keys) const {
     rows.ResizeUninitialised(FCount);
@@ -209,11 +217,13 @@ class TSortedRows {
   }
 
   static constexpr size_t BatchBytes = size_t(32) << 20;
+  static constexpr size_t RoomStep = 256;
   TDataCursor& FResult;
   const Int64 FExpectedRows;
   size_t FKeySize = 0;
   size_t FRowSize = 0;
   size_t FCount = 0;
+  size_t FRoom = 0;  // rows the blocks are sized for
   TWorkVector<Byte> FKeys;
   TWorkVector<Byte> FRows;
   TWorkVector<Byte> FOrderedKeys;
