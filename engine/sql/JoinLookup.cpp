@@ -502,6 +502,7 @@ void TJoinLookup::SetDirectValue(size_t term, const std::vector<Byte>* record, c
   if (FDirect.empty()) FDirect.resize(FTerms.size());
   if (FDirect[term].Record == nullptr) ++FDirectCount;
   FDirect[term] = {record, nullRow, offset, FTerms[term].Desc->PhysicalSize};
+  FDirectWordOffset = FKeyWords == 1 && FTerms.size() == 1 ? offset : -1;
   FDirectFrom = nullptr;
   if (FDirectCount != FTerms.size()) return;
   if (std::all_of(FDirect.begin(), FDirect.end(),
@@ -528,13 +529,21 @@ bool TJoinLookup::DirectKey(const Byte* record, uint64_t* key) const {
   return true;
 }
 
+inline bool TJoinLookup::KeyOfDirect(const Byte* record, uint64_t* key) const {
+  if (FDirectWordOffset < 0) return DirectKey(record, key);
+  const Byte* stored = record + FDirectWordOffset;
+  if (stored[0] == 0) return false;
+  *key = WordKey(stored, size_t(FDirect.front().Size));
+  return true;
+}
+
 bool TJoinLookup::ProbeDirect(Integer aheadRow) {
   // Any other part of the condition is evaluated over the constants, which must then be fresh.
   if (FIndexSlot >= 0 || !FTermsAreCondition || FDirectCount != FTerms.size()) return false;
   // A NULL is matched through the filter's condition.
   uint64_t* key = FProbeKey.data();
   if (FDirectFrom != nullptr) {
-    if (*FDirect.front().NullRow || !DirectKey(FDirectFrom->data(), key)) return false;
+    if (*FDirect.front().NullRow || !KeyOfDirect(FDirectFrom->data(), key)) return false;
   } else {
     for (const TDirectValue& d : FDirect)
       if (*d.NullRow || d.Record->data()[d.Offset] == 0) return false;
@@ -573,7 +582,7 @@ void TJoinLookup::Prefetch(const Byte* far, Integer farRow, const Byte* near, In
   if (far != nullptr) {
     TAheadProbe& ahead = FAhead[size_t(farRow) % AheadRows];
     uint64_t* key = AheadKey(farRow);
-    ahead.Keyed = DirectKey(far, key);
+    ahead.Keyed = KeyOfDirect(far, key);
     ahead.Sought = false;
     if (ahead.Keyed) {
       ahead.Hash = HashKey(key, FKeyWords);
@@ -585,7 +594,7 @@ void TJoinLookup::Prefetch(const Byte* far, Integer farRow, const Byte* near, In
   uint64_t* key = AheadKey(nearRow);
   // Not met as a far row: the first rows of a batch.
   if (!ahead.Keyed) {
-    if (!DirectKey(near, key)) return;
+    if (!KeyOfDirect(near, key)) return;
     ahead.Keyed = true;
     ahead.Hash = HashKey(key, FKeyWords);
   }

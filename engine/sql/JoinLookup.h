@@ -146,6 +146,8 @@ class TJoinLookup {
   Integer EntryNumber(size_t entry) const { return FNumbers.empty() ? Integer(entry) + 1 : FNumbers[entry]; }
   // The key of the direct values in a record of their table; false when one is NULL.
   bool DirectKey(const Byte* record, uint64_t* key) const;
+  // DirectKey with the usual key of one word made inline.
+  bool KeyOfDirect(const Byte* record, uint64_t* key) const;
   // The key of the constants converted to the fields' types, in FProbeKey; false when one does
   // not convert. exact: every value was of its field's type and not NULL.
   bool ValueKey(std::vector<Byte>* probe, bool& exact);
@@ -192,6 +194,7 @@ class TJoinLookup {
   size_t FKeyWidth = 0;    // bytes
   size_t FKeyWords = 0;
   Integer FWordTermOffset = -1;  // a key of one word and one term read in place: where the term lies
+  Integer FDirectWordOffset = -1;  // the same for its direct value, in the other table's record
   std::vector<uint64_t> FProbeKey;
   std::vector<uint64_t> FEntryKey;  // a key made for the build
   TAheadProbe FAhead[AheadRows];
