@@ -471,6 +471,37 @@ SQL_LOCAL_TEST(ResultTest, ProgressComesAtEachStepsFirstRow) {
     }
 }
 
+// Rows held back for the order of the result's key: out of that order, more of them than the
+// driver has rows (each key meets two partners) and many times the room the block takes at once,
+// DISTINCT dropping repeats among them. They come in key order, equal keys as they were met.
+SQL_LOCAL_TEST(ResultTest, HeldRowsComeInKeyOrderWhateverTheirNumber) {
+  constexpr Integer N = 700;
+  TTableRows source;
+  std::vector<Integer> valueOf(size_t(N) + 1);
+  for (Integer i = 0; i < N; ++i) {
+    const Integer k = (i * 263) % N + 1;  // 263 and 700 share no factor: each key once
+    source.Rows.push_back({k, i % 3, 0});
+    valueOf[size_t(k)] = i % 3;
+  }
+  MakeTable("source", source);
+  TTableRows partner;
+  for (Integer i = 0; i < 2 * N; ++i) partner.Rows.push_back({i % N + 1, 0, 0});
+  MakeTable("partner", partner);
+  for (const char* sql :
+       {"CREATE TABLE keyed (k INTEGER, v INTEGER, PRIMARY KEY (k))", "INSERT INTO keyed SELECT x, y FROM source"}) {
+    NewStatement().Prepare(sql);
+    ExecuteStatement();
+  }
+  std::vector<std::string> pairs, distinct;
+  for (Integer k = 1; k <= N; ++k) {
+    pairs.push_back(std::to_string(k) + "|" + std::to_string(k));
+    pairs.push_back(std::to_string(k) + "|" + std::to_string(k + N));
+    distinct.push_back(std::to_string(k) + "|" + std::to_string(valueOf[size_t(k)]));
+  }
+  EXPECT_EQ(Select("SELECT keyed.k, partner.id FROM keyed, partner WHERE keyed.k = partner.x"), pairs);
+  EXPECT_EQ(Select("SELECT DISTINCT keyed.k, keyed.v FROM keyed, partner WHERE keyed.k = partner.x"), distinct);
+}
+
 // TOP keeps the first rows of the whole order, ties in the order they came, with or without an
 // index giving the order.
 TEST_P(ResultTest, TopKeepsTheFirstRowsOfTheWholeOrder) {
