@@ -8,6 +8,7 @@
 #include "engine/cursor/DataCursor.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/ResultValues.h"
+#include "platform/rtl/Assert.h"
 
 namespace detail {
 
