@@ -1,6 +1,7 @@
 #include "engine/expr/ExpTokenizer.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/core/EngineError.h"
 #include "engine/core/EngineErrorCodes.h"
@@ -11,11 +12,32 @@ namespace {
 
 constexpr size_t kMaxMessage = 255;
 
-bool IsIdentStart(Byte c) { return IsIdentStartChar(static_cast<char>(c)); }
+enum : Byte { ccIdentStart = 1, ccDigit = 2, ccIdentPart = 4 };
 
-bool IsDigitChar(Byte c) { return IsDigit(static_cast<char>(c)); }
+using TCharClasses = std::array<Byte, 256>;
 
-bool IsIdentPart(Byte c) { return IsIdentChar(static_cast<char>(c)) || IsIdentSpecialChar(static_cast<char>(c)); }
+// The text routines' identifier and digit classes (IsIdentStartChar, IsDigit, IsIdentChar,
+// IsIdentSpecialChar) as one table known at compile time: every character of a text is looked up
+// here, where a call per character cost more than the rest of the scan.
+constexpr TCharClasses MakeCharClasses() {
+  TCharClasses t{};
+  for (size_t b = 0; b < t.size(); ++b) {
+    const bool start = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || (b >= 128 && b <= 254);
+    const bool digit = b >= '0' && b <= '9';
+    const bool special = b == '!' || b == '$' || b == '@';
+    t[b] = static_cast<Byte>((start ? ccIdentStart : 0) | (digit ? ccDigit : 0) |
+                             (start || digit || special ? ccIdentPart : 0));
+  }
+  return t;
+}
+
+constexpr TCharClasses kCharClasses = MakeCharClasses();
+
+bool IsIdentStart(Byte c) { return (kCharClasses[c] & ccIdentStart) != 0; }
+
+bool IsDigitChar(Byte c) { return (kCharClasses[c] & ccDigit) != 0; }
+
+bool IsIdentPart(Byte c) { return (kCharClasses[c] & ccIdentPart) != 0; }
 
 bool IsExponentMark(Byte c) { return c == 'E' || c == 'e'; }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/EngineError.h"
+#include "engine/core/text/TextRoutines.h"
 #include "engine/expr/ExpTokenizer.h"
 
 namespace {
@@ -56,6 +57,27 @@ TEST(ExpTokenizer, TokenBoundaries) {
       {"x/*c*/y/**/", {{etIdentifier, "x"}, {etIdentifier, "y"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Scan(c.text), c.tokens) << c.text;
+}
+
+// The scanner keeps its own table of character classes: it must agree with the text routines on
+// every byte.
+TEST(ExpTokenizer, CharacterClassesAreTheTextRoutines) {
+  for (int b = 1; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    TExpressionParser p(nullptr);
+    p.SetText(String(1, c), 1, 1);
+    // An opening quote alone is an unterminated name or string.
+    const Byte kind = c == '\'' || c == '"' || c == '[' ? Byte(c) : p.NextToken();
+    if (IsIdentStartChar(c))
+      EXPECT_EQ(kind, etIdentifier) << b;
+    else if (IsDigit(c))
+      EXPECT_EQ(kind, etInteger) << b;
+    else
+      EXPECT_TRUE(kind != etIdentifier && kind != etInteger) << b;
+    p.SetText(String("a") + c, 1, 1);
+    p.NextToken();
+    EXPECT_EQ(p.TokenLength(), IsIdentChar(c) || IsIdentSpecialChar(c) ? 2u : 1u) << b;
+  }
 }
 
 TEST(ExpTokenizer, LinesAndColumns) {
