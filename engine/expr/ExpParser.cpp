@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -57,7 +58,7 @@ void SetResultType(TExpToken* node, Byte type, Integer size) {
 
 void SetBoolean(TExpToken* node) { SetResultType(node, FIELD_TYPE_BOOLEAN, 2); }
 
-const TFunctionWord kFunctionWords[] = {
+constexpr TFunctionWord kFunctionWords[] = {
     {"SUM", fnSum, ffAggregate, nullptr, 0, 0},
     {"RUNSUM", fnRunSum, ffAggregate, nullptr, 0, 0},
     {"AVG", fnAvg, ffAggregate, nullptr, 0, 0},
@@ -133,20 +134,31 @@ const TFunctionWord kFunctionWords[] = {
 };
 
 // The function words by length, in list order: an identifier is only tried against the words
-// as long as it.
-using TWordsByLength = std::array<std::vector<const TFunctionWord*>, 32>;
+// as long as it. Laid out at compile time: the first filter of a process pays nothing for it.
+constexpr size_t kWordCount = std::size(kFunctionWords);
+constexpr size_t kWordLengths = 32;
 
-const TWordsByLength& FunctionWordsByLength() {
-  static const TWordsByLength table = [] {
-    TWordsByLength byLength;
-    for (const TFunctionWord& w : kFunctionWords) {
-      ZDB_ASSERT(w.Name.size() < byLength.size());  // the table is sized for the longest word
-      byLength[w.Name.size()].push_back(&w);
-    }
-    return byLength;
-  }();
-  return table;
+struct TWordsByLength {
+  // Words[Start[n]] up to Words[Start[n + 1]]: the words n characters long.
+  std::array<Byte, kWordLengths + 1> Start{};
+  std::array<Byte, kWordCount> Words{};
+};
+
+constexpr TWordsByLength MakeWordsByLength() {
+  TWordsByLength byLength;
+  size_t at = 0;
+  for (size_t n = 0; n < kWordLengths; ++n) {
+    byLength.Start[n] = static_cast<Byte>(at);
+    for (size_t i = 0; i < kWordCount; ++i)
+      if (kFunctionWords[i].Name.size() == n) byLength.Words[at++] = static_cast<Byte>(i);
+  }
+  byLength.Start[kWordLengths] = static_cast<Byte>(at);
+  return byLength;
 }
+
+constexpr TWordsByLength kWordsByLength = MakeWordsByLength();
+static_assert(kWordCount < 256 && kWordsByLength.Start[kWordLengths] == kWordCount,
+              "the table is sized for the longest word");
 
 const char* const kExtractWords[] = {"YEAR", "MONTH", "WEEK", "DAY", "DAYOFWEEK", "DAYOFYEAR",
                                      "HOUR", "MINUTE", "SECOND", "MSECOND"};
@@ -360,12 +372,10 @@ TExpToken* TExpressionParser::ParseComparisonOperator(TExpToken* left, Byte flag
     pair = FTokenKind == '<' || FTokenKind == '=';
     code = FTokenKind == '<' ? opNotEqual : FTokenKind == '=' ? opGreaterEqual : opGreater;
   }
-  // The text runs from the first character to the second, blanks between them included.
-  TExpTreePtr node(NewToken());
-  if (pair)
-    NextToken();
-  else
-    node->Text = String(1, static_cast<char>(first));
+  // The text runs from the first character to the second, blanks between them included; a
+  // single character is the operator alone.
+  TExpTreePtr node(NewTokenTo(pair ? FScanPos : FSavedTokenStart + 1));
+  if (pair) NextToken();
   node->Kind = tkBinaryOperator;
   node->Code = code;
   SetBoolean(node.get());
@@ -661,9 +671,9 @@ TExpToken* TExpressionParser::ParseIdentifier(Byte flags) {
 }
 
 TExpToken* TExpressionParser::ParseColumnReference(Byte flags) {
-  const String first = Trim(GetTokenValue());
   TExpTreePtr node(NewNodeHere(tkColumnName, 0));
-  node->ColumnName = first;
+  // A plain identifier holds no blanks to trim: its name is its text.
+  node->ColumnName = FTokenKind == etIdentifier ? node->Text : Trim(GetTokenValue());
   NextToken();
   if (FTokenKind != '.') return node.release();
   if ((flags & pfQualifiedNames) == 0) RaiseInvalidExpression(false);
@@ -678,18 +688,19 @@ TExpToken* TExpressionParser::ParseColumnReference(Byte flags) {
     RaiseExpected("identifier", false);
   }
   node->Text = SavedText();
-  node->TableQualifier = QualifierName(first);
-  node->ColumnName = column;
+  node->TableQualifier = QualifierName(node->ColumnName);
+  node->ColumnName = std::move(column);
   NextToken();
   return node.release();
 }
 
 const TFunctionWord* TExpressionParser::MatchFunctionWord() const {
   const size_t length = FTokenKind == etIdentifier ? TokenLength() : 0;
-  const TWordsByLength& byLength = FunctionWordsByLength();
-  if (length >= byLength.size()) return nullptr;
-  for (const TFunctionWord* w : byLength[length])
-    if (IsKeyword(w->Name)) return w;
+  if (length >= kWordLengths) return nullptr;
+  for (size_t k = kWordsByLength.Start[length]; k < kWordsByLength.Start[length + 1]; ++k) {
+    const TFunctionWord& w = kFunctionWords[kWordsByLength.Words[k]];
+    if (IsKeyword(w.Name)) return &w;
+  }
   return nullptr;
 }
 
@@ -931,6 +942,8 @@ TExpToken* TExpressionParser::ParseCase(TExpToken* caseNode, Byte flags) {
 }
 
 TExpToken* TExpressionParser::ParseCustomFunction(Byte flags) {
+  // Most engines have none: no name to copy then.
+  if (Engine()->GetFunctions().GetCount() == 0) return nullptr;
   const TCustomFunctionDef* function = Engine()->FindFunction(GetTokenValue());
   if (function == nullptr) return nullptr;
   TExpTreePtr node(NewNodeHere(tkFunction, fnCustom));

@@ -239,9 +239,10 @@ void TExpressionParser::SaveTokenPosition() {
   FSavedColumnBase = FColumnBase;
 }
 
-TExpToken* TExpressionParser::NewToken() {
-  TExpToken* node = new TExpToken();
-  node->Text = Source(FSavedTokenStart, FScanPos);
+TExpToken* TExpressionParser::NewToken() { return NewTokenTo(FScanPos); }
+
+TExpToken* TExpressionParser::NewTokenTo(size_t end) {
+  TExpToken* node = new TExpToken(Source(FSavedTokenStart, end));
   node->Line = FSavedLine;
   node->Column = SavedColumn();
   node->Query = CurrentQuery;

@@ -145,6 +145,8 @@ class TExpressionParser {
   // Grammar helpers (ExpParser.cpp).
   [[noreturn]] void RaiseInvalidAt(const String& found, Integer line, Integer column);
   String SavedText() const { return Source(FSavedTokenStart, FScanPos); }
+  // A node whose text runs from the saved token start to `end`.
+  TExpToken* NewTokenTo(size_t end);
   TExpToken* NewNodeHere(TExpTokenKind kind, Byte code);
   void SkipKeywordOrComma(const char* word);
   TExpToken* ParseComparisonOperator(TExpToken* left, Byte flags);

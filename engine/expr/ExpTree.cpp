@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "platform/rtl/Strings.h"
 
@@ -22,6 +23,8 @@ bool PresentedAsMemo(const TExpToken& t) {
 }  // namespace
 
 TExpToken::TExpToken() = default;
+
+TExpToken::TExpToken(String text) : Text(std::move(text)) {}
 
 TExpToken::~TExpToken() = default;
 

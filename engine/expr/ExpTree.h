@@ -140,6 +140,8 @@ inline constexpr Int64 ExpMaxValueSize = 64 * 1024 * 1024;
 class TExpToken {
  public:
   TExpToken();
+  // A node of that source text.
+  explicit TExpToken(String text);
   virtual ~TExpToken();
   TExpToken(const TExpToken&) = delete;
   TExpToken& operator=(const TExpToken&) = delete;
