@@ -189,8 +189,7 @@ bool TDataCursor::BuildValueKey(const TFieldDesc& field, TExpToken* value, Byte*
         largeBytes.resize(byteCount);
         bytes = largeBytes.data();
       }
-      const Integer count = std::min<Integer>(value->GetValueCapacity(), Integer(byteCount));
-      if (count > 0) std::memcpy(bytes, std::as_const(*value).GetValue(), size_t(count));
+      value->CopyValuePrefix(bytes, Integer(byteCount));
       WriteField(field, record, bytes);
     }
   }

@@ -30,14 +30,28 @@ TExpToken::~TExpToken() = default;
 
 const Byte* TExpToken::GetValue() const {
   static const Byte zeros[ExpTokenMinValueCapacity] = {};
-  if (FUnwritten) return zeros;
+  if (FUnwritten) return FHeadWritten ? Materialize() : zeros;
   return FValue.empty() ? nullptr : FValue.data();
 }
 
-Byte* TExpToken::Materialize() {
+Byte* TExpToken::Materialize() const {
   FValue.assign(ExpTokenMinValueCapacity, 0);
+  std::memcpy(FValue.data(), FHead.data(), FHead.size());
   FUnwritten = false;
   return FValue.data();
+}
+
+Integer TExpToken::CopyValuePrefix(Byte* dest, Integer count) const {
+  const Integer n = std::min(count, GetValueCapacity());
+  if (n <= 0) return 0;
+  if (FUnwritten) {
+    const Integer head = std::min(n, HeadSize);
+    std::memcpy(dest, FHead.data(), static_cast<size_t>(head));
+    if (n > head) std::memset(dest + head, 0, static_cast<size_t>(n - head));
+  } else {
+    std::memcpy(dest, FValue.data(), static_cast<size_t>(n));
+  }
+  return n;
 }
 
 void TExpToken::SetValueCapacity(Integer capacity) {
@@ -64,6 +78,10 @@ void TExpToken::SetDataSize(Integer size) {
 
 Byte* TExpToken::Writable(Integer bytes) {
   if (!FUnwritten && static_cast<Integer>(FValue.size()) >= bytes && !FValue.empty()) return FValue.data();
+  if (FUnwritten && bytes <= HeadSize) {
+    FHeadWritten = true;
+    return FHead.data();
+  }
   if (GetValueCapacity() < bytes) SetValueCapacity(bytes);
   return GetValue();
 }
@@ -84,6 +102,8 @@ void TExpToken::Assign(const TExpToken& source) {
   Query = source.Query;
   FValue = source.FValue;
   FUnwritten = source.FUnwritten;
+  FHead = source.FHead;
+  FHeadWritten = source.FHeadWritten;
   IsNull = source.IsNull;
   Converted = source.Converted;
   PrefixLength = source.PrefixLength;
@@ -103,6 +123,8 @@ Byte TExpToken::AssignValue(const TExpToken& source) {
   if (&source != this) {
     FValue = source.FValue;
     FUnwritten = source.FUnwritten;
+    FHead = source.FHead;
+    FHeadWritten = source.FHeadWritten;
     IsNull = source.IsNull;
     Converted = source.Converted;
     DataType = source.DataType;
@@ -143,8 +165,7 @@ void TExpToken::ReadValue(Byte* dest) const {
     std::memcpy(dest + 4, &bytes, sizeof(bytes));
     return;
   }
-  const Integer n = std::clamp<Integer>(Size, 0, GetValueCapacity());
-  if (n > 0) std::memcpy(dest, GetValue(), static_cast<size_t>(n));
+  const Integer n = CopyValuePrefix(dest, std::max<Integer>(Size, 0));
   if (Size > n) std::memset(dest + n, 0, static_cast<size_t>(Size - n));
 }
 
@@ -171,28 +192,28 @@ void WriteLE(Byte* p, uint64_t v, size_t width) {
 
 }  // namespace
 
-Word TExpToken::GetValueWord() const { return static_cast<Word>(ReadLE(GetValue(), GetValueCapacity(), 2)); }
+Word TExpToken::GetValueWord() const { return static_cast<Word>(ReadLE(Readable(), GetValueCapacity(), 2)); }
 
 void TExpToken::SetValueWord(Word v) {
   WriteLE(Writable(2), v, 2);
 }
 
 Integer TExpToken::GetValueInteger() const {
-  return static_cast<Integer>(static_cast<uint32_t>(ReadLE(GetValue(), GetValueCapacity(), 4)));
+  return static_cast<Integer>(static_cast<uint32_t>(ReadLE(Readable(), GetValueCapacity(), 4)));
 }
 
 void TExpToken::SetValueInteger(Integer v) {
   WriteLE(Writable(4), static_cast<uint32_t>(v), 4);
 }
 
-Int64 TExpToken::GetValueInt64() const { return static_cast<Int64>(ReadLE(GetValue(), GetValueCapacity(), 8)); }
+Int64 TExpToken::GetValueInt64() const { return static_cast<Int64>(ReadLE(Readable(), GetValueCapacity(), 8)); }
 
 void TExpToken::SetValueInt64(Int64 v) {
   WriteLE(Writable(8), static_cast<uint64_t>(v), 8);
 }
 
 Double TExpToken::GetValueDouble() const {
-  const uint64_t bits = ReadLE(GetValue(), GetValueCapacity(), 8);
+  const uint64_t bits = ReadLE(Readable(), GetValueCapacity(), 8);
   Double d;
   std::memcpy(&d, &bits, sizeof(d));
   return d;
@@ -205,9 +226,9 @@ void TExpToken::SetValueDouble(Double v) {
 }
 
 String TExpToken::GetValueText() const {
-  const Byte* value = GetValue();
   const size_t limit =
       std::min(static_cast<size_t>(GetValueCapacity()), static_cast<size_t>(std::max<Integer>(Size, 0)));
+  const Byte* value = limit <= static_cast<size_t>(HeadSize) ? Readable() : GetValue();
   size_t n = 0;
   while (n < limit && value[n] != 0) ++n;
   return String(reinterpret_cast<const char*>(value), n);

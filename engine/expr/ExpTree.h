@@ -1,5 +1,6 @@
 #pragma once
 // The expression tree node shared by filters, SQL expressions, defaults and constraints.
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -155,9 +156,12 @@ class TExpToken {
   void SetValueCapacity(Integer capacity);
   Integer GetValueCapacity() const { return FUnwritten ? ExpTokenMinValueCapacity : static_cast<Integer>(FValue.size()); }
   // The minimum buffer of zeros is only allocated once it is written: most nodes of a parsed
-  // tree are copied or freed without a value ever reaching them.
+  // tree are copied or freed without a value ever reaching them. A write of a few bytes waits in
+  // the node itself until the buffer is asked for: most constants are only ever read as numbers.
   Byte* GetValue() { return FUnwritten ? Materialize() : FValue.empty() ? nullptr : FValue.data(); }
   const Byte* GetValue() const;
+  // Copies the first min(count, capacity) bytes of the value to dest; returns how many.
+  Integer CopyValuePrefix(Byte* dest, Integer count) const;
   // Sets the value size; the buffer is resized only when the size changes and never drops
   // below the minimum, so a live node always has a buffer to write into.
   void SetDataSize(Integer size);
@@ -229,12 +233,20 @@ class TExpToken {
   const void* CustomFunction = nullptr;  // engine's function entry, cached by the evaluator
 
  private:
+  static constexpr Integer HeadSize = 8;
   // The buffer to write `bytes` into, grown (and allocated) as needed.
   Byte* Writable(Integer bytes);
-  Byte* Materialize();
+  // The first `bytes` (at most HeadSize) of the value, to read.
+  const Byte* Readable() const { return FUnwritten ? FHead.data() : FValue.empty() ? nullptr : FValue.data(); }
+  Byte* Materialize() const;
 
-  std::vector<Byte> FValue;
-  bool FUnwritten = true;
+  // Mutable: a reader may ask for the buffer of a value still held in FHead.
+  mutable std::vector<Byte> FValue;
+  // Until the buffer exists, the value's first bytes; the rest are zeros.
+  std::array<Byte, HeadSize> FHead{};
+  mutable bool FUnwritten = true;
+  // FHead holds written bytes: whoever asks for the buffer gets them in it.
+  bool FHeadWritten = false;
 };
 
 // Deep copy; nil gives nil.

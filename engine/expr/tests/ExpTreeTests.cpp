@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/expr/ExpTree.h"
@@ -204,6 +205,56 @@ TEST(ExpToken, ValueCapacityRule) {
   s.SetDataSize(0);
   EXPECT_EQ(s.Size, 0);
   EXPECT_EQ(s.GetValueCapacity(), 1024);
+}
+
+// A value of a few bytes waits in the node until its buffer is asked for: every way of reading
+// it must see the same bytes the buffer would hold.
+TEST(ExpToken, SmallValuesReadAsIfInTheBuffer) {
+  TExpToken t;
+  t.SetValueInteger(0x01020304);
+  EXPECT_EQ(t.GetValueInteger(), 0x01020304);
+  EXPECT_EQ(t.GetValueCapacity(), 1024);
+  Byte prefix[12];
+  std::memset(prefix, 0xEE, sizeof(prefix));
+  EXPECT_EQ(t.CopyValuePrefix(prefix, 12), 12);
+  const Byte expected[12] = {4, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(prefix, expected, sizeof(prefix)), 0);
+  const Byte* value = std::as_const(t).GetValue();
+  EXPECT_EQ(std::memcmp(value, expected, sizeof(expected)), 0);
+  EXPECT_EQ(value[1023], 0);
+  // Once handed out, the buffer is the value: later writes show through it.
+  t.SetValueInteger(7);
+  EXPECT_EQ(value[0], 7);
+
+  // A written zero still yields a buffer of its own, as any write did.
+  TExpToken zero;
+  zero.SetValueWord(0);
+  const Byte* zeroValue = std::as_const(zero).GetValue();
+  zero.SetValueWord(9);
+  EXPECT_EQ(zeroValue[0], 9);
+
+  TExpToken grown;
+  grown.SetValueInt64(-2);
+  grown.SetValueCapacity(3000);
+  EXPECT_EQ(grown.GetValueInt64(), -2);
+  EXPECT_EQ(grown.GetValue()[7], 0xFF);
+  EXPECT_EQ(grown.GetValue()[8], 0);
+
+  TExpTreePtr text(StrConst("abc"));
+  EXPECT_EQ(text->GetValueText(), "abc");
+  TExpTreePtr copy(CopyExpTree(text.get()));
+  EXPECT_TRUE(SameExpToken(*text, *copy));
+  EXPECT_EQ(std::memcmp(copy->GetValue(), "abc", 4), 0);
+  Byte read[4];
+  copy->ReadValue(read);
+  EXPECT_EQ(std::memcmp(read, "abc", 4), 0);
+
+  TExpToken freed;
+  freed.SetValueDouble(1.5);
+  freed.SetValueCapacity(0);
+  EXPECT_EQ(freed.GetValue(), nullptr);
+  EXPECT_EQ(freed.GetValueInt64(), 0);
+  EXPECT_EQ(freed.CopyValuePrefix(read, 4), 0);
 }
 
 TEST(ExpToken, LongTextsReachCustomFunctionsAsMemo) {
