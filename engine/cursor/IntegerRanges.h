@@ -3,11 +3,11 @@
 // AND, tested on the bytes of the records that hold the fields: each comparison is a range of
 // values, or the values outside one for <>. The evaluator would walk the tree and copy every
 // field into its node for each record.
-#include <functional>
 #include <vector>
 
 #include "engine/core/FieldDescriptor.h"
 #include "platform/rtl/ByteIO.h"
+#include "platform/rtl/FunctionRef.h"
 #include "platform/rtl/Types.h"
 
 class TExpToken;
@@ -28,7 +28,8 @@ class TIntegerRanges {
   enum class TNullRule : Byte { Evaluator, InNoRange };
   // Where a column compared with an integer constant lies; false when its bytes cannot be
   // trusted to be the value the evaluator would read.
-  using TLocate = std::function<bool(const TExpToken* column, const TExpToken* constant, TIntegerFieldPlace& place)>;
+  // Asked only during Build: nothing keeps it.
+  using TLocate = TFunctionRef<bool(const TExpToken* column, const TExpToken* constant, TIntegerFieldPlace& place)>;
 
   // Takes the tree's shape and its constants as they are now; false, with nothing kept, for a
   // tree of any other shape (=, <>, <, >, <=, >= and BETWEEN of non-NULL integer constants,
