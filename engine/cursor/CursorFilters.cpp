@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <numeric>
+#include <string_view>
 #include <utility>
 
 #include "engine/core/DataEngine.h"
@@ -27,6 +28,14 @@ bool ResolveColumnOfCursor(void* data, TExpToken* column) {
 }
 
 bool IsComparisonCode(Byte code) { return code >= opEqual && code <= opLessEqual; }
+
+constexpr std::string_view FilterContext = "filter expression";
+
+// The context is already this text for every filter after the first: comparing costs less than
+// copying it again.
+void SetFilterContext(String& context) {
+  if (context != FilterContext) context = FilterContext;
+}
 
 }  // namespace
 
@@ -51,7 +60,7 @@ TExpToken* TDataCursor::ParseFilterExpression(const String& text) {
   FFilterSet.Parser->Owner = this;
   FFilterSet.Parser->ErrorCode = ZDB_INVALIDFILTER;
   FFilterSet.Parser->ErrorNames = this;
-  FFilterSet.Parser->Context = "filter expression";
+  SetFilterContext(FFilterSet.Parser->Context);
   FFilterSet.Parser->CurrentQuery = nullptr;
   return FFilterSet.Parser->ParseFilter(text);
 }
@@ -60,7 +69,7 @@ void TDataCursor::VerifyFilterExpression(TExpToken* tree) {
   FFilterSet.Verifier->Owner = this;
   FFilterSet.Verifier->ErrorCode = ZDB_INVALIDFILTER;
   FFilterSet.Verifier->ErrorNames = this;
-  FFilterSet.Verifier->Context = "filter expression";
+  SetFilterContext(FFilterSet.Verifier->Context);
   FFilterSet.Verifier->SetColumnResolver(this, &ResolveColumnOfCursor);
   FFilterSet.Verifier->Verify(tree, true, true);
   if (tree->DataType != FIELD_TYPE_BOOLEAN)
@@ -80,8 +89,10 @@ void TDataCursor::NormalizeFilterComparisons(TExpToken* tree) {
 
 bool TDataCursor::ResolveFilterColumn(TExpToken* column) {
   const String& name = column->ColumnName;
+  // Only a name of the same length can match: no copy of the fixed name for any other.
+  const auto named = [&](std::string_view fixed) { return name.size() == fixed.size() && SameText(name, String(fixed)); };
   const TFieldDesc* field = nullptr;
-  if (SameText(name, RecordIDFieldName) || SameText(name, RecordHashFieldName)) {
+  if (named(RecordIDFieldName) || named(RecordHashFieldName)) {
     field = GetFieldDescByName(name);
   } else {
     // One pass over the fields: a filter names few columns, each looked up once.

@@ -465,7 +465,11 @@ class TDataCursor final : public TSafeObject,
   bool ReorderAndChain(TExpToken* node, bool estimate);
   static Byte CombineOptimisationAnd(Byte a, Byte b);
   static Byte CombineOptimisationOr(Byte a, Byte b);
-  bool SelectIndexForField(SmallInt field, bool caseInsensitive, bool anyCase);
+  bool SelectIndexForField(SmallInt field, bool caseInsensitive, bool anyCase) {
+    return SelectIndexForField(field, TableFieldByNumber(field), caseInsensitive, anyCase);
+  }
+  // desc: the field's description, as TableFieldByNumber gives it.
+  bool SelectIndexForField(SmallInt field, const TFieldDesc* desc, bool caseInsensitive, bool anyCase);
   // startKey arrives holding the value's key; keyLength is the field's key bytes after its
   // not-null byte. Both keys come back as the inclusive range of the comparison.
   void GetConditionKeyRange(Byte op, bool isString, bool includeNulls, bool valueIsNull, Byte* endKey,

@@ -61,9 +61,8 @@ Byte TDataCursor::CombineOptimisationOr(Byte a, Byte b) {
   return a == 2 && b == 2 ? 2 : 1;
 }
 
-bool TDataCursor::SelectIndexForField(SmallInt field, bool caseInsensitive, bool anyCase) {
+bool TDataCursor::SelectIndexForField(SmallInt field, const TFieldDesc* desc, bool caseInsensitive, bool anyCase) {
   if (!FTable) return false;
-  const TFieldDesc* desc = TableFieldByNumber(field);
   const bool isString = desc && desc->DataType == FIELD_TYPE_STRING;
   Integer best = -1;
   Integer bestSize = 0;
@@ -109,6 +108,8 @@ bool TDataCursor::SelectConditionIndex(TExpToken* node, TExpToken*& column) {
   column = nullptr;
   if (!node || NoFilterIndexes || !FTable) return false;
   bool caseInsensitive = false;
+  // Looked up once for the checks and the index choice alike.
+  const TFieldDesc* field = nullptr;
   if (IsComparison(node)) {
     TExpToken* left = node->Left;
     if (left && left->Kind == tkColumnName) {
@@ -121,7 +122,7 @@ bool TDataCursor::SelectConditionIndex(TExpToken* node, TExpToken*& column) {
       return false;
     }
     if (column->FieldNumber <= 0) return false;
-    const TFieldDesc* field = TableFieldByNumber(column->FieldNumber);
+    field = TableFieldByNumber(column->FieldNumber);
     if (!field || !ValueServable(*field, node->Right, node->Code)) return false;
     // Prefixes only make sense on texts; under a locale the texts that share a prefix need
     // not lie together in the index (the order weighs accents and case after the letters).
@@ -134,7 +135,7 @@ bool TDataCursor::SelectConditionIndex(TExpToken* node, TExpToken*& column) {
     TExpToken* tested = node->GetArgument(0);
     if (!tested || tested->Kind != tkColumnName || tested->FieldNumber <= 0) return false;
     column = tested;
-    const TFieldDesc* field = TableFieldByNumber(column->FieldNumber);
+    field = TableFieldByNumber(column->FieldNumber);
     if (!field) return false;
     const bool between = node->Code == opBetween || node->Code == opNotBetween;
     if (between && node->ArgumentCount() != 3) return false;
@@ -145,8 +146,7 @@ bool TDataCursor::SelectConditionIndex(TExpToken* node, TExpToken*& column) {
   } else {
     return false;
   }
-  const TFieldDesc* field = TableFieldByNumber(column->FieldNumber);
-  return SelectIndexForField(column->FieldNumber, caseInsensitive, field->DataType != FIELD_TYPE_STRING);
+  return SelectIndexForField(column->FieldNumber, field, caseInsensitive, field->DataType != FIELD_TYPE_STRING);
 }
 
 bool TDataCursor::IsTextSearchCondition(const TExpToken* node) const {
