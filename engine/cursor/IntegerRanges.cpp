@@ -62,10 +62,10 @@ Integer TIntegerRanges::WidthOf(Byte type) {
 }
 
 bool TIntegerRanges::Build(const TExpToken* tree, TNullRule nulls, const TLocate& locate) {
-  FTests.clear();
+  Clear();
   FNulls = nulls;
   if (tree == nullptr || !Add(tree, locate)) {
-    FTests.clear();
+    Clear();
     return false;
   }
   return true;
@@ -119,12 +119,18 @@ bool TIntegerRanges::AddComparison(Byte op, const TExpToken* column, const TExpT
 
 bool TIntegerRanges::AddRange(const TIntegerFieldPlace& place, bool outside, Int64 low, Int64 high) {
   // Two ranges on one field are the range both hold: `a >= x AND a <= y` is one test.
-  for (TTest& t : FTests)
+  for (TTest& t : Tests())
     if (!outside && !t.Outside && t.Place.Source == place.Source && t.Place.Offset == place.Offset) {
       t.Low = std::max(t.Low, low);
       t.High = std::min(t.High, high);
       return true;
     }
-  FTests.push_back({place, outside, low, high});
+  const TTest test{place, outside, low, high};
+  if (FMany.empty() && FFewCount < FewTests) {
+    FFew[FFewCount++] = test;
+    return true;
+  }
+  if (FMany.empty()) FMany.assign(FFew.begin(), FFew.end());
+  FMany.push_back(test);
   return true;
 }

@@ -3,6 +3,8 @@
 // AND, tested on the bytes of the records that hold the fields: each comparison is a range of
 // values, or the values outside one for <>. The evaluator would walk the tree and copy every
 // field into its node for each record.
+#include <array>
+#include <span>
 #include <vector>
 
 #include "engine/core/FieldDescriptor.h"
@@ -35,15 +37,18 @@ class TIntegerRanges {
   // tree of any other shape (=, <>, <, >, <=, >= and BETWEEN of non-NULL integer constants,
   // joined by AND, are the shapes taken).
   bool Build(const TExpToken* tree, TNullRule nulls, const TLocate& locate);
-  void Clear() { FTests.clear(); }
-  bool Empty() const { return FTests.empty(); }
+  void Clear() {
+    FFewCount = 0;
+    FMany.clear();
+  }
+  bool Empty() const { return FFewCount == 0 && FMany.empty(); }
 
   // rowOf(source): the record holding that source's fields, nil when the source has no row
   // (its fields read as NULL).
   template <class TRowOf>
   TOutcome Test(TRowOf&& rowOf) const {
     bool passes = true;
-    for (const TTest& t : FTests) {
+    for (const TTest& t : Tests()) {
       const Byte* row = rowOf(t.Place.Source);
       const Byte* stored = row != nullptr ? row + t.Place.Offset : nullptr;
       if (stored == nullptr || stored[0] == 0) {
@@ -88,7 +93,16 @@ class TIntegerRanges {
   bool Add(const TExpToken* node, const TLocate& locate);
   bool AddComparison(Byte op, const TExpToken* column, const TExpToken* constant, const TLocate& locate);
   bool AddRange(const TIntegerFieldPlace& place, bool outside, Int64 low, Int64 high);
+  std::span<const TTest> Tests() const {
+    return FMany.empty() ? std::span<const TTest>(FFew.data(), FFewCount) : std::span<const TTest>(FMany);
+  }
+  std::span<TTest> Tests() { return FMany.empty() ? std::span<TTest>(FFew.data(), FFewCount) : std::span<TTest>(FMany); }
 
-  std::vector<TTest> FTests;
+  // A filter is taken again at each evaluation and mostly holds a test or two: those stay in
+  // the object. FMany holds every test once there are more.
+  static constexpr size_t FewTests = 2;
+  std::array<TTest, FewTests> FFew{};
+  size_t FFewCount = 0;
+  std::vector<TTest> FMany;
   TNullRule FNulls = TNullRule::Evaluator;
 };
