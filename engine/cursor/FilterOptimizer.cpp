@@ -66,7 +66,8 @@ bool TDataCursor::SelectIndexForField(SmallInt field, const TFieldDesc* desc, bo
   const bool isString = desc && desc->DataType == FIELD_TYPE_STRING;
   Integer best = -1;
   Integer bestSize = 0;
-  for (Integer n = 0; n <= GetIndexCount() && n < TextIndexSlot; ++n) {
+  const Integer last = std::min<Integer>(GetIndexCount(), TextIndexSlot - 1);
+  for (Integer n = 0; n <= last; ++n) {
     const TIndexDesc& index = FTable->GetIndexDesc(n);
     if (index.FieldCount == 0 || index.FieldNumbers[0] != field) continue;
     if (isString && !anyCase && index.CaseInsensitive != caseInsensitive) continue;
