@@ -306,8 +306,9 @@ TExpToken* TExpressionParser::ParseFilter(const String& text) {
 
 TExpToken* TExpressionParser::ParseExpression(Byte flags) {
   TExpTreePtr tree(ParseAnd(flags));
-  Integer depth = IsKeyword("OR") ? TreeDepth(tree.get()) : 0;
-  while (IsKeyword("OR")) {
+  if (!IsKeyword("OR")) return tree.release();
+  Integer depth = TreeDepth(tree.get());
+  do {
     CheckNotStar(tree.get());
     TExpTreePtr node(NewNodeHere(tkBinaryOperator, opOr));
     SetBoolean(node.get());
@@ -317,14 +318,15 @@ TExpToken* TExpressionParser::ParseExpression(Byte flags) {
     tree = std::move(node);
     depth = std::max(depth, TreeDepth(tree->Right)) + 1;
     CheckChainDepth(tree.get(), depth);
-  }
+  } while (IsKeyword("OR"));
   return tree.release();
 }
 
 TExpToken* TExpressionParser::ParseAnd(Byte flags) {
   TExpTreePtr tree(ParseNot(flags));
-  Integer depth = IsKeyword("AND") ? TreeDepth(tree.get()) : 0;
-  while (IsKeyword("AND")) {
+  if (!IsKeyword("AND")) return tree.release();
+  Integer depth = TreeDepth(tree.get());
+  do {
     CheckNotStar(tree.get());
     TExpTreePtr node(NewNodeHere(tkBinaryOperator, opAnd));
     SetBoolean(node.get());
@@ -334,7 +336,7 @@ TExpToken* TExpressionParser::ParseAnd(Byte flags) {
     tree = std::move(node);
     depth = std::max(depth, TreeDepth(tree->Right)) + 1;
     CheckChainDepth(tree.get(), depth);
-  }
+  } while (IsKeyword("AND"));
   return tree.release();
 }
 
