@@ -8,10 +8,6 @@
 
 #include "platform/rtl/Strings.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
-
 namespace {
 
 constexpr Byte kTypeString = 1;
@@ -24,60 +20,7 @@ bool PresentedAsMemo(const TExpToken& t) {
   return t.DataType == kTypeBlob || (t.DataType == kTypeString && t.Size > kMaxInlineTextSize);
 }
 
-// A kept node is out of bounds to the address checker until it is handed out again.
-void HideKeptNode([[maybe_unused]] void* node, [[maybe_unused]] size_t size) {
-#if defined(__SANITIZE_ADDRESS__)
-  ASAN_POISON_MEMORY_REGION(node, size);
-#endif
-}
-
-void ShowKeptNode([[maybe_unused]] void* node, [[maybe_unused]] size_t size) {
-#if defined(__SANITIZE_ADDRESS__)
-  ASAN_UNPOISON_MEMORY_REGION(node, size);
-#endif
-}
-
-struct TKeptNodes {
-  static constexpr size_t Capacity = 64;
-  std::array<void*, Capacity> Nodes{};
-  size_t Count = 0;
-  // Cleared as the thread ends: nodes freed after that go straight back.
-  bool Open = true;
-
-  ~TKeptNodes() {
-    Open = false;
-    while (Count > 0) {
-      void* node = Nodes[--Count];
-      ShowKeptNode(node, sizeof(TExpToken));
-      ::operator delete(node, sizeof(TExpToken));
-    }
-  }
-};
-
-thread_local TKeptNodes keptNodes;
-
 }  // namespace
-
-void* TExpToken::operator new(size_t size) {
-  TKeptNodes& kept = keptNodes;
-  if (size == sizeof(TExpToken) && kept.Count > 0) {
-    void* node = kept.Nodes[--kept.Count];
-    ShowKeptNode(node, size);
-    return node;
-  }
-  return ::operator new(size);
-}
-
-void TExpToken::operator delete(void* node, size_t size) noexcept {
-  if (node == nullptr) return;
-  TKeptNodes& kept = keptNodes;
-  if (size == sizeof(TExpToken) && kept.Open && kept.Count < kept.Capacity) {
-    HideKeptNode(node, size);
-    kept.Nodes[kept.Count++] = node;
-    return;
-  }
-  ::operator delete(node, size);
-}
 
 TExpToken::TExpToken() = default;
 

@@ -1,7 +1,6 @@
 #pragma once
 // The expression tree node shared by filters, SQL expressions, defaults and constraints.
 #include <array>
-#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -147,10 +146,6 @@ class TExpToken {
   virtual ~TExpToken();
   TExpToken(const TExpToken&) = delete;
   TExpToken& operator=(const TExpToken&) = delete;
-  // Every filter and statement makes and frees its nodes by the handful: a thread keeps a few
-  // dozen freed ones for the next instead of going through the allocator each time.
-  static void* operator new(size_t size);
-  static void operator delete(void* node, size_t size) noexcept;
 
   // Operand references are copied, not the operands themselves; see CopyExpTree for a deep copy.
   void Assign(const TExpToken& source);

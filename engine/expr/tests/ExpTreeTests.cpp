@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -325,25 +324,4 @@ TEST(ExpTree, FreeHandlesLongChains) {
   for (int i = 0; i < 50000; ++i) chain = Operator(tkBinaryOperator, opAnd, "AND", chain, Column("b"));
   FreeExpTree(chain);
   EXPECT_EQ(chain, nullptr);
-}
-
-// Freed nodes are kept per thread for reuse: a tree made on one thread and freed on another, and
-// the nodes a finished thread still kept, must all reach the allocator again (the leak checker of
-// the checked build says so at exit).
-TEST(ExpTree, NodesFreedAcrossThreads) {
-  TExpToken* made = nullptr;
-  std::thread maker([&] {
-    made = Operator(tkBinaryOperator, opAnd, "AND", Column("a"), IntConst(1, "1"));
-    TExpToken* kept = Column("kept");
-    FreeExpTree(kept);
-  });
-  maker.join();
-  std::thread freer([&] {
-    FreeExpTree(made);
-    TExpTreePtr reused(Column("c"));
-    EXPECT_EQ(reused->ColumnName, "c");
-    EXPECT_EQ(reused->Left, nullptr);
-  });
-  freer.join();
-  EXPECT_EQ(made, nullptr);
 }
