@@ -502,7 +502,6 @@ void TJoinLookup::SetDirectValue(size_t term, const std::vector<Byte>* record, c
   if (FDirect.empty()) FDirect.resize(FTerms.size());
   if (FDirect[term].Record == nullptr) ++FDirectCount;
   FDirect[term] = {record, nullRow, offset, FTerms[term].Desc->PhysicalSize};
-  FDirectWordOffset = FKeyWords == 1 && FTerms.size() == 1 ? offset : -1;
   FDirectFrom = nullptr;
   if (FDirectCount != FTerms.size()) return;
   if (std::all_of(FDirect.begin(), FDirect.end(),
@@ -511,13 +510,6 @@ void TJoinLookup::SetDirectValue(size_t term, const std::vector<Byte>* record, c
 }
 
 bool TJoinLookup::DirectKey(const Byte* record, uint64_t* key) const {
-  // One integer term, the usual join: its key is one word.
-  if (FKeyWords == 1 && FDirect.size() == 1) {
-    const Byte* stored = record + FDirect.front().Offset;
-    if (stored[0] == 0) return false;
-    *key = WordKey(stored, size_t(FDirect.front().Size));
-    return true;
-  }
   for (size_t i = 0; i < FKeyWords; ++i) key[i] = 0;
   auto* at = reinterpret_cast<Byte*>(key);
   for (const TDirectValue& d : FDirect) {
@@ -530,8 +522,9 @@ bool TJoinLookup::DirectKey(const Byte* record, uint64_t* key) const {
 }
 
 inline bool TJoinLookup::KeyOfDirect(const Byte* record, uint64_t* key) const {
-  if (FDirectWordOffset < 0) return DirectKey(record, key);
-  const Byte* stored = record + FDirectWordOffset;
+  // One integer term, the usual join: its key is one word, made here.
+  if (FKeyWords != 1 || FDirect.size() != 1) return DirectKey(record, key);
+  const Byte* stored = record + FDirect.front().Offset;
   if (stored[0] == 0) return false;
   *key = WordKey(stored, size_t(FDirect.front().Size));
   return true;

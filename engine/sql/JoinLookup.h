@@ -144,9 +144,9 @@ class TJoinLookup {
   // An entry's key, from its image when kept.
   const uint64_t* EntryKey(size_t entry);
   Integer EntryNumber(size_t entry) const { return FNumbers.empty() ? Integer(entry) + 1 : FNumbers[entry]; }
-  // The key of the direct values in a record of their table; false when one is NULL.
+  // The key of the direct values in a record of their table; false when one is NULL. The usual
+  // key, one word of one term, is made inline by KeyOfDirect; this makes any other.
   bool DirectKey(const Byte* record, uint64_t* key) const;
-  // DirectKey with the usual key of one word made inline.
   bool KeyOfDirect(const Byte* record, uint64_t* key) const;
   // The key of the constants converted to the fields' types, in FProbeKey; false when one does
   // not convert. exact: every value was of its field's type and not NULL.
@@ -194,7 +194,6 @@ class TJoinLookup {
   size_t FKeyWidth = 0;    // bytes
   size_t FKeyWords = 0;
   Integer FWordTermOffset = -1;  // a key of one word and one term read in place: where the term lies
-  Integer FDirectWordOffset = -1;  // the same for its direct value, in the other table's record
   std::vector<uint64_t> FProbeKey;
   std::vector<uint64_t> FEntryKey;  // a key made for the build
   TAheadProbe FAhead[AheadRows];
